@@ -1,0 +1,56 @@
+# Shared build settings and the helpers that turn a source folder into a target.
+# Every folder's sources are found by glob, so adding a file needs no CMake edit.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(Boost REQUIRED)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+
+add_library(arcbolt_options INTERFACE)
+target_include_directories(arcbolt_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(arcbolt_options INTERFACE -Wall -Wextra)
+# Text in the program's own literals is Shift-JIS in memory, as the data is.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(arcbolt_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP932>)
+endif()
+
+if(ARCBOLT_SANITIZE STREQUAL "address")
+    set(_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(ARCBOLT_SANITIZE STREQUAL "thread")
+    set(_san -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(_san)
+    target_compile_options(arcbolt_options INTERFACE ${_san})
+    target_link_options(arcbolt_options INTERFACE ${_san})
+endif()
+if(ARCBOLT_FUZZ)
+    target_compile_options(arcbolt_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+    target_link_options(arcbolt_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# arcbolt_library(NAME DIR [DEPS ...] [EXCLUDE subdir ...])
+# A static library of every .cpp below DIR (an interface target while DIR has none).
+function(arcbolt_library name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    foreach(ex ${ARG_EXCLUDE})
+        list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
+    endforeach()
+    if(srcs)
+        add_library(${name} STATIC ${srcs})
+        target_link_libraries(${name} PUBLIC arcbolt_options ${ARG_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE arcbolt_options ${ARG_DEPS})
+    endif()
+endfunction()
+
+# Every library of the engine and the game, in link order.
+set(ARCBOLT_LIBS game script framework engine_sound engine_graphics engine_blit engine_base
+    xtal platform CACHE INTERNAL "")

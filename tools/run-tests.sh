@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: a RelWithDebInfo build, an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, the thread tests under ThreadSanitizer, and a short
+# run of each fuzzer. Headless: SDL uses its dummy drivers; display tests start Xvfb.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/setup.sh"
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$root
+jobs=$(nproc)
+status=0
+
+build() { # dir, target, cmake args...
+    local dir=$1 target=$2; shift 2
+    cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$root/$dir" -j "$jobs" --target "$target"
+}
+
+# The thread tests: every test whose suite name says it deals with threads or locks.
+thread_tests='Thread|Monitor|Event|Lock|CriticalSection|Mutex|Scheduler|Singleton|Concurren'
+
+echo "== RelWithDebInfo build"
+build build-test all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCBOLT_BENCH=ON
+(cd "$root/build-test" && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+build build-asan all -DCMAKE_BUILD_TYPE=Debug -DARCBOLT_SANITIZE=address -DARCBOLT_BENCH=OFF
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== ThreadSanitizer build (thread tests)"
+build build-tsan all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCBOLT_SANITIZE=thread -DARCBOLT_BENCH=OFF
+(cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
+    ctest --output-on-failure -j "$jobs" -R "$thread_tests") || status=1
+
+if [ -d "$root/tests/fuzz" ] && ls "$root"/tests/fuzz/*.cpp >/dev/null 2>&1; then
+    echo "== Fuzzers (a short run each)"
+    build build-fuzz fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCBOLT_FUZZ=ON -DARCBOLT_BENCH=OFF \
+        -DARCBOLT_TESTS=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    for f in "$root"/build-fuzz/tests/fuzz_*; do
+        [ -x "$f" ] || continue
+        name=$(basename "$f")
+        corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
+        mkdir -p "$root/build-fuzz/corpus-$name"
+        echo "-- $name"
+        "$f" -max_total_time=5 -rss_limit_mb=2048 "$root/build-fuzz/corpus-$name" \
+            $( [ -d "$corpus" ] && echo "$corpus" ) >"$root/build-fuzz/$name.log" 2>&1 \
+            || { tail -n 40 "$root/build-fuzz/$name.log"; status=1; }
+    done
+fi
+
+exit $status

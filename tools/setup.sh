@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests, the benchmarks and the game need.
+set -euo pipefail
+packages=(
+    cmake ninja-build g++ ccache pkg-config
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libsdl2-dev libboost-dev
+    libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
+    libpng-dev libjpeg-dev libvorbis-dev libmpg123-dev
+    libpixman-1-dev liblua5.4-dev
+    clang libclang-rt-14-dev
+    xvfb x11-utils xdotool
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y "${missing[@]}"
+fi
