@@ -1,0 +1,70 @@
+#include "engine/base/DebugLog.h"
+
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Tamberlo;
+
+namespace {
+
+TEST(DebugLogTest, FreshLogDiscardsWithoutFailing) {
+    CDebugLog log;
+    log.PrintF("nothing %d", 1);
+    log.OutString("x");
+    log.OutInt(5);
+    log.Flush();
+    SUCCEED();
+}
+
+TEST(DebugLogTest, PercentInsideAMessageIsOutputUnchanged) {
+    TestSupport::CLogCapture capture;
+    CDebugLog::Print("%s", "100% done %d");
+    CDebugLog::Print("CDllPlugInLoader::Load \"%s\"のロードに失敗", "/x/ogg.dll");
+    auto messages = capture.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "100% done %d");
+    EXPECT_EQ(messages[1], "CDllPlugInLoader::Load \"/x/ogg.dll\"のロードに失敗");
+}
+
+TEST(DebugLogTest, LongMessageIsCutAt2047Bytes) {
+    TestSupport::CLogCapture capture;
+    std::string text(5000, 'a');
+    CDebugLog::Print("%s", text.c_str());
+    CDebugLog::Print("%s", std::string(2047, 'b').c_str());
+    auto messages = capture.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], std::string(2047, 'a'));
+    EXPECT_EQ(messages[1], std::string(2047, 'b'));
+}
+
+TEST(DebugLogTest, DefaultOutStringAndOutIntGoThroughPrintf) {
+    TestSupport::CLogCapture capture;
+    CDebugLog::GetInstance().OutString("50%");
+    CDebugLog::GetInstance().OutInt(-2147483647 - 1);
+    auto messages = capture.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "50%");
+    EXPECT_EQ(messages[1], "-2147483648");
+}
+
+TEST(DebugLogTest, SetSinkReleasesTheOldSink) {
+    static int destroyed = 0;
+    struct Sink : ILogSink {
+        ~Sink() override { ++destroyed; }
+    };
+    CDebugLog log;
+    log.SetSink(DTL::CRefPtr<ILogSink>(new Sink));
+    log.SetSink(DTL::CRefPtr<ILogSink>(new Sink));
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(DebugLogTest, LogWithoutASinkRaisesNullPointer) {
+    CDebugLog log;
+    log.SetSink(DTL::CRefPtr<ILogSink>());
+    EXPECT_THROW(log.PrintF("x"), DTL::CNullPointerException);
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#include "game/game/GameLogSink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using ArcBolt::Game::CGameLogSink;
+using Tamberlo::CDebugLog;
+
+namespace {
+
+class GameLogSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_previous = CDebugLog::GetInstance().GetSink(); }
+    void TearDown() override { CDebugLog::GetInstance().SetSink(m_previous); }
+    Tamberlo::DTL::CRefPtr<Tamberlo::ILogSink> m_previous;
+};
+
+TEST_F(GameLogSinkTest, InstalledSinkWritesMessagesToStderrAsUtf8) {
+    CGameLogSink::Install();
+    testing::internal::CaptureStderr();
+    CDebugLog::Print("CAppManager::Addするのに空きが無い");
+    CDebugLog::Print("%d%%", 50);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "CAppManager::Add\xE3\x81\x99\xE3\x82\x8B\xE3\x81\xAE\xE3\x81\xAB\xE7\xA9\xBA"
+                   "\xE3\x81\x8D\xE3\x81\x8C\xE7\x84\xA1\xE3\x81\x84\n50%\n");
+}
+
+TEST_F(GameLogSinkTest, SinkCutsLongTextAt2047Bytes) {
+    CGameLogSink sink;
+    testing::internal::CaptureStderr();
+    sink.Printf("%s%s", std::string(2000, 'a').c_str(), std::string(100, 'b').c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string(2000, 'a') + std::string(47, 'b') + "\n");
+}
+
+} // namespace
