@@ -5,7 +5,9 @@
 
 namespace Tamberlo {
 
-CSerialStream::CSerialStream() { Clear(); }
+CSerialStream::CSerialStream() {
+    Clear();
+}
 
 void CSerialStream::Clear() {
     m_buffer.clear();
@@ -52,7 +54,8 @@ bool CSerialStream::TakeCount(std::uint32_t& count, std::size_t elementSize) {
     const int start = m_position;
     std::uint8_t b[4];
     if (!Take(b, 4)) return false;
-    const std::uint32_t c = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    const std::uint32_t c =
+        b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
     if (static_cast<unsigned long long>(c) * elementSize > GetRemaining()) {
         m_position = start;
         m_failed = true;
@@ -90,7 +93,8 @@ template <class T> CSerialStream& CSerialStream::Scalar(T& v) {
         Put(b, sizeof(T));
     } else if (Take(b, sizeof(T))) {
         std::uint32_t u = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) u |= static_cast<std::uint32_t>(b[i]) << (8 * i);
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            u |= static_cast<std::uint32_t>(b[i]) << (8 * i);
         const U narrow = static_cast<U>(u);
         std::memcpy(&v, &narrow, sizeof(T));
     }
@@ -112,13 +116,27 @@ template <class T> CSerialStream& CSerialStream::ScalarVector(std::vector<T>& v)
     return *this;
 }
 
-CSerialStream& CSerialStream::SerializeInt(std::int32_t& v) { return Scalar(v); }
-CSerialStream& CSerialStream::SerializeInt16(std::int16_t& v) { return Scalar(v); }
-CSerialStream& CSerialStream::SerializeInt16(std::uint16_t& v) { return Scalar(v); }
-CSerialStream& CSerialStream::SerializeChar(char& v) { return Scalar(v); }
-CSerialStream& CSerialStream::SerializeChar(std::uint8_t& v) { return Scalar(v); }
-CSerialStream& CSerialStream::SerializeInt32(std::uint32_t& v) { return Scalar(v); }
-CSerialStream& CSerialStream::SerializeFloat(float& v) { return Scalar(v); }
+CSerialStream& CSerialStream::SerializeInt(std::int32_t& v) {
+    return Scalar(v);
+}
+CSerialStream& CSerialStream::SerializeInt16(std::int16_t& v) {
+    return Scalar(v);
+}
+CSerialStream& CSerialStream::SerializeInt16(std::uint16_t& v) {
+    return Scalar(v);
+}
+CSerialStream& CSerialStream::SerializeChar(char& v) {
+    return Scalar(v);
+}
+CSerialStream& CSerialStream::SerializeChar(std::uint8_t& v) {
+    return Scalar(v);
+}
+CSerialStream& CSerialStream::SerializeInt32(std::uint32_t& v) {
+    return Scalar(v);
+}
+CSerialStream& CSerialStream::SerializeFloat(float& v) {
+    return Scalar(v);
+}
 
 CSerialStream& CSerialStream::SerializeBool(bool& v) {
     std::uint8_t b = v ? 1 : 0;
@@ -144,7 +162,9 @@ CSerialStream& CSerialStream::SerializeVector(std::vector<std::int32_t>& v) {
 CSerialStream& CSerialStream::SerializeVector(std::vector<std::int16_t>& v) {
     return ScalarVector(v);
 }
-CSerialStream& CSerialStream::SerializeVector(std::vector<char>& v) { return ScalarVector(v); }
+CSerialStream& CSerialStream::SerializeVector(std::vector<char>& v) {
+    return ScalarVector(v);
+}
 CSerialStream& CSerialStream::SerializeVector(std::vector<std::uint32_t>& v) {
     return ScalarVector(v);
 }

@@ -1,5 +1,7 @@
 #include "engine/base/SinTable.h"
 
+#include "engine/base/Exception.h"
+
 #include <cmath>
 
 namespace Tamberlo {
@@ -50,5 +52,15 @@ int Half(std::int64_t x, std::int64_t y) {
 }
 
 } // namespace
+
+int CSinTable::Atan(int x, int y) {
+    if (x == 0 && y == 0) throw DTL::CRuntimeException("CSinTable::Atanで(x,y)==(0,0)");
+    // The lower half is the upper half turned by half a turn; 0x10000 (just below the positive x
+    // axis, rounded) is the same angle as 0.
+    if (y < 0)
+        return (Half(-static_cast<std::int64_t>(x), -static_cast<std::int64_t>(y)) + 0x8000) &
+               0xFFFF;
+    return Half(x, y);
+}
 
 } // namespace Tamberlo

@@ -29,77 +29,76 @@ TEST_P(SerializerEncoding, StoresTheseBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SerializerEncoding,
-    ::testing::Values(
-        EncodingCase{"String",
-                     [](CSerialStream& s) {
-                         std::string v = "abc";
-                         s.SerializeString(v);
-                     },
-                     {0x61, 0x62, 0x63, 0x00}},
-        EncodingCase{"EmptyString",
-                     [](CSerialStream& s) {
-                         std::string v;
-                         s.SerializeString(v);
-                     },
-                     {0x00}},
-        EncodingCase{"BoolVector",
-                     [](CSerialStream& s) {
-                         std::vector<bool> v{true, false, true};
-                         s.SerializeVector(v);
-                     },
-                     {3, 0, 0, 0, 1, 0, 1}},
-        EncodingCase{"Int",
-                     [](CSerialStream& s) {
-                         std::int32_t v = 258;
-                         s.SerializeInt(v);
-                     },
-                     {0x02, 0x01, 0x00, 0x00}},
-        EncodingCase{"NegativeInt",
-                     [](CSerialStream& s) {
-                         std::int32_t v = -2;
-                         s.SerializeInt(v);
-                     },
-                     {0xFE, 0xFF, 0xFF, 0xFF}},
-        EncodingCase{"Int16",
-                     [](CSerialStream& s) {
-                         std::int16_t v = 258;
-                         s.SerializeInt16(v);
-                     },
-                     {0x02, 0x01}},
-        EncodingCase{"UnsignedAndFloat",
-                     [](CSerialStream& s) {
-                         std::uint32_t u = 0x11223344;
-                         float f = 1.0f;
-                         s.SerializeInt32(u).SerializeFloat(f);
-                     },
-                     {0x44, 0x33, 0x22, 0x11, 0x00, 0x00, 0x80, 0x3F}},
-        EncodingCase{"CharAndBool",
-                     [](CSerialStream& s) {
-                         char c = 'Z';
-                         bool t = true, f = false;
-                         s.SerializeChar(c).SerializeBool(t).SerializeBool(f);
-                     },
-                     {'Z', 1, 0}},
-        EncodingCase{"Int16Vector",
-                     [](CSerialStream& s) {
-                         std::vector<std::int16_t> v{1, -1};
-                         s.SerializeVector(v);
-                     },
-                     {2, 0, 0, 0, 1, 0, 0xFF, 0xFF}},
-        EncodingCase{"StringVector",
-                     [](CSerialStream& s) {
-                         std::vector<std::string> v{"a", ""};
-                         s.SerializeVector(v);
-                     },
-                     {2, 0, 0, 0, 'a', 0, 0}},
-        EncodingCase{"NestedStream",
-                     [](CSerialStream& s) {
-                         CSerialStream inner;
-                         char c = 7;
-                         inner.SerializeChar(c);
-                         s.SerializeStream(inner);
-                     },
-                     {1, 0, 0, 0, 7, 1, 0, 0, 0, 0}}),
+    ::testing::Values(EncodingCase{"String",
+                                   [](CSerialStream& s) {
+                                       std::string v = "abc";
+                                       s.SerializeString(v);
+                                   },
+                                   {0x61, 0x62, 0x63, 0x00}},
+                      EncodingCase{"EmptyString",
+                                   [](CSerialStream& s) {
+                                       std::string v;
+                                       s.SerializeString(v);
+                                   },
+                                   {0x00}},
+                      EncodingCase{"BoolVector",
+                                   [](CSerialStream& s) {
+                                       std::vector<bool> v{true, false, true};
+                                       s.SerializeVector(v);
+                                   },
+                                   {3, 0, 0, 0, 1, 0, 1}},
+                      EncodingCase{"Int",
+                                   [](CSerialStream& s) {
+                                       std::int32_t v = 258;
+                                       s.SerializeInt(v);
+                                   },
+                                   {0x02, 0x01, 0x00, 0x00}},
+                      EncodingCase{"NegativeInt",
+                                   [](CSerialStream& s) {
+                                       std::int32_t v = -2;
+                                       s.SerializeInt(v);
+                                   },
+                                   {0xFE, 0xFF, 0xFF, 0xFF}},
+                      EncodingCase{"Int16",
+                                   [](CSerialStream& s) {
+                                       std::int16_t v = 258;
+                                       s.SerializeInt16(v);
+                                   },
+                                   {0x02, 0x01}},
+                      EncodingCase{"UnsignedAndFloat",
+                                   [](CSerialStream& s) {
+                                       std::uint32_t u = 0x11223344;
+                                       float f = 1.0f;
+                                       s.SerializeInt32(u).SerializeFloat(f);
+                                   },
+                                   {0x44, 0x33, 0x22, 0x11, 0x00, 0x00, 0x80, 0x3F}},
+                      EncodingCase{"CharAndBool",
+                                   [](CSerialStream& s) {
+                                       char c = 'Z';
+                                       bool t = true, f = false;
+                                       s.SerializeChar(c).SerializeBool(t).SerializeBool(f);
+                                   },
+                                   {'Z', 1, 0}},
+                      EncodingCase{"Int16Vector",
+                                   [](CSerialStream& s) {
+                                       std::vector<std::int16_t> v{1, -1};
+                                       s.SerializeVector(v);
+                                   },
+                                   {2, 0, 0, 0, 1, 0, 0xFF, 0xFF}},
+                      EncodingCase{"StringVector",
+                                   [](CSerialStream& s) {
+                                       std::vector<std::string> v{"a", ""};
+                                       s.SerializeVector(v);
+                                   },
+                                   {2, 0, 0, 0, 'a', 0, 0}},
+                      EncodingCase{"NestedStream",
+                                   [](CSerialStream& s) {
+                                       CSerialStream inner;
+                                       char c = 7;
+                                       inner.SerializeChar(c);
+                                       s.SerializeStream(inner);
+                                   },
+                                   {1, 0, 0, 0, 7, 1, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
 
 struct SRecord : ISerializable {
@@ -123,9 +122,8 @@ struct SRecord : ISerializable {
         st.SerializeVector(vh).SerializeVector(vc).SerializeVector(vb).SerializeVector(vs);
     }
     bool operator==(const SRecord& o) const {
-        return i == o.i && u == o.u && h == o.h && c == o.c && b == o.b && f == o.f &&
-               s == o.s && vi == o.vi && vu == o.vu && vh == o.vh && vc == o.vc && vb == o.vb &&
-               vs == o.vs;
+        return i == o.i && u == o.u && h == o.h && c == o.c && b == o.b && f == o.f && s == o.s &&
+               vi == o.vi && vu == o.vu && vh == o.vh && vc == o.vc && vb == o.vb && vs == o.vs;
     }
 };
 
@@ -299,12 +297,13 @@ TEST_P(SerializerHugeCount, IsRefused) {
     EXPECT_EQ(vc, std::vector<char>{'q'});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, SerializerHugeCount,
-    ::testing::Values(CountCase{"Max", {0xFF, 0xFF, 0xFF, 0xFF}},
-                      CountCase{"OneMoreThanLeft", {3, 0, 0, 0, 'a', 0}},
-                      CountCase{"ShortCount", {1, 0}}),
-    [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Counts, SerializerHugeCount,
+                         ::testing::Values(CountCase{"Max", {0xFF, 0xFF, 0xFF, 0xFF}},
+                                           CountCase{"OneMoreThanLeft", {3, 0, 0, 0, 'a', 0}},
+                                           CountCase{"ShortCount", {1, 0}}),
+                         [](const ::testing::TestParamInfo<CountCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(Serializer, StringWithoutTerminatorFails) {
     CSerialStream s;

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GetColorCases,
                                            ColorCase{"\"#123456\"", 0, 0x00563412},
                                            ColorCase{"#ff0000", 3, -7},
                                            ColorCase{"\"ff0000\"", 3, -7},
-                                           ColorCase{"\"#ff0000", 3, -7},
-                                           ColorCase{"\"#\"", 1, 0}, ColorCase{"  ", -1, -7}));
+                                           ColorCase{"\"#ff0000", 3, -7}, ColorCase{"\"#\"", 1, 0},
+                                           ColorCase{"  ", -1, -7}));
 
 TEST(TextScanner, SkipSpacesAndSeparators) {
     const char* p = " \t\r\n,x";
@@ -100,16 +100,13 @@ TEST_P(ReadNumberCases, Value) {
     EXPECT_STREQ(p, c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReadNumberCases,
-                         ::testing::Values(NumberCase{" , 7 // x", false, 0, 7, " // x"},
-                                           NumberCase{" ,, ", false, 1, 99, ""},
-                                           NumberCase{"// x", false, 2, 0, "// x"},
-                                           NumberCase{",5", true, 0, 0, "5"},
-                                           NumberCase{"\t5", true, 0, 0, "5"},
-                                           NumberCase{"/5", true, 0, 0, "5"},
-                                           NumberCase{" 5,6", true, 0, 5, "6"},
-                                           NumberCase{"5 ,6", true, 0, 5, " ,6"},
-                                           NumberCase{"x,", true, 2, 0, "x,"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadNumberCases,
+    ::testing::Values(NumberCase{" , 7 // x", false, 0, 7, " // x"},
+                      NumberCase{" ,, ", false, 1, 99, ""}, NumberCase{"// x", false, 2, 0, "// x"},
+                      NumberCase{",5", true, 0, 0, "5"}, NumberCase{"\t5", true, 0, 0, "5"},
+                      NumberCase{"/5", true, 0, 0, "5"}, NumberCase{" 5,6", true, 0, 5, "6"},
+                      NumberCase{"5 ,6", true, 0, 5, " ,6"}, NumberCase{"x,", true, 2, 0, "x,"}));
 
 TEST(TextScanner, ReadFieldCutsAtCommaAndSlash) {
     const char* p = "  se_jump.wav , 7 // jump";
@@ -165,12 +162,12 @@ TEST_P(StringToInt64Cases, Value) {
     EXPECT_EQ(v, GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StringToInt64Cases,
-    ::testing::Values(Int64Case{"123", 0, 123}, Int64Case{"-45abc", 0, -45},
-                      Int64Case{"+1", 1, 0}, Int64Case{" 1", 1, 0}, Int64Case{"", 1, 0},
-                      Int64Case{"-", 1, 0}, Int64Case{"9223372036854775807", 0, INT64_MAX},
-                      Int64Case{"-9223372036854775808", 0, INT64_MIN}));
+INSTANTIATE_TEST_SUITE_P(Table, StringToInt64Cases,
+                         ::testing::Values(Int64Case{"123", 0, 123}, Int64Case{"-45abc", 0, -45},
+                                           Int64Case{"+1", 1, 0}, Int64Case{" 1", 1, 0},
+                                           Int64Case{"", 1, 0}, Int64Case{"-", 1, 0},
+                                           Int64Case{"9223372036854775807", 0, INT64_MAX},
+                                           Int64Case{"-9223372036854775808", 0, INT64_MIN}));
 
 TEST(TextScanner, Int64ToString) {
     EXPECT_EQ(CTextScanner::Int64ToString(0), "0");
@@ -202,14 +199,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"x Abc y abc", "abc", "Z", true, "x Abc y Z"},
                       ReplaceCase{"aaaa", "aa", "b", true, "bb"},
                       ReplaceCase{"aaa", "aa", "bbb", true, "bbba"},
-                      ReplaceCase{"abc", "", "x", true, "abc"},
-                      ReplaceCase{"", "a", "x", true, ""},
+                      ReplaceCase{"abc", "", "x", true, "abc"}, ReplaceCase{"", "a", "x", true, ""},
                       ReplaceCase{"a.b.c", ".", "", true, "abc"},
                       // \x83\x5C (one character) holds the byte of '\': it is not found there.
                       ReplaceCase{"\x83\x5C\\", "\\", "/", true, "\x83\x5C/"},
                       // a key whose first byte is the second byte of a character ('A' = 0x41)
-                      ReplaceCase{"\x83\x41" "B", "AB", "X", false, "\x83\x41" "B"},
-                      ReplaceCase{"\x83\x41" "AB", "ab", "X", false, "\x83\x41" "X"},
+                      ReplaceCase{"\x83\x41"
+                                  "B",
+                                  "AB", "X", false,
+                                  "\x83\x41"
+                                  "B"},
+                      ReplaceCase{"\x83\x41"
+                                  "AB",
+                                  "ab", "X", false,
+                                  "\x83\x41"
+                                  "X"},
                       // double-byte characters compare exactly, even without exact
                       ReplaceCase{"\x82\x60\x82\x81", "\x82\x81", "!", false, "\x82\x60!"},
                       // a lowercase second byte is not folded
