@@ -1,0 +1,79 @@
+#include "engine/base/Mutex.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tamberlo {
+
+CMutex::~CMutex() {
+    Close();
+}
+
+std::string CMutex::LockFilePath(const std::string& name) {
+    if (name.empty()) return {};
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = (tmp && *tmp) ? tmp : "/tmp";
+    // A readable part of the name plus a hash of the whole name keeps file names short and
+    // distinct.
+    std::string readable;
+    for (unsigned char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '.' || c == '-' || c == '_';
+        readable.push_back(plain ? static_cast<char>(c) : '_');
+    }
+    if (readable.size() > 120) readable = readable.substr(readable.size() - 120);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
+    return dir + "/arcbolt-mutex-" + readable + "-" + hex + ".lock";
+}
+
+int CMutex::Open(const std::string& name) {
+    Close();
+    m_open = true;
+    if (name.empty()) return 0;
+    std::string path = LockFilePath(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        m_open = false;
+        return 2;
+    }
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) return 0; // fails open: the caller runs as the owner
+    int r;
+    do {
+        r = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return 0;
+    return errno == EWOULDBLOCK ? 1 : 0;
+}
+
+void CMutex::Wait() {
+    if (m_fd < 0) return;
+    int r;
+    do {
+        r = ::flock(m_fd, LOCK_EX);
+    } while (r < 0 && errno == EINTR);
+}
+
+void CMutex::Close() {
+    if (!m_open) return;
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_open = false;
+}
+
+} // namespace Tamberlo

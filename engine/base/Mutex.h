@@ -1,0 +1,34 @@
+// A named, process-wide exclusive lock: an exclusive flock on a lock file named after the
+// mutex name. The single-instance guard stands on it.
+#pragma once
+
+#include <string>
+
+namespace Tamberlo {
+
+class CMutex {
+public:
+    CMutex() = default;
+    virtual ~CMutex();
+    CMutex(const CMutex&) = delete;
+    CMutex& operator=(const CMutex&) = delete;
+
+    // Closes what is open, then opens the named mutex and tries to own it: 0 owned (also when
+    // the lock file cannot be made), 1 another holder has it, 2 the name is taken by something
+    // that is not a lock file. An empty name is an unnamed mutex of this object only.
+    virtual int Open(const std::string& name);
+    // Blocks until this object owns the mutex.
+    virtual void Wait();
+    // Releases and closes.
+    virtual void Close();
+
+    bool IsOpen() const { return m_open; }
+    // The lock file used for a name (empty for an empty name).
+    static std::string LockFilePath(const std::string& name);
+
+private:
+    bool m_open = false;
+    int m_fd = -1;
+};
+
+} // namespace Tamberlo
