@@ -1,0 +1,220 @@
+#include "engine/base/Lzss.h"
+
+#include <cstring>
+
+namespace Tamberlo {
+
+int CLzssCodec::Decode(const BYTE* src, DWORD srcLen, BYTE** out, DWORD n, bool allocate) {
+    if (n == 0) return 1;
+    if (allocate) *out = new BYTE[n];
+    BYTE* dst = *out;
+
+    std::memset(m_window, 0, sizeof m_window);
+    int r = N - F;
+    unsigned flags = 0;
+    DWORD in = 0;
+    DWORD produced = 0;
+    for (;;) {
+        flags >>= 1;
+        if ((flags & 0x100) == 0) {
+            if (in >= srcLen) break;
+            flags = src[in++] | 0xFF00u;
+        }
+        if (flags & 1) {
+            if (in >= srcLen) break;
+            const BYTE c = src[in++];
+            dst[produced++] = c;
+            if (produced == n) return 0;
+            m_window[r] = c;
+            r = (r + 1) & (N - 1);
+        } else {
+            if (srcLen - in < 2) break;
+            const int b0 = src[in];
+            const int b1 = src[in + 1];
+            in += 2;
+            const int position = b0 | ((b1 & 0xF0) << 4);
+            const int length = (b1 & 0x0F) + THRESHOLD + 1;
+            for (int k = 0; k < length; ++k) {
+                const BYTE c = m_window[(position + k) & (N - 1)];
+                dst[produced++] = c;
+                if (produced == n) return 0;
+                m_window[r] = c;
+                r = (r + 1) & (N - 1);
+            }
+        }
+    }
+    // The stream ran out before n bytes were produced.
+    if (allocate) {
+        delete[] * out;
+        *out = nullptr;
+    }
+    return 2;
+}
+
+void CLzssCodec::InitTree() {
+    for (int i = N + 1; i <= N + 256; ++i) m_right[i] = NIL;
+    for (int i = 0; i < N; ++i) m_parent[i] = NIL;
+}
+
+void CLzssCodec::InsertNode(int r) {
+    const BYTE* key = &m_window[r];
+    int p = N + 1 + key[0];
+    int cmp = 1;
+    m_right[r] = m_left[r] = NIL;
+    m_matchLength = 0;
+    for (;;) {
+        if (cmp >= 0) {
+            if (m_right[p] != NIL) {
+                p = m_right[p];
+            } else {
+                m_right[p] = r;
+                m_parent[r] = p;
+                return;
+            }
+        } else {
+            if (m_left[p] != NIL) {
+                p = m_left[p];
+            } else {
+                m_left[p] = r;
+                m_parent[r] = p;
+                return;
+            }
+        }
+        int i = 1;
+        for (; i < F; ++i) {
+            cmp = key[i] - m_window[p + i];
+            if (cmp != 0) break;
+        }
+        if (i > m_matchLength) {
+            m_matchPosition = p;
+            m_matchLength = i;
+            if (i >= F) break;
+        }
+    }
+    // Full match: r takes p's place in the tree.
+    m_parent[r] = m_parent[p];
+    m_left[r] = m_left[p];
+    m_right[r] = m_right[p];
+    m_parent[m_left[p]] = r;
+    m_parent[m_right[p]] = r;
+    if (m_right[m_parent[p]] == p)
+        m_right[m_parent[p]] = r;
+    else
+        m_left[m_parent[p]] = r;
+    m_parent[p] = NIL;
+}
+
+void CLzssCodec::DeleteNode(int p) {
+    if (m_parent[p] == NIL) return;
+    int q;
+    if (m_right[p] == NIL) {
+        q = m_left[p];
+    } else if (m_left[p] == NIL) {
+        q = m_right[p];
+    } else {
+        q = m_left[p];
+        if (m_right[q] != NIL) {
+            do {
+                q = m_right[q];
+            } while (m_right[q] != NIL);
+            m_right[m_parent[q]] = m_left[q];
+            m_parent[m_left[q]] = m_parent[q];
+            m_left[q] = m_left[p];
+            m_parent[m_left[p]] = q;
+        }
+        m_right[q] = m_right[p];
+        m_parent[m_right[p]] = q;
+    }
+    m_parent[q] = m_parent[p];
+    if (m_right[m_parent[p]] == p)
+        m_right[m_parent[p]] = q;
+    else
+        m_left[m_parent[p]] = q;
+    m_parent[p] = NIL;
+}
+
+int CLzssCodec::EncodeInto(const BYTE* src, DWORD n, BYTE* dst, DWORD room, DWORD* outSize) {
+    const DWORD limit = n - 8;
+    DWORD size = 0;
+    InitTree();
+    std::memset(m_window, 0, sizeof m_window);
+
+    BYTE code[17];
+    code[0] = 0;
+    int codeLen = 1;
+    BYTE mask = 1;
+    int s = 0;
+    int r = N - F;
+    DWORD in = 0;
+    int len = 0;
+    for (; len < F && in < n; ++len) m_window[r + len] = src[in++];
+    for (int i = 1; i <= F; ++i) InsertNode(r - i);
+    InsertNode(r);
+
+    // Appends the code buffer; false when the stream no longer shrinks or fits.
+    auto flush = [&]() {
+        size += codeLen;
+        if (size >= limit || size > room) return false;
+        if (dst) std::memcpy(dst + size - codeLen, code, codeLen);
+        return true;
+    };
+
+    bool ok = true;
+    do {
+        if (m_matchLength > len) m_matchLength = len;
+        if (m_matchLength <= THRESHOLD) {
+            m_matchLength = 1;
+            code[0] |= mask;
+            code[codeLen++] = m_window[r];
+        } else {
+            code[codeLen++] = static_cast<BYTE>(m_matchPosition);
+            code[codeLen++] = static_cast<BYTE>(((m_matchPosition >> 4) & 0xF0) |
+                                                (m_matchLength - (THRESHOLD + 1)));
+        }
+        mask = static_cast<BYTE>(mask << 1);
+        if (mask == 0) {
+            if (!flush()) {
+                ok = false;
+                break;
+            }
+            code[0] = 0;
+            codeLen = 1;
+            mask = 1;
+        }
+        const int last = m_matchLength;
+        int i = 0;
+        for (; i < last && in < n; ++i) {
+            const BYTE c = src[in++];
+            DeleteNode(s);
+            m_window[s] = c;
+            if (s < F - 1) m_window[s + N] = c;
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            InsertNode(r);
+        }
+        for (; i < last; ++i) {
+            DeleteNode(s);
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            if (--len != 0) InsertNode(r);
+        }
+    } while (len > 0);
+    if (ok && codeLen > 1) ok = flush();
+    if (outSize) *outSize = size;
+    return ok && size < limit ? 0 : 1;
+}
+
+int CLzssCodec::Encode(const BYTE* src, BYTE** out, DWORD n, DWORD* outSize, bool allocate) {
+    if (n <= 16) return 1;
+    const DWORD limit = n - 8;
+    if (allocate) *out = new BYTE[limit];
+    BYTE* dst = out ? *out : nullptr;
+    const int result = EncodeInto(src, n, dst, limit, outSize);
+    if (result != 0 && allocate) {
+        delete[] * out;
+        *out = nullptr;
+    }
+    return result;
+}
+
+} // namespace Tamberlo

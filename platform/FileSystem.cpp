@@ -1,0 +1,394 @@
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Platform {
+
+std::string ToSlashes(std::string_view path) {
+    std::string out(path);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (IsSjisLeadByte(c)) {
+            ++i;
+        } else if (c == '\\') {
+            out[i] = '/';
+        }
+    }
+    return out;
+}
+
+void LowerAscii(std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsSjisLeadByte(c)) {
+            ++i;
+        } else if (c >= 'A' && c <= 'Z') {
+            text[i] = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+}
+
+namespace {
+
+enum class Kind { None, File, Dir, Other };
+
+Kind KindOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.empty() ? "." : path.c_str(), &st) != 0) return Kind::None;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    if (S_ISDIR(st.st_mode)) return Kind::Dir;
+    return Kind::Other;
+}
+
+// A component as Windows compares it: without trailing blanks and dots, letters folded.
+std::string FoldComponent(std::string_view name) {
+    std::size_t n = name.size();
+    while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '.')) --n;
+    // A name of only dots or blanks ("..", "...") is kept as it is.
+    std::string out(n == 0 ? name : name.substr(0, n));
+    LowerAscii(out);
+    return out;
+}
+
+// The entry of folder dir (ending in '/' or empty for the current folder) that matches name
+// without regard to case, of the wanted kind; empty when none does.
+std::string FindEntry(const std::string& dir, const std::string& name, Kind want) {
+    const std::string key = FoldComponent(name);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return {};
+    std::string found;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        if (FoldComponent(entry) != key) continue;
+        if (KindOf(dir + entry) != want) continue;
+        // Several spellings may match; take the first in name order so the choice is stable.
+        if (found.empty() || entry < found) found = entry;
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Walks the components of path; every folder component is matched case-insensitively when
+// it is missing. The last component is returned unresolved in leaf.
+bool ResolveFolders(const std::string& path, std::string& dir, std::string& leaf) {
+    dir.clear();
+    std::size_t i = 0;
+    if (!path.empty() && path[0] == '/') {
+        dir = "/";
+        while (i < path.size() && path[i] == '/') ++i;
+    }
+    for (;;) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string::npos) {
+            leaf = path.substr(i);
+            return true;
+        }
+        const std::string comp = path.substr(i, j - i);
+        i = j;
+        while (i < path.size() && path[i] == '/') ++i;
+        if (comp.empty()) continue;
+        if (comp == "." || comp == ".." || KindOf(dir + comp) == Kind::Dir) {
+            dir += comp + "/";
+            continue;
+        }
+        const std::string match = FindEntry(dir, comp, Kind::Dir);
+        if (match.empty()) return false;
+        dir += match + "/";
+    }
+}
+
+std::string TrimTrailing(std::string name) {
+    std::size_t n = name.size();
+    while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '.')) --n;
+    if (n > 0) name.resize(n);
+    return name;
+}
+
+} // namespace
+
+bool ResolveFile(const std::string& path, std::string& out) {
+    if (path.empty()) return false;
+    if (KindOf(path) == Kind::File) {
+        out = path;
+        return true;
+    }
+    std::string dir, leaf;
+    if (!ResolveFolders(path, dir, leaf) || leaf.empty()) return false;
+    if (KindOf(dir + leaf) == Kind::File) {
+        out = dir + leaf;
+        return true;
+    }
+    const std::string match = FindEntry(dir, leaf, Kind::File);
+    if (match.empty()) return false;
+    out = dir + match;
+    return true;
+}
+
+std::string ResolveForWrite(const std::string& path) {
+    std::string existing;
+    if (ResolveFile(path, existing)) return existing;
+    std::string dir, leaf;
+    if (!ResolveFolders(path, dir, leaf)) return path;
+    if (leaf.empty()) return path;
+    return dir + TrimTrailing(leaf);
+}
+
+std::string GetCurrentDir() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        if (::getcwd(buf.data(), buf.size())) return buf.data();
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string GetTempDir() {
+    std::string dir;
+    if (const char* env = std::getenv("TMPDIR"); env && *env) dir = env;
+    if (dir.empty() || KindOf(dir) != Kind::Dir) dir = "/tmp";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool MakeTempFile(const std::string& prefix, std::string& out) {
+    std::string pattern = GetTempDir() + prefix + "XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemp(buf.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    out = buf.data();
+    return true;
+}
+
+namespace {
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+int WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
+    const std::string target = ResolveForWrite(path);
+    if (target.empty() || target.back() == '/') return 1;
+    struct stat st;
+    mode_t mode = 0644;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return 1;
+        mode = st.st_mode & 07777;
+    }
+    std::string pattern = target + ".XXXXXX";
+    std::vector<char> tmp(pattern.begin(), pattern.end());
+    tmp.push_back('\0');
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return 1;
+    if (size > 0 && !WriteAll(fd, data, size)) {
+        ::close(fd);
+        ::unlink(tmp.data());
+        return 2;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.data(), target.c_str()) != 0) {
+        ::unlink(tmp.data());
+        return 3;
+    }
+    return 0;
+}
+
+bool RemoveFile(const std::string& path) {
+    std::string resolved;
+    if (!ResolveFile(path, resolved)) return false;
+    return ::unlink(resolved.c_str()) == 0;
+}
+
+namespace {
+
+// A text stream over a file descriptor: LF is written as CR LF, CR LF is read as LF.
+struct TextCookie {
+    int fd;
+    bool pendingCr = false; // a CR at the end of the last chunk, waiting for its next byte
+    std::string ready;      // converted bytes not yet delivered
+};
+
+ssize_t TextRead(void* cookie, char* buf, size_t size) {
+    auto* t = static_cast<TextCookie*>(cookie);
+    while (t->ready.empty()) {
+        char raw[4096];
+        const ssize_t n = ::read(t->fd, raw, sizeof raw);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) {
+            if (!t->pendingCr) return 0;
+            t->pendingCr = false;
+            t->ready = "\r";
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = raw[i];
+            if (t->pendingCr) {
+                t->pendingCr = false;
+                if (c != '\n') t->ready += '\r';
+            }
+            if (c == '\r')
+                t->pendingCr = true;
+            else
+                t->ready += c;
+        }
+    }
+    const std::size_t count = std::min(size, t->ready.size());
+    std::memcpy(buf, t->ready.data(), count);
+    t->ready.erase(0, count);
+    return static_cast<ssize_t>(count);
+}
+
+ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
+    auto* t = static_cast<TextCookie*>(cookie);
+    std::string out;
+    out.reserve(size + size / 8 + 1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (buf[i] == '\n') out += '\r';
+        out += buf[i];
+    }
+    if (!WriteAll(t->fd, out.data(), out.size())) return -1;
+    return static_cast<ssize_t>(size);
+}
+
+int TextSeek(void* cookie, off64_t* pos, int whence) {
+    auto* t = static_cast<TextCookie*>(cookie);
+    const off_t r = ::lseek(t->fd, *pos, whence);
+    if (r < 0) return -1;
+    t->pendingCr = false;
+    t->ready.clear();
+    *pos = r;
+    return 0;
+}
+
+int TextClose(void* cookie) {
+    auto* t = static_cast<TextCookie*>(cookie);
+    const int r = ::close(t->fd);
+    delete t;
+    return r;
+}
+
+} // namespace
+
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+    if (!mode || !*mode) return nullptr;
+    const bool binary = std::strchr(mode, 'b') != nullptr;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    std::string target;
+    if (mode[0] == 'r') {
+        if (!ResolveFile(path, target)) return nullptr;
+    } else {
+        target = ResolveForWrite(path);
+        if (KindOf(target) == Kind::Dir || KindOf(target) == Kind::Other) return nullptr;
+    }
+    if (binary) return std::fopen(target.c_str(), mode);
+
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r':
+        flags = plus ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        return nullptr;
+    }
+    const int fd = ::open(target.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    auto* cookie = new TextCookie{fd, false, {}};
+    cookie_io_functions_t io{TextRead, TextWrite, TextSeek, TextClose};
+    std::string cmode = mode;
+    std::FILE* f = ::fopencookie(cookie, cmode.c_str(), io);
+    if (!f) {
+        ::close(fd);
+        delete cookie;
+    }
+    return f;
+}
+
+bool CFileHandle::OpenRead(const std::string& path) {
+    Close();
+    std::string resolved;
+    if (!ResolveFile(path, resolved)) return false;
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool CFileHandle::GetSize(std::uint64_t& size) const {
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size < 0) return false;
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool CFileHandle::ReadExact(void* buffer, std::size_t size) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        const long long n = ReadSome(p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+long long CFileHandle::ReadSome(void* buffer, std::size_t size) {
+    if (m_fd < 0) return -1;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+bool CFileHandle::Seek(std::uint64_t offset) {
+    if (m_fd < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool CFileHandle::Close() {
+    if (m_fd < 0) return true;
+    const int r = ::close(m_fd);
+    m_fd = -1;
+    return r == 0;
+}
+
+} // namespace Platform

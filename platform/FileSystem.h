@@ -1,0 +1,76 @@
+// POSIX files for the engine's file layer.
+//
+// Paths use '/' inside. Data made on Windows names files case-insensitively and ignores
+// trailing blanks and dots, so a name that does not exist exactly is resolved component by
+// component (ASCII letters compared without case, Shift-JIS double-byte characters as units).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// A Shift-JIS lead byte: 0x81-0x9F or 0xE0-0xFC.
+inline bool IsSjisLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// '\' becomes '/', except the second byte of a double-byte character.
+std::string ToSlashes(std::string_view path);
+
+// Lower-cases ASCII letters, leaving both bytes of double-byte characters alone.
+void LowerAscii(std::string& text);
+
+// The existing regular file a path names: exact, else resolved case-insensitively.
+// False when there is none (a folder or device is not a file).
+bool ResolveFile(const std::string& path, std::string& out);
+
+// The path to create or replace a file at: existing folders and an existing file are
+// matched case-insensitively, a new last component is kept (without trailing blanks and dots).
+std::string ResolveForWrite(const std::string& path);
+
+std::string GetCurrentDir();
+// The system's folder for temporary files ($TMPDIR, else /tmp), ending in '/'.
+std::string GetTempDir();
+
+// Creates a new empty file "<temp dir>/<prefix>XXXXXX" with mode 0600.
+bool MakeTempFile(const std::string& prefix, std::string& out);
+
+// Replaces (or creates) a whole file: the data goes to a temporary file in the same folder,
+// which is then renamed over the target, so the target is never half written.
+// 0 written, 1 the file could not be created, 2 writing failed, 3 finishing failed.
+int WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+
+// Removes a file (resolved as for reading); false when there is none or it cannot go.
+bool RemoveFile(const std::string& path);
+
+// Opens a standard stream. Without 'b' in the mode the stream is a text stream as on
+// Windows: LF is written as CR LF, and CR LF reads as LF.
+std::FILE* OpenStream(const std::string& path, const char* mode);
+
+// A read-only file handle; regular files only.
+class CFileHandle {
+public:
+    CFileHandle() = default;
+    ~CFileHandle() { Close(); }
+    CFileHandle(const CFileHandle&) = delete;
+    CFileHandle& operator=(const CFileHandle&) = delete;
+
+    bool OpenRead(const std::string& path);
+    bool IsOpen() const { return m_fd >= 0; }
+    bool GetSize(std::uint64_t& size) const;
+    // Reads exactly size bytes (looping on short reads); false on error or end of file.
+    bool ReadExact(void* buffer, std::size_t size);
+    // Reads up to size bytes; the count read, 0 at the end, -1 on error.
+    long long ReadSome(void* buffer, std::size_t size);
+    bool Seek(std::uint64_t offset);
+    // False when closing reported an error.
+    bool Close();
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace Platform

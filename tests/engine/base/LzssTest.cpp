@@ -1,0 +1,155 @@
+#include "engine/base/Lzss.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+using Tamberlo::CLzssCodec;
+
+namespace {
+
+std::vector<BYTE> EncodeAll(const std::vector<BYTE>& in, int* result = nullptr) {
+    auto codec = std::make_unique<CLzssCodec>();
+    BYTE* out = nullptr;
+    DWORD size = 0;
+    const int r = codec->Encode(in.data(), &out, static_cast<DWORD>(in.size()), &size, true);
+    if (result) *result = r;
+    std::vector<BYTE> v;
+    if (r == 0) v.assign(out, out + size);
+    delete[] out;
+    return v;
+}
+
+int DecodeAll(const std::vector<BYTE>& in, DWORD n, std::vector<BYTE>& out) {
+    auto codec = std::make_unique<CLzssCodec>();
+    out.assign(n, 0xCD);
+    BYTE* p = out.data();
+    return codec->Decode(in.data(), static_cast<DWORD>(in.size()), &p, n, false);
+}
+
+std::vector<BYTE> Pattern(std::size_t n, unsigned seed, int alphabet) {
+    std::mt19937 rng(seed);
+    std::vector<BYTE> v(n);
+    for (auto& b : v) b = static_cast<BYTE>(rng() % alphabet);
+    return v;
+}
+
+} // namespace
+
+TEST(Lzss, SeventeenZerosEncodeToOneReference) {
+    EXPECT_EQ(EncodeAll(std::vector<BYTE>(17, 0)), (std::vector<BYTE>{0x00, 0xDC, 0xFE}));
+}
+
+TEST(Lzss, KnownStreamsDecode) {
+    std::vector<BYTE> out;
+    ASSERT_EQ(DecodeAll({0x01, 0x61, 0xEE, 0xF2}, 6, out), 0);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "aaaaaa");
+
+    // A first reference into the zero-filled window gives zeros.
+    ASSERT_EQ(DecodeAll({0x00, 0x00, 0x0F}, 18, out), 0);
+    EXPECT_EQ(out, std::vector<BYTE>(18, 0));
+}
+
+TEST(Lzss, DecodeStopsAtExactlyN) {
+    std::vector<BYTE> out;
+    // The reference would give 18 bytes; only 5 are asked for and the rest stays untouched.
+    out.assign(8, 0xCD);
+    auto codec = std::make_unique<CLzssCodec>();
+    const std::vector<BYTE> src{0x00, 0x00, 0x0F};
+    BYTE* p = out.data();
+    ASSERT_EQ(codec->Decode(src.data(), 3, &p, 5, false), 0);
+    EXPECT_EQ(out, (std::vector<BYTE>{0, 0, 0, 0, 0, 0xCD, 0xCD, 0xCD}));
+}
+
+TEST(Lzss, DecodeRefusesZeroLengthAndTruncatedStreams) {
+    std::vector<BYTE> out;
+    EXPECT_EQ(DecodeAll({0x01, 0x61}, 0, out), 1);
+    struct Case {
+        std::vector<BYTE> stream;
+        DWORD n;
+    } cases[] = {
+        {{}, 1},                       // no flag byte
+        {{0xFF}, 1},                   // flag byte without its literal
+        {{0x01, 0x61}, 2},             // the group ends before the second item
+        {{0x00, 0x00}, 3},             // half a reference
+        {{0x01, 0x61, 0xEE, 0xF2}, 7}, // one byte short
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeAll(c.stream, c.n, out), 2) << c.n;
+
+    // An allocating decode that fails hands back no buffer.
+    auto codec = std::make_unique<CLzssCodec>();
+    BYTE* p = reinterpret_cast<BYTE*>(&out);
+    const BYTE src[] = {0xFF, 0x41};
+    EXPECT_EQ(codec->Decode(src, 2, &p, 100, true), 2);
+    EXPECT_EQ(p, nullptr);
+}
+
+TEST(Lzss, EncodeRefusesShortAndIncompressibleInput) {
+    int r = 0;
+    EncodeAll(std::vector<BYTE>(16, 0), &r);
+    EXPECT_EQ(r, 1);
+
+    auto codec = std::make_unique<CLzssCodec>();
+    BYTE* out = reinterpret_cast<BYTE*>(&r);
+    DWORD size = 1234;
+    const std::vector<BYTE> small(16, 0);
+    EXPECT_EQ(codec->Encode(small.data(), &out, 16, &size, true), 1);
+    EXPECT_EQ(out, reinterpret_cast<BYTE*>(&r)); // untouched
+    EXPECT_EQ(size, 1234u);
+
+    const auto noise = Pattern(1000, 7, 256);
+    EXPECT_EQ(codec->Encode(noise.data(), &out, 1000, &size, true), 1);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(Lzss, RoundTrips) {
+    std::vector<std::vector<BYTE>> inputs;
+    inputs.push_back(std::vector<BYTE>(17, 0));
+    inputs.push_back(std::vector<BYTE>(5000, 'x'));  // long overlapping runs
+    inputs.push_back(Pattern(9000, 1, 4));           // wraps the window twice
+    inputs.push_back(Pattern(4096 * 5 + 77, 2, 16)); // many tree replacements
+    std::vector<BYTE> text;
+    for (int i = 0; i < 600; ++i)
+        for (char c : std::string("line ") + std::to_string(i * 37 % 101) + "\r\n")
+            text.push_back(static_cast<BYTE>(c));
+    inputs.push_back(text);
+    for (const auto& in : inputs) {
+        int r = 0;
+        const auto packed = EncodeAll(in, &r);
+        ASSERT_EQ(r, 0) << in.size();
+        EXPECT_LT(packed.size(), in.size() - 8);
+        std::vector<BYTE> back;
+        ASSERT_EQ(DecodeAll(packed, static_cast<DWORD>(in.size()), back), 0);
+        EXPECT_EQ(back, in) << in.size();
+    }
+}
+
+TEST(Lzss, EncodeDoesNotDependOnEarlierCalls) {
+    auto codec = std::make_unique<CLzssCodec>();
+    const auto first = Pattern(6000, 3, 256); // fills the whole window with noise
+    BYTE* out = nullptr;
+    DWORD size = 0;
+    codec->Encode(first.data(), &out, 6000, &size, true);
+    delete[] out;
+    const std::vector<BYTE> zeros(100, 0);
+    ASSERT_EQ(codec->Encode(zeros.data(), &out, 100, &size, true), 0);
+    const std::vector<BYTE> again(out, out + size);
+    delete[] out;
+    EXPECT_EQ(again, EncodeAll(zeros));
+}
+
+TEST(Lzss, EncodeMeasuresOrWritesIntoACallerBuffer) {
+    const std::vector<BYTE> in(300, 'q');
+    const auto expected = EncodeAll(in);
+    auto codec = std::make_unique<CLzssCodec>();
+    DWORD size = 0;
+    BYTE* none = nullptr;
+    ASSERT_EQ(codec->Encode(in.data(), &none, 300, &size, false), 0);
+    EXPECT_EQ(size, expected.size());
+    std::vector<BYTE> room(292, 0);
+    BYTE* p = room.data();
+    ASSERT_EQ(codec->Encode(in.data(), &p, 300, &size, false), 0);
+    EXPECT_EQ(std::vector<BYTE>(room.begin(), room.begin() + size), expected);
+}
