@@ -1,0 +1,133 @@
+#include "engine/base/FileArchive.h"
+
+#include "engine/base/File.h"
+
+#include <cstring>
+#include <vector>
+
+namespace Tamberlo {
+
+const CFileArchive::SKind CFileArchive::KINDS[3] = {
+    {"dornpack", 40, 32, false},
+    {"dornpkEx", 44, 32, true},
+    {"dornpkDx", 268, 256, true},
+};
+
+namespace {
+
+DWORD LoadU32(const BYTE* p) {
+    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
+           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
+}
+
+// Member names compare with '/' separators and lower-case single-byte letters.
+std::string MemberKey(std::string name) {
+    name = Platform::ToSlashes(name);
+    CFile::ToLower(name);
+    return name;
+}
+
+} // namespace
+
+std::string CFileArchive::Normalize(const std::string& path) {
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        const std::string part = path.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+        } else if (part == ".." && absolute) {
+            continue; // "/.." is "/"
+        } else {
+            parts.push_back(part);
+        }
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += '/';
+        out += parts[k];
+    }
+    const bool trailing = !path.empty() && path.back() == '/';
+    if (trailing && !parts.empty()) out += '/';
+    return out;
+}
+
+bool CFileArchive::FindMember(Platform::CFileHandle& archive, const std::string& memberName,
+                              SArchiveMember& member) {
+    std::uint64_t fileSize = 0;
+    if (!archive.GetSize(fileSize) || fileSize < HEADER_SIZE) return false;
+    BYTE header[HEADER_SIZE];
+    if (!archive.Seek(0) || !archive.ReadExact(header, sizeof header)) return false;
+    const SKind* kind = nullptr;
+    for (const auto& k : KINDS)
+        if (std::memcmp(header, k.magic, 8) == 0) kind = &k;
+    if (!kind) return false;
+    const auto count = static_cast<std::int32_t>(LoadU32(header + 8));
+    if (count < 1) return false;
+
+    const std::string key = MemberKey(memberName);
+    // Entries that lie wholly inside the file; a directory cut short ends the search.
+    const std::uint64_t available = (fileSize - HEADER_SIZE) / kind->entrySize;
+    std::uint64_t remaining = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available);
+    constexpr std::size_t CHUNK_ENTRIES = 256;
+    std::vector<BYTE> chunk(CHUNK_ENTRIES * kind->entrySize);
+    while (remaining > 0) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, CHUNK_ENTRIES));
+        if (!archive.ReadExact(chunk.data(), n * kind->entrySize)) return false;
+        remaining -= n;
+        for (std::size_t e = 0; e < n; ++e) {
+            const BYTE* entry = chunk.data() + e * kind->entrySize;
+            // The name is read within its field, terminated or not.
+            const auto* name = reinterpret_cast<const char*>(entry);
+            const std::string entryName(name, strnlen(name, kind->nameSize));
+            if (MemberKey(entryName) != key) continue;
+            const BYTE* fields = entry + kind->nameSize;
+            const DWORD offset = LoadU32(fields);
+            const DWORD size = LoadU32(fields + 4);
+            const DWORD stored = kind->hasStoredSize ? LoadU32(fields + 8) : size;
+            // Stored bytes must lie inside the archive.
+            if (static_cast<std::uint64_t>(offset) + stored > fileSize) return false;
+            if (!archive.Seek(offset)) return false;
+            member.size = size;
+            member.storedSize = stored;
+            member.compressed = kind->hasStoredSize && stored != size;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& archive,
+                          SArchiveMember& member) {
+    std::string launch = Normalize(Platform::ToSlashes(CFile::GetLaunchDir()));
+    if (launch.empty() || launch.back() != '/') launch += '/';
+    const std::string full = Normalize(Platform::ToSlashes(fullPath));
+    // Only files inside the launch directory are looked up; nothing climbs out of it.
+    if (full.size() <= launch.size() || full.compare(0, launch.size(), launch) != 0) return false;
+    if (full.find("/../") != std::string::npos || full.rfind("../", 0) == 0) return false;
+
+    std::string dir = full;
+    for (;;) {
+        CFile::GetParentDir(dir);
+        // The archive for dir lies in dir's parent, which must be the launch directory or
+        // below it.
+        if (dir.size() <= launch.size()) return false;
+        std::string up = dir;
+        CFile::GetParentDir(up);
+        if (up == dir) return false;
+        const std::string memberName = full.substr(dir.size());
+        dir.back() = '.';
+        dir += "dat";
+        if (!archive.OpenRead(dir)) continue;
+        if (FindMember(archive, memberName, member)) return true;
+        archive.Close();
+    }
+}
+
+} // namespace Tamberlo

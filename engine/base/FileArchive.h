@@ -1,0 +1,48 @@
+// Archive lookup: a file missing on disk is looked for in the archive named after each
+// folder above it ("a/b/c.png" in "a/b.dat" as "c.png", then in "a.dat" as "b\c.png"),
+// never above the launch directory.
+#pragma once
+
+#include "platform/FileSystem.h"
+#include "platform/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Tamberlo {
+
+// Where a member's stored bytes are, once found.
+struct SArchiveMember {
+    DWORD size = 0;       // bytes after decompression
+    DWORD storedSize = 0; // bytes in the archive
+    bool compressed = false;
+};
+
+class CFileArchive {
+public:
+    // The three kinds: magic and directory entry layout.
+    struct SKind {
+        const char* magic;     // 8 characters, no terminator in the file
+        std::size_t entrySize; // 40, 44 or 268
+        std::size_t nameSize;  // 32 or 256
+        bool hasStoredSize;
+    };
+    static constexpr std::size_t HEADER_SIZE = 12;
+    static const SKind KINDS[3];
+
+    // Searches the archives above fullPath (a path made by CFile::MakeFullName). On success
+    // archive is open and positioned at the member's first stored byte.
+    static bool Lookup(const std::string& fullPath, Platform::CFileHandle& archive,
+                       SArchiveMember& member);
+
+    // Looks for member (a path below the archive's folder, any case, '/' or '\') in one open
+    // archive; on success the archive is positioned at the member's stored bytes.
+    static bool FindMember(Platform::CFileHandle& archive, const std::string& memberName,
+                           SArchiveMember& member);
+
+    // Lexical form of an absolute or relative path: "." and ".." resolved, '/' doubled
+    // separators collapsed. A ".." above the top is kept as is (the path then climbs out).
+    static std::string Normalize(const std::string& path);
+};
+
+} // namespace Tamberlo

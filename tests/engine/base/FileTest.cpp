@@ -1,0 +1,515 @@
+#include "engine/base/File.h"
+#include "engine/base/FileFinder.h"
+#include "engine/base/Scramble.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using Tamberlo::CFile;
+using Tamberlo::CFileFinder;
+using Tamberlo::CScramble;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Le32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(v >> (8 * i));
+    return s;
+}
+
+std::string Padded(const std::string& name, std::size_t width) {
+    std::string s = name.substr(0, width);
+    s.resize(width, '\0');
+    return s;
+}
+
+// One directory entry with its fields written out as given.
+struct Entry {
+    std::string name;
+    std::uint32_t offset;
+    std::uint32_t size;
+    std::uint32_t stored;
+};
+
+// magic + count + entries (+ data appended by the caller).
+std::string Directory(const std::string& magic, const std::vector<Entry>& entries,
+                      std::int32_t count) {
+    const std::size_t width = magic == "dornpkDx" ? 256 : 32;
+    std::string s = magic + Le32(static_cast<std::uint32_t>(count));
+    for (const auto& e : entries) {
+        s += Padded(e.name, width) + Le32(e.offset) + Le32(e.size);
+        if (magic != "dornpack") s += Le32(e.stored);
+    }
+    return s;
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/arcbolt-file-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        m_launch = m_root + "/game/";
+        fs::create_directories(m_launch);
+        CFile::SetLaunchDir(m_launch);
+        CScramble::SetKey(0x3C);
+    }
+    void TearDown() override {
+        CScramble::SetKey(CScramble::DEFAULT_KEY);
+        fs::remove_all(m_root);
+    }
+    void Put(const std::string& rel, const std::string& bytes) {
+        const fs::path p = fs::path(m_launch) / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::string ReadText(const std::string& name, int expected = 0) {
+        CFile f;
+        EXPECT_EQ(f.Read(name), expected) << name;
+        if (!f.GetMemory()) return "<none>";
+        return std::string(reinterpret_cast<char*>(f.GetMemory()), f.GetSize());
+    }
+
+    std::string m_root, m_launch;
+};
+
+// ---- lines, strings, bytes
+
+TEST_F(FileTest, ReadLineSplitsOnlyAtCrLf) {
+    Put("t.txt", "one\r\ntwo\nstill two\r\n\r\nlast");
+    CFile f;
+    ASSERT_EQ(f.Read("t.txt"), 0);
+    std::string line;
+    const char* expected[] = {"one", "two\nstill two", "", "last"};
+    for (const char* e : expected) {
+        ASSERT_EQ(f.ReadLine(line), 0);
+        EXPECT_EQ(line, e);
+    }
+    EXPECT_EQ(f.ReadLine(line), 1);
+    f.Close();
+    EXPECT_EQ(f.ReadLine(line), 3);
+}
+
+TEST_F(FileTest, ReadLineIntoABufferSplitsLongLines) {
+    Put("t.txt", std::string(255, 'x') + "\r\nab\r\n" + std::string(300, 'y'));
+    CFile f;
+    ASSERT_EQ(f.Read("t.txt"), 0);
+    char buf[256];
+    ASSERT_EQ(f.ReadLine(buf, sizeof buf), 2);
+    EXPECT_EQ(std::string(buf), std::string(255, 'x'));
+    ASSERT_EQ(f.ReadLine(buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf), "");
+    ASSERT_EQ(f.ReadLine(buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf), "ab");
+    ASSERT_EQ(f.ReadLine(buf, sizeof buf), 2);
+    ASSERT_EQ(f.ReadLine(buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf), std::string(45, 'y'));
+    EXPECT_EQ(f.ReadLine(buf, sizeof buf), 1);
+}
+
+TEST_F(FileTest, ReadQuotedStringSpansLines) {
+    Put("q.txt", "\"first\"\r\n\"two\r\nlines\"\r\n\"\r\n\"\r\n\"END\"\r\n\"after\"\r\n");
+    CFile f;
+    ASSERT_EQ(f.Read("q.txt"), 0);
+    char out[256];
+    ASSERT_EQ(f.ReadQuotedString(out, sizeof out), 0);
+    EXPECT_STREQ(out, "first");
+    ASSERT_EQ(f.ReadQuotedString(out, sizeof out), 0);
+    EXPECT_STREQ(out, "two\nlines");
+    ASSERT_EQ(f.ReadQuotedString(out, sizeof out), 0); // a lone quote opens a text
+    EXPECT_STREQ(out, "\n");
+    EXPECT_EQ(f.ReadQuotedString(out, sizeof out), 1); // "END"
+
+    // A text without its closing quote, and a text longer than the buffer.
+    Put("open.txt", "\"never closed\r\nat all");
+    ASSERT_EQ(f.Read("open.txt"), 0);
+    EXPECT_EQ(f.ReadQuotedString(out, sizeof out), 1);
+    Put("long.txt", "\"0123456789\"");
+    ASSERT_EQ(f.Read("long.txt"), 0);
+    char small[5];
+    ASSERT_EQ(f.ReadQuotedString(small, sizeof small), 0);
+    EXPECT_STREQ(small, "0123");
+}
+
+TEST_F(FileTest, ReadBytesStaysInsideTheData) {
+    Put("b.bin", "abcdef");
+    CFile f;
+    char buf[8] = {};
+    EXPECT_EQ(f.ReadBytes(buf, 1), 2);
+    ASSERT_EQ(f.Read("b.bin"), 0);
+    ASSERT_EQ(f.ReadBytes(buf, 4), 0);
+    EXPECT_EQ(std::string(buf, 4), "abcd");
+    EXPECT_EQ(f.ReadBytes(buf, 3), 1); // only two remain: nothing copied
+    ASSERT_EQ(f.ReadBytes(buf, 2), 0);
+    EXPECT_EQ(std::string(buf, 2), "ef");
+    EXPECT_EQ(f.ReadBytes(buf, 1), 1);
+    EXPECT_EQ(f.Rewind(), f.GetMemory());
+    ASSERT_EQ(f.ReadBytes(buf, 6), 0);
+}
+
+TEST_F(FileTest, BlockEndsWithAZero) {
+    Put("z.txt", "abc");
+    CFile f;
+    ASSERT_EQ(f.Read("z.txt"), 0);
+    EXPECT_EQ(f.GetSize(), 3u);
+    EXPECT_EQ(f.GetMemory()[3], 0);
+    Put("empty.txt", "");
+    ASSERT_EQ(f.Read("empty.txt"), 0);
+    EXPECT_EQ(f.GetSize(), 0u);
+    ASSERT_NE(f.GetMemory(), nullptr);
+    std::string line;
+    EXPECT_EQ(f.ReadLine(line), 1);
+}
+
+TEST_F(FileTest, ReadResultCodes) {
+    CFile f;
+    EXPECT_EQ(f.Read(""), -1);
+    EXPECT_EQ(f.Read("missing.txt"), 1);
+    fs::create_directories(m_launch + "folder");
+    EXPECT_EQ(f.Read("folder"), 1); // a folder is not a file
+    // A memory name is an ordinary (missing) file name.
+    EXPECT_EQ(f.Read("!7fff0000,10"), 1);
+    EXPECT_EQ(f.GetMemory(), nullptr);
+}
+
+TEST_F(FileTest, MemoryBlocksAreBorrowed) {
+    static const char data[] = "0123456789abcdef-not-in-the-file";
+    CFile f;
+    ASSERT_EQ(f.ReadFromMemory(data, 0x10), 0);
+    EXPECT_EQ(f.GetMemory(), reinterpret_cast<const BYTE*>(data));
+    EXPECT_EQ(f.GetSize(), 16u);
+    std::string line;
+    ASSERT_EQ(f.ReadLine(line), 0);
+    EXPECT_EQ(line, "0123456789abcdef");
+    EXPECT_EQ(f.Close(), 0);
+    EXPECT_EQ(f.GetMemory(), nullptr);
+    EXPECT_EQ(data[0], '0'); // still there
+}
+
+TEST_F(FileTest, NamesAreFoundWithoutRegardToCase) {
+    Put("Data1/Title/BG.png", "pixels");
+    EXPECT_EQ(ReadText("data1/title/bg.PNG"), "pixels");
+    EXPECT_EQ(ReadText("DATA1\\TITLE\\bg.png. "), "pixels");
+}
+
+// ---- paths
+
+TEST(FilePath, MakeFullName) {
+    CFile::SetLaunchDir("/a/b");
+    struct {
+        const char* name;
+        const char* full;
+    } cases[] = {
+        {"../x.txt", "/a/x.txt"},
+        {"..\\x.txt", "/a/x.txt"},
+        {"./sub/y.png", "/a/b/sub/y.png"},
+        {".\\sub\\y.png", "/a/b/sub/y.png"},
+        {"/z", "/z"},
+        {"\\z\\w", "/z/w"},
+        {"./", "/a/b/"},
+        {"../../../x", "/x"},
+        {"data1/\x95\x5C\\x", "/a/b/data1/\x95\x5C/x"}, // the trail byte 0x5C stays
+        {"\x95\x5C.txt", "/a/b/\x95\x5C.txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CFile::MakeFullName(c.name), c.full) << c.name;
+}
+
+TEST(FilePath, GetParentDir) {
+    struct {
+        const char* in;
+        const char* out;
+        int result;
+    } cases[] = {
+        {"", "", 1},
+        {"/", "/", 1},
+        {"/game/data1/", "/game/", 0},
+        {"/game/data1/bg.png", "/game/data1/", 0},
+        {"name", "name/", 0},
+        {"//server", "//server/", 0},
+        {"//", "//", 1},
+        {"/d/\x95\x5Cx", "/d/", 0}, // 0x5C is a trail byte, not a separator
+        {"/d/\x95\x5C/", "/d/", 0},
+        {"/d/e\x95", "/", 0}, // ends inside a double-byte character
+    };
+    for (const auto& c : cases) {
+        std::string p = c.in;
+        EXPECT_EQ(CFile::GetParentDir(p), c.result) << c.in;
+        EXPECT_EQ(p, c.out) << c.in;
+    }
+}
+
+TEST(FilePath, FileNamesSuffixesAndCase) {
+    EXPECT_EQ(CFile::GetPureFileName("a/b\\c.txt"), "c.txt");
+    EXPECT_EQ(CFile::GetPureFileName("dir\\\x95\x5C.txt"), "\x95\x5C.txt");
+    EXPECT_EQ(CFile::GetPureFileName(""), "");
+    EXPECT_EQ(CFile::GetSuffix("a.b\\c"), "");
+    EXPECT_EQ(CFile::GetSuffix("dir.x\\file.WAV"), "WAV");
+    EXPECT_EQ(CFile::GetSuffix("x.tar.gz"), "gz");
+    std::string s = "ABC\x82\x41Z\x95\x5C";
+    CFile::ToLower(s);
+    EXPECT_EQ(s, "abc\x82\x41z\x95\x5C");
+}
+
+TEST(FilePath, LaunchDirFromAQuotedCommandLine) {
+    CFile::SetLaunchDir("\"/opt/game/arcbolt.exe\"");
+    EXPECT_EQ(CFile::GetLaunchDir(), "/opt/game/");
+    CFile::SetLaunchDir("/opt/game/");
+    EXPECT_EQ(CFile::GetLaunchDir(), "/opt/game/");
+}
+
+// ---- archives
+
+TEST_F(FileTest, DornpackLiteralArchive) {
+    // "dornpack", one entry "a.txt" at offset 52 with 5 bytes, then the data.
+    const std::string archive = std::string("dornpack\x01\x00\x00\x00", 12) + "A.Txt" +
+                                std::string(27, '\0') + std::string("\x34\0\0\0\x05\0\0\0", 8) +
+                                "hello";
+    Put("data1.dat", archive);
+    EXPECT_EQ(ReadText("data1/a.txt"), "hello");
+    CFile f;
+    ASSERT_EQ(f.Read("data1/a.txt"), 0);
+    EXPECT_TRUE(f.IsMember());
+}
+
+TEST_F(FileTest, DornpkExMembersStoredAndCompressed) {
+    // Entry 1 stored (stored size == size), entry 2 LZSS: 01 61 EE F2 gives "aaaaaa".
+    const std::uint32_t data = 12 + 2 * 44;
+    std::string a =
+        Directory("dornpkEx", {{"plain.txt", data, 3, 3}, {"sub\\packed.txt", data + 3, 6, 4}}, 2);
+    a += "xyz";
+    a += std::string("\x01\x61\xEE\xF2", 4);
+    Put("data1.dat", a);
+    EXPECT_EQ(ReadText("data1/plain.txt"), "xyz");
+    EXPECT_EQ(ReadText("data1/sub/packed.txt"), "aaaaaa");
+}
+
+TEST_F(FileTest, DornpkDxLongNames) {
+    const std::string longName = "folder\\" + std::string(200, 'n') + ".txt";
+    const std::uint32_t data = 12 + 268;
+    std::string a = Directory("dornpkDx", {{longName, data, 4, 4}}, 1) + "long";
+    Put("data1.dat", a);
+    EXPECT_EQ(ReadText("data1/folder/" + std::string(200, 'N') + ".TXT"), "long");
+}
+
+TEST_F(FileTest, SearchClimbsFolderByFolder) {
+    // title.dat lacks bg.png; data1.dat has title\bg.png.
+    std::string inner = Directory("dornpack", {{"other.png", 52, 1, 1}}, 1) + "o";
+    std::string outer = Directory("dornpack", {{"title\\bg.png", 52, 5, 5}}, 1) + "outer";
+    Put("data1/title.dat", inner);
+    Put("data1.dat", outer);
+    EXPECT_EQ(ReadText("data1/title/bg.png"), "outer");
+    EXPECT_EQ(ReadText("data1/title/other.png"), "o");
+
+    // The nearer archive wins when both have the member.
+    Put("data1/title.dat", Directory("dornpack", {{"bg.png", 52, 5, 5}}, 1) + "inner");
+    EXPECT_EQ(ReadText("data1/title/bg.png"), "inner");
+
+    // A loose file wins over every member.
+    Put("data1/title/bg.png", "loose");
+    EXPECT_EQ(ReadText("data1/title/bg.png"), "loose");
+}
+
+TEST_F(FileTest, UnknownMagicAndEmptyArchivesAreSkipped) {
+    Put("data1.dat", Directory("dornpack", {{"title\\bg.png", 52, 5, 5}}, 1) + "found");
+    // A text file named like an archive, nearer than the real one.
+    Put("data1/title.dat", "just some text, not an archive");
+    EXPECT_EQ(ReadText("data1/title/bg.png"), "found");
+    // An archive with no entries.
+    Put("data1/title.dat", Directory("dornpkEx", {}, 0));
+    EXPECT_EQ(ReadText("data1/title/bg.png"), "found");
+    // A negative count.
+    Put("data1/title.dat", Directory("dornpkEx", {}, -3));
+    EXPECT_EQ(ReadText("data1/title/bg.png"), "found");
+
+    // A known archive tried first, then an unknown magic: not found.
+    Put("data1/title/sub.dat", Directory("dornpack", {{"x", 52, 1, 1}}, 1) + "x");
+    Put("data1/title.dat", "dornpakX garbage");
+    Put("data1.dat", "not an archive either");
+    EXPECT_EQ(ReadText("data1/title/sub/missing.png", 1), "<none>");
+}
+
+TEST_F(FileTest, ArchivesOutsideTheLaunchDirAreNotSearched) {
+    // An archive next to the game folder, and one in the folder above it.
+    const std::string planted = Directory("dornpack", {{"data1\\x.txt", 52, 3, 3}}, 1) + "bad";
+    std::ofstream(m_root + "/game.dat", std::ios::binary) << planted;
+    EXPECT_EQ(ReadText("data1/x.txt", 1), "<none>");
+    // Names that climb out or are absolute elsewhere get no archive search either.
+    std::ofstream(m_root + "/other.dat", std::ios::binary)
+        << Directory("dornpack", {{"x.txt", 52, 3, 3}}, 1) + "bad";
+    EXPECT_EQ(ReadText("../other/x.txt", 1), "<none>");
+    EXPECT_EQ(ReadText(m_root + "/other/x.txt", 1), "<none>");
+    EXPECT_EQ(ReadText("data1/../../other/x.txt", 1), "<none>");
+    // An absolute name inside the launch dir is searched as usual.
+    Put("data1.dat", Directory("dornpack", {{"y.txt", 52, 2, 2}}, 1) + "ok");
+    EXPECT_EQ(ReadText(m_launch + "data1/y.txt"), "ok");
+}
+
+TEST_F(FileTest, CorruptArchivesAnswerCodes) {
+    const std::uint32_t data = 12 + 44;
+    struct Case {
+        const char* what;
+        std::string archive;
+        int expected;
+    } cases[] = {
+        {"offset past the end", Directory("dornpkEx", {{"m", 1000, 3, 3}}, 1) + "abc", 1},
+        {"stored size past the end", Directory("dornpkEx", {{"m", data, 3, 3}}, 1) + "ab", 1},
+        {"offset+size wraps", Directory("dornpkEx", {{"m", 0xFFFFFFF0u, 0x20, 0x20}}, 1), 1},
+        {"huge size, small stream", Directory("dornpkEx", {{"m", data, 0xFFFFFFF0u, 2}}, 1) + "ab",
+         4},
+        {"size + 1 would wrap", Directory("dornpkEx", {{"m", data, 0xFFFFFFFFu, 0}}, 1), 3},
+        {"truncated stream", Directory("dornpkEx", {{"m", data, 40, 5}}, 1) + "\xFF" + "abcd", 4},
+        {"count beyond the file", Directory("dornpkEx", {{"q", data, 1, 1}}, 0x7FFFFFFF) + "q", 1},
+        {"directory cut short", std::string("dornpkEx\x02\0\0\0", 12) + "m", 1},
+        {"header only", "dornpkEx", 1},
+    };
+    for (const auto& c : cases) {
+        Put("data1.dat", c.archive);
+        CFile f;
+        EXPECT_EQ(f.Read("data1/m"), c.expected) << c.what;
+        EXPECT_EQ(f.GetMemory(), nullptr) << c.what;
+    }
+}
+
+TEST_F(FileTest, FullWidthNamesAreReadWithinTheirField) {
+    // A 32-byte name has no terminator; the offset field right after it must not be read
+    // as part of the name.
+    const std::string name(32, 'k');
+    Put("data1.dat", Directory("dornpack", {{name, 52, 2, 2}}, 1) + "ok");
+    EXPECT_EQ(ReadText("data1/" + name), "ok");
+    EXPECT_EQ(ReadText("data1/" + name + std::string("\x34", 1), 1), "<none>");
+}
+
+// ---- scrambling
+
+TEST_F(FileTest, ScrambledLooseFileAndMember) {
+    // "Hi" with key 0x3C: halves exchanged, then XOR: 0x48 -> 0xB8, 0x69 -> 0xAA.
+    const std::string scrambled = std::string("DPK1\xB8\xAA", 6);
+    Put("s.txt", scrambled);
+    EXPECT_EQ(ReadText("s.txt"), "Hi");
+    CFile f;
+    ASSERT_EQ(f.Read("s.txt"), 0);
+    EXPECT_TRUE(f.IsDescrambled());
+    std::string line;
+    ASSERT_EQ(f.ReadLine(line), 0);
+    EXPECT_EQ(line, "Hi");
+
+    Put("data1.dat", Directory("dornpack", {{"s.txt", 52, 6, 6}}, 1) + scrambled);
+    EXPECT_EQ(ReadText("data1/s.txt"), "Hi");
+
+    // Too short to carry the magic, or a magic only: read as they are / as empty.
+    Put("short.txt", "DPK");
+    EXPECT_EQ(ReadText("short.txt"), "DPK");
+    Put("magic.txt", "DPK1");
+    EXPECT_EQ(ReadText("magic.txt"), "");
+}
+
+TEST_F(FileTest, ScrambleThenReadGivesTheDataBack) {
+    std::string data;
+    for (int i = 0; i < 256; ++i) data += static_cast<char>(i);
+    Put("all.bin", data);
+    CFile f;
+    ASSERT_EQ(f.Read("all.bin"), 0);
+    ASSERT_EQ(f.Scramble(), 0);
+    EXPECT_EQ(f.Scramble(), 1); // already scrambled
+    ASSERT_EQ(f.GetSize(), 260u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(f.GetMemory()), 4), "DPK1");
+    EXPECT_EQ(f.GetMemory()[4 + 0x48], 0xB8);
+    ASSERT_EQ(f.WriteSelf("out.bin"), 0);
+    EXPECT_EQ(ReadText("out.bin"), data);
+
+    ASSERT_EQ(f.Read("out.bin"), 0);
+    EXPECT_EQ(f.Scramble(), 1); // descrambled data is not scrambled twice
+}
+
+// ---- writing
+
+TEST_F(FileTest, WriteReplacesWholeFiles) {
+    CFile f;
+    ASSERT_EQ(f.Write("w.bin", "first version", 13), 0);
+    EXPECT_EQ(ReadText("w.bin"), "first version");
+    ::chmod((m_launch + "w.bin").c_str(), 0640);
+    ASSERT_EQ(f.Write("W.BIN", "second", 6), 0); // the existing file, any case
+    EXPECT_EQ(ReadText("w.bin"), "second");
+    struct stat st;
+    ASSERT_EQ(::stat((m_launch + "w.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Nothing else is left in the folder.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(m_launch)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+
+    EXPECT_EQ(f.Write("no/such/folder/x.bin", "x", 1), 1);
+    fs::create_directories(m_launch + "dir");
+    EXPECT_EQ(f.Write("dir", "x", 1), 1);
+
+    const std::vector<BYTE> v{1, 2, 0, 3};
+    ASSERT_EQ(f.WriteVector("v.bin", v), 0);
+    std::vector<BYTE> back;
+    ASSERT_EQ(f.ReadToVector("v.bin", back), 0);
+    EXPECT_EQ(back, v);
+    EXPECT_EQ(f.ReadToVector("none.bin", back), 1);
+    EXPECT_EQ(back, v);
+}
+
+TEST_F(FileTest, TextStreamsWriteCrLf) {
+    CFile f;
+    ASSERT_EQ(f.Open("out.txt", "w"), 0);
+    EXPECT_EQ(f.Print("a=1\nb=100%s\n"), 0);
+    EXPECT_EQ(f.Close(), 0);
+    EXPECT_EQ(f.Print("x"), -1);
+    EXPECT_EQ(ReadText("out.txt"), "a=1\r\nb=100%s\r\n");
+
+    ASSERT_EQ(f.WriteLines(m_launch + "lines.txt", {"50% off\n", "no newline", "\n"}), 0);
+    EXPECT_EQ(ReadText("lines.txt"), "50% off\r\nno newline\r\n");
+    EXPECT_EQ(f.WriteLines(m_launch + "missing/lines.txt", {"x"}), 1);
+    EXPECT_EQ(f.Open("missing.txt", "r"), 1);
+}
+
+TEST_F(FileTest, DeleteAndExistence) {
+    Put("d.txt", "x");
+    EXPECT_TRUE(CFileFinder::IsExist(m_launch + "D.TXT"));
+    CFile f;
+    EXPECT_EQ(f.Delete(""), -1);
+    EXPECT_EQ(f.Delete("d.txt"), 0);
+    EXPECT_EQ(f.Delete("d.txt"), 1);
+    EXPECT_FALSE(CFileFinder::IsExist(m_launch + "d.txt"));
+    EXPECT_FALSE(CFileFinder::IsExist(m_launch));
+}
+
+TEST_F(FileTest, MakeDiskFileCopiesMembersAndDescrambledFiles) {
+    Put("data1.dat", Directory("dornpack", {{"m.mid", 52, 4, 4}}, 1) + "MThd");
+    CFile f;
+    EXPECT_EQ(f.MakeDiskFile(false), 1);
+    ASSERT_EQ(f.Read("data1/m.mid"), 0);
+    ASSERT_EQ(f.MakeDiskFile(false), 0);
+    const std::string temp = f.GetName();
+    EXPECT_EQ(f.GetMemory(), nullptr);
+    EXPECT_EQ(CFile::GetPureFileName(temp).substr(0, 3), "DRN");
+    struct stat st;
+    ASSERT_EQ(::stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(temp, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "MThd");
+    f.Close();
+    EXPECT_NE(::stat(temp.c_str(), &st), 0); // removed on close
+
+    // A scrambled loose file gets a plain copy too; a plain one keeps its own name.
+    Put("s.mid", std::string("DPK1\xB8\xAA", 6));
+    ASSERT_EQ(f.Read("s.mid"), 0);
+    ASSERT_EQ(f.MakeDiskFile(false), 0);
+    EXPECT_NE(f.GetName(), "s.mid");
+    std::ifstream in2(f.GetName(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in2), {}), "Hi");
+    Put("p.mid", "plain");
+    ASSERT_EQ(f.Read("p.mid"), 0);
+    ASSERT_EQ(f.MakeDiskFile(false), 0);
+    EXPECT_EQ(f.GetName(), "p.mid");
+    EXPECT_EQ(f.GetMemory(), nullptr);
+}
+
+} // namespace
