@@ -1,5 +1,6 @@
 #include "engine/base/Lzss.h"
 
+#include <climits>
 #include <cstring>
 
 namespace Tamberlo {
@@ -214,6 +215,33 @@ int CLzssCodec::Encode(const BYTE* src, BYTE** out, DWORD n, DWORD* outSize, boo
         delete[] * out;
         *out = nullptr;
     }
+    return result;
+}
+
+int CLzssCodec::DecodeToArray(const BYTE* src, DWORD srcLen, DTL::CRefPtr<BYTE>& out, DWORD n) {
+    if (n > static_cast<DWORD>(INT_MAX)) return 3;
+    if (!out.IsNull()) {
+        BYTE* dst = out.Get();
+        const DWORD room = out.GetElementCount() - static_cast<DWORD>(out.GetIndex());
+        if (n > room) return 3;
+        return Decode(src, srcLen, &dst, n, false);
+    }
+    BYTE* dst = nullptr;
+    const int result = Decode(src, srcLen, &dst, n, true);
+    if (result == 0) out.AdoptArray(dst, static_cast<int>(n));
+    return result;
+}
+
+int CLzssCodec::EncodeToArray(const BYTE* src, DTL::CRefPtr<BYTE>& out, DWORD n, DWORD& outSize) {
+    if (!out.IsNull()) {
+        BYTE* dst = out.Get();
+        if (n <= 16) return 1;
+        const DWORD room = out.GetElementCount() - static_cast<DWORD>(out.GetIndex());
+        return EncodeInto(src, n, dst, room, &outSize);
+    }
+    BYTE* dst = nullptr;
+    const int result = Encode(src, &dst, n, &outSize, true);
+    if (result == 0) out.AdoptArray(dst, static_cast<int>(outSize));
     return result;
 }
 

@@ -1,13 +1,17 @@
 // LZSS over a 4096-byte window, as used by archive members and packed images.
 #pragma once
 
+#include "engine/base/RefPtr.h"
 #include "platform/WinTypes.h"
 
 namespace Tamberlo {
 
 class ILzssCodec {
 public:
+    virtual int DecodeToArray(const BYTE* src, DWORD srcLen, DTL::CRefPtr<BYTE>& out, DWORD n) = 0;
     virtual int Decode(const BYTE* src, DWORD srcLen, BYTE** out, DWORD n, bool allocate) = 0;
+    virtual int EncodeToArray(const BYTE* src, DTL::CRefPtr<BYTE>& out, DWORD n,
+                              DWORD& outSize) = 0;
     virtual int Encode(const BYTE* src, BYTE** out, DWORD n, DWORD* outSize, bool allocate) = 0;
     virtual ~ILzssCodec() = default;
 };
@@ -30,6 +34,13 @@ public:
     // array of n - 8 bytes (freed and nulled on failure); otherwise the stream is written to
     // *out when it is not null (room for n - 8 bytes) or only measured when it is null.
     int Encode(const BYTE* src, BYTE** out, DWORD n, DWORD* outSize, bool allocate) override;
+
+    // Holder forms. An empty holder receives a new array (and stays empty on failure). A
+    // holder that holds an array is written at its index (CIndexOutOfBoundsException when
+    // the index is outside it); DecodeToArray answers 3 when n bytes do not fit there, and
+    // EncodeToArray answers 1 when the stream does not.
+    int DecodeToArray(const BYTE* src, DWORD srcLen, DTL::CRefPtr<BYTE>& out, DWORD n) override;
+    int EncodeToArray(const BYTE* src, DTL::CRefPtr<BYTE>& out, DWORD n, DWORD& outSize) override;
 
 private:
     int EncodeInto(const BYTE* src, DWORD n, BYTE* dst, DWORD room, DWORD* outSize);

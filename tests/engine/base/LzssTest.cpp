@@ -153,3 +153,43 @@ TEST(Lzss, EncodeMeasuresOrWritesIntoACallerBuffer) {
     ASSERT_EQ(codec->Encode(in.data(), &p, 300, &size, false), 0);
     EXPECT_EQ(std::vector<BYTE>(room.begin(), room.begin() + size), expected);
 }
+
+TEST(Lzss, HolderForms) {
+    using Tamberlo::DTL::CIndexOutOfBoundsException;
+    using Tamberlo::DTL::CRefPtr;
+    auto codec = std::make_unique<CLzssCodec>();
+    const BYTE stream[] = {0x01, 0x61, 0xEE, 0xF2};
+
+    CRefPtr<BYTE> fresh;
+    ASSERT_EQ(codec->DecodeToArray(stream, 4, fresh, 6), 0);
+    EXPECT_EQ(fresh.GetElementCount(), 6u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(fresh.Get()), 6), "aaaaaa");
+
+    CRefPtr<BYTE> failed;
+    EXPECT_EQ(codec->DecodeToArray(stream, 3, failed, 6), 2);
+    EXPECT_TRUE(failed.IsNull());
+
+    // Writing into a held array at its index, within its room.
+    CRefPtr<BYTE> held;
+    held.AllocArray(10);
+    held.SetIndex(3);
+    ASSERT_EQ(codec->DecodeToArray(stream, 4, held, 6), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(held.GetPointer()) + 3, 6), "aaaaaa");
+    EXPECT_EQ(codec->DecodeToArray(stream, 4, held, 8), 3); // only 7 bytes of room
+    held.SetIndex(10);
+    EXPECT_THROW(codec->DecodeToArray(stream, 4, held, 1), CIndexOutOfBoundsException);
+
+    const std::vector<BYTE> in(100, 'z');
+    CRefPtr<BYTE> packed;
+    DWORD size = 0;
+    ASSERT_EQ(codec->EncodeToArray(in.data(), packed, 100, size), 0);
+    EXPECT_EQ(packed.GetElementCount(), size);
+    EXPECT_EQ(std::vector<BYTE>(packed.Get(), packed.Get() + size), EncodeAll(in));
+
+    CRefPtr<BYTE> tooSmall;
+    tooSmall.AllocArray(2);
+    EXPECT_EQ(codec->EncodeToArray(in.data(), tooSmall, 100, size), 1);
+    CRefPtr<BYTE> refused;
+    EXPECT_EQ(codec->EncodeToArray(in.data(), refused, 16, size), 1);
+    EXPECT_TRUE(refused.IsNull());
+}

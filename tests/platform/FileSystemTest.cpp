@@ -1,0 +1,169 @@
+#include "platform/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/arcbolt-fs-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_root = std::string(pattern) + "/";
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+    void Put(const std::string& rel, const std::string& bytes) {
+        const fs::path p = fs::path(m_root) / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::string Get(const std::string& rel) {
+        std::ifstream in(m_root + rel, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string m_root;
+};
+
+TEST(FileSystemText, SlashesAndCaseSkipDoubleByteCharacters) {
+    EXPECT_EQ(Platform::ToSlashes("a\\b\\\x95\x5C\\c"), "a/b/\x95\x5C/c");
+    EXPECT_EQ(Platform::ToSlashes("\x95"), "\x95"); // a lone lead byte at the end
+    std::string s = "ABC\x82\x41\x82\x5A"
+                    "Z";
+    Platform::LowerAscii(s);
+    EXPECT_EQ(s, "abc\x82\x41\x82\x5A"
+                 "z");
+}
+
+TEST_F(FileSystemTest, ResolvesEachComponentWithoutCase) {
+    Put("Data1/Title/BG.Png", "x");
+    Put("Data1/\x95\x5C"
+        "A.txt",
+        "sjis");
+    std::string out;
+    struct {
+        const char* asked;
+        const char* found; // empty: not found
+    } cases[] = {
+        {"Data1/Title/BG.Png", "Data1/Title/BG.Png"},
+        {"data1/title/bg.png", "Data1/Title/BG.Png"},
+        {"DATA1/TITLE/BG.PNG", "Data1/Title/BG.Png"},
+        {"data1/title. /bg.png ..", "Data1/Title/BG.Png"}, // trailing blanks and dots
+        {"data1/./title/../title/bg.png", "Data1/./Title/../Title/BG.Png"},
+        {"data1/\x95\x5C"
+         "a.txt",
+         "Data1/\x95\x5C"
+         "A.txt"},
+        {"data1/\x95\x7C"
+         "a.txt",
+         ""},                // trail bytes are not folded into each other
+        {"data1/title", ""}, // a folder is not a file
+        {"data1/title/bg.png/x", ""},
+        {"data1/missing/bg.png", ""},
+    };
+    for (const auto& c : cases) {
+        const bool found = Platform::ResolveFile(m_root + c.asked, out);
+        EXPECT_EQ(found, *c.found != '\0') << c.asked;
+        if (found && *c.found) {
+            EXPECT_EQ(out, m_root + c.found) << c.asked;
+        }
+    }
+    EXPECT_FALSE(Platform::ResolveFile("", out));
+    EXPECT_FALSE(Platform::ResolveFile("/dev/null", out));
+}
+
+TEST_F(FileSystemTest, WritePathsReuseExistingSpellings) {
+    Put("Save/Arcbolt.sav", "old");
+    EXPECT_EQ(Platform::ResolveForWrite(m_root + "save/ARCBOLT.SAV"), m_root + "Save/Arcbolt.sav");
+    EXPECT_EQ(Platform::ResolveForWrite(m_root + "save/new.txt. "), m_root + "Save/new.txt");
+    EXPECT_EQ(Platform::WriteWholeFile(m_root + "SAVE/arcbolt.sav", "new", 3), 0);
+    EXPECT_EQ(Get("Save/Arcbolt.sav"), "new");
+}
+
+TEST_F(FileSystemTest, WholeFileWritesLeaveNoTemporaries) {
+    ASSERT_EQ(Platform::WriteWholeFile(m_root + "f.bin", "abc", 3), 0);
+    ASSERT_EQ(Platform::WriteWholeFile(m_root + "f.bin", "", 0), 0);
+    EXPECT_EQ(Get("f.bin"), "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root), fs::directory_iterator()), 1);
+    EXPECT_EQ(Platform::WriteWholeFile(m_root + "none/f.bin", "a", 1), 1);
+    fs::create_directories(m_root + "d");
+    EXPECT_EQ(Platform::WriteWholeFile(m_root + "d", "a", 1), 1);
+    // An unwritable folder: the temporary file cannot be made, the old file stays.
+    if (::geteuid() != 0) {
+        Put("ro/keep.txt", "kept");
+        ::chmod((m_root + "ro").c_str(), 0555);
+        EXPECT_EQ(Platform::WriteWholeFile(m_root + "ro/keep.txt", "lost", 4), 1);
+        EXPECT_EQ(Get("ro/keep.txt"), "kept");
+        ::chmod((m_root + "ro").c_str(), 0755);
+    }
+}
+
+TEST_F(FileSystemTest, TempFilesArePrivate) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", m_root.c_str(), 1);
+    std::string name;
+    ASSERT_TRUE(Platform::MakeTempFile("DRN", name));
+    EXPECT_EQ(name.substr(0, m_root.size() + 3), m_root + "DRN");
+    struct stat st;
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_TRUE(Platform::RemoveFile(name));
+    EXPECT_FALSE(Platform::RemoveFile(name));
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+TEST_F(FileSystemTest, TextStreamsUseCrLf) {
+    std::FILE* f = Platform::OpenStream(m_root + "t.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("a\nb\r\n\n", f);
+    ASSERT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(Get("t.txt"), "a\r\nb\r\r\n\r\n");
+
+    Put("in.txt", "x\r\ny\rz\r\n\r");
+    f = Platform::OpenStream(m_root + "IN.TXT", "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    EXPECT_EQ(text, "x\ny\rz\n\r");
+
+    f = Platform::OpenStream(m_root + "in.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[16] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 9u);
+    std::fclose(f);
+
+    EXPECT_EQ(Platform::OpenStream(m_root + "missing.txt", "r"), nullptr);
+    EXPECT_EQ(Platform::OpenStream(m_root, "w"), nullptr);
+}
+
+TEST_F(FileSystemTest, HandlesReadSeekAndRefuseFolders) {
+    Put("h.bin", "0123456789");
+    Platform::CFileHandle h;
+    EXPECT_FALSE(h.OpenRead(m_root));
+    ASSERT_TRUE(h.OpenRead(m_root + "H.BIN"));
+    std::uint64_t size = 0;
+    ASSERT_TRUE(h.GetSize(size));
+    EXPECT_EQ(size, 10u);
+    ASSERT_TRUE(h.Seek(7));
+    char buf[4] = {};
+    EXPECT_FALSE(h.ReadExact(buf, 4)); // only 3 remain
+    ASSERT_TRUE(h.Seek(2));
+    ASSERT_TRUE(h.ReadExact(buf, 4));
+    EXPECT_EQ(std::string(buf, 4), "2345");
+    EXPECT_TRUE(h.Close());
+    EXPECT_FALSE(h.IsOpen());
+}
+
+} // namespace
