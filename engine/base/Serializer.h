@@ -50,6 +50,8 @@ public:
 
     // True once a load ran past the end of the data.
     bool IsFailed() const { return m_failed; }
+    // Marks the stream failed, for objects that find their loaded data inconsistent.
+    void Fail() { m_failed = true; }
     // Bytes left to read from the position.
     std::size_t GetRemaining() const;
 
