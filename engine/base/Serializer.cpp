@@ -1,5 +1,7 @@
 #include "engine/base/Serializer.h"
 
+#include "engine/base/File.h"
+
 #include <cstring>
 #include <type_traits>
 
@@ -28,6 +30,21 @@ void CSerialStream::Assign(const CSerialStream& other) {
     m_storing = other.m_storing;
     m_position = other.m_position;
     m_failed = other.m_failed;
+}
+
+int CSerialStream::Save(const std::string& fileName) const {
+    CFile file;
+    return file.WriteVector(fileName, m_buffer);
+}
+
+int CSerialStream::Load(const std::string& fileName) {
+    CFile file;
+    Buffer loaded;
+    const int r = file.ReadToVector(fileName, loaded);
+    if (r != 0) return r;
+    m_buffer.swap(loaded);
+    m_failed = false;
+    return 0;
 }
 
 std::size_t CSerialStream::GetRemaining() const {

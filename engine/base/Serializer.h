@@ -84,6 +84,13 @@ public:
     // Copies the other stream's buffer, storing flag and position.
     virtual void Assign(const CSerialStream& other);
 
+    // Writes the buffer as the named file; the file layer's result (0 written).
+    virtual int Save(const std::string& fileName) const;
+    // Replaces the buffer with the named file's bytes (through the search path, archives and
+    // descrambling); mode and position stay. On failure the buffer is unchanged and the file
+    // layer's result is returned.
+    virtual int Load(const std::string& fileName);
+
 private:
     void Put(const void* bytes, std::size_t n);
     // Copies n bytes at the position into out and advances; false (and failed) when fewer remain.

@@ -328,3 +328,48 @@ TEST(Serializer, NestedStreamWithBadPositionStaysInBounds) {
     inner.SetStoringFlag(false);
     EXPECT_EQ(inner.GetRemaining(), 0u);
 }
+
+#include "engine/base/File.h"
+#include "support/TempDir.h"
+
+TEST(Serializer, SaveAndLoadAFile) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    SRecord out = Sample();
+    CSerialStream s;
+    s.SerializeObject(out);
+    ASSERT_EQ(s.Save(dir.Path("save.sav")), 0);
+
+    CSerialStream in;
+    in.SetStoring(false);
+    ASSERT_EQ(in.Load(dir.Path("save.sav")), 0);
+    EXPECT_FALSE(in.IsStoring());
+    EXPECT_EQ(in.GetPos(), 0);
+    SRecord back;
+    in.SerializeObject(back);
+    EXPECT_EQ(back, out);
+
+    // A missing file leaves the buffer as it was.
+    const Bytes before = in.GetBuffer();
+    EXPECT_NE(in.Load(dir.Path("missing.sav")), 0);
+    EXPECT_EQ(in.GetBuffer(), before);
+}
+
+TEST(Serializer, ScrambledFileLoadsLikeAPlainOne) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    SRecord out = Sample();
+    CSerialStream s;
+    s.SerializeObject(out);
+    ASSERT_EQ(s.Save(dir.Path("plain.sav")), 0);
+    Tamberlo::CFile f;
+    ASSERT_EQ(f.Read(dir.Path("plain.sav")), 0);
+    ASSERT_EQ(f.Scramble(), 0);
+    ASSERT_EQ(f.WriteSelf(dir.Path("scrambled.sav")), 0);
+    ASSERT_NE(dir.Read("scrambled.sav"), dir.Read("plain.sav"));
+
+    CSerialStream in;
+    in.SetStoring(false);
+    ASSERT_EQ(in.Load(dir.Path("scrambled.sav")), 0);
+    EXPECT_EQ(in.GetBuffer(), s.GetBuffer());
+}

@@ -1,0 +1,34 @@
+// List files: one entry per CR LF line, a name and, in numbered lists, an id. Empty lines and
+// lines that begin with "//" are skipped.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Tamberlo {
+
+class CListFile {
+public:
+    // Receives each entry: its id and its name field (blanks inside and at its end kept).
+    using EntryHandler = std::function<void(int id, const std::string& name)>;
+
+    // Lines are read 255 bytes at a time: a longer line is split and its rest read as the next.
+    // In an unnumbered list the ids count 0, 1, 2, ... over the entry lines.
+    static constexpr int LINE_BUFFER = 256;
+
+    // 0 at the end of the file; 1 when the file cannot be read; 2 when a numbered line has no
+    // number (the entries before it have been handed over).
+    static int Load(const std::string& fileName, bool numbered, const EntryHandler& onEntry);
+    // The same on text already in memory (CR LF lines, zero-terminated).
+    static int LoadText(const char* text, bool numbered, const EntryHandler& onEntry);
+
+    // One entry line: 0 with the name and id (the id only in a numbered list), 2 when the
+    // number is missing.
+    static int ParseLine(const char* line, bool numbered, std::string& name, int& id);
+    // True for a line that holds no entry.
+    static bool IsSkipped(const char* line) {
+        return line[0] == '\0' || (line[0] == '/' && line[1] == '/');
+    }
+};
+
+} // namespace Tamberlo
