@@ -257,13 +257,16 @@ int CFile::Read(const std::string& name) {
     }
     block[where.size] = 0;
     bool ok = true;
-    if (where.compressed && where.size > 0) {
-        std::unique_ptr<BYTE[]> stored(new (std::nothrow) BYTE[where.storedSize]);
-        ok = stored && file.ReadExact(stored.get(), where.storedSize);
-        if (ok) {
-            auto codec = std::make_unique<CLzssCodec>();
-            BYTE* out = block;
-            ok = codec->Decode(stored.get(), where.storedSize, &out, where.size, false) == 0;
+    if (where.compressed) {
+        // An empty member has nothing to decode, whatever its stored size says.
+        if (where.size > 0) {
+            std::unique_ptr<BYTE[]> stored(new (std::nothrow) BYTE[where.storedSize]);
+            ok = stored && file.ReadExact(stored.get(), where.storedSize);
+            if (ok) {
+                auto codec = std::make_unique<CLzssCodec>();
+                BYTE* out = block;
+                ok = codec->Decode(stored.get(), where.storedSize, &out, where.size, false) == 0;
+            }
         }
     } else {
         ok = file.ReadExact(block, where.storedSize);

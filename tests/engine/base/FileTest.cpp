@@ -366,12 +366,15 @@ TEST_F(FileTest, CorruptArchivesAnswerCodes) {
         {"count beyond the file", Directory("dornpkEx", {{"q", data, 1, 1}}, 0x7FFFFFFF) + "q", 1},
         {"directory cut short", std::string("dornpkEx\x02\0\0\0", 12) + "m", 1},
         {"header only", "dornpkEx", 1},
+        {"empty member with stored bytes", Directory("dornpkEx", {{"m", data, 0, 5}}, 1) + "abcde",
+         0},
     };
     for (const auto& c : cases) {
         Put("data1.dat", c.archive);
         CFile f;
         EXPECT_EQ(f.Read("data1/m"), c.expected) << c.what;
-        EXPECT_EQ(f.GetMemory(), nullptr) << c.what;
+        EXPECT_EQ(f.GetMemory() == nullptr, c.expected != 0) << c.what;
+        EXPECT_EQ(f.GetSize(), 0u) << c.what;
     }
 }
 

@@ -1,0 +1,146 @@
+#include "engine/base/File.h"
+#include "engine/base/Scramble.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+using Tamberlo::CFile;
+using Tamberlo::CScramble;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DpackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/arcbolt-dpack-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_root = std::string(pattern) + "/";
+        CFile::SetLaunchDir(m_root);
+        Put("src/a.txt", "alpha\r\n");
+        std::string numbers;
+        for (int i = 0; i < 500; ++i) numbers += std::to_string(i % 50) + "\r\n";
+        m_numbers = numbers;
+        Put("src/Sub/numbers.txt", numbers);
+        Put("src/empty.bin", "");
+    }
+    void TearDown() override {
+        CScramble::SetKey(CScramble::DEFAULT_KEY);
+        fs::remove_all(m_root);
+    }
+    void Put(const std::string& rel, const std::string& bytes) {
+        const fs::path p = fs::path(m_root) / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    std::string Get(const std::string& rel) {
+        std::ifstream in(m_root + rel, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Runs dpack in the test folder; the exit code, with everything it printed in output.
+    int Dpack(const std::string& args, std::string* output = nullptr) {
+        const std::string cmd =
+            "cd '" + m_root + "' && '" ARCBOLT_BINARY_DIR "/dpack' " + args + " 2>&1";
+        std::FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return -1;
+        std::string out;
+        char buf[512];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int status = ::pclose(p);
+        if (output) *output = out;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Member(const std::string& name) {
+        CFile f;
+        if (f.Read(name) != 0) return "<not read>";
+        return std::string(reinterpret_cast<char*>(f.GetMemory()), f.GetSize());
+    }
+
+    std::string m_root, m_numbers;
+};
+
+TEST_F(DpackTest, CreatedArchivesReadBackThroughTheFileLayer) {
+    for (const char* kind : {"pack", "ex", "dx"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(Dpack(std::string("create --kind ") + kind + " data1.dat src"), 0);
+        EXPECT_EQ(Member("data1/a.txt"), "alpha\r\n");
+        EXPECT_EQ(Member("data1/sub/NUMBERS.txt"), m_numbers);
+        EXPECT_EQ(Member("data1/empty.bin"), "");
+        std::string listing;
+        ASSERT_EQ(Dpack("list data1.dat", &listing), 0);
+        // Only the kinds with a stored size compress, and only where it shrinks.
+        EXPECT_EQ(listing.find("numbers.txt  (lzss)") != std::string::npos,
+                  std::string(kind) != "pack")
+            << listing;
+        EXPECT_EQ(listing.find("a.txt  (lzss)"), std::string::npos) << listing;
+    }
+}
+
+TEST_F(DpackTest, ScrambledMembersUseTheKey) {
+    CScramble::SetKey(0xA5);
+    ASSERT_EQ(Dpack("create --kind ex --scramble --key 0xA5 data1.dat src"), 0);
+    EXPECT_EQ(Member("data1/sub/numbers.txt"), m_numbers);
+    CFile f;
+    ASSERT_EQ(f.Read("data1/a.txt"), 0);
+    EXPECT_TRUE(f.IsDescrambled());
+
+    ASSERT_EQ(Dpack("scramble --key 165 src/a.txt loose.txt"), 0);
+    EXPECT_EQ(Get("loose.txt").substr(0, 4), "DPK1");
+    EXPECT_EQ(Member("loose.txt"), "alpha\r\n");
+    std::string out;
+    EXPECT_NE(Dpack("scramble loose.txt twice.txt", &out), 0);
+    EXPECT_NE(out.find("already scrambled"), std::string::npos);
+}
+
+TEST_F(DpackTest, ExtractGivesBackTheTree) {
+    ASSERT_EQ(Dpack("create --scramble data1.dat src"), 0);
+    ASSERT_EQ(Dpack("extract data1.dat"), 0);
+    // Members come out as stored: still scrambled, and packed again they read the same.
+    EXPECT_EQ(Get("data1/a.txt").substr(0, 4), "DPK1");
+    ASSERT_EQ(Dpack("create data2.dat data1"), 0);
+    EXPECT_EQ(Member("data2/Sub/numbers.txt"), m_numbers);
+
+    ASSERT_EQ(Dpack("create --no-compress plain.dat src"), 0);
+    ASSERT_EQ(Dpack("extract plain.dat out"), 0);
+    EXPECT_EQ(Get("out/Sub/numbers.txt"), m_numbers);
+    EXPECT_EQ(Get("out/empty.bin"), "");
+}
+
+TEST_F(DpackTest, ErrorsAreClearAndExitNonZero) {
+    // A member name that would climb out of the folder, written by hand.
+    std::string evil = std::string("dornpack\x01\0\0\0", 12) + "..\\evil.txt";
+    evil.resize(12 + 32, '\0');
+    evil += std::string("\x34\0\0\0\x01\0\0\0", 8) + "!";
+    Put("evil.dat", evil);
+    Put("cut.dat", std::string("dornpkEx\x05\0\0\0", 12));
+    Put("long/" + std::string(40, 'n') + ".txt", "x");
+    struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"", "no command"},
+        {"frobnicate x", "bad command line"},
+        {"create --kind zip x.dat src", "unknown kind zip"},
+        {"create x.dat missing", "missing is not a folder"},
+        {"create --kind ex x.dat long", "name too long"},
+        {"create --key 300 x.dat src", "bad key 300"},
+        {"list missing.dat", "cannot open missing.dat"},
+        {"list src/a.txt", "not an archive"},
+        {"list cut.dat", "runs past the end"},
+        {"extract evil.dat out", "leaves the folder"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_NE(Dpack(c.args, &out), 0) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+    }
+    EXPECT_FALSE(fs::exists(m_root + "evil.txt"));
+    EXPECT_FALSE(fs::exists(m_root + "x.dat"));
+}
+
+} // namespace
