@@ -1,13 +1,14 @@
 #include "engine/graphics/SurfaceInfo.h"
 
 #include <algorithm>
-#include <stdexcept>
+
+#include "engine/base/Exception.h"
 
 namespace Tamberlo {
 
 namespace {
 [[noreturn]] void ThrowLockError(const char* message) {
-    throw std::runtime_error(message);
+    throw DTL::CRuntimeException(message);
 }
 } // namespace
 
@@ -18,7 +19,7 @@ std::int64_t GetSurfaceByteSize(LONG width, LONG height, int type) {
     return std::int64_t(width) * height * bpp;
 }
 
-CSurfaceInfo::CSurfaceInfo() : m_lock(std::make_shared<CDefaultSurfaceLock>()) {}
+CSurfaceInfo::CSurfaceInfo() : m_lock(new CDefaultSurfaceLock) {}
 
 CSurfaceInfo::~CSurfaceInfo() = default;
 

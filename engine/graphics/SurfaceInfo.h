@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
+#include "engine/base/RefPtr.h"
 #include "platform/WinTypes.h"
 
 namespace Tamberlo {
@@ -270,7 +270,7 @@ public:
     int Unlock() override { return 1; }
 };
 
-using SurfaceLockPtr = std::shared_ptr<ISurfaceLock>;
+using SurfaceLockPtr = DTL::CRefPtr<ISurfaceLock>;
 
 struct BltInfo;
 struct MorphInfo;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/Exception.h"
+
 #include <vector>
 
 using namespace Tamberlo;
@@ -54,17 +56,27 @@ TEST(SurfaceInfo, DoubleLockAndUnlockThrow) {
     Surface s(2, 2, SURFACE_RGB565);
     EXPECT_EQ(s.info.Lock(), 0);
     EXPECT_TRUE(s.info.IsLocked());
-    EXPECT_ANY_THROW(s.info.Lock());
+    try {
+        s.info.Lock();
+        ADD_FAILURE() << "no exception";
+    } catch (const DTL::CRuntimeException& e) {
+        EXPECT_EQ(e.GetMessage(), "２重Lock(CSurfaceInfo::Lock)");
+    }
     EXPECT_TRUE(s.info.IsLocked());
     EXPECT_EQ(s.info.Unlock(), 0);
     EXPECT_FALSE(s.info.IsLocked());
-    EXPECT_ANY_THROW(s.info.Unlock());
+    try {
+        s.info.Unlock();
+        ADD_FAILURE() << "no exception";
+    } catch (const DTL::CRuntimeException& e) {
+        EXPECT_EQ(e.GetMessage(), "２重UnlockCSurfaceInfo::Unlock");
+    }
     EXPECT_FALSE(s.info.IsLocked());
 }
 
 TEST(SurfaceInfo, RefusingHandlerNeverLocks) {
     Surface s(2, 2, SURFACE_RGB565);
-    s.info.SetLockCallback(std::make_shared<CRefusingSurfaceLock>());
+    s.info.SetLockCallback(SurfaceLockPtr(new CRefusingSurfaceLock));
     EXPECT_EQ(s.info.Lock(), 1);
     EXPECT_EQ(s.info.Lock(), 1);
     EXPECT_FALSE(s.info.IsLocked());
@@ -72,9 +84,9 @@ TEST(SurfaceInfo, RefusingHandlerNeverLocks) {
 
 TEST(SurfaceInfo, HandlerAnswerIsPassedBack) {
     Surface s(2, 2, SURFACE_RGB565);
-    auto lock = std::make_shared<CountingLock>();
+    auto* lock = new CountingLock;
     lock->answer = 7;
-    s.info.SetLockCallback(lock);
+    s.info.SetLockCallback(SurfaceLockPtr(lock));
     EXPECT_EQ(s.info.Lock(), 7);
     EXPECT_FALSE(s.info.IsLocked());
     lock->answer = 0;
@@ -82,7 +94,7 @@ TEST(SurfaceInfo, HandlerAnswerIsPassedBack) {
     EXPECT_EQ(s.info.Unlock(), 0);
     EXPECT_EQ(lock->locks, 2);
     EXPECT_EQ(lock->unlocks, 1);
-    EXPECT_EQ(s.info.GetLockCallback().get(), lock.get());
+    EXPECT_EQ(s.info.GetLockCallback().GetPointer(), lock);
 }
 
 TEST(SurfaceInfo, SetRefusesBadSizes) {
@@ -107,15 +119,15 @@ TEST(SurfaceInfo, SetRefusesBadSizes) {
 
 TEST(SurfaceInfo, SetKeepsKeyFillAndHandler) {
     Surface s(2, 2, SURFACE_RGB565);
-    auto lock = std::make_shared<CountingLock>();
-    s.info.SetLockCallback(lock);
+    auto* lock = new CountingLock;
+    s.info.SetLockCallback(SurfaceLockPtr(lock));
     s.info.SetColorKey(0x123456);
     s.info.SetFillColor(0x80FFFFFF);
     BYTE other[64];
     s.info.Set(other, 12, SIZE{3, 4}, SURFACE_RGB888);
     EXPECT_EQ(s.info.GetColorKey(), 0x123456u);
     EXPECT_EQ(s.info.GetFillColor(), 0x80FFFFFFu);
-    EXPECT_EQ(s.info.GetLockCallback().get(), lock.get());
+    EXPECT_EQ(s.info.GetLockCallback().GetPointer(), lock);
     EXPECT_EQ(s.info.GetWidth(), 3);
     EXPECT_EQ(s.info.GetPitch(), 12);
     EXPECT_EQ(s.info.GetBytesPerPixel(), 3);
@@ -190,7 +202,7 @@ TEST(SurfaceInfo, GetPixelFailures) {
     }
 
     // A refused lock is a failure, and the colour stays as it was.
-    s.info.SetLockCallback(std::make_shared<CRefusingSurfaceLock>());
+    s.info.SetLockCallback(SurfaceLockPtr(new CRefusingSurfaceLock));
     c = 0xDEADBEEF;
     EXPECT_EQ(s.info.GetPixel(0, 0, c), 1);
     EXPECT_EQ(c, 0xDEADBEEFu);
