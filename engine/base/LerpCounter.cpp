@@ -44,7 +44,8 @@ void CLerpCounter::Inc() {
 }
 
 void CLerpCounter::Dec() {
-    if (m_index == 0) return;
+    // A negative index only comes from damaged data; it stays where it is.
+    if (m_index <= 0) return;
     --m_index;
     Recompute();
 }

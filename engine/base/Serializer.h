@@ -78,8 +78,9 @@ public:
     CSerialStream& SerializeFloat(float& v);
     CSerialStream& SerializeObject(ISerializable& object);
 
-    // Unsigned words through the first 4-byte form as well.
+    // The 4-byte forms take signed and unsigned values alike.
     CSerialStream& SerializeInt(std::uint32_t& v) { return SerializeInt32(v); }
+    CSerialStream& SerializeInt32(std::int32_t& v) { return SerializeInt(v); }
 
     // Copies the other stream's buffer, storing flag and position.
     virtual void Assign(const CSerialStream& other);

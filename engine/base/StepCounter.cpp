@@ -37,9 +37,14 @@ void CStepCounter::Up() {
     std::int64_t v = m_value;
     if (m_step > 0) {
         v += m_step;
-    } else if (++m_calls >= -static_cast<std::int64_t>(m_step)) {
-        v += 1;
-        m_calls = 0;
+    } else {
+        const std::int64_t calls = static_cast<std::int64_t>(m_calls) + 1;
+        if (calls >= -static_cast<std::int64_t>(m_step)) {
+            v += 1;
+            m_calls = 0;
+        } else {
+            m_calls = static_cast<int>(calls);
+        }
     }
     const int high = std::max(m_start, m_end);
     if (v > high)
@@ -52,9 +57,14 @@ void CStepCounter::Down() {
     std::int64_t v = m_value;
     if (m_step > 0) {
         v -= m_step;
-    } else if (--m_calls <= m_step) {
-        v -= 1;
-        m_calls = 0;
+    } else {
+        const std::int64_t calls = static_cast<std::int64_t>(m_calls) - 1;
+        if (calls <= m_step) {
+            v -= 1;
+            m_calls = 0;
+        } else {
+            m_calls = static_cast<int>(calls);
+        }
     }
     const int low = std::min(m_start, m_end);
     if (v < low)

@@ -193,3 +193,33 @@ TEST(MersenneTwister, DamagedIndexStaysInsideTheState) {
     s.SerializeObject(b);
     b.Get();
 }
+
+// A loading stream that holds the given 4-byte fields.
+CSerialStream Fields(std::vector<std::int32_t> fields) {
+    CSerialStream s;
+    for (auto& f : fields) s.SerializeInt(f);
+    s.SetStoringFlag(false);
+    return s;
+}
+
+// Counters loaded from damaged data keep stepping without overflowing.
+TEST(StepCounter, ExtremeLoadedCallCountersDoNotOverflow) {
+    CStepCounter c;
+    CSerialStream up = Fields({0, 0, 10, -3, INT_MAX});
+    up.SerializeObject(c);
+    c.Inc();
+    EXPECT_EQ(c.Get(), 1);
+    CSerialStream down = Fields({5, 0, 10, INT_MIN, INT_MIN});
+    down.SerializeObject(c);
+    c.Dec();
+    EXPECT_EQ(c.Get(), 4);
+}
+
+TEST(LerpCounter, NegativeLoadedIndexStays) {
+    CLerpCounter c;
+    CSerialStream s = Fields({0, 0, 100, 10, INT_MIN});
+    s.SerializeObject(c);
+    c.Dec();
+    EXPECT_EQ(c.GetStepIndex(), INT_MIN);
+    EXPECT_EQ(c.Get(), 0);
+}
