@@ -18,7 +18,10 @@ public:
     CFakeClock(const CFakeClock&) = delete;
     CFakeClock& operator=(const CFakeClock&) = delete;
 
-    DWORD Now() override { return m_now.load(); }
+    DWORD Now() override {
+        ++m_reads;
+        return m_now.load();
+    }
     void Sleep(DWORD ms) override {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -28,6 +31,8 @@ public:
     }
 
     void Advance(DWORD ms) { m_now += ms; }
+    // Clock readings taken so far.
+    int Reads() const { return m_reads.load(); }
     void SetNow(DWORD ms) { m_now = ms; }
 
     std::vector<DWORD> Sleeps() {
@@ -41,6 +46,7 @@ public:
 
 private:
     std::atomic<DWORD> m_now;
+    std::atomic<int> m_reads{0};
     std::mutex m_mutex;
     std::vector<DWORD> m_sleeps;
     Platform::ITimeSource* m_previous = nullptr;

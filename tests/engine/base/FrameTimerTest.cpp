@@ -55,6 +55,19 @@ TEST(FrameTimer, WorkIsSubtractedFromTheSleep) {
     EXPECT_FALSE(timer.IsSkip());
 }
 
+TEST(FrameTimer, WaitFrameReadsTheClockOnceAndSleepsAtMostOnce) {
+    CFakeClock clock;
+    CFrameTimer timer;
+    for (DWORD work : {5u, 40u, 300u, 0u}) {
+        clock.Advance(work);
+        clock.ClearSleeps();
+        const int reads = clock.Reads();
+        timer.WaitFrame();
+        EXPECT_EQ(clock.Reads() - reads, 1) << work;
+        EXPECT_LE(clock.Sleeps().size(), 1u) << work;
+    }
+}
+
 TEST(FrameTimer, MeasuredRateNeedsSixteenFrames) {
     CFakeClock clock;
     CFrameTimer timer;
