@@ -1,5 +1,6 @@
 #include "engine/base/File.h"
 
+#include "engine/base/AppHookList.h"
 #include "engine/base/FileArchive.h"
 #include "engine/base/Lzss.h"
 #include "engine/base/Scramble.h"
@@ -29,9 +30,19 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
-// The launch directory is the current directory when the program starts.
+void RecordLaunchDir() {
+    CFile::SetLaunchDir(Platform::GetCurrentDir());
+}
+
+// The launch directory is the current directory when the program is loaded, and again when
+// the application starts (a start hook), so later changes of the current directory do not
+// move it.
 const struct SLaunchDirAtStart {
-    SLaunchDirAtStart() { CFile::GetLaunchDir(); }
+    SLaunchDirAtStart() {
+        CFile::GetLaunchDir();
+        if (CAppHookList* hooks = CAppHookList::EnsureInstance())
+            hooks->AddStartHook(MakeCallback(&RecordLaunchDir));
+    }
 } launchDirAtStart;
 
 } // namespace

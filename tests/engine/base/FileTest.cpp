@@ -1,4 +1,5 @@
 #include "engine/base/File.h"
+#include "engine/base/AppHookList.h"
 #include "engine/base/FileFinder.h"
 #include "engine/base/Scramble.h"
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Tamberlo::CFile;
 using Tamberlo::CFileFinder;
@@ -262,6 +264,19 @@ TEST(FilePath, LaunchDirFromAQuotedCommandLine) {
     EXPECT_EQ(CFile::GetLaunchDir(), "/opt/game/");
 }
 
+TEST(FilePath, StartHookRecordsTheCurrentDirectory) {
+    const std::string saved = fs::current_path().string();
+    char pattern[] = "/tmp/arcbolt-launch-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    CFile::SetLaunchDir("/elsewhere/");
+    ASSERT_EQ(::chdir(pattern), 0);
+    Tamberlo::CAppHookList::EnsureInstance()->RunStartHooks();
+    ASSERT_EQ(::chdir(saved.c_str()), 0);
+    fs::remove(pattern);
+    EXPECT_EQ(CFile::GetLaunchDir(), std::string(pattern) + "/");
+    EXPECT_EQ(CFile::MakeFullName("x"), std::string(pattern) + "/x");
+}
+
 // ---- archives
 
 TEST_F(FileTest, DornpackLiteralArchive) {
@@ -326,11 +341,14 @@ TEST_F(FileTest, UnknownMagicAndEmptyArchivesAreSkipped) {
     Put("data1/title.dat", Directory("dornpkEx", {}, -3));
     EXPECT_EQ(ReadText("data1/title/bg.png"), "found");
 
-    // A known archive tried first, then an unknown magic: not found.
+    // A known archive without the member, then an unknown magic, then the holder.
     Put("data1/title/sub.dat", Directory("dornpack", {{"x", 52, 1, 1}}, 1) + "x");
     Put("data1/title.dat", "dornpakX garbage");
+    Put("data1.dat", Directory("dornpkEx", {{"title\\sub\\m.png", 56, 4, 4}}, 1) + "deep");
+    EXPECT_EQ(ReadText("data1/title/sub/m.png"), "deep");
+    EXPECT_EQ(ReadText("data1/title/sub/x"), "x");
     Put("data1.dat", "not an archive either");
-    EXPECT_EQ(ReadText("data1/title/sub/missing.png", 1), "<none>");
+    EXPECT_EQ(ReadText("data1/title/sub/m.png", 1), "<none>");
 }
 
 TEST_F(FileTest, ArchivesOutsideTheLaunchDirAreNotSearched) {
