@@ -151,4 +151,11 @@ int ClipBltRect(LONG dstWidth, LONG dstHeight, LONG srcWidth, LONG srcHeight, co
     return 0;
 }
 
+int ClipBltRect(const CSurfaceInfo* dst, const CSurfaceInfo* src, const BltInfo* info,
+                BltClip* clip) {
+    if (!info) return 1;
+    return ClipBltRect(dst->GetWidth(), dst->GetHeight(), src->GetWidth(), src->GetHeight(), *info,
+                       *clip);
+}
+
 } // namespace Tamberlo

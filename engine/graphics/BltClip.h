@@ -3,11 +3,10 @@
 #pragma once
 
 #include "engine/graphics/Blt.h"
+#include "engine/graphics/SurfaceInfo.h"
 #include "platform/WinTypes.h"
 
 namespace Tamberlo {
-
-class CSurfaceInfo;
 
 // The rectangles and stretch steps a row body walks. The x/y stepping fields are written only
 // for a stretched blit (sameSize false).

@@ -306,6 +306,11 @@ TEST(BltClip, ClippedStretchIsSubRectangleOfUnclipped) {
         sr.right = pick(std::max<LONG>(sr.left + 1, 1), srcW + 3);
         sr.bottom = pick(std::max<LONG>(sr.top + 1, 1), srcH + 3);
         SIZE size{pick(1, 90), pick(1, 90)};
+        // Equal sizes on one axis make the exact-zero accumulator after a cut common.
+        const LONG cutW = std::min(sr.right, srcW) - std::max<LONG>(sr.left, 0);
+        const LONG cutH = std::min(sr.bottom, srcH) - std::max<LONG>(sr.top, 0);
+        if (pick(0, 3) == 0) size.cx = cutW * pick(1, 3);
+        if (pick(0, 3) == 0) size.cy = cutH * pick(1, 3);
         POINT pos{pick(-100, 60), pick(-100, 60)};
         RECT clip{pick(-5, 40), pick(-5, 40), 0, 0};
         clip.right = pick(clip.left, 70);

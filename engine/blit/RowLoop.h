@@ -1,0 +1,107 @@
+// The one row loop of the software blitter: every row body is this loop over a pixel
+// operation fixed for its kind and pair of pixel types.
+//
+// An operation is a small value with
+//   static constexpr int kSrcBytes, kDstBytes;   bytes per source and destination pixel
+//   void operator()(const BYTE* src, BYTE* dst) const;   one destination pixel
+// and optionally
+//   static constexpr bool kRowMove = true;   the operation copies the whole pixel unchanged,
+//                                            so a 1:1 row may be moved as one byte block.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "engine/graphics/Blt.h"
+#include "engine/graphics/BltClip.h"
+#include "engine/graphics/SurfaceInfo.h"
+
+namespace Tamberlo {
+
+namespace RowLoopDetail {
+
+template <class Op>
+concept RowMove = requires {
+    requires Op::kRowMove;
+};
+
+// Eight consecutive pixels, written out without a loop test between them.
+template <class Op, std::size_t... I>
+inline void Group(const Op& op, const BYTE* s, BYTE* d, std::index_sequence<I...>) {
+    (op(s + I * Op::kSrcBytes, d + I * Op::kDstBytes), ...);
+}
+
+} // namespace RowLoopDetail
+
+// Walks the rectangles and steps of a filled clip record: one-to-one in groups of eight
+// pixels plus the remainder, or stretched by the accumulators. Only the destination
+// rectangle is written; source offsets are formed only for pixels that are read.
+template <class Op>
+void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* dstPixels,
+                LONG dstPitch, const Op& op) {
+    constexpr std::ptrdiff_t sb = Op::kSrcBytes;
+    constexpr std::ptrdiff_t db = Op::kDstBytes;
+    const std::ptrdiff_t sPitch = srcPitch;
+    const std::ptrdiff_t dPitch = dstPitch;
+    const LONG n = c.dst.right - c.dst.left;
+    const LONG m = c.dst.bottom - c.dst.top;
+    const BYTE* s = srcPixels + c.src.top * sPitch + c.src.left * sb;
+    BYTE* d = dstPixels + c.dst.top * dPitch + c.dst.left * db;
+    if (n <= 0 || m <= 0) return;
+
+    if (c.sameSize) {
+        for (LONG y = 0;; ++y) {
+            if constexpr (RowLoopDetail::RowMove<Op>) {
+                std::memmove(d, s, std::size_t(n) * db);
+            } else {
+                const BYTE* sp = s;
+                BYTE* dp = d;
+                for (LONG g = n >> 3; g > 0; --g, sp += 8 * sb, dp += 8 * db)
+                    RowLoopDetail::Group(op, sp, dp, std::make_index_sequence<8>());
+                for (LONG r = n & 7; r > 0; --r, sp += sb, dp += db) op(sp, dp);
+            }
+            if (y + 1 == m) break;
+            s += sPitch;
+            d += dPitch;
+        }
+        return;
+    }
+
+    // Stretched: source offsets relative to the first source pixel.
+    const std::ptrdiff_t xStep = std::ptrdiff_t(c.xStep) * sb;
+    const std::ptrdiff_t yStep = std::ptrdiff_t(c.yStep) * sPitch;
+    std::ptrdiff_t row = 0;
+    LONG ey = c.yError;
+    for (LONG y = 0; y < m; ++y, d += dPitch) {
+        ey += c.yRemainder;
+        if (ey >= 0) {
+            row += sPitch;
+            ey -= c.yExtent;
+        }
+        std::ptrdiff_t at = row;
+        LONG ex = c.xError;
+        BYTE* dp = d;
+        for (LONG i = 0; i < n; ++i, dp += db) {
+            ex += c.xRemainder;
+            if (ex >= 0) {
+                at += sb;
+                ex -= c.xExtent;
+            }
+            op(s + at, dp);
+            at += xStep;
+        }
+        row += yStep;
+    }
+}
+
+// A whole row body: clip, then walk. 1 when nothing is to be drawn, else 0.
+template <class Op>
+int BltRows(const CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info, const Op& op) {
+    BltClip c;
+    if (ClipBltRect(dst, src, info, &c) != 0) return 1;
+    RunRowLoop(c, src->GetPixels(), src->GetPitch(), dst->GetPixels(), dst->GetPitch(), op);
+    return 0;
+}
+
+} // namespace Tamberlo

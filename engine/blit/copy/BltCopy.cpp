@@ -1,0 +1,34 @@
+#include "engine/blit/copy/BltCopy.h"
+
+#include "engine/blit/RowLoop.h"
+#include "engine/blit/copy/CopyOp.h"
+#include "engine/graphics/BlendTable.h"
+
+namespace Tamberlo {
+
+namespace {
+
+struct CopyToPaletteOp {
+    static constexpr int kSrcBytes = 2;
+    static constexpr int kDstBytes = 1;
+    void operator()(const BYTE* s, BYTE* d) const {
+        *d = Rgb555ToPaletteTable[PixelDetail::Load16(s) & 0x7FFF];
+    }
+};
+
+} // namespace
+
+#define ARCBOLT_DEFINE_COPY_BODY(S, D)                                                             \
+    int BltCopy_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,               \
+                          const BltOpParam&) {                                                     \
+        return BltRows(src, dst, info, CopyOp<SURFACE_##S, SURFACE_##D>{});                        \
+    }
+ARCBOLT_COPY_BODIES(ARCBOLT_DEFINE_COPY_BODY)
+#undef ARCBOLT_DEFINE_COPY_BODY
+
+int BltCopy_RGB555_PAL8(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                        const BltOpParam&) {
+    return BltRows(src, dst, info, CopyToPaletteOp{});
+}
+
+} // namespace Tamberlo

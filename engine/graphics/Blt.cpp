@@ -1,0 +1,100 @@
+#include "engine/graphics/Blt.h"
+
+#include "engine/graphics/BltDispatch.h"
+
+namespace Tamberlo {
+
+DWORD PackColorKey(DWORD key, ESurfaceType src, ESurfaceType dst) {
+    const BYTE a = BYTE(key >> 24), r = BYTE(key >> 16), g = BYTE(key >> 8), b = BYTE(key);
+    switch (src) {
+    case SURFACE_RGB565: {
+        Pixel565 p;
+        p.SetRGB(r, g, b);
+        return p.pixel;
+    }
+    case SURFACE_RGB555: {
+        Pixel555 p;
+        p.SetRGB(r, g, b);
+        return p.pixel;
+    }
+    case SURFACE_RGB565A4: {
+        Pixel565 p;
+        p.SetRGB(r, g, b);
+        return p.pixel | DWORD(a >> 4) << 16;
+    }
+    case SURFACE_RGB555A4: {
+        Pixel555 p;
+        p.SetRGB(r, g, b);
+        return p.pixel | DWORD(a >> 4) << 16;
+    }
+    case SURFACE_RGB888:
+    case SURFACE_XRGB8888:
+        return key & 0xFFFFFF;
+    case SURFACE_BGR888:
+    case SURFACE_XBGR8888:
+        return r | DWORD(g) << 8 | DWORD(b) << 16;
+    case SURFACE_ARGB8888:
+        return (dst == SURFACE_ARGB8888 ? 0xFF000000u : key & 0xFF000000u) | (key & 0xFFFFFF);
+    case SURFACE_ABGR8888:
+        return (dst == SURFACE_ABGR8888 ? 0xFF000000u : key & 0xFF000000u) | r | DWORD(g) << 8 |
+               DWORD(b) << 16;
+    default:
+        return key;
+    }
+}
+
+bool ReadBltRates(DWORD kind, const BltParam* param, BltOpParam& op) {
+    switch (kind) {
+    case BLT_ADD_RATE:
+    case BLT_SUB_RATE:
+    case BLT_ADD_RATE_KEY:
+    case BLT_SUB_RATE_KEY:
+    case BLT_BLEND:
+    case BLT_BLEND_KEY:
+        if (!param) return false;
+        op.rate = BYTE(param[0]);
+        return true;
+    case BLT_MIX:
+    case BLT_MIX_KEY:
+        if (!param) return false;
+        op.srcRate = BYTE(param[0]);
+        op.dstRate = BYTE(param[1]);
+        return true;
+    default:
+        return true;
+    }
+}
+
+int CSurfaceInfo::Blt(EBltKind kind, CSurfaceInfo* src, BltInfo* info, BltParam* param) {
+    const DWORD k = DWORD(kind);
+    if (k > BLT_MIX_KEY || (k >= 11 && k <= 13)) return 1;
+    // Nothing sensible to draw; refused rather than raising out of a draw pass.
+    if (!src || !info || src == this) return 1;
+
+    BltOpParam op;
+    if (!ReadBltRates(k, param, op)) return 1;
+
+    switch (k) {
+    case BLT_COPY:
+        return BltCopyDispatch(src, this, info, op);
+    case BLT_ADD:
+        return BltAddDispatch(src, this, info, op);
+    case BLT_SUB:
+        return BltSubDispatch(src, this, info, op);
+    case BLT_ADD_RATE:
+        return BltAddRateDispatch(src, this, info, op);
+    case BLT_SUB_RATE:
+        return BltSubRateDispatch(src, this, info, op);
+    case BLT_ALPHA:
+        return BltAlphaDispatch(src, this, info, op);
+    case BLT_BLEND:
+        return BltBlendDispatch(src, this, info, op);
+    case BLT_MIX:
+        return BltMixDispatch(src, this, info, op);
+    default:
+        // The keyed kinds: the key is the source's, packed into its type after both locks.
+        return BltRunInstance(int(k), src, this, info, op, true);
+    }
+}
+
+} // namespace Tamberlo

@@ -1,0 +1,270 @@
+#include "engine/graphics/BltDispatch.h"
+
+#include <array>
+
+#include "engine/blit/colorkey/BltCopyKey.h"
+#include "engine/blit/copy/BltCopy.h"
+
+namespace Tamberlo {
+
+namespace {
+
+constexpr int kKinds = 18;
+constexpr int kTypes = 14;
+
+struct Row {
+    ESurfaceType src, dst;
+    BltBody body;
+};
+
+#define ROW(S, D, B)                                                                               \
+    Row {                                                                                          \
+        SURFACE_##S, SURFACE_##D, B                                                                \
+    }
+#define OWN(Op, S, D) ROW(S, D, Blt##Op##_##S##_##D)
+
+// Kind 0: the 85 pairs, and RGB888 and XRGB8888 onto ABGR8888 like their twins.
+constexpr Row kCopyRows[] = {
+    OWN(Copy, RGB565, RGB565),
+    OWN(Copy, RGB565, RGB555),
+    OWN(Copy, RGB565, RGB888),
+    OWN(Copy, RGB565, BGR888),
+    OWN(Copy, RGB565, XRGB8888),
+    OWN(Copy, RGB565, XBGR8888),
+    OWN(Copy, RGB565, RGB565A4),
+
+    OWN(Copy, RGB555, PAL8),
+    OWN(Copy, RGB555, RGB565),
+    ROW(RGB555, RGB555, BltCopy_RGB565_RGB565),
+    OWN(Copy, RGB555, RGB888),
+    OWN(Copy, RGB555, BGR888),
+    OWN(Copy, RGB555, XRGB8888),
+    OWN(Copy, RGB555, XBGR8888),
+    ROW(RGB555, RGB555A4, BltCopy_RGB565_RGB565A4),
+
+    OWN(Copy, RGB888, RGB565),
+    OWN(Copy, RGB888, RGB555),
+    OWN(Copy, RGB888, RGB888),
+    OWN(Copy, RGB888, BGR888),
+    OWN(Copy, RGB888, XRGB8888),
+    OWN(Copy, RGB888, XBGR8888),
+    OWN(Copy, RGB888, ARGB8888),
+    OWN(Copy, RGB888, ABGR8888),
+
+    OWN(Copy, BGR888, RGB565),
+    OWN(Copy, BGR888, RGB555),
+    OWN(Copy, BGR888, RGB888),
+    OWN(Copy, BGR888, BGR888),
+    OWN(Copy, BGR888, XRGB8888),
+    OWN(Copy, BGR888, XBGR8888),
+    OWN(Copy, BGR888, ARGB8888),
+    OWN(Copy, BGR888, ABGR8888),
+
+    OWN(Copy, XRGB8888, RGB565),
+    OWN(Copy, XRGB8888, RGB555),
+    OWN(Copy, XRGB8888, RGB888),
+    OWN(Copy, XRGB8888, BGR888),
+    OWN(Copy, XRGB8888, XRGB8888),
+    OWN(Copy, XRGB8888, XBGR8888),
+    OWN(Copy, XRGB8888, ARGB8888),
+    OWN(Copy, XRGB8888, ABGR8888),
+
+    OWN(Copy, XBGR8888, RGB565),
+    OWN(Copy, XBGR8888, RGB555),
+    OWN(Copy, XBGR8888, RGB888),
+    OWN(Copy, XBGR8888, BGR888),
+    OWN(Copy, XBGR8888, XRGB8888),
+    ROW(XBGR8888, XBGR8888, BltCopy_XRGB8888_XRGB8888),
+    OWN(Copy, XBGR8888, ARGB8888),
+    OWN(Copy, XBGR8888, ABGR8888),
+
+    OWN(Copy, RGB565A4, RGB565),
+    OWN(Copy, RGB565A4, RGB555),
+    OWN(Copy, RGB565A4, RGB888),
+    OWN(Copy, RGB565A4, BGR888),
+    OWN(Copy, RGB565A4, XRGB8888),
+    OWN(Copy, RGB565A4, XBGR8888),
+    OWN(Copy, RGB565A4, RGB565A4),
+    OWN(Copy, RGB565A4, RGB555A4),
+    OWN(Copy, RGB565A4, ARGB8888),
+    OWN(Copy, RGB565A4, ABGR8888),
+
+    OWN(Copy, RGB555A4, RGB565),
+    OWN(Copy, RGB555A4, RGB555),
+    OWN(Copy, RGB555A4, RGB888),
+    OWN(Copy, RGB555A4, BGR888),
+    OWN(Copy, RGB555A4, XRGB8888),
+    OWN(Copy, RGB555A4, XBGR8888),
+    OWN(Copy, RGB555A4, RGB565A4),
+    ROW(RGB555A4, RGB555A4, BltCopy_RGB565A4_RGB565A4),
+    OWN(Copy, RGB555A4, ARGB8888),
+    OWN(Copy, RGB555A4, ABGR8888),
+
+    ROW(ARGB8888, RGB565, BltCopy_XRGB8888_RGB565),
+    ROW(ARGB8888, RGB555, BltCopy_XRGB8888_RGB555),
+    ROW(ARGB8888, RGB888, BltCopy_XRGB8888_RGB888),
+    ROW(ARGB8888, BGR888, BltCopy_XRGB8888_BGR888),
+    OWN(Copy, ARGB8888, XRGB8888),
+    ROW(ARGB8888, XBGR8888, BltCopy_XRGB8888_XBGR8888),
+    OWN(Copy, ARGB8888, RGB565A4),
+    OWN(Copy, ARGB8888, RGB555A4),
+    ROW(ARGB8888, ARGB8888, BltCopy_XRGB8888_XRGB8888),
+    OWN(Copy, ARGB8888, ABGR8888),
+
+    ROW(ABGR8888, RGB565, BltCopy_XBGR8888_RGB565),
+    ROW(ABGR8888, RGB555, BltCopy_XBGR8888_RGB555),
+    ROW(ABGR8888, RGB888, BltCopy_XBGR8888_RGB888),
+    ROW(ABGR8888, BGR888, BltCopy_XBGR8888_BGR888),
+    ROW(ABGR8888, XRGB8888, BltCopy_XBGR8888_XRGB8888),
+    OWN(Copy, ABGR8888, XBGR8888),
+    OWN(Copy, ABGR8888, RGB565A4),
+    OWN(Copy, ABGR8888, RGB555A4),
+    OWN(Copy, ABGR8888, ARGB8888),
+    ROW(ABGR8888, ABGR8888, BltCopy_XRGB8888_XRGB8888),
+};
+
+// Kind 1: the 26 standard pairs.
+constexpr Row kCopyKeyRows[] = {
+    OWN(CopyKey, RGB565, RGB565),     ROW(RGB555, RGB555, BltCopyKey_RGB565_RGB565),
+    OWN(CopyKey, RGB888, RGB888),     OWN(CopyKey, BGR888, BGR888),
+    OWN(CopyKey, XRGB8888, XRGB8888), ROW(XBGR8888, XBGR8888, BltCopyKey_XRGB8888_XRGB8888),
+    OWN(CopyKey, RGB565A4, RGB565A4), ROW(RGB555A4, RGB555A4, BltCopyKey_RGB565A4_RGB565A4),
+    OWN(CopyKey, ARGB8888, ARGB8888), ROW(ABGR8888, ABGR8888, BltCopyKey_ARGB8888_ARGB8888),
+
+    OWN(CopyKey, RGB565A4, RGB565),   OWN(CopyKey, RGB555A4, RGB555),
+    OWN(CopyKey, ARGB8888, RGB888),   OWN(CopyKey, ARGB8888, XRGB8888),
+    OWN(CopyKey, ABGR8888, BGR888),   OWN(CopyKey, ABGR8888, XBGR8888),
+
+    OWN(CopyKey, RGB565, RGB565A4),   ROW(RGB555, RGB555A4, BltCopyKey_RGB565_RGB565A4),
+    OWN(CopyKey, RGB888, ARGB8888),   OWN(CopyKey, RGB888, ABGR8888),
+    OWN(CopyKey, BGR888, ARGB8888),   OWN(CopyKey, BGR888, ABGR8888),
+    OWN(CopyKey, XRGB8888, ARGB8888), OWN(CopyKey, XRGB8888, ABGR8888),
+    OWN(CopyKey, XBGR8888, ARGB8888), OWN(CopyKey, XBGR8888, ABGR8888),
+};
+
+#undef OWN
+#undef ROW
+
+struct Pair {
+    ESurfaceType src, dst;
+};
+
+// Every type with a layout except PAL8 onto itself, the alpha types onto their opaque twins,
+// and the opaque types onto their alpha twins.
+constexpr Pair kStandardPairs[] = {
+    {SURFACE_RGB565, SURFACE_RGB565},     {SURFACE_RGB555, SURFACE_RGB555},
+    {SURFACE_RGB888, SURFACE_RGB888},     {SURFACE_BGR888, SURFACE_BGR888},
+    {SURFACE_XRGB8888, SURFACE_XRGB8888}, {SURFACE_XBGR8888, SURFACE_XBGR8888},
+    {SURFACE_RGB565A4, SURFACE_RGB565A4}, {SURFACE_RGB555A4, SURFACE_RGB555A4},
+    {SURFACE_ARGB8888, SURFACE_ARGB8888}, {SURFACE_ABGR8888, SURFACE_ABGR8888},
+    {SURFACE_RGB565A4, SURFACE_RGB565},   {SURFACE_RGB555A4, SURFACE_RGB555},
+    {SURFACE_ARGB8888, SURFACE_RGB888},   {SURFACE_ARGB8888, SURFACE_XRGB8888},
+    {SURFACE_ABGR8888, SURFACE_BGR888},   {SURFACE_ABGR8888, SURFACE_XBGR8888},
+    {SURFACE_RGB565, SURFACE_RGB565A4},   {SURFACE_RGB555, SURFACE_RGB555A4},
+    {SURFACE_RGB888, SURFACE_ARGB8888},   {SURFACE_RGB888, SURFACE_ABGR8888},
+    {SURFACE_BGR888, SURFACE_ARGB8888},   {SURFACE_BGR888, SURFACE_ABGR8888},
+    {SURFACE_XRGB8888, SURFACE_ARGB8888}, {SURFACE_XRGB8888, SURFACE_ABGR8888},
+    {SURFACE_XBGR8888, SURFACE_ARGB8888}, {SURFACE_XBGR8888, SURFACE_ABGR8888},
+};
+
+constexpr Pair kAlphaPairs[] = {
+    {SURFACE_RGB565A4, SURFACE_RGB565},   {SURFACE_RGB565A4, SURFACE_RGB565A4},
+    {SURFACE_RGB555A4, SURFACE_RGB555},   {SURFACE_RGB555A4, SURFACE_RGB555A4},
+    {SURFACE_ARGB8888, SURFACE_RGB888},   {SURFACE_ARGB8888, SURFACE_XRGB8888},
+    {SURFACE_ARGB8888, SURFACE_ARGB8888}, {SURFACE_ABGR8888, SURFACE_BGR888},
+    {SURFACE_ABGR8888, SURFACE_XBGR8888}, {SURFACE_ABGR8888, SURFACE_ABGR8888},
+};
+
+// Kinds 8 and 9: the same-type pairs (RGB888 included, like its twins).
+constexpr ESurfaceType kRateKeyTypes[] = {
+    SURFACE_RGB565,   SURFACE_RGB555,   SURFACE_RGB888,   SURFACE_BGR888,   SURFACE_XRGB8888,
+    SURFACE_XBGR8888, SURFACE_RGB565A4, SURFACE_RGB555A4, SURFACE_ARGB8888, SURFACE_ABGR8888,
+};
+
+using Table = std::array<std::array<std::array<BltInstance, kTypes>, kTypes>, kKinds>;
+
+constexpr Table MakeTable() {
+    Table t{};
+    for (const Row& r : kCopyRows) t[BLT_COPY][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kCopyKeyRows) t[BLT_COPY_KEY][r.src][r.dst] = {true, r.body};
+    // The kinds whose bodies are not built yet draw nothing, but answer as drawn.
+    for (int kind : {BLT_ADD, BLT_SUB, BLT_ADD_KEY, BLT_SUB_KEY, BLT_ADD_RATE, BLT_SUB_RATE,
+                     BLT_BLEND, BLT_BLEND_KEY, BLT_MIX, BLT_MIX_KEY})
+        for (const Pair& p : kStandardPairs) t[kind][p.src][p.dst] = {true, nullptr};
+    for (int kind : {BLT_ADD_RATE_KEY, BLT_SUB_RATE_KEY})
+        for (ESurfaceType type : kRateKeyTypes) t[kind][type][type] = {true, nullptr};
+    for (const Pair& p : kAlphaPairs) t[BLT_ALPHA][p.src][p.dst] = {true, nullptr};
+    return t;
+}
+
+constexpr Table kTable = MakeTable();
+constexpr BltInstance kNoInstance{};
+
+bool HasLayout(int type) {
+    return GetSurfaceBytesPerPixel(type) > 1;
+}
+
+} // namespace
+
+const BltInstance& FindBltInstance(int kind, int srcType, int dstType) {
+    if (kind < 0 || kind >= kKinds || srcType < 0 || srcType >= kTypes || dstType < 0 ||
+        dstType >= kTypes)
+        return kNoInstance;
+    return kTable[kind][srcType][dstType];
+}
+
+int BltRefusal(int kind, int srcType, int dstType) {
+    if (kind == BLT_COPY) return HasLayout(srcType) ? 2 : 0;
+    if (kind == BLT_ALPHA) return 2;
+    return srcType == dstType ? 0 : 2;
+}
+
+int BltRunInstance(int kind, CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                   BltOpParam op, bool packKey) {
+    if (dst->Lock() != 0) return 1;
+    CSurfaceLockGuard dstGuard(dst);
+    if (src->Lock() != 0) return 1;
+    CSurfaceLockGuard srcGuard(src);
+    const ESurfaceType st = src->GetSurfaceType();
+    const ESurfaceType dt = dst->GetSurfaceType();
+    const BltInstance& instance = FindBltInstance(kind, st, dt);
+    if (!instance.exists) return BltRefusal(kind, st, dt);
+    if (packKey) op.key = PackColorKey(src->GetColorKey(), st, dt);
+    if (instance.body) instance.body(src, dst, info, op);
+    return 0;
+}
+
+int BltCopyDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                    const BltOpParam& op) {
+    return BltRunInstance(BLT_COPY, src, dst, info, op, false);
+}
+int BltAddDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                   const BltOpParam& op) {
+    return BltRunInstance(BLT_ADD, src, dst, info, op, false);
+}
+int BltSubDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                   const BltOpParam& op) {
+    return BltRunInstance(BLT_SUB, src, dst, info, op, false);
+}
+int BltAddRateDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                       const BltOpParam& op) {
+    return BltRunInstance(BLT_ADD_RATE, src, dst, info, op, false);
+}
+int BltSubRateDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                       const BltOpParam& op) {
+    return BltRunInstance(BLT_SUB_RATE, src, dst, info, op, false);
+}
+int BltAlphaDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                     const BltOpParam& op) {
+    return BltRunInstance(BLT_ALPHA, src, dst, info, op, false);
+}
+int BltBlendDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                     const BltOpParam& op) {
+    return BltRunInstance(BLT_BLEND, src, dst, info, op, false);
+}
+int BltMixDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
+                   const BltOpParam& op) {
+    return BltRunInstance(BLT_MIX, src, dst, info, op, false);
+}
+
+} // namespace Tamberlo
