@@ -43,7 +43,7 @@ struct TestSurface {
     CSurfaceInfo info;
     TestSurface(int type, Log* log, const char* name, int lockAnswer = 0) {
         info.Set(bytes.data(), 16, SIZE{4, 4}, static_cast<ESurfaceType>(type));
-        info.SetLockCallback(std::make_shared<CountingLock>(log, name, lockAnswer));
+        info.SetLockCallback(SurfaceLockPtr(new CountingLock(log, name, lockAnswer)));
     }
 };
 
