@@ -1,0 +1,203 @@
+#include "engine/base/Thread.h"
+
+#include "engine/base/DebugLog.h"
+#include "engine/base/Exception.h"
+#include "engine/base/ThreadManager.h"
+#include "platform/Event.h"
+#include "platform/ThreadId.h"
+
+namespace Tamberlo {
+
+namespace {
+int CallerId() {
+    return static_cast<int>(GetCurrentThreadId());
+}
+} // namespace
+
+CThread::CThread() = default;
+
+CThread::~CThread() {
+    StopAndJoinImpl();
+}
+
+CThreadLocal& CThread::GetCurrentThreadCell() {
+    static CThreadLocal cell;
+    return cell;
+}
+
+CThread* CThread::GetCurrent() {
+    return GetCurrentThreadCell().GetPtr<CThread>();
+}
+
+int CThread::Start(const DTL::CRefPtr<IRunnable>& runnable) {
+    CScopedLock lock(GetThreadLock());
+    m_runnable.Set(runnable);
+    return Start();
+}
+
+int CThread::Start() {
+    CScopedLock lock(GetThreadLock());
+    StopAndJoin();
+    m_stop.Reset();
+    m_running.Reset();
+    m_interrupt.Reset();
+    m_started.Reset();
+    m_startedByStart = false;
+
+    m_startedByStart = true;
+    Platform::CThreadHandle* handle = Platform::CThreadHandle::Begin(&CThread::ThreadEntry, this);
+    if (!handle) {
+        m_startedByStart = false;
+        return -1;
+    }
+    m_handle.reset(handle);
+    return m_started.Wait(Platform::kInfinite) == 0 ? 0 : 2;
+}
+
+void CThread::SetRunnable(const DTL::CRefPtr<IRunnable>& runnable) {
+    CScopedLock lock(GetThreadLock());
+    m_runnable.Set(runnable);
+}
+
+unsigned CThread::ThreadEntry(void* arg) {
+    auto* self = static_cast<CThread*>(arg);
+    self->m_threadId = CallerId();
+    CThreadManager* manager = CThreadManager::EnsureInstance();
+    if (manager) manager->Add(self);
+    // The starter holds the thread lock until the started event: nothing writes the runnable
+    // meanwhile, and taking the lock here would deadlock.
+    DTL::CRefPtr<IRunnable> runnable = self->m_runnable.CopyUnlocked();
+    self->m_running.Set();
+    self->m_started.Set();
+    GetCurrentThreadCell().SetPtr(self);
+    try {
+        if (runnable.IsNull()) {
+            self->ThreadProc();
+        } else {
+            runnable.Get()->Run();
+        }
+    } catch (const DTL::CException& e) {
+        // An exception escaping a thread would end the process: report it and end the
+        // thread normally.
+        CDebugLog::Print("%s", e.GetMessage().c_str());
+    }
+    if (!runnable.IsNull()) self->m_runnable.Release();
+    GetCurrentThreadCell().Erase();
+    self->RequestStop();
+    if (manager) manager->Remove(self);
+    runnable.Release();
+    return 0;
+}
+
+int CThread::StopAndJoin() {
+    return StopAndJoinImpl();
+}
+
+int CThread::StopAndJoinImpl() {
+    CScopedLock lock(GetThreadLock());
+    RequestStop();
+    if (!m_handle) return 0;
+    if (GetThreadId() == CallerId()) return 2;
+    std::unique_ptr<Platform::CThreadHandle> handle = std::move(m_handle);
+    m_threadId = -1;
+    if (m_startedByStart) {
+        // Let go of the thread lock while joining: the ending thread takes it for its final
+        // stop request. Every entry of the caller is left, so that a join inside Start (which
+        // holds the lock too) cannot deadlock.
+        int entries = GetThreadLock().LeaveAll();
+        DWORD r = handle->Join();
+        GetThreadLock().EnterTimes(entries);
+        if (r != Platform::kWaitObject0) {
+            // Not joined: the handle stays open (it detaches when destroyed).
+            m_handle = std::move(handle);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CThread::RunHere() {
+    StopAndJoin();
+    m_stop.Reset();
+    m_running.Reset();
+    m_interrupt.Reset();
+    m_started.Reset();
+    m_startedByStart = false;
+    m_threadId = CallerId();
+    CThreadManager* manager = CThreadManager::EnsureInstance();
+    if (manager) manager->Add(this);
+    m_running.Set();
+    ThreadProc();
+    m_running.Reset();
+    if (manager) manager->Remove(this);
+    m_threadId = -1;
+    return 0;
+}
+
+bool CThread::IsRunning() {
+    return m_running.IsSet();
+}
+
+bool CThread::ShouldContinue() {
+    return !m_stop.IsSet();
+}
+
+void CThread::RequestStop() {
+    CScopedLock lock(GetThreadLock());
+    CScopedLock monitorLock(m_monitor);
+    m_monitor.NotifyThread(GetThreadId());
+    m_stop.Set();
+}
+
+int CThread::GetThreadId() {
+    return m_threadId.load(std::memory_order_acquire);
+}
+
+int CThread::Wait(DWORD milliseconds) {
+    if (TestInterrupted()) throw DTL::CInterruptedException();
+    return m_monitor.Wait(milliseconds);
+}
+
+bool CThread::InterruptibleWait(DWORD milliseconds) {
+    if (TestInterrupted()) throw DTL::CInterruptedException();
+    CEvent* events[] = {&m_stop, &m_interrupt};
+    DWORD r = CEvent::WaitAny(events, 2, milliseconds);
+    if (TestInterrupted()) throw DTL::CInterruptedException();
+    return r != Platform::kWaitTimeout;
+}
+
+void CThread::NotifyOne() {
+    m_monitor.Notify();
+}
+
+void CThread::NotifyAll() {
+    m_monitor.NotifyAll();
+}
+
+void CThread::Interrupt() {
+    CScopedLock monitorLock(m_monitor);
+    m_monitor.RemoveWaiters(GetThreadId());
+    m_interrupt.Set();
+}
+
+bool CThread::IsInterrupted() {
+    return m_interrupt.IsSet();
+}
+
+bool CThread::TestInterrupted() {
+    CScopedLock monitorLock(m_monitor);
+    bool interrupted = m_interrupt.IsSet();
+    m_interrupt.Reset();
+    return interrupted;
+}
+
+CEvent* CThread::GetInterruptEvent() {
+    return &m_interrupt;
+}
+
+Platform::CThreadHandle* CThread::GetHandle() {
+    CScopedLock lock(GetThreadLock());
+    return m_handle.get();
+}
+
+} // namespace Tamberlo

@@ -1,0 +1,234 @@
+#include "engine/base/Thread.h"
+
+#include "engine/base/Exception.h"
+#include "engine/base/ThreadManager.h"
+#include "platform/ThreadId.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace Tamberlo;
+
+namespace {
+
+class CountingThread : public CThread {
+public:
+    std::atomic<int> runs{0};
+    std::atomic<CThread*> current{nullptr};
+    std::atomic<int> idInBody{0};
+    void ThreadProc() override {
+        current = CThread::GetCurrent();
+        idInBody = static_cast<int>(GetCurrentThreadId());
+        ++runs;
+    }
+};
+
+TEST(ThreadTest, StartReturnsOnceTheBodyRunsEvenIfItEndsAtOnce) {
+    CountingThread thread;
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(thread.GetThreadId(), -1);
+    ASSERT_EQ(thread.Start(), 0);
+    EXPECT_TRUE(thread.IsRunning()); // set before the body ran, not reset when it ends
+    EXPECT_NE(thread.GetHandle(), nullptr);
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(thread.runs.load(), 1);
+    EXPECT_EQ(thread.current.load(), &thread);
+    EXPECT_NE(thread.idInBody.load(), static_cast<int>(GetCurrentThreadId()));
+    EXPECT_EQ(thread.GetHandle(), nullptr);
+    EXPECT_EQ(thread.GetThreadId(), -1);
+    EXPECT_EQ(CThread::GetCurrent(), nullptr);
+}
+
+TEST(ThreadTest, RestartJoinsTheOldThreadFirst) {
+    CountingThread thread;
+    ASSERT_EQ(thread.Start(), 0);
+    // The first body may still be ending (it needs the thread lock for its stop request).
+    ASSERT_EQ(thread.Start(), 0);
+    ASSERT_EQ(thread.Start(), 0);
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(thread.runs.load(), 3);
+}
+
+class RunnableCounter : public IRunnable {
+public:
+    explicit RunnableCounter(std::atomic<int>* runs) : m_runs(runs) {}
+    void Run() override { ++*m_runs; }
+
+private:
+    std::atomic<int>* m_runs;
+};
+
+TEST(ThreadTest, RunnableRunsInPlaceOfTheBodyAndIsDroppedAfterwards) {
+    std::atomic<int> runs{0};
+    DTL::CRefPtr<IRunnable> runnable(new RunnableCounter(&runs));
+    CountingThread thread;
+    ASSERT_EQ(thread.Start(runnable), 0);
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(thread.runs.load(), 0);
+    EXPECT_EQ(runnable.GetRefCount(), 1); // the thread let go of it
+    ASSERT_EQ(thread.Start(), 0);         // without a runnable: the body
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(thread.runs.load(), 1);
+}
+
+class SleepingThread : public CThread {
+public:
+    std::atomic<bool> entered{false};
+    std::atomic<bool> firstWoke{false};
+    std::atomic<bool> secondWoke{true};
+    std::atomic<bool> continueAfter{true};
+    std::atomic<bool> done{false};
+    void ThreadProc() override {
+        entered = true;
+        firstWoke = InterruptibleWait(10000);
+        secondWoke = InterruptibleWait(20);
+        continueAfter = ShouldContinue();
+        done = true;
+    }
+};
+
+TEST(ThreadTest, StopRequestWakesAnInterruptibleWaitOnce) {
+    SleepingThread thread;
+    ASSERT_EQ(thread.Start(), 0);
+    while (!thread.entered.load()) std::this_thread::yield();
+    EXPECT_TRUE(thread.ShouldContinue());
+    thread.RequestStop();
+    // Joining requests a stop again, so the body must be done first.
+    while (!thread.done.load()) std::this_thread::yield();
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_TRUE(thread.firstWoke.load());
+    EXPECT_FALSE(thread.secondWoke.load()); // the signal was consumed: it ran its time
+    EXPECT_FALSE(thread.continueAfter.load());
+}
+
+TEST(ThreadTest, InterruptIsOneShot) {
+    CThread thread; // never started: its waits run on the calling thread
+    EXPECT_FALSE(thread.IsInterrupted());
+    thread.Interrupt();
+    EXPECT_TRUE(thread.IsInterrupted());
+    try {
+        thread.InterruptibleWait(10000);
+        FAIL() << "no throw";
+    } catch (const DTL::CInterruptedException& e) {
+        EXPECT_EQ(e.GetMessage(), "InterruptedException例外が発生");
+    }
+    EXPECT_FALSE(thread.IsInterrupted());
+    EXPECT_FALSE(thread.InterruptibleWait(10)); // waits normally and times out
+    thread.Interrupt();
+    EXPECT_TRUE(thread.TestInterrupted());
+    EXPECT_FALSE(thread.TestInterrupted());
+    thread.Interrupt();
+    CScopedLock lock(thread.GetMonitor());
+    EXPECT_THROW(thread.Wait(10000), DTL::CInterruptedException);
+}
+
+class InterruptedSleeper : public CThread {
+public:
+    std::atomic<bool> entered{false};
+    std::atomic<bool> interrupted{false};
+    void ThreadProc() override {
+        entered = true;
+        try {
+            InterruptibleWait(Platform::kInfinite);
+        } catch (const DTL::CInterruptedException&) {
+            interrupted = true;
+        }
+    }
+};
+
+TEST(ThreadTest, InterruptWakesASleepingThreadWithAnException) {
+    InterruptedSleeper thread;
+    ASSERT_EQ(thread.Start(), 0);
+    while (!thread.entered.load()) std::this_thread::yield();
+    thread.Interrupt();
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_TRUE(thread.interrupted.load());
+}
+
+class MonitorWaiter : public CThread {
+public:
+    std::atomic<bool> waiting{false};
+    std::atomic<int> result{-1};
+    void ThreadProc() override {
+        CScopedLock lock(GetMonitor());
+        waiting = true;
+        result = Wait(Platform::kInfinite);
+    }
+};
+
+TEST(ThreadTest, StopRequestWakesAWaitOnTheOwnMonitor) {
+    MonitorWaiter thread;
+    ASSERT_EQ(thread.Start(), 0);
+    for (;;) {
+        CScopedLock lock(thread.GetMonitor());
+        if (thread.waiting.load() && thread.GetMonitor().GetWaiterCount() == 1) break;
+        lock.Leave();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(thread.result.load(), 0);
+}
+
+class SelfJoiner : public CThread {
+public:
+    std::atomic<int> result{-1};
+    void ThreadProc() override { result = StopAndJoin(); }
+};
+
+TEST(ThreadTest, ThreadJoiningItselfAnswersTwo) {
+    SelfJoiner thread;
+    ASSERT_EQ(thread.Start(), 0);
+    while (thread.result.load() == -1) std::this_thread::yield();
+    EXPECT_NE(thread.GetHandle(), nullptr); // the handle stays
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(thread.result.load(), 2);
+}
+
+class SelfRestarter : public CThread {
+public:
+    std::atomic<int> runs{0};
+    std::atomic<int> restartResult{-1};
+    void ThreadProc() override {
+        if (++runs == 1) restartResult = Start(); // replaces (and detaches) its own handle
+    }
+};
+
+TEST(ThreadTest, RestartFromItsOwnBodyDoesNotEndTheProcess) {
+    std::size_t before = CThreadManager::EnsureInstance()->GetRunningCount();
+    {
+        SelfRestarter thread;
+        ASSERT_EQ(thread.Start(), 0);
+        while (thread.restartResult.load() == -1) std::this_thread::yield();
+        EXPECT_EQ(thread.restartResult.load(), 0);
+        EXPECT_EQ(thread.StopAndJoin(), 0);
+        EXPECT_EQ(thread.runs.load(), 2);
+        // The detached first thread is done with the object once it left the manager.
+        while (CThreadManager::EnsureInstance()->GetRunningCount() > before) {
+            std::this_thread::yield();
+        }
+    }
+}
+
+class RunHereThread : public CThread {
+public:
+    std::atomic<int> idInBody{0};
+    bool runningInBody = false;
+    void ThreadProc() override {
+        idInBody = GetThreadId();
+        runningInBody = IsRunning();
+    }
+};
+
+TEST(ThreadTest, RunHereRunsTheBodyOnTheCallingThread) {
+    RunHereThread thread;
+    EXPECT_EQ(thread.RunHere(), 0);
+    EXPECT_EQ(thread.idInBody.load(), static_cast<int>(GetCurrentThreadId()));
+    EXPECT_TRUE(thread.runningInBody);
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_EQ(thread.GetThreadId(), -1);
+}
+
+} // namespace
