@@ -1,0 +1,42 @@
+// Row kernels for the hot 32-bit pairs: whole rows of n pixels at a time, with SSE2 and AVX2
+// forms chosen at run time. Every form gives exactly the result of the portable per-pixel
+// operations; pointers need no alignment. Source and destination rows must not overlap.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/WinTypes.h"
+
+namespace Tamberlo {
+
+enum class ERowKernelLevel {
+    Portable = 0,
+    SSE2 = 1,
+    AVX2 = 2,
+};
+
+struct SRowKernels {
+    // d = (s & andMask) | orMask per 32-bit pixel: 0xFFFFFFFF, 0 copies whole pixels;
+    // 0x00FFFFFF, 0 clears the X byte; 0x00FFFFFF, 0xFF000000 makes the alpha opaque.
+    void (*copy)(const BYTE* s, BYTE* d, std::size_t n, DWORD andMask, DWORD orMask);
+    // As copy, but a pixel with (s & keyMask) == key leaves d untouched. Branch-free.
+    void (*copyKey)(const BYTE* s, BYTE* d, std::size_t n, DWORD keyMask, DWORD key, DWORD andMask,
+                    DWORD orMask);
+    // XRGB8888 onto XRGB8888 with one weight: where the colours differ, each channel becomes
+    // Mul(rate, s) + Inv(rate, d) and the X byte 0; pixels of equal colour stay as they are.
+    void (*blendRate)(const BYTE* s, BYTE* d, std::size_t n, BYTE rate);
+    // ARGB8888 onto XRGB8888: as blendRate with the weight Mul(source alpha, rate) per pixel;
+    // rate 255 is the alpha blend.
+    void (*blendAlpha)(const BYTE* s, BYTE* d, std::size_t n, BYTE rate);
+};
+
+// The kernels of a level; null when the processor lacks it.
+const SRowKernels* GetRowKernels(ERowKernelLevel level);
+
+// The best level the processor has, probed once.
+ERowKernelLevel GetBestRowKernelLevel();
+
+// The kernels of the best level.
+const SRowKernels& GetRowKernels();
+
+} // namespace Tamberlo

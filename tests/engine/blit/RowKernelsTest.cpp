@@ -1,0 +1,255 @@
+// The accelerated row kernels against the portable per-pixel operations: every level the
+// processor has, all 256 rates, every alignment and widths 1 to 33.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/blit/simd/RowKernels.h"
+#include "engine/graphics/BlendTable.h"
+#include "engine/graphics/PixelWeighted.h"
+
+using namespace Tamberlo;
+
+namespace {
+
+void InitTablesOnce() {
+    static const bool done = [] {
+        InitBlendTables();
+        return true;
+    }();
+    (void)done;
+}
+
+constexpr int kMaxWidth = 33;
+constexpr int kSlack = 64;
+
+// Source and destination rows with edge values mixed in: colours equal to the destination's
+// (with another X byte), alpha 0 and 255, channels 0 and 255.
+struct Rows {
+    std::vector<BYTE> src, dst;
+};
+
+Rows MakeRows(std::mt19937& rng) {
+    Rows r;
+    r.src.resize((kMaxWidth + kSlack) * 4);
+    r.dst.resize((kMaxWidth + kSlack) * 4);
+    for (auto& b : r.src) b = BYTE(rng());
+    for (auto& b : r.dst) b = BYTE(rng());
+    for (std::size_t i = 0; i + 4 <= r.src.size(); i += 4) {
+        switch (rng() % 8) {
+        case 0: // same colour, other top byte
+            std::memcpy(&r.src[i], &r.dst[i], 3);
+            break;
+        case 1:
+            r.src[i + 3] = 0;
+            break;
+        case 2:
+            r.src[i + 3] = 255;
+            break;
+        case 3:
+            std::memset(&r.src[i], 0xFF, 3);
+            std::memset(&r.dst[i], 0x00, 3);
+            break;
+        case 4:
+            std::memset(&r.src[i], 0x00, 3);
+            std::memset(&r.dst[i], 0xFF, 3);
+            break;
+        default:
+            break;
+        }
+    }
+    return r;
+}
+
+std::vector<const SRowKernels*> AcceleratedLevels() {
+    std::vector<const SRowKernels*> out;
+    for (ERowKernelLevel level : {ERowKernelLevel::SSE2, ERowKernelLevel::AVX2})
+        if (const SRowKernels* k = GetRowKernels(level)) out.push_back(k);
+    return out;
+}
+
+// Runs one kernel call against the portable one on copies of the rows, with the destination
+// placed at byte offset dOff and the source at sOff; the bytes around the written span must
+// stay as they were.
+template <class Call>
+void ExpectSameAsPortable(const Rows& rows, int width, int sOff, int dOff, Call call,
+                          const char* what, int param) {
+    const SRowKernels* portable = GetRowKernels(ERowKernelLevel::Portable);
+    std::vector<BYTE> want = rows.dst;
+    call(*portable, rows.src.data() + sOff, want.data() + dOff, std::size_t(width));
+    for (const SRowKernels* k : AcceleratedLevels()) {
+        std::vector<BYTE> got = rows.dst;
+        call(*k, rows.src.data() + sOff, got.data() + dOff, std::size_t(width));
+        ASSERT_EQ(want, got) << what << " param " << param << " width " << width << " offsets "
+                             << sOff << "/" << dOff;
+    }
+}
+
+} // namespace
+
+TEST(RowKernels, PortableLevelAlwaysExistsAndBestIsAvailable) {
+    EXPECT_NE(GetRowKernels(ERowKernelLevel::Portable), nullptr);
+    EXPECT_NE(GetRowKernels(GetBestRowKernelLevel()), nullptr);
+    EXPECT_EQ(&GetRowKernels(), GetRowKernels(GetBestRowKernelLevel()));
+}
+
+TEST(RowKernels, PortableBlendIsThePixelOperation) {
+    InitTablesOnce();
+    std::mt19937 rng(7);
+    const Rows rows = MakeRows(rng);
+    for (int rate : {0, 1, 128, 255}) {
+        std::vector<BYTE> got = rows.dst, want = rows.dst;
+        GetRowKernels(ERowKernelLevel::Portable)
+            ->blendAlpha(rows.src.data(), got.data(), 20, BYTE(rate));
+        for (int i = 0; i < 20; ++i)
+            PixBlend_ARGB8888_XRGB8888(*reinterpret_cast<Pixel_XRGB8888*>(&want[i * 4]),
+                                       *reinterpret_cast<const Pixel_ARGB8888*>(&rows.src[i * 4]),
+                                       BYTE(rate));
+        EXPECT_EQ(want, got) << rate;
+    }
+}
+
+TEST(RowKernels, BlendRateMatchesPortableForEveryRateWidthAndAlignment) {
+    InitTablesOnce();
+    std::mt19937 rng(1);
+    for (int rate = 0; rate < 256; ++rate) {
+        const Rows rows = MakeRows(rng);
+        for (int width = 1; width <= kMaxWidth; ++width) {
+            const int dOff = (rate * 33 + width) % 32, sOff = (rate * 7 + width * 5) % 32;
+            ExpectSameAsPortable(
+                rows, width, sOff, dOff,
+                [rate](const SRowKernels& k, const BYTE* s, BYTE* d, std::size_t n) {
+                    k.blendRate(s, d, n, BYTE(rate));
+                },
+                "blendRate", rate);
+        }
+    }
+}
+
+TEST(RowKernels, BlendAlphaMatchesPortableForEveryRateWidthAndAlignment) {
+    InitTablesOnce();
+    std::mt19937 rng(2);
+    for (int rate = 0; rate < 256; ++rate) {
+        const Rows rows = MakeRows(rng);
+        for (int width = 1; width <= kMaxWidth; ++width) {
+            const int dOff = (rate * 33 + width) % 32, sOff = (rate * 11 + width * 3) % 32;
+            ExpectSameAsPortable(
+                rows, width, sOff, dOff,
+                [rate](const SRowKernels& k, const BYTE* s, BYTE* d, std::size_t n) {
+                    k.blendAlpha(s, d, n, BYTE(rate));
+                },
+                "blendAlpha", rate);
+        }
+    }
+}
+
+TEST(RowKernels, BlendsMatchPortableAtEveryAlignmentPair) {
+    InitTablesOnce();
+    std::mt19937 rng(3);
+    const Rows rows = MakeRows(rng);
+    for (int rate : {0, 1, 15, 16, 127, 128, 254, 255})
+        for (int sOff = 0; sOff < 32; ++sOff)
+            for (int dOff = 0; dOff < 32; ++dOff) {
+                const int width = 1 + (sOff + dOff + rate) % kMaxWidth;
+                ExpectSameAsPortable(
+                    rows, width, sOff, dOff,
+                    [rate](const SRowKernels& k, const BYTE* s, BYTE* d, std::size_t n) {
+                        k.blendRate(s, d, n, BYTE(rate));
+                        k.blendAlpha(s, d, n, BYTE(rate));
+                    },
+                    "blends", rate);
+            }
+}
+
+// The exact arithmetic that the divide-by-256 shortcut gets wrong: rate 255 copies, rate 0
+// keeps the colour, and a colour blended onto itself stays.
+TEST(RowKernels, BlendEndRatesAreExact) {
+    InitTablesOnce();
+    for (const SRowKernels* k :
+         {GetRowKernels(ERowKernelLevel::Portable), GetRowKernels(ERowKernelLevel::SSE2),
+          GetRowKernels(ERowKernelLevel::AVX2)}) {
+        if (!k) continue;
+        std::vector<DWORD> src(16), dst(16);
+        for (int i = 0; i < 16; ++i) {
+            src[i] = 0xAA000000u | DWORD(i * 0x0F1F2F + 0x010101);
+            dst[i] = 0x55FFFFFFu - DWORD(i * 0x0A0B0C);
+        }
+        std::vector<DWORD> d = dst;
+        k->blendRate(reinterpret_cast<const BYTE*>(src.data()), reinterpret_cast<BYTE*>(d.data()),
+                     16, 255);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(d[i], src[i] & 0xFFFFFF) << i;
+        d = dst;
+        k->blendRate(reinterpret_cast<const BYTE*>(src.data()), reinterpret_cast<BYTE*>(d.data()),
+                     16, 0);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(d[i], dst[i] & 0xFFFFFF) << i;
+        d = dst;
+        k->blendRate(reinterpret_cast<const BYTE*>(dst.data()), reinterpret_cast<BYTE*>(d.data()),
+                     16, 100);
+        EXPECT_EQ(d, dst);
+        // Alpha 255 copies the colour, alpha 0 keeps it; either way X becomes 0.
+        std::vector<DWORD> a = src;
+        for (int i = 0; i < 16; ++i) a[i] = (a[i] & 0xFFFFFF) | (i % 2 ? 0xFF000000u : 0);
+        d = dst;
+        k->blendAlpha(reinterpret_cast<const BYTE*>(a.data()), reinterpret_cast<BYTE*>(d.data()),
+                      16, 255);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(d[i], (i % 2 ? a[i] : dst[i]) & 0xFFFFFF) << i;
+    }
+}
+
+struct CopyCase {
+    DWORD keyMask, key, andMask, orMask;
+};
+
+TEST(RowKernels, CopiesMatchPortableForEveryWidthAndAlignment) {
+    std::mt19937 rng(4);
+    const CopyCase cases[] = {
+        {0xFFFFFFFFu, 0x00FF00FFu, 0xFFFFFFFFu, 0},           // XRGB onto XRGB
+        {0x00FFFFFFu, 0x00123456u, 0x00FFFFFFu, 0},           // ARGB onto XRGB
+        {0x00FFFFFFu, 0x00123456u, 0xFFFFFFFFu, 0},           // ARGB onto ARGB
+        {0xFFFFFFFFu, 0x00000000u, 0x00FFFFFFu, 0xFF000000u}, // XRGB onto ARGB
+    };
+    for (const CopyCase& c : cases) {
+        Rows rows = MakeRows(rng);
+        // Plant keys at random places, and near-keys that differ only in masked-out bits.
+        for (std::size_t i = 0; i + 4 <= rows.src.size(); i += 4) {
+            const unsigned pick = rng() % 4;
+            DWORD v;
+            std::memcpy(&v, &rows.src[i], 4);
+            if (pick == 0) v = c.key | (v & ~c.keyMask);
+            if (pick == 1) v = c.key ^ 0x01000000u;
+            std::memcpy(&rows.src[i], &v, 4);
+        }
+        for (int width = 1; width <= kMaxWidth; ++width)
+            for (int off = 0; off < 32; ++off) {
+                const int sOff = (off * 7 + width) % 32;
+                ExpectSameAsPortable(
+                    rows, width, sOff, off,
+                    [&c](const SRowKernels& k, const BYTE* s, BYTE* d, std::size_t n) {
+                        k.copy(s, d, n, c.andMask, c.orMask);
+                    },
+                    "copy", int(c.andMask));
+                ExpectSameAsPortable(
+                    rows, width, sOff, off,
+                    [&c](const SRowKernels& k, const BYTE* s, BYTE* d, std::size_t n) {
+                        k.copyKey(s, d, n, c.keyMask, c.key, c.andMask, c.orMask);
+                    },
+                    "copyKey", int(c.key));
+            }
+    }
+}
+
+TEST(RowKernels, KeyedCopyLeavesKeyPixelsAndConvertsOthers) {
+    for (const SRowKernels* k :
+         {GetRowKernels(ERowKernelLevel::Portable), GetRowKernels(ERowKernelLevel::SSE2),
+          GetRowKernels(ERowKernelLevel::AVX2)}) {
+        if (!k) continue;
+        std::vector<DWORD> src(19), dst(19, 0xDEADBEEFu);
+        for (int i = 0; i < 19; ++i) src[i] = i % 3 ? 0x7F00FF00u + DWORD(i) : 0x5500FF00u;
+        k->copyKey(reinterpret_cast<const BYTE*>(src.data()), reinterpret_cast<BYTE*>(dst.data()),
+                   19, 0x00FFFFFFu, 0x0000FF00u, 0x00FFFFFFu, 0);
+        for (int i = 0; i < 19; ++i)
+            EXPECT_EQ(dst[i], i % 3 ? (src[i] & 0xFFFFFF) : 0xDEADBEEFu) << i;
+    }
+}
