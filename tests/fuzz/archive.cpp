@@ -29,13 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    static const char* const names[] = {"data1/a", "data1/A.TXT", "data1/sub/b.png",
-                                        "data1/x/y/z"};
+    static const char* const names[] = {"data1/a", "data1/A.TXT", "data1/sub/b.png", "data1/x/y/z"};
     for (const char* name : names) {
         Tamberlo::CFile file;
         if (file.Read(name) == 0) {
             std::string line;
             while (file.ReadLine(line) == 0) {
+            }
+            file.Rewind();
+            char text[256];
+            while (file.ReadQuotedString(text, sizeof text) == 0) {
+            }
+            file.Rewind();
+            BYTE bytes[7];
+            while (file.ReadBytes(bytes, sizeof bytes) == 0) {
             }
             volatile BYTE sink = file.GetSize() ? file.GetMemory()[file.GetSize() - 1] : 0;
             (void)sink;
