@@ -10,6 +10,14 @@ namespace {
 int CallerId() {
     return static_cast<int>(GetCurrentThreadId());
 }
+
+// Reports from a destructor: never throws, even without a sink.
+void ReportFromDestructor(const char* message) noexcept {
+    try {
+        CDebugLog::Print("%s", message);
+    } catch (const DTL::CException&) {
+    }
+}
 } // namespace
 
 CCriticalSection::~CCriticalSection() {
@@ -19,7 +27,7 @@ CCriticalSection::~CCriticalSection() {
     if (m_owner.load(std::memory_order_acquire) == CallerId()) {
         for (int i = 0; i < count; ++i) m_section.unlock();
     }
-    CDebugLog::Print("CCriticalSectionをEnterした回数だけLeaveしないまま終了している");
+    ReportFromDestructor("CCriticalSectionをEnterした回数だけLeaveしないまま終了している");
 }
 
 void CCriticalSection::Enter() {
@@ -69,7 +77,7 @@ CScopedLock::~CScopedLock() {
         }
     } catch (const DTL::CException& e) {
         // The lock was left behind this guard's back; a destructor must not throw.
-        CDebugLog::Print("%s", e.GetMessage().c_str());
+        ReportFromDestructor(e.GetMessage().c_str());
     }
 }
 

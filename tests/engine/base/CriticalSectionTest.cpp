@@ -126,3 +126,18 @@ TEST(CriticalSectionTest, LeaveAllAndEnterTimesRestoreTheEntries) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CriticalSectionTest, DestroyedWhileEnteredWithoutASinkStaysQuiet) {
+    auto previous = CDebugLog::GetInstance().GetSink();
+    CDebugLog::GetInstance().SetSink(DTL::CRefPtr<ILogSink>());
+    {
+        CCriticalSection cs;
+        cs.Enter();
+    }
+    CDebugLog::GetInstance().SetSink(previous);
+    SUCCEED();
+}
+
+} // namespace
