@@ -4,26 +4,30 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-std::string& Root() {
-    static std::string root = [] {
-        char pattern[] = "/tmp/arcbolt-fuzz-archive-XXXXXX";
-        if (!::mkdtemp(pattern)) std::abort();
-        std::string dir = std::string(pattern) + "/";
-        Tamberlo::CFile::SetLaunchDir(dir);
-        return dir;
-    }();
-    return root;
+char g_root[64];
+
+// The folder of the fuzzed archive (the launch directory), removed at exit.
+std::string Root() {
+    if (!g_root[0]) {
+        std::strcpy(g_root, "/tmp/arcbolt-fuzz-archive-XXXXXX");
+        if (!::mkdtemp(g_root)) std::abort();
+        Tamberlo::CFile::SetLaunchDir(std::string(g_root) + "/");
+        std::atexit([] { std::filesystem::remove_all(g_root); });
+    }
+    return std::string(g_root) + "/";
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& root = Root();
+    const std::string root = Root();
     std::FILE* f = std::fopen((root + "data1.dat").c_str(), "wb");
     if (!f) std::abort();
     if (size) std::fwrite(data, 1, size, f);
