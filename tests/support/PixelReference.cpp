@@ -279,6 +279,21 @@ int Convert(int srcType, const Byte* s, int dstType, Byte* d) {
     return 0;
 }
 
+void Copy(int srcType, const Byte* s, int dstType, Byte* d) {
+    if (srcType == dstType) {
+        const int n = IsA4(dstType) ? 3 : BytesPerPixel(dstType);
+        for (int i = 0; i < n; ++i) d[i] = s[i];
+        return;
+    }
+    if ((srcType == T_RGB565 && dstType == T_RGB565A4) ||
+        (srcType == T_RGB555 && dstType == T_RGB555A4)) {
+        SetWord(d, Word(s));
+        d[2] = 15;
+        return;
+    }
+    WriteColour(dstType, d, ReadColour(srcType, s));
+}
+
 // ---- Weighted operations.
 
 void Blend(int srcType, const Byte* s, int dstType, Byte* d, int rate) {

@@ -71,6 +71,11 @@ int Level(int f, int k);
 // for any other.
 int Convert(int srcType, const Byte* s, int dstType, Byte* d);
 
+// ---- The blitter's copy (kind 0) by the channel rules: the same type copied whole (the A4
+// spare byte never written); RGB565 and RGB555 onto their A4 forms the word unchanged with
+// alpha 15; every other pair widened and packed by ReadColour and WriteColour. Not for PAL8.
+void Copy(int srcType, const Byte* s, int dstType, Byte* d);
+
 // ---- Weighted operations (any pair the engine serves).
 void Blend(int srcType, const Byte* s, int dstType, Byte* d, int rate);
 void Alpha(int srcType, const Byte* s, int dstType, Byte* d);
