@@ -2,6 +2,11 @@
 
 #include <array>
 
+#include "engine/blit/blend/BltAlpha.h"
+#include "engine/blit/blend/BltBlend.h"
+#include "engine/blit/blend/BltBlendKey.h"
+#include "engine/blit/blend/BltMix.h"
+#include "engine/blit/blend/BltMixKey.h"
 #include "engine/blit/colorkey/BltCopyKey.h"
 #include "engine/blit/copy/BltCopy.h"
 
@@ -142,6 +147,22 @@ constexpr Row kCopyKeyRows[] = {
     OWN(CopyKey, XBGR8888, ARGB8888), OWN(CopyKey, XBGR8888, ABGR8888),
 };
 
+#define ALPHA_ROW(S, D) OWN(Alpha, S, D),
+#define BLEND_ROW(S, D) OWN(Blend, S, D),
+#define BLEND_KEY_ROW(S, D) OWN(BlendKey, S, D),
+#define MIX_ROW(S, D) OWN(Mix, S, D),
+#define MIX_KEY_ROW(S, D) OWN(MixKey, S, D),
+constexpr Row kAlphaRows[] = {ARCBOLT_ALPHA_PAIRS(ALPHA_ROW)};
+constexpr Row kBlendRows[] = {ARCBOLT_STANDARD_PAIRS(BLEND_ROW)};
+constexpr Row kBlendKeyRows[] = {ARCBOLT_STANDARD_PAIRS(BLEND_KEY_ROW)};
+constexpr Row kMixRows[] = {ARCBOLT_STANDARD_PAIRS(MIX_ROW)};
+constexpr Row kMixKeyRows[] = {ARCBOLT_STANDARD_PAIRS(MIX_KEY_ROW)};
+#undef ALPHA_ROW
+#undef BLEND_ROW
+#undef BLEND_KEY_ROW
+#undef MIX_ROW
+#undef MIX_KEY_ROW
+
 #undef OWN
 #undef ROW
 
@@ -167,14 +188,6 @@ constexpr Pair kStandardPairs[] = {
     {SURFACE_XBGR8888, SURFACE_ARGB8888}, {SURFACE_XBGR8888, SURFACE_ABGR8888},
 };
 
-constexpr Pair kAlphaPairs[] = {
-    {SURFACE_RGB565A4, SURFACE_RGB565},   {SURFACE_RGB565A4, SURFACE_RGB565A4},
-    {SURFACE_RGB555A4, SURFACE_RGB555},   {SURFACE_RGB555A4, SURFACE_RGB555A4},
-    {SURFACE_ARGB8888, SURFACE_RGB888},   {SURFACE_ARGB8888, SURFACE_XRGB8888},
-    {SURFACE_ARGB8888, SURFACE_ARGB8888}, {SURFACE_ABGR8888, SURFACE_BGR888},
-    {SURFACE_ABGR8888, SURFACE_XBGR8888}, {SURFACE_ABGR8888, SURFACE_ABGR8888},
-};
-
 // Kinds 8 and 9: the same-type pairs (RGB888 included, like its twins).
 constexpr ESurfaceType kRateKeyTypes[] = {
     SURFACE_RGB565,   SURFACE_RGB555,   SURFACE_RGB888,   SURFACE_BGR888,   SURFACE_XRGB8888,
@@ -187,13 +200,16 @@ constexpr Table MakeTable() {
     Table t{};
     for (const Row& r : kCopyRows) t[BLT_COPY][r.src][r.dst] = {true, r.body};
     for (const Row& r : kCopyKeyRows) t[BLT_COPY_KEY][r.src][r.dst] = {true, r.body};
-    // The kinds whose bodies are not built yet draw nothing, but answer as drawn.
-    for (int kind : {BLT_ADD, BLT_SUB, BLT_ADD_KEY, BLT_SUB_KEY, BLT_ADD_RATE, BLT_SUB_RATE,
-                     BLT_BLEND, BLT_BLEND_KEY, BLT_MIX, BLT_MIX_KEY})
+    for (const Row& r : kAlphaRows) t[BLT_ALPHA][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kBlendRows) t[BLT_BLEND][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kBlendKeyRows) t[BLT_BLEND_KEY][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kMixRows) t[BLT_MIX][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kMixKeyRows) t[BLT_MIX_KEY][r.src][r.dst] = {true, r.body};
+    // The add and subtract kinds have no bodies yet: they draw nothing, but answer as drawn.
+    for (int kind : {BLT_ADD, BLT_SUB, BLT_ADD_KEY, BLT_SUB_KEY, BLT_ADD_RATE, BLT_SUB_RATE})
         for (const Pair& p : kStandardPairs) t[kind][p.src][p.dst] = {true, nullptr};
     for (int kind : {BLT_ADD_RATE_KEY, BLT_SUB_RATE_KEY})
         for (ESurfaceType type : kRateKeyTypes) t[kind][type][type] = {true, nullptr};
-    for (const Pair& p : kAlphaPairs) t[BLT_ALPHA][p.src][p.dst] = {true, nullptr};
     return t;
 }
 

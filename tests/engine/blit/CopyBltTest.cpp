@@ -1,36 +1,16 @@
 // Whole-buffer comparisons of the copy and colour-keyed copy blits with the reference model.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "BlitHarness.h"
 #include "engine/graphics/BlendTable.h"
-#include "engine/graphics/Blt.h"
-#include "engine/graphics/SurfaceInfo.h"
 #include "support/BlitReference.h"
 
-using namespace Tamberlo;
-namespace Ref = BlitReference;
+using namespace BlitHarness;
 
 namespace {
-
-const char* TypeName(int t) {
-    static const char* const names[] = {"ERROR",    "UNKNOWN",  "PAL8",     "RGB565",   "RGB555",
-                                        "RGB888",   "BGR888",   "XRGB8888", "XBGR8888", "9",
-                                        "RGB565A4", "RGB555A4", "ARGB8888", "ABGR8888"};
-    return t >= 0 && t < 14 ? names[t] : "?";
-}
-
-struct Pair {
-    ESurfaceType src, dst;
-};
-
-constexpr ESurfaceType k565 = SURFACE_RGB565, k555 = SURFACE_RGB555, k888 = SURFACE_RGB888,
-                       kBGR = SURFACE_BGR888, kX = SURFACE_XRGB8888, kXB = SURFACE_XBGR8888,
-                       k565A4 = SURFACE_RGB565A4, k555A4 = SURFACE_RGB555A4, kA = SURFACE_ARGB8888,
-                       kAB = SURFACE_ABGR8888;
 
 // The copy pairs, by source, and the two twins supplied onto ABGR8888.
 std::vector<Pair> CopyPairs() {
@@ -52,173 +32,8 @@ std::vector<Pair> CopyPairs() {
     return pairs;
 }
 
-// The 26 pairs of the keyed copy.
-std::vector<Pair> KeyPairs() {
-    return {{k565, k565},   {k555, k555},     {k888, k888},     {kBGR, kBGR}, {kX, kX},
-            {kXB, kXB},     {k565A4, k565A4}, {k555A4, k555A4}, {kA, kA},     {kAB, kAB},
-            {k565A4, k565}, {k555A4, k555},   {kA, k888},       {kA, kX},     {kAB, kBGR},
-            {kAB, kXB},     {k565, k565A4},   {k555, k555A4},   {k888, kA},   {k888, kAB},
-            {kBGR, kA},     {kBGR, kAB},      {kX, kA},         {kX, kAB},    {kXB, kA},
-            {kXB, kAB}};
-}
-
 std::uint8_t Palette(int rgb555) {
     return std::uint8_t(rgb555 * 37 + rgb555 / 97 + 11);
-}
-
-struct Scenario {
-    const char* name;
-    bool hasPos;
-    POINT pos;
-    bool hasSize;
-    SIZE size;
-    bool hasSrcRect;
-    RECT srcRect;
-    bool hasClip;
-    RECT clip;
-    int basePoint;
-};
-
-// Source 21 x 13 (two groups of eight and five more per row), destination 37 x 23.
-const Scenario kScenarios[] = {
-    {"all zero", false, {}, false, {}, false, {}, false, {}, 0},
-    {"odd x", true, {3, 2}, false, {}, false, {}, false, {}, 0},
-    {"clipped by the surface", true, {25, 15}, false, {}, false, {}, false, {}, 0},
-    {"clipped on every edge", true, {-3, -2}, false, {}, false, {}, true, {1, 1, 15, 9}, 0},
-    {"source part", true, {5, 3}, false, {}, true, {2, 1, 19, 12}, false, {}, 0},
-    {"row of one at odd x", true, {7, 3}, false, {}, true, {4, 4, 5, 6}, false, {}, 0},
-    {"row of eight", true, {1, 0}, false, {}, true, {3, 0, 11, 4}, false, {}, 0},
-    {"row of nine", true, {0, 1}, false, {}, true, {3, 0, 12, 4}, false, {}, 0},
-    {"row of sixteen", true, {5, 1}, false, {}, true, {0, 2, 16, 5}, false, {}, 0},
-    {"base point 8", true, {30, 20}, false, {}, false, {}, false, {}, 8},
-    {"stretched up", true, {-4, -3}, true, {45, 29}, false, {}, false, {}, 0},
-    {"stretched down", true, {1, 1}, true, {9, 5}, false, {}, false, {}, 0},
-    {"stretched one axis", false, {}, true, {21, 30}, false, {}, false, {}, 0},
-    {"stretched one axis, one column and row cut",
-     true,
-     {-1, -1},
-     true,
-     {21, 13 * 2},
-     false,
-     {},
-     false,
-     {},
-     0},
-    {"stretched by two, one column and row cut",
-     true,
-     {-1, -1},
-     true,
-     {42, 26},
-     false,
-     {},
-     false,
-     {},
-     0},
-    {"stretched clipped on every edge",
-     true,
-     {-5, -4},
-     true,
-     {40, 27},
-     false,
-     {},
-     true,
-     {2, 3, 30, 20},
-     0},
-    {"stretched part, base point 4",
-     true,
-     {18, 11},
-     true,
-     {31, 17},
-     true,
-     {1, 2, 20, 11},
-     false,
-     {},
-     4},
-    {"shrunk and clipped", true, {-7, -5}, true, {12, 6}, false, {}, true, {1, 1, 36, 22}, 0},
-    {"nothing visible", true, {100, 100}, false, {}, false, {}, false, {}, 0},
-};
-
-Ref::Surface MakeSurface(int w, int h, int type, int padding, std::mt19937& rng) {
-    Ref::Surface s;
-    s.width = w;
-    s.height = h;
-    s.type = type;
-    s.pitch = w * Ref::Surface::BytesPerPixel(type) + padding;
-    s.bytes.resize(std::size_t(s.pitch) * h);
-    for (auto& b : s.bytes) b = std::uint8_t(rng());
-    return s;
-}
-
-void Bind(CSurfaceInfo& info, Ref::Surface& s) {
-    ASSERT_EQ(0, info.Set(s.bytes.data(), s.pitch, SIZE{s.width, s.height},
-                          static_cast<ESurfaceType>(s.type)));
-}
-
-// Plants the packed key into about two in five source pixels; the bytes outside the key test
-// (alpha, spare) stay random, and some XRGB8888/XBGR8888 keys get a non-zero X byte, which
-// makes them ordinary pixels.
-void PlantKey(Ref::Surface& s, std::uint32_t packed, std::mt19937& rng) {
-    const int bpp = Ref::Surface::BytesPerPixel(s.type);
-    const int keyBytes = (s.type == k565 || s.type == k555 || s.type == k565A4 || s.type == k555A4)
-                             ? 2
-                         : (s.type == kX || s.type == kXB) ? 4
-                                                           : 3;
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) {
-            if (rng() % 5 >= 2) continue;
-            std::uint8_t* p = s.Pixel(x, y);
-            for (int i = 0; i < keyBytes && i < bpp; ++i) p[i] = std::uint8_t(packed >> (8 * i));
-            if (keyBytes == 4 && rng() % 4 == 0) p[3] = std::uint8_t(1 + rng() % 255);
-        }
-}
-
-std::string Describe(const Pair& p, const Scenario& sc) {
-    return std::string(TypeName(p.src)) + " -> " + TypeName(p.dst) + ", " + sc.name;
-}
-
-::testing::AssertionResult SameBytes(const Ref::Surface& got, const Ref::Surface& want) {
-    for (std::size_t i = 0; i < want.bytes.size(); ++i)
-        if (got.bytes[i] != want.bytes[i]) {
-            const int y = int(i / want.pitch), off = int(i % want.pitch);
-            return ::testing::AssertionFailure()
-                   << "byte " << i << " (row " << y << ", offset " << off << "): got "
-                   << int(got.bytes[i]) << ", want " << int(want.bytes[i]);
-        }
-    return ::testing::AssertionSuccess();
-}
-
-void RunScenario(const Pair& pair, const Scenario& sc, bool keyed, std::mt19937& rng) {
-    SCOPED_TRACE(Describe(pair, sc));
-    Ref::Surface src = MakeSurface(21, 13, pair.src, 3, rng);
-    Ref::Surface dst = MakeSurface(37, 23, pair.dst, 5, rng);
-    const std::uint32_t key = std::uint32_t(rng());
-    if (keyed) PlantKey(src, Ref::PackKey(key, pair.src, pair.dst), rng);
-
-    Ref::Request req;
-    req.dstPos = sc.hasPos ? &sc.pos : nullptr;
-    req.dstSize = sc.hasSize ? &sc.size : nullptr;
-    req.srcRect = sc.hasSrcRect ? &sc.srcRect : nullptr;
-    req.dstClip = sc.hasClip ? &sc.clip : nullptr;
-    req.basePoint = sc.basePoint;
-
-    Ref::Surface want = dst;
-    const std::uint32_t packed = Ref::PackKey(key, pair.src, pair.dst);
-    Ref::Blit(src, want, req, [&](const std::uint8_t* s, std::uint8_t* d) {
-        if (keyed && Ref::IsKey(pair.src, s, packed)) return;
-        Ref::CopyPixel(pair.src, s, pair.dst, d, Palette);
-    });
-
-    CSurfaceInfo si, di;
-    Bind(si, src);
-    Bind(di, dst);
-    si.SetColorKey(key);
-    BltInfo info{req.dstPos, req.dstSize, req.srcRect, req.dstClip, req.basePoint};
-    const Ref::Surface srcBefore = src;
-    ASSERT_EQ(0, di.Blt(keyed ? BLT_COPY_KEY : BLT_COPY, &si, &info, nullptr));
-    EXPECT_TRUE(SameBytes(dst, want));
-    EXPECT_TRUE(SameBytes(src, srcBefore));
-    EXPECT_FALSE(si.IsLocked());
-    EXPECT_FALSE(di.IsLocked());
 }
 
 class CopyBlt : public ::testing::Test {
@@ -232,12 +47,22 @@ protected:
 
 TEST_F(CopyBlt, EveryPairMatchesTheReference) {
     std::mt19937 rng(1234);
-    for (const Pair& p : CopyPairs())
-        for (const Scenario& sc : kScenarios) RunScenario(p, sc, false, rng);
+    for (const Pair& p : CopyPairs()) {
+        auto model = [&](const std::uint8_t* s, std::uint8_t* d) {
+            Ref::CopyPixel(p.src, s, p.dst, d, Palette);
+        };
+        for (const Scenario& sc : Scenarios())
+            RunScenario(BLT_COPY, p, sc, 0, 0, false, model, rng);
+    }
 }
 
 TEST_F(CopyBlt, EveryKeyedPairMatchesTheReference) {
     std::mt19937 rng(5678);
-    for (const Pair& p : KeyPairs())
-        for (const Scenario& sc : kScenarios) RunScenario(p, sc, true, rng);
+    for (const Pair& p : StandardPairs()) {
+        auto model = [&](const std::uint8_t* s, std::uint8_t* d) {
+            Ref::CopyPixel(p.src, s, p.dst, d, Palette);
+        };
+        for (const Scenario& sc : Scenarios())
+            RunScenario(BLT_COPY_KEY, p, sc, 0, 0, true, model, rng);
+    }
 }
