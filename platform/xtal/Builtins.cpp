@@ -1,0 +1,297 @@
+// Members of the built-in classes and the global functions.
+#include "platform/xtal/Array.h"
+#include "platform/xtal/Class.h"
+#include "platform/xtal/Environment.h"
+#include "platform/xtal/Error.h"
+#include "platform/xtal/Map.h"
+#include "platform/xtal/String.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace xtal {
+
+namespace {
+
+[[noreturn]] void raise(const char* code, std::string message) {
+    throw ScriptError{code, std::move(message)};
+}
+
+Array* selfArray(const Value& self) {
+    if (!self.is(ObjType::Array)) raise(err::ArgumentType, "thisが配列ではない");
+    return self.as<Array>();
+}
+Map* selfMap(const Value& self) {
+    if (!self.is(ObjType::Map)) raise(err::ArgumentType, "thisが連想配列ではない");
+    return self.as<Map>();
+}
+const std::string& selfString(const Value& self) {
+    if (!self.isString()) raise(err::ArgumentType, "thisが文字列ではない");
+    return self.as<String>()->str();
+}
+std::int32_t intArg(const Value* args, int i) {
+    if (!args[i].isInt()) raise(err::ArgumentType, "引数" + std::to_string(i + 1) + "が整数ではない");
+    return args[i].asInt();
+}
+
+Value printLine(VM& vm, const Value&, const Value* args, int argc, void*) {
+    std::string s;
+    for (int i = 0; i < argc; ++i) s += vm.toString(args[i]);
+    vm.env().write(s + "\n");
+    return Value();
+}
+Value print(VM& vm, const Value&, const Value* args, int argc, void*) {
+    std::string s;
+    for (int i = 0; i < argc; ++i) s += vm.toString(args[i]);
+    vm.env().write(s);
+    return Value();
+}
+Value objectToS(VM& vm, const Value& self, const Value*, int, void*) {
+    return vm.env().makeString(vm.toString(self));
+}
+Value objectP(VM& vm, const Value& self, const Value*, int, void*) {
+    vm.env().write(vm.toString(self) + "\n");
+    return self;
+}
+Value objectClassOf(VM& vm, const Value& self, const Value*, int, void*) {
+    return Value::object(vm.env().kindClass(self));
+}
+
+Value numberToI(VM&, const Value& self, const Value*, int, void*) {
+    if (self.isInt()) return self;
+    if (!self.isFloat()) raise(err::ArgumentType, "thisが数ではない");
+    float f = self.asFloat();
+    if (!(f > -2147483649.0f && f < 2147483648.0f)) raise(err::Overflow, "整数の範囲を超えた");
+    return Value::integer(static_cast<std::int32_t>(f));
+}
+Value numberToF(VM&, const Value& self, const Value*, int, void*) {
+    if (!self.isNumber()) raise(err::ArgumentType, "thisが数ではない");
+    return Value::real(self.toFloat());
+}
+Value numberAbs(VM&, const Value& self, const Value*, int, void*) {
+    if (self.isInt()) return Value::integer(static_cast<std::int32_t>(
+        self.asInt() < 0 ? 0u - static_cast<std::uint32_t>(self.asInt()) : static_cast<std::uint32_t>(self.asInt())));
+    if (!self.isFloat()) raise(err::ArgumentType, "thisが数ではない");
+    return Value::real(std::fabs(self.asFloat()));
+}
+
+Value stringLength(VM&, const Value& self, const Value*, int, void*) {
+    return Value::integer(static_cast<std::int32_t>(characterCount(selfString(self))));
+}
+Value stringToI(VM&, const Value& self, const Value*, int, void*) {
+    const std::string& s = selfString(self);
+    return Value::integer(static_cast<std::int32_t>(std::strtol(s.c_str(), nullptr, 10)));
+}
+Value stringToF(VM&, const Value& self, const Value*, int, void*) {
+    return Value::real(std::strtof(selfString(self).c_str(), nullptr));
+}
+Value stringToS(VM&, const Value& self, const Value*, int, void*) {
+    selfString(self);
+    return self;
+}
+
+Value arraySize(VM&, const Value& self, const Value*, int, void*) {
+    return Value::integer(static_cast<std::int32_t>(selfArray(self)->size()));
+}
+Value arrayEmpty(VM&, const Value& self, const Value*, int, void*) {
+    return Value::boolean(selfArray(self)->size() == 0);
+}
+Value arrayPushBack(VM&, const Value& self, const Value* args, int, void*) {
+    selfArray(self)->items().push_back(args[0]);
+    return self;
+}
+Value arrayPushFront(VM&, const Value& self, const Value* args, int, void*) {
+    auto& items = selfArray(self)->items();
+    items.insert(items.begin(), args[0]);
+    return self;
+}
+Value arrayPopBack(VM&, const Value& self, const Value*, int, void*) {
+    auto& items = selfArray(self)->items();
+    if (items.empty()) raise(err::Index, "空の配列から取り出した");
+    Value v = std::move(items.back());
+    items.pop_back();
+    return v;
+}
+Value arrayPopFront(VM&, const Value& self, const Value*, int, void*) {
+    auto& items = selfArray(self)->items();
+    if (items.empty()) raise(err::Index, "空の配列から取り出した");
+    Value v = std::move(items.front());
+    items.erase(items.begin());
+    return v;
+}
+Value arrayFront(VM&, const Value& self, const Value*, int, void*) {
+    auto& items = selfArray(self)->items();
+    if (items.empty()) raise(err::Index, "空の配列");
+    return items.front();
+}
+Value arrayBack(VM&, const Value& self, const Value*, int, void*) {
+    auto& items = selfArray(self)->items();
+    if (items.empty()) raise(err::Index, "空の配列");
+    return items.back();
+}
+Value arrayInsert(VM&, const Value& self, const Value* args, int, void*) {
+    Array* a = selfArray(self);
+    std::int32_t i = intArg(args, 0);
+    if (i < 0 || static_cast<std::size_t>(i) > a->size()) raise(err::Index, "配列の範囲外(" + std::to_string(i) + ")");
+    a->items().insert(a->items().begin() + i, args[1]);
+    return self;
+}
+Value arrayErase(VM&, const Value& self, const Value* args, int, void*) {
+    Array* a = selfArray(self);
+    std::size_t i;
+    if (!a->normalize(intArg(args, 0), i)) raise(err::Index, "配列の範囲外(" + std::to_string(args[0].asInt()) + ")");
+    a->items().erase(a->items().begin() + static_cast<std::ptrdiff_t>(i));
+    return self;
+}
+Value arrayClear(VM&, const Value& self, const Value*, int, void*) {
+    selfArray(self)->items().clear();
+    return self;
+}
+Value arrayClone(VM& vm, const Value& self, const Value*, int, void*) {
+    return Value::object(vm.env().heap().make<Array>(selfArray(self)->items()));
+}
+Value arrayReverse(VM& vm, const Value& self, const Value*, int, void*) {
+    std::vector<Value> items(selfArray(self)->items().rbegin(), selfArray(self)->items().rend());
+    return Value::object(vm.env().heap().make<Array>(std::move(items)));
+}
+Value arrayJoin(VM& vm, const Value& self, const Value* args, int argc, void*) {
+    std::string sep = argc > 0 ? vm.toString(args[0]) : "";
+    std::vector<Value> items = selfArray(self)->items();
+    std::string s;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) s += sep;
+        s += vm.toString(items[i]);
+    }
+    return vm.env().makeString(s);
+}
+Value arrayConstruct(VM& vm, const Value&, const Value* args, int argc, void*) {
+    std::vector<Value> items;
+    if (argc > 0) {
+        std::int32_t n = intArg(args, 0);
+        if (n < 0 || n > (1 << 24)) raise(err::ArgumentType, "配列の大きさが不正");
+        items.resize(static_cast<std::size_t>(n));
+    }
+    return Value::object(vm.env().heap().make<Array>(std::move(items)));
+}
+
+Value mapSize(VM&, const Value& self, const Value*, int, void*) {
+    return Value::integer(static_cast<std::int32_t>(selfMap(self)->size()));
+}
+Value mapEmpty(VM&, const Value& self, const Value*, int, void*) {
+    return Value::boolean(selfMap(self)->size() == 0);
+}
+Value mapAt(VM&, const Value& self, const Value* args, int, void*) {
+    Value* v = selfMap(self)->find(args[0]);
+    return v ? *v : Value::undefined();
+}
+Value mapSetAt(VM&, const Value& self, const Value* args, int, void*) {
+    selfMap(self)->set(args[0], args[1]);
+    return self;
+}
+Value mapHas(VM&, const Value& self, const Value* args, int, void*) {
+    return Value::boolean(selfMap(self)->find(args[0]) != nullptr);
+}
+Value mapErase(VM&, const Value& self, const Value* args, int, void*) {
+    selfMap(self)->erase(args[0]);
+    return self;
+}
+Value mapClear(VM&, const Value& self, const Value*, int, void*) {
+    selfMap(self)->clearRefs();
+    return self;
+}
+Value mapKeys(VM& vm, const Value& self, const Value*, int, void*) {
+    std::vector<Value> items;
+    for (const auto& e : selfMap(self)->entries()) items.push_back(e.first);
+    return Value::object(vm.env().heap().make<Array>(std::move(items)));
+}
+Value mapValues(VM& vm, const Value& self, const Value*, int, void*) {
+    std::vector<Value> items;
+    for (const auto& e : selfMap(self)->entries()) items.push_back(e.second);
+    return Value::object(vm.env().heap().make<Array>(std::move(items)));
+}
+Value mapConstruct(VM& vm, const Value&, const Value*, int, void*) {
+    return Value::object(vm.env().heap().make<Map>());
+}
+
+Exception* selfException(const Value& self) {
+    if (!self.is(ObjType::Exception)) raise(err::ArgumentType, "thisが例外ではない");
+    return self.as<Exception>();
+}
+Value exceptionCode(VM& vm, const Value& self, const Value*, int, void*) {
+    return vm.env().makeString(selfException(self)->code);
+}
+Value exceptionMessage(VM& vm, const Value& self, const Value*, int, void*) {
+    return vm.env().makeString(selfException(self)->message);
+}
+Value exceptionFile(VM& vm, const Value& self, const Value*, int, void*) {
+    return vm.env().makeString(selfException(self)->file);
+}
+Value exceptionLine(VM&, const Value& self, const Value*, int, void*) {
+    return Value::integer(selfException(self)->line);
+}
+// Exception(message) makes an exception a script can throw.
+Value exceptionConstruct(VM& vm, const Value&, const Value* args, int argc, void*) {
+    std::string message = argc > 0 ? vm.toString(args[0]) : "";
+    return vm.makeException(err::User, message);
+}
+
+} // namespace
+
+void installBuiltins(Environment& env) {
+    auto def = [&](const Value& cls, const char* name, NativeFn fn, int minArgs, int maxArgs) {
+        cls.as<Class>()->define(env.intern(name), env.makeNative(name, fn, minArgs, maxArgs));
+    };
+    env.defineGlobal("println", env.makeNative("println", printLine, 0, -1));
+    env.defineGlobal("print", env.makeNative("print", print, 0, -1));
+
+    def(env.classObject, "to_s", objectToS, 0, 0);
+    def(env.classObject, "p", objectP, 0, 0);
+    def(env.classObject, "class", objectClassOf, 0, 0);
+
+    def(env.classFloat, "to_i", numberToI, 0, 0);
+    def(env.classFloat, "to_f", numberToF, 0, 0);
+    def(env.classFloat, "abs", numberAbs, 0, 0);
+
+    def(env.classString, "length", stringLength, 0, 0);
+    def(env.classString, "size", stringLength, 0, 0);
+    def(env.classString, "to_i", stringToI, 0, 0);
+    def(env.classString, "to_f", stringToF, 0, 0);
+    def(env.classString, "to_s", stringToS, 0, 0);
+
+    def(env.classArray, "size", arraySize, 0, 0);
+    def(env.classArray, "length", arraySize, 0, 0);
+    def(env.classArray, "empty", arrayEmpty, 0, 0);
+    def(env.classArray, "push_back", arrayPushBack, 1, 1);
+    def(env.classArray, "push_front", arrayPushFront, 1, 1);
+    def(env.classArray, "pop_back", arrayPopBack, 0, 0);
+    def(env.classArray, "pop_front", arrayPopFront, 0, 0);
+    def(env.classArray, "front", arrayFront, 0, 0);
+    def(env.classArray, "back", arrayBack, 0, 0);
+    def(env.classArray, "insert", arrayInsert, 2, 2);
+    def(env.classArray, "erase", arrayErase, 1, 1);
+    def(env.classArray, "clear", arrayClear, 0, 0);
+    def(env.classArray, "clone", arrayClone, 0, 0);
+    def(env.classArray, "reverse", arrayReverse, 0, 0);
+    def(env.classArray, "join", arrayJoin, 0, 1);
+    env.classArray.as<Class>()->constructor = env.makeNative("Array", arrayConstruct, 0, 1);
+
+    def(env.classMap, "size", mapSize, 0, 0);
+    def(env.classMap, "length", mapSize, 0, 0);
+    def(env.classMap, "empty", mapEmpty, 0, 0);
+    def(env.classMap, "at", mapAt, 1, 1);
+    def(env.classMap, "set_at", mapSetAt, 2, 2);
+    def(env.classMap, "has", mapHas, 1, 1);
+    def(env.classMap, "erase", mapErase, 1, 1);
+    def(env.classMap, "clear", mapClear, 0, 0);
+    def(env.classMap, "keys", mapKeys, 0, 0);
+    def(env.classMap, "values", mapValues, 0, 0);
+    env.classMap.as<Class>()->constructor = env.makeNative("Map", mapConstruct, 0, 0);
+
+    def(env.classException, "code", exceptionCode, 0, 0);
+    def(env.classException, "message", exceptionMessage, 0, 0);
+    def(env.classException, "file", exceptionFile, 0, 0);
+    def(env.classException, "line", exceptionLine, 0, 0);
+    env.classException.as<Class>()->constructor = env.makeNative("Exception", exceptionConstruct, 0, 1);
+}
+
+} // namespace xtal

@@ -1,0 +1,62 @@
+// Script classes and their instances.
+#pragma once
+
+#include "platform/xtal/Code.h"
+#include "platform/xtal/Value.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace xtal {
+
+class Class : public Object {
+public:
+    explicit Class(std::string name) : Object(ObjType::Class), name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+
+    // Adds a base; its instance variables come before this class's own.
+    void inherit(const Value& base);
+    const std::vector<Value>& bases() const { return bases_; }
+    bool derivesFrom(const Class* c) const;
+
+    void define(Symbol s, Value v) { members_[s] = std::move(v); }
+    // Own members first, then the bases' in order.
+    const Value* find(Symbol s) const;
+    const std::unordered_map<Symbol, Value>& members() const { return members_; }
+
+    void addIVar(Symbol s);
+    int ivarSlot(Symbol s) const;
+    std::size_t ivarCount() const { return ivarCount_; }
+
+    // Runs for every new instance, bases' first: fills the instance variables.
+    Value initializer;
+    // A native function that makes the instances (set by the embedding), else null.
+    Value constructor;
+
+    void clearRefs() override;
+
+private:
+    std::string name_;
+    std::vector<Value> bases_;
+    std::unordered_map<Symbol, Value> members_;
+    std::unordered_map<Symbol, int> ivars_;
+    std::size_t ivarCount_ = 0;
+};
+
+class Instance : public Object {
+public:
+    explicit Instance(Value cls);
+    Class* cls() const { return cls_.as<Class>(); }
+    const Value& classValue() const { return cls_; }
+    std::vector<Value>& ivars() { return ivars_; }
+    void clearRefs() override;
+
+private:
+    Value cls_;
+    std::vector<Value> ivars_;
+};
+
+} // namespace xtal

@@ -1,0 +1,33 @@
+#include "platform/xtal/Code.h"
+
+namespace xtal {
+
+const Value* Code::find(Symbol s) const {
+    auto it = index_.find(s);
+    return it == index_.end() ? nullptr : &slots_[static_cast<std::size_t>(it->second)];
+}
+
+int Code::slotOf(Symbol s) const {
+    auto it = index_.find(s);
+    return it == index_.end() ? -1 : it->second;
+}
+
+void Code::define(Symbol s, Value v) {
+    auto it = index_.find(s);
+    if (it != index_.end()) {
+        slots_[static_cast<std::size_t>(it->second)] = std::move(v);
+        return;
+    }
+    index_.emplace(s, static_cast<int>(slots_.size()));
+    slots_.push_back(std::move(v));
+    names_.push_back(s);
+}
+
+void Code::clearRefs() {
+    slots_.clear();
+    index_.clear();
+    names_.clear();
+    for (auto& p : protos_) p->consts.clear();
+}
+
+} // namespace xtal

@@ -1,0 +1,862 @@
+#include "platform/xtal/Compiler.h"
+
+#include "platform/xtal/Error.h"
+
+#include <memory>
+#include <vector>
+
+namespace xtal {
+
+std::string CompileError::text() const {
+    return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + err::Syntax +
+           ": " + message;
+}
+
+struct Compiler::LocalInfo {
+    std::string name;
+    std::int32_t slot;
+    bool captured = false;
+    std::vector<std::size_t> uses; // LoadLocal, StoreLocal and IncLocal instructions
+    std::vector<std::size_t> defs; // StoreLocal that define it, or the parameter's Nop
+};
+
+struct Compiler::FuncState {
+    FuncState* parent = nullptr;
+    Proto* proto = nullptr;
+    bool top = false;     // the code's top level: its outermost definitions are code members
+    bool inClass = false; // a method (or a function inside one): `_name` is an instance variable
+    int scope = 0;
+    std::vector<LocalInfo> locals;  // every local ever declared, by id
+    std::vector<int> active;        // ids in scope, innermost last
+    std::vector<std::size_t> scopeMarks;
+    std::vector<std::string> captureNames;
+    struct Loop {
+        std::vector<std::size_t> breaks;
+        std::vector<std::size_t> continues;
+        int tryDepth;
+    };
+    std::vector<Loop> loops;
+    int tryDepth = 0;
+    int depth = 0;
+    int maxDepth = 0;
+};
+
+void Compiler::fail(const Node& at, std::string message) const {
+    throw CompileError{code_.file(), at.line, at.column, std::move(message)};
+}
+
+namespace {
+
+int stackEffect(Op op, int a) {
+    switch (op) {
+    case Op::PushNull:
+    case Op::PushUndefined:
+    case Op::PushTrue:
+    case Op::PushFalse:
+    case Op::PushInt:
+    case Op::PushConst:
+    case Op::PushThis:
+    case Op::Dup:
+    case Op::LoadLocal:
+    case Op::LoadCell:
+    case Op::LoadUpval:
+    case Op::LoadName:
+    case Op::LoadIVar:
+    case Op::Closure:
+        return 1;
+    case Op::Dup2:
+        return 2;
+    case Op::Pop:
+    case Op::StoreLocal:
+    case Op::StoreCell:
+    case Op::NewCell:
+    case Op::StoreUpval:
+    case Op::StoreName:
+    case Op::DefineTop:
+    case Op::StoreIVar:
+    case Op::Index:
+    case Op::JumpIfFalse:
+    case Op::JumpIfTrue:
+    case Op::AndJump:
+    case Op::OrJump:
+    case Op::JumpIfDefined:
+    case Op::ClassMember:
+    case Op::ClassInit:
+    case Op::Return:
+    case Op::Throw:
+        return -1;
+    case Op::SetProp:
+        return -2;
+    case Op::SetIndex:
+        return -3;
+    case Op::Call:
+    case Op::CallNamed:
+    case Op::CallMethod:
+    case Op::CallMethodNamed:
+    case Op::CallScoped:
+        return -a;
+    case Op::NewArray:
+    case Op::NewClass:
+        return 1 - a;
+    case Op::NewMap:
+        return 1 - 2 * a;
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Mod:
+    case Op::Cat:
+    case Op::BitAnd:
+    case Op::BitOr:
+    case Op::BitXor:
+    case Op::Shl:
+    case Op::Shr:
+    case Op::Ushr:
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Same:
+    case Op::NotSame:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+Op binaryOp(Tok t) {
+    switch (t) {
+    case Tok::Plus: case Tok::PlusAssign: return Op::Add;
+    case Tok::Minus: case Tok::MinusAssign: return Op::Sub;
+    case Tok::Star: case Tok::StarAssign: return Op::Mul;
+    case Tok::Slash: case Tok::SlashAssign: return Op::Div;
+    case Tok::Percent: case Tok::PercentAssign: return Op::Mod;
+    case Tok::Tilde: case Tok::TildeAssign: return Op::Cat;
+    case Tok::Pipe: case Tok::PipeAssign: return Op::BitOr;
+    case Tok::Amp: case Tok::AmpAssign: return Op::BitAnd;
+    case Tok::Caret: case Tok::CaretAssign: return Op::BitXor;
+    case Tok::Shl: case Tok::ShlAssign: return Op::Shl;
+    case Tok::Shr: case Tok::ShrAssign: return Op::Shr;
+    case Tok::Ushr: case Tok::UshrAssign: return Op::Ushr;
+    case Tok::Eq: return Op::Eq;
+    case Tok::Ne: return Op::Ne;
+    case Tok::Same: return Op::Same;
+    case Tok::NotSame: return Op::NotSame;
+    case Tok::Lt: return Op::Lt;
+    case Tok::Le: return Op::Le;
+    case Tok::Gt: return Op::Gt;
+    case Tok::Ge: return Op::Ge;
+    default: return Op::Nop;
+    }
+}
+
+} // namespace
+
+void Compiler::adjust(int delta) {
+    fs_->depth += delta;
+    if (fs_->depth > fs_->maxDepth) fs_->maxDepth = fs_->depth;
+}
+
+std::size_t Compiler::emit(Op op, std::int32_t b, std::uint16_t a) {
+    Proto& p = *fs_->proto;
+    Instr in;
+    in.op = op;
+    in.a = a;
+    in.b = b;
+    p.code.push_back(in);
+    p.lines.push_back(line_);
+    adjust(stackEffect(op, a));
+    return p.code.size() - 1;
+}
+
+std::int32_t Compiler::constant(Value v) {
+    auto& consts = fs_->proto->consts;
+    for (std::size_t i = 0; i < consts.size(); ++i)
+        if (consts[i].kind() == v.kind() && consts[i].identical(v)) return static_cast<std::int32_t>(i);
+    consts.push_back(std::move(v));
+    return static_cast<std::int32_t>(consts.size() - 1);
+}
+
+std::size_t Compiler::here() const { return fs_->proto->code.size(); }
+
+void Compiler::patch(std::size_t at, std::size_t target) {
+    fs_->proto->code[at].b = static_cast<std::int32_t>(target);
+}
+
+void Compiler::beginScope() {
+    ++fs_->scope;
+    fs_->scopeMarks.push_back(fs_->active.size());
+}
+
+void Compiler::endScope() {
+    --fs_->scope;
+    fs_->active.resize(fs_->scopeMarks.back());
+    fs_->scopeMarks.pop_back();
+}
+
+int Compiler::declareLocal(const std::string& name) {
+    LocalInfo l;
+    l.name = name;
+    l.slot = static_cast<std::int32_t>(fs_->proto->slotCount++);
+    fs_->locals.push_back(std::move(l));
+    int id = static_cast<int>(fs_->locals.size() - 1);
+    fs_->active.push_back(id);
+    return id;
+}
+
+int Compiler::findLocal(FuncState& fs, const std::string& name) {
+    for (auto it = fs.active.rbegin(); it != fs.active.rend(); ++it)
+        if (fs.locals[static_cast<std::size_t>(*it)].name == name) return *it;
+    return -1;
+}
+
+// Rewrites every access of a local, before and after, to go through its cell.
+void Compiler::markCaptured(FuncState& fs, int id) {
+    LocalInfo& l = fs.locals[static_cast<std::size_t>(id)];
+    if (l.captured) return;
+    l.captured = true;
+    auto& code = fs.proto->code;
+    for (std::size_t at : l.uses) {
+        Instr& in = code[at];
+        if (in.op == Op::LoadLocal) in.op = Op::LoadCell;
+        else if (in.op == Op::StoreLocal) in.op = Op::StoreCell;
+        else if (in.op == Op::IncLocal) in.op = Op::IncCell;
+    }
+    for (std::size_t at : l.defs) {
+        Instr& in = code[at];
+        in.op = in.op == Op::Nop ? Op::BoxParam : Op::NewCell;
+    }
+}
+
+int Compiler::findCapture(FuncState& fs, const std::string& name) {
+    for (std::size_t i = 0; i < fs.captureNames.size(); ++i)
+        if (fs.captureNames[i] == name) return static_cast<int>(i);
+    if (!fs.parent) return -1;
+    Capture c;
+    int id = findLocal(*fs.parent, name);
+    if (id >= 0) {
+        markCaptured(*fs.parent, id);
+        c.fromLocal = true;
+        c.index = static_cast<std::uint32_t>(fs.parent->locals[static_cast<std::size_t>(id)].slot);
+    } else {
+        int up = findCapture(*fs.parent, name);
+        if (up < 0) return -1;
+        c.fromLocal = false;
+        c.index = static_cast<std::uint32_t>(up);
+    }
+    fs.proto->captures.push_back(c);
+    fs.captureNames.push_back(name);
+    return static_cast<int>(fs.captureNames.size() - 1);
+}
+
+void Compiler::emitLoadLocal(int id) {
+    LocalInfo& l = fs_->locals[static_cast<std::size_t>(id)];
+    std::size_t at = emit(l.captured ? Op::LoadCell : Op::LoadLocal, l.slot);
+    fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+}
+
+void Compiler::emitStoreLocal(int id, bool isDefine) {
+    LocalInfo& l = fs_->locals[static_cast<std::size_t>(id)];
+    std::size_t at;
+    if (isDefine) {
+        at = emit(l.captured ? Op::NewCell : Op::StoreLocal, l.slot);
+        fs_->locals[static_cast<std::size_t>(id)].defs.push_back(at);
+    } else {
+        at = emit(l.captured ? Op::StoreCell : Op::StoreLocal, l.slot);
+        fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+    }
+}
+
+void Compiler::compile(const Node& program) {
+    auto proto = std::make_unique<Proto>();
+    proto->name = "<top>";
+    FuncState fs;
+    fs.proto = proto.get();
+    fs.top = true;
+    code_.protos().push_back(std::move(proto));
+    fs_ = &fs;
+    block(program, false);
+    emit(Op::PushUndefined);
+    emit(Op::Return);
+    fs.proto->stackNeed = static_cast<std::uint32_t>(fs.maxDepth) + 2;
+    fs_ = nullptr;
+}
+
+void Compiler::block(const Node& n, bool newScope) {
+    if (newScope) beginScope();
+    for (const auto& s : n.kids) statement(*s);
+    if (newScope) endScope();
+}
+
+void Compiler::statement(const Node& n) {
+    line_ = n.line;
+    switch (n.kind) {
+    case NodeKind::Block:
+        block(n);
+        break;
+    case NodeKind::ExprStmt:
+        expression(*n.kids[0]);
+        emit(Op::Pop);
+        break;
+    case NodeKind::Define:
+        define(n);
+        break;
+    case NodeKind::Assign:
+        assign(n);
+        break;
+    case NodeKind::IncDec:
+        incDec(n);
+        break;
+    case NodeKind::If: {
+        expression(*n.kids[0]);
+        std::size_t toElse = emit(Op::JumpIfFalse);
+        beginScope();
+        statement(*n.kids[1]);
+        endScope();
+        if (n.kids[2]) {
+            std::size_t toEnd = emit(Op::Jump);
+            patchHere(toElse);
+            beginScope();
+            statement(*n.kids[2]);
+            endScope();
+            patchHere(toEnd);
+        } else {
+            patchHere(toElse);
+        }
+        break;
+    }
+    case NodeKind::While:
+    case NodeKind::For:
+        loop(n);
+        break;
+    case NodeKind::Break:
+    case NodeKind::Continue: {
+        if (fs_->loops.empty()) fail(n, n.kind == NodeKind::Break ? "ループの外のbreak" : "ループの外のcontinue");
+        auto& lp = fs_->loops.back();
+        for (int i = lp.tryDepth; i < fs_->tryDepth; ++i) emit(Op::EndTry);
+        std::size_t j = emit(Op::Jump);
+        (n.kind == NodeKind::Break ? lp.breaks : lp.continues).push_back(j);
+        break;
+    }
+    case NodeKind::Return:
+        if (n.kids[0])
+            expression(*n.kids[0]);
+        else
+            emit(Op::PushUndefined);
+        emit(Op::Return);
+        break;
+    case NodeKind::Throw:
+        expression(*n.kids[0]);
+        emit(Op::Throw);
+        break;
+    case NodeKind::Try:
+        tryStatement(n);
+        break;
+    case NodeKind::Yield:
+        if (n.kids[0])
+            expression(*n.kids[0]);
+        else
+            emit(Op::PushUndefined);
+        emit(Op::Yield);
+        emit(Op::Pop);
+        break;
+    default:
+        fail(n, "文ではない");
+    }
+}
+
+void Compiler::define(const Node& n) {
+    const Node& value = *n.kids[0];
+    bool topLevel = fs_->top && fs_->scope == 0;
+    if (topLevel) {
+        if (value.kind == NodeKind::Fun) {
+            emit(Op::Closure, static_cast<std::int32_t>(function(value, n.name, false)));
+        } else if (value.kind == NodeKind::Class) {
+            classExpr(value, n.name);
+        } else {
+            expression(value);
+        }
+        line_ = n.line;
+        emit(Op::DefineTop, static_cast<std::int32_t>(intern_(n.name)));
+        return;
+    }
+    if (value.kind == NodeKind::Fun || value.kind == NodeKind::Class) {
+        // Declared first, so the function or class can name itself.
+        int id = declareLocal(n.name);
+        emit(Op::PushNull);
+        emitStoreLocal(id, true);
+        if (value.kind == NodeKind::Fun)
+            emit(Op::Closure, static_cast<std::int32_t>(function(value, n.name, false)));
+        else
+            classExpr(value, n.name);
+        emitStoreLocal(id, false);
+        return;
+    }
+    expression(value);
+    int id = declareLocal(n.name);
+    emitStoreLocal(id, true);
+}
+
+void Compiler::loadName(const Node& n) {
+    bool forcedIVar = n.kind == NodeKind::IVar && n.op == Tok::At;
+    if (!forcedIVar) {
+        int id = findLocal(*fs_, n.name);
+        if (id >= 0) {
+            emitLoadLocal(id);
+            return;
+        }
+        int up = findCapture(*fs_, n.name);
+        if (up >= 0) {
+            emit(Op::LoadUpval, up);
+            return;
+        }
+    }
+    if (n.kind == NodeKind::IVar && (forcedIVar || fs_->inClass))
+        emit(Op::LoadIVar, static_cast<std::int32_t>(intern_(n.name)));
+    else
+        emit(Op::LoadName, static_cast<std::int32_t>(intern_(n.name)));
+}
+
+void Compiler::storeName(const Node& n) {
+    bool forcedIVar = n.kind == NodeKind::IVar && n.op == Tok::At;
+    if (!forcedIVar) {
+        int id = findLocal(*fs_, n.name);
+        if (id >= 0) {
+            emitStoreLocal(id, false);
+            return;
+        }
+        int up = findCapture(*fs_, n.name);
+        if (up >= 0) {
+            emit(Op::StoreUpval, up);
+            return;
+        }
+    }
+    if (n.kind == NodeKind::IVar && (forcedIVar || fs_->inClass))
+        emit(Op::StoreIVar, static_cast<std::int32_t>(intern_(n.name)));
+    else
+        emit(Op::StoreName, static_cast<std::int32_t>(intern_(n.name)));
+}
+
+void Compiler::assign(const Node& n) {
+    const Node& target = *n.kids[0];
+    const Node& value = *n.kids[1];
+    Op op = n.op == Tok::Assign ? Op::Nop : binaryOp(n.op);
+    switch (target.kind) {
+    case NodeKind::Name:
+    case NodeKind::IVar:
+        if (op != Op::Nop) loadName(target);
+        expression(value);
+        line_ = n.line;
+        if (op != Op::Nop) emit(op);
+        storeName(target);
+        break;
+    case NodeKind::Property: {
+        expression(*target.kids[0]);
+        Symbol setter = intern_("set_" + target.name);
+        if (op != Op::Nop) {
+            emit(Op::Dup);
+            line_ = target.line;
+            emit(Op::GetProp, static_cast<std::int32_t>(intern_(target.name)));
+        }
+        expression(value);
+        line_ = n.line;
+        if (op != Op::Nop) emit(op);
+        emit(Op::SetProp, static_cast<std::int32_t>(setter));
+        break;
+    }
+    case NodeKind::Index:
+        expression(*target.kids[0]);
+        expression(*target.kids[1]);
+        if (op != Op::Nop) {
+            emit(Op::Dup2);
+            line_ = target.line;
+            emit(Op::Index);
+        }
+        expression(value);
+        line_ = n.line;
+        if (op != Op::Nop) emit(op);
+        emit(Op::SetIndex);
+        break;
+    default:
+        fail(target, "代入できない式");
+    }
+}
+
+void Compiler::incDec(const Node& n) {
+    const Node& target = *n.kids[0];
+    bool inc = n.op == Tok::Inc;
+    if (target.kind == NodeKind::Name || (target.kind == NodeKind::IVar && target.op != Tok::At)) {
+        int id = findLocal(*fs_, target.name);
+        if (id >= 0) {
+            LocalInfo& l = fs_->locals[static_cast<std::size_t>(id)];
+            std::size_t at = emit(l.captured ? Op::IncCell : Op::IncLocal, l.slot, inc ? 1 : 0);
+            fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+            return;
+        }
+    }
+    switch (target.kind) {
+    case NodeKind::Name:
+    case NodeKind::IVar:
+        loadName(target);
+        emit(Op::PushInt, 1);
+        emit(inc ? Op::Add : Op::Sub);
+        storeName(target);
+        break;
+    case NodeKind::Property:
+        expression(*target.kids[0]);
+        emit(Op::Dup);
+        emit(Op::GetProp, static_cast<std::int32_t>(intern_(target.name)));
+        emit(Op::PushInt, 1);
+        emit(inc ? Op::Add : Op::Sub);
+        emit(Op::SetProp, static_cast<std::int32_t>(intern_("set_" + target.name)));
+        break;
+    case NodeKind::Index:
+        expression(*target.kids[0]);
+        expression(*target.kids[1]);
+        emit(Op::Dup2);
+        emit(Op::Index);
+        emit(Op::PushInt, 1);
+        emit(inc ? Op::Add : Op::Sub);
+        emit(Op::SetIndex);
+        break;
+    default:
+        fail(target, "代入できない式");
+    }
+}
+
+void Compiler::loop(const Node& n) {
+    beginScope();
+    bool isFor = n.kind == NodeKind::For;
+    const Node* init = isFor ? n.kids[0].get() : nullptr;
+    const Node* cond = isFor ? n.kids[1].get() : n.kids[0].get();
+    const Node* step = isFor ? n.kids[2].get() : nullptr;
+    const Node& body = isFor ? *n.kids[3] : *n.kids[1];
+    if (init) statement(*init);
+    std::size_t top = here();
+    std::size_t exitJump = SIZE_MAX;
+    if (cond) {
+        line_ = cond->line;
+        expression(*cond);
+        exitJump = emit(Op::JumpIfFalse);
+    }
+    fs_->loops.push_back({{}, {}, fs_->tryDepth});
+    beginScope();
+    statement(body);
+    endScope();
+    std::size_t continueAt = here();
+    if (step) statement(*step);
+    std::size_t back = emit(Op::Jump);
+    patch(back, top);
+    std::size_t end = here();
+    if (exitJump != SIZE_MAX) patch(exitJump, end);
+    auto lp = std::move(fs_->loops.back());
+    fs_->loops.pop_back();
+    for (std::size_t j : lp.breaks) patch(j, end);
+    for (std::size_t j : lp.continues) patch(j, continueAt);
+    endScope();
+}
+
+void Compiler::tryStatement(const Node& n) {
+    const Node& body = *n.kids[0];
+    const Node* catchBody = n.kids[1].get();
+    const Node* finallyBody = n.kids[2].get();
+    std::size_t outer = 0;
+    if (finallyBody) {
+        outer = emit(Op::Try);
+        ++fs_->tryDepth;
+    }
+    if (catchBody) {
+        std::size_t handler = emit(Op::Try);
+        ++fs_->tryDepth;
+        beginScope();
+        statement(body);
+        endScope();
+        emit(Op::EndTry);
+        --fs_->tryDepth;
+        std::size_t toEnd = emit(Op::Jump);
+        patchHere(handler);
+        adjust(1); // the caught value
+        beginScope();
+        int id = declareLocal(n.name);
+        emitStoreLocal(id, true);
+        statement(*catchBody);
+        endScope();
+        patchHere(toEnd);
+    } else {
+        beginScope();
+        statement(body);
+        endScope();
+    }
+    if (finallyBody) {
+        emit(Op::EndTry);
+        --fs_->tryDepth;
+        beginScope();
+        statement(*finallyBody);
+        endScope();
+        std::size_t toEnd = emit(Op::Jump);
+        patchHere(outer);
+        adjust(1);
+        beginScope();
+        int id = declareLocal("");
+        emitStoreLocal(id, true);
+        statement(*finallyBody);
+        emitLoadLocal(id);
+        emit(Op::Throw);
+        endScope();
+        patchHere(toEnd);
+    }
+}
+
+void Compiler::arguments(const Node& n, std::size_t first, std::int32_t& namesConst) {
+    namesConst = -1;
+    std::vector<Value> names;
+    for (std::size_t i = first; i < n.kids.size(); ++i) {
+        expression(*n.kids[i]);
+        const std::string& name = n.argNames[i - first];
+        if (!name.empty()) names.push_back(Value::integer(static_cast<std::int32_t>(intern_(name))));
+    }
+    if (!names.empty()) {
+        // The names of the trailing arguments, packed as 32-bit symbols in a string.
+        std::string packed;
+        for (const Value& v : names) {
+            std::int32_t s = v.asInt();
+            packed.append(reinterpret_cast<const char*>(&s), sizeof s);
+        }
+        namesConst = constant(makeString_(packed));
+    }
+}
+
+void Compiler::call(const Node& n) {
+    std::int32_t names;
+    switch (n.kind) {
+    case NodeKind::Call: {
+        expression(*n.kids[0]);
+        arguments(n, 1, names);
+        line_ = n.line;
+        auto argc = static_cast<std::uint16_t>(n.kids.size() - 1);
+        if (names >= 0)
+            emit(Op::CallNamed, names, argc);
+        else
+            emit(Op::Call, 0, argc);
+        break;
+    }
+    case NodeKind::MethodCall: {
+        expression(*n.kids[0]);
+        arguments(n, 1, names);
+        line_ = n.line;
+        auto argc = static_cast<std::uint16_t>(n.kids.size() - 1);
+        Symbol s = intern_(n.name);
+        if (names >= 0) {
+            std::size_t at = emit(Op::CallMethodNamed, static_cast<std::int32_t>(s), argc);
+            fs_->proto->code[at].cache = names;
+        } else {
+            emit(Op::CallMethod, static_cast<std::int32_t>(s), argc);
+        }
+        break;
+    }
+    default: { // ScopedCall
+        expression(*n.kids[0]);
+        arguments(n, 1, names);
+        line_ = n.line;
+        auto argc = static_cast<std::uint16_t>(n.kids.size() - 1);
+        emit(Op::CallScoped, static_cast<std::int32_t>(intern_(n.name)), argc);
+        break;
+    }
+    }
+}
+
+std::uint32_t Compiler::function(const Node& n, const std::string& name, bool asMember) {
+    auto proto = std::make_unique<Proto>();
+    proto->name = name.empty() ? "<fun>" : name;
+    proto->isMethod = n.isMethod || asMember;
+    proto->isFiber = n.isFiber;
+    FuncState fs;
+    fs.parent = fs_;
+    fs.proto = proto.get();
+    fs.inClass = asMember || n.isMethod || (fs_ && fs_->inClass);
+    auto index = static_cast<std::uint32_t>(code_.protos().size());
+    code_.protos().push_back(std::move(proto));
+    if (n.params.size() > 0xFFFF) fail(n, "引数が多すぎる");
+    int savedLine = line_;
+    fs_ = &fs;
+    line_ = n.line;
+    beginScope();
+    for (const Param& p : n.params) {
+        int id = declareLocal(p.name);
+        fs.proto->paramNames.push_back(intern_(p.name));
+        std::size_t at = emit(Op::Nop, fs.locals[static_cast<std::size_t>(id)].slot);
+        fs.locals[static_cast<std::size_t>(id)].defs.push_back(at);
+    }
+    fs.proto->paramCount = static_cast<std::uint16_t>(n.params.size());
+    for (std::size_t i = 0; i < n.params.size(); ++i) {
+        const Param& p = n.params[i];
+        if (!p.defaultValue) continue;
+        emitLoadLocal(static_cast<int>(i));
+        std::size_t skip = emit(Op::JumpIfDefined);
+        expression(*p.defaultValue);
+        emitStoreLocal(static_cast<int>(i), false);
+        patchHere(skip);
+    }
+    block(*n.kids[0], false);
+    emit(Op::PushUndefined);
+    emit(Op::Return);
+    endScope();
+    fs.proto->stackNeed = static_cast<std::uint32_t>(fs.maxDepth) + 2;
+    fs_ = fs.parent;
+    line_ = savedLine;
+    return index;
+}
+
+void Compiler::classExpr(const Node& n, const std::string& name) {
+    for (const auto& b : n.kids) expression(*b);
+    line_ = n.line;
+    if (n.kids.size() > 0xFFFF) fail(n, "基底クラスが多すぎる");
+    emit(Op::NewClass, constant(makeString_(name)), static_cast<std::uint16_t>(n.kids.size()));
+    bool anyInit = false;
+    for (const ClassMember& m : n.members) {
+        line_ = m.line;
+        if (m.isIVar) {
+            emit(Op::ClassIVar, static_cast<std::int32_t>(intern_(m.name)));
+            anyInit = anyInit || m.value;
+            continue;
+        }
+        const Node& v = *m.value;
+        if (v.kind == NodeKind::Fun)
+            emit(Op::Closure, static_cast<std::int32_t>(function(v, m.name, true)));
+        else if (v.kind == NodeKind::Class)
+            classExpr(v, m.name);
+        else
+            expression(v);
+        emit(Op::ClassMember, static_cast<std::int32_t>(intern_(m.name)));
+    }
+    if (anyInit) {
+        // A method that gives a new instance its instance variables' first values.
+        Node init(NodeKind::Fun, n.line, n.column);
+        init.isMethod = true;
+        auto body = std::make_unique<Node>(NodeKind::Block, n.line, n.column);
+        init.kids.push_back(std::move(body));
+        auto proto = std::make_unique<Proto>();
+        proto->name = name + "#init";
+        proto->isMethod = true;
+        FuncState fs;
+        fs.parent = fs_;
+        fs.proto = proto.get();
+        fs.inClass = true;
+        auto index = static_cast<std::uint32_t>(code_.protos().size());
+        code_.protos().push_back(std::move(proto));
+        fs_ = &fs;
+        for (const ClassMember& m : n.members) {
+            if (!m.isIVar || !m.value) continue;
+            line_ = m.line;
+            expression(*m.value);
+            emit(Op::StoreIVar, static_cast<std::int32_t>(intern_(m.name)));
+        }
+        emit(Op::PushUndefined);
+        emit(Op::Return);
+        fs.proto->stackNeed = static_cast<std::uint32_t>(fs.maxDepth) + 2;
+        fs_ = fs.parent;
+        emit(Op::Closure, static_cast<std::int32_t>(index));
+        emit(Op::ClassInit);
+    }
+}
+
+void Compiler::expression(const Node& n) {
+    line_ = n.line;
+    switch (n.kind) {
+    case NodeKind::Int:
+        emit(Op::PushInt, n.ival);
+        break;
+    case NodeKind::Float:
+        emit(Op::PushConst, constant(Value::real(n.fval)));
+        break;
+    case NodeKind::String:
+        emit(Op::PushConst, constant(makeString_(n.name)));
+        break;
+    case NodeKind::Null: emit(Op::PushNull); break;
+    case NodeKind::Undefined: emit(Op::PushUndefined); break;
+    case NodeKind::True: emit(Op::PushTrue); break;
+    case NodeKind::False: emit(Op::PushFalse); break;
+    case NodeKind::This: emit(Op::PushThis); break;
+    case NodeKind::Name:
+    case NodeKind::IVar:
+        loadName(n);
+        break;
+    case NodeKind::Array:
+        if (n.kids.size() > 0xFFFF) fail(n, "要素が多すぎる");
+        for (const auto& k : n.kids) expression(*k);
+        emit(Op::NewArray, 0, static_cast<std::uint16_t>(n.kids.size()));
+        break;
+    case NodeKind::Map:
+        if (n.kids.size() / 2 > 0xFFFF) fail(n, "要素が多すぎる");
+        for (const auto& k : n.kids) expression(*k);
+        emit(Op::NewMap, 0, static_cast<std::uint16_t>(n.kids.size() / 2));
+        break;
+    case NodeKind::Fun:
+        emit(Op::Closure, static_cast<std::int32_t>(function(n, "", false)));
+        break;
+    case NodeKind::Class:
+        classExpr(n, "");
+        break;
+    case NodeKind::Binary:
+        expression(*n.kids[0]);
+        expression(*n.kids[1]);
+        line_ = n.line;
+        emit(binaryOp(n.op));
+        break;
+    case NodeKind::Unary:
+        if (n.op == Tok::Minus && n.kids[0]->kind == NodeKind::Int) {
+            emit(Op::PushInt, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(n.kids[0]->ival)));
+            break;
+        }
+        expression(*n.kids[0]);
+        line_ = n.line;
+        emit(n.op == Tok::Minus ? Op::Neg : n.op == Tok::Plus ? Op::Pos : n.op == Tok::Not ? Op::Not : Op::BitNot);
+        break;
+    case NodeKind::And:
+    case NodeKind::Or: {
+        expression(*n.kids[0]);
+        std::size_t j = emit(n.kind == NodeKind::And ? Op::AndJump : Op::OrJump);
+        expression(*n.kids[1]);
+        patchHere(j);
+        break;
+    }
+    case NodeKind::Cond: {
+        expression(*n.kids[0]);
+        std::size_t toElse = emit(Op::JumpIfFalse);
+        expression(*n.kids[1]);
+        std::size_t toEnd = emit(Op::Jump);
+        adjust(-1);
+        patchHere(toElse);
+        expression(*n.kids[2]);
+        patchHere(toEnd);
+        break;
+    }
+    case NodeKind::Call:
+    case NodeKind::MethodCall:
+    case NodeKind::ScopedCall:
+        call(n);
+        break;
+    case NodeKind::Property:
+        expression(*n.kids[0]);
+        line_ = n.line;
+        emit(Op::GetProp, static_cast<std::int32_t>(intern_(n.name)));
+        break;
+    case NodeKind::Scoped:
+        expression(*n.kids[0]);
+        line_ = n.line;
+        emit(Op::GetMember, static_cast<std::int32_t>(intern_(n.name)));
+        break;
+    case NodeKind::Index:
+        expression(*n.kids[0]);
+        expression(*n.kids[1]);
+        line_ = n.line;
+        emit(Op::Index);
+        break;
+    default:
+        fail(n, "式ではない");
+    }
+}
+
+} // namespace xtal

@@ -1,0 +1,78 @@
+// Turns a syntax tree into bytecode prototypes inside a Code object.
+#pragma once
+
+#include "platform/xtal/Ast.h"
+#include "platform/xtal/Code.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace xtal {
+
+struct CompileError {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    std::string message;
+    // "file:line:column: XCE1001: message"
+    std::string text() const;
+};
+
+class Compiler {
+public:
+    using Intern = std::function<Symbol(std::string_view)>;
+    using MakeString = std::function<Value(std::string_view)>;
+
+    Compiler(Code& code, Intern intern, MakeString makeString)
+        : code_(code), intern_(std::move(intern)), makeString_(std::move(makeString)) {}
+
+    // Compiles the program into the code's prototypes (the first is the top level);
+    // throws CompileError.
+    void compile(const Node& program);
+
+private:
+    struct FuncState;
+    struct LocalInfo;
+
+    [[noreturn]] void fail(const Node& at, std::string message) const;
+    std::size_t emit(Op op, std::int32_t b = 0, std::uint16_t a = 0);
+    void adjust(int delta);
+    std::int32_t constant(Value v);
+    std::size_t here() const;
+    void patch(std::size_t at, std::size_t target);
+    void patchHere(std::size_t at) { patch(at, here()); }
+
+    void beginScope();
+    void endScope();
+    int declareLocal(const std::string& name);
+    int findLocal(FuncState& fs, const std::string& name);
+    int findCapture(FuncState& fs, const std::string& name);
+    void markCaptured(FuncState& fs, int localId);
+    void emitLoadLocal(int id);
+    void emitStoreLocal(int id, bool define);
+
+    void statement(const Node& n);
+    void block(const Node& n, bool newScope = true);
+    void define(const Node& n);
+    void assign(const Node& n);
+    void incDec(const Node& n);
+    void loop(const Node& n);
+    void tryStatement(const Node& n);
+    void expression(const Node& n);
+    void loadName(const Node& n);
+    void storeName(const Node& n);
+    void call(const Node& n);
+    // asMember: a member of a class body, which takes `this` from its receiver.
+    std::uint32_t function(const Node& n, const std::string& name, bool asMember);
+    void classExpr(const Node& n, const std::string& name);
+    void arguments(const Node& n, std::size_t first, std::int32_t& namesConst);
+
+    Code& code_;
+    Intern intern_;
+    MakeString makeString_;
+    FuncState* fs_ = nullptr;
+    int line_ = 1;
+};
+
+} // namespace xtal

@@ -1,0 +1,12 @@
+#include "platform/xtal/Function.h"
+
+namespace xtal {
+
+void Closure::clearRefs() {
+    code = Value();
+    cells.clear();
+    self = Value();
+    ownerClass = Value();
+}
+
+} // namespace xtal

@@ -1,0 +1,52 @@
+// Callables: script closures with their captured cells, and native functions.
+#pragma once
+
+#include "platform/xtal/Code.h"
+#include "platform/xtal/Value.h"
+
+#include <string>
+#include <vector>
+
+namespace xtal {
+
+class VM;
+
+// A local variable that a closure captured.
+class Cell : public Object {
+public:
+    explicit Cell(Value v) : Object(ObjType::Cell), value(std::move(v)) {}
+    void clearRefs() override { value = Value(); }
+    Value value;
+};
+
+class Closure : public Object {
+public:
+    Closure(Value code, Proto* proto) : Object(ObjType::Closure), code(std::move(code)), proto(proto) {}
+    void clearRefs() override;
+
+    Value code;               // the Code object that owns the prototype
+    Proto* proto;
+    std::vector<Value> cells; // captured Cells
+    Value self;               // `this` of a fun, taken where it was made
+    Value ownerClass;         // the class a method belongs to (its instance variables)
+};
+
+// self, then the arguments. A native raises script errors by throwing ScriptError.
+using NativeFn = Value (*)(VM& vm, const Value& self, const Value* args, int argc, void* data);
+
+class NativeFunction : public Object {
+public:
+    NativeFunction(std::string name, NativeFn fn, int minArgs, int maxArgs, void* data = nullptr)
+        : Object(ObjType::NativeFunction), name(std::move(name)), fn(fn), minArgs(minArgs),
+          maxArgs(maxArgs), data(data) {}
+    void clearRefs() override { bound = Value(); }
+
+    std::string name;
+    NativeFn fn;
+    int minArgs; // counts checked before the call; maxArgs < 0 takes any number
+    int maxArgs;
+    void* data;
+    Value bound; // any value the native keeps
+};
+
+} // namespace xtal

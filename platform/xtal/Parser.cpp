@@ -1,0 +1,613 @@
+#include "platform/xtal/Parser.h"
+
+namespace xtal {
+
+namespace {
+
+constexpr int MaxDepth = 200;
+
+bool isAssignOp(Tok t) {
+    switch (t) {
+    case Tok::Assign:
+    case Tok::PlusAssign:
+    case Tok::MinusAssign:
+    case Tok::StarAssign:
+    case Tok::SlashAssign:
+    case Tok::PercentAssign:
+    case Tok::TildeAssign:
+    case Tok::PipeAssign:
+    case Tok::AmpAssign:
+    case Tok::CaretAssign:
+    case Tok::ShlAssign:
+    case Tok::ShrAssign:
+    case Tok::UshrAssign:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTarget(const Node& n) {
+    return n.kind == NodeKind::Name || n.kind == NodeKind::IVar || n.kind == NodeKind::Property ||
+           n.kind == NodeKind::Index;
+}
+
+// Binary operator levels, lowest first.
+const Tok levels[][4] = {
+    {Tok::Pipe},
+    {Tok::Caret},
+    {Tok::Amp},
+    {Tok::Eq, Tok::Ne, Tok::Same, Tok::NotSame},
+    {Tok::Lt, Tok::Le, Tok::Gt, Tok::Ge},
+    {Tok::Shl, Tok::Shr, Tok::Ushr},
+    {Tok::Tilde},
+    {Tok::Plus, Tok::Minus},
+    {Tok::Star, Tok::Slash, Tok::Percent},
+};
+constexpr int levelCount = sizeof levels / sizeof levels[0];
+
+} // namespace
+
+Parser::Depth::Depth(Parser& parser) : p(parser) {
+    if (++p.depth_ > MaxDepth) p.fail(p.tok_, "入れ子が深すぎる");
+}
+
+Parser::Parser(std::string_view src) : lexer_(src) { shift(); }
+
+void Parser::shift() {
+    if (haveAhead_) {
+        tok_ = std::move(ahead_);
+        haveAhead_ = false;
+    } else {
+        tok_ = lexer_.next();
+    }
+}
+
+bool Parser::accept(Tok t) {
+    if (tok_.type != t) return false;
+    shift();
+    return true;
+}
+
+void Parser::expect(Tok t) {
+    if (tok_.type != t) fail(tok_, std::string("'") + tokenName(t) + "' がない");
+    shift();
+}
+
+void Parser::fail(const Token& at, std::string message) const {
+    throw ParseError{at.line, at.column, std::move(message)};
+}
+
+void Parser::unexpected() const {
+    fail(tok_, std::string("予期しない '") + tokenName(tok_.type) + "'");
+}
+
+NodePtr Parser::parseProgram() {
+    auto prog = node(NodeKind::Block, tok_);
+    while (tok_.type != Tok::End) prog->kids.push_back(statement());
+    return prog;
+}
+
+NodePtr Parser::block() {
+    Depth d(*this);
+    auto b = node(NodeKind::Block, tok_);
+    expect(Tok::LBrace);
+    while (tok_.type != Tok::RBrace) {
+        if (tok_.type == Tok::End) expect(Tok::RBrace);
+        b->kids.push_back(statement());
+    }
+    shift();
+    return b;
+}
+
+NodePtr Parser::body() { return tok_.type == Tok::LBrace ? block() : statement(); }
+
+NodePtr Parser::statement() {
+    Depth d(*this);
+    Token at = tok_;
+    NodePtr s;
+    switch (tok_.type) {
+    case Tok::Semicolon:
+        shift();
+        return node(NodeKind::Block, at);
+    case Tok::LBrace:
+        return block();
+    case Tok::KwIf:
+        return ifStatement();
+    case Tok::KwWhile: {
+        shift();
+        s = node(NodeKind::While, at);
+        expect(Tok::LParen);
+        s->kids.push_back(expression());
+        expect(Tok::RParen);
+        s->kids.push_back(body());
+        return s;
+    }
+    case Tok::KwFor:
+        return forStatement();
+    case Tok::KwTry:
+        return tryStatement();
+    case Tok::KwBreak:
+    case Tok::KwContinue:
+        shift();
+        s = node(at.type == Tok::KwBreak ? NodeKind::Break : NodeKind::Continue, at);
+        break;
+    case Tok::KwReturn:
+    case Tok::KwYield:
+        shift();
+        s = node(at.type == Tok::KwReturn ? NodeKind::Return : NodeKind::Yield, at);
+        if (tok_.type != Tok::Semicolon && tok_.type != Tok::RBrace && tok_.type != Tok::End)
+            s->kids.push_back(expression());
+        else
+            s->kids.push_back(nullptr);
+        break;
+    case Tok::KwThrow:
+        shift();
+        s = node(NodeKind::Throw, at);
+        s->kids.push_back(expression());
+        break;
+    case Tok::KwFun:
+    case Tok::KwMethod:
+    case Tok::KwFiber:
+    case Tok::KwClass:
+        if (!haveAhead_) {
+            ahead_ = lexer_.next();
+            haveAhead_ = true;
+        }
+        if (ahead_.type == Tok::Ident) return namedDefinition(NodeKind::Fun);
+        s = simpleStatement();
+        break;
+    default:
+        s = simpleStatement();
+        break;
+    }
+    accept(Tok::Semicolon);
+    return s;
+}
+
+// `fun name(...){}`, `method name(...){}`, `fiber name(...){}`, `class Name(Base){...}`.
+NodePtr Parser::namedDefinition(NodeKind) {
+    Token at = tok_;
+    shift();
+    Token nameTok = tok_;
+    shift();
+    NodePtr value;
+    if (at.type == Tok::KwClass)
+        value = classBody(at);
+    else
+        value = function(at, at.type == Tok::KwMethod, at.type == Tok::KwFiber, false);
+    auto def = node(NodeKind::Define, nameTok);
+    def->name = nameTok.text;
+    def->kids.push_back(std::move(value));
+    accept(Tok::Semicolon);
+    return def;
+}
+
+NodePtr Parser::simpleStatement() {
+    Token at = tok_;
+    if (tok_.type == Tok::Ident || tok_.type == Tok::At) {
+        bool ivar = tok_.type == Tok::At;
+        if (!haveAhead_) {
+            ahead_ = lexer_.next();
+            haveAhead_ = true;
+        }
+        if (!ivar && ahead_.type == Tok::Colon) {
+            auto def = node(NodeKind::Define, at);
+            def->name = tok_.text;
+            shift();
+            shift();
+            def->kids.push_back(expression());
+            return def;
+        }
+    }
+    if (tok_.type == Tok::Inc || tok_.type == Tok::Dec) {
+        auto s = node(NodeKind::IncDec, at);
+        s->op = tok_.type;
+        shift();
+        auto target = expression();
+        if (!isTarget(*target)) fail(at, "代入できない式");
+        s->kids.push_back(std::move(target));
+        return s;
+    }
+    auto e = expression();
+    if (isAssignOp(tok_.type)) {
+        Token opTok = tok_;
+        if (!isTarget(*e)) fail(opTok, "代入できない式");
+        shift();
+        auto s = node(NodeKind::Assign, opTok);
+        s->op = opTok.type;
+        s->kids.push_back(std::move(e));
+        s->kids.push_back(expression());
+        return s;
+    }
+    if (tok_.type == Tok::Inc || tok_.type == Tok::Dec) {
+        if (!isTarget(*e)) fail(tok_, "代入できない式");
+        auto s = node(NodeKind::IncDec, at);
+        s->op = tok_.type;
+        shift();
+        s->kids.push_back(std::move(e));
+        return s;
+    }
+    auto s = node(NodeKind::ExprStmt, at);
+    s->kids.push_back(std::move(e));
+    return s;
+}
+
+NodePtr Parser::ifStatement() {
+    Token at = tok_;
+    shift();
+    auto s = node(NodeKind::If, at);
+    expect(Tok::LParen);
+    s->kids.push_back(expression());
+    expect(Tok::RParen);
+    s->kids.push_back(body());
+    if (accept(Tok::KwElse)) {
+        Depth d(*this);
+        s->kids.push_back(body());
+    } else {
+        s->kids.push_back(nullptr);
+    }
+    return s;
+}
+
+NodePtr Parser::forStatement() {
+    Token at = tok_;
+    shift();
+    auto s = node(NodeKind::For, at);
+    expect(Tok::LParen);
+    s->kids.push_back(tok_.type == Tok::Semicolon ? nullptr : simpleStatement());
+    expect(Tok::Semicolon);
+    s->kids.push_back(tok_.type == Tok::Semicolon ? nullptr : expression());
+    expect(Tok::Semicolon);
+    s->kids.push_back(tok_.type == Tok::RParen ? nullptr : simpleStatement());
+    expect(Tok::RParen);
+    s->kids.push_back(body());
+    return s;
+}
+
+NodePtr Parser::tryStatement() {
+    Token at = tok_;
+    shift();
+    auto s = node(NodeKind::Try, at);
+    s->kids.push_back(body());
+    if (accept(Tok::KwCatch)) {
+        expect(Tok::LParen);
+        if (tok_.type != Tok::Ident) fail(tok_, "catchの変数名がない");
+        s->name = tok_.text;
+        shift();
+        expect(Tok::RParen);
+        s->kids.push_back(body());
+    } else {
+        s->kids.push_back(nullptr);
+    }
+    if (accept(Tok::KwFinally))
+        s->kids.push_back(body());
+    else
+        s->kids.push_back(nullptr);
+    if (!s->kids[1] && !s->kids[2]) fail(tok_, "catchもfinallyもない");
+    return s;
+}
+
+NodePtr Parser::expression() {
+    Depth d(*this);
+    Token at = tok_;
+    auto e = binary(-2);
+    if (tok_.type == Tok::Question) {
+        shift();
+        auto c = node(NodeKind::Cond, at);
+        c->kids.push_back(std::move(e));
+        c->kids.push_back(expression());
+        expect(Tok::Colon);
+        c->kids.push_back(expression());
+        return c;
+    }
+    return e;
+}
+
+// Level -2 is ||, -1 is &&, then the table above.
+NodePtr Parser::binary(int level) {
+    if (level >= levelCount) return unary();
+    Token at = tok_;
+    auto left = binary(level + 1);
+    for (;;) {
+        Tok t = tok_.type;
+        if (level == -2 || level == -1) {
+            Tok want = level == -2 ? Tok::OrOr : Tok::AndAnd;
+            if (t != want) return left;
+            Token opTok = tok_;
+            shift();
+            auto n = node(level == -2 ? NodeKind::Or : NodeKind::And, opTok);
+            n->kids.push_back(std::move(left));
+            n->kids.push_back(binary(level + 1));
+            left = std::move(n);
+            continue;
+        }
+        bool match = false;
+        for (Tok cand : levels[level])
+            if (cand == t && cand != Tok::End) match = true;
+        if (!match) return left;
+        Token opTok = tok_;
+        shift();
+        auto n = node(NodeKind::Binary, opTok);
+        n->op = t;
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(binary(level + 1));
+        left = std::move(n);
+    }
+}
+
+NodePtr Parser::unary() {
+    Depth d(*this);
+    Token at = tok_;
+    switch (tok_.type) {
+    case Tok::Minus:
+    case Tok::Plus:
+    case Tok::Not:
+    case Tok::Tilde: {
+        shift();
+        auto n = node(NodeKind::Unary, at);
+        n->op = at.type;
+        n->kids.push_back(unary());
+        return n;
+    }
+    default:
+        return postfix(primary());
+    }
+}
+
+void Parser::arguments(Node& call) {
+    expect(Tok::LParen);
+    bool named = false;
+    while (tok_.type != Tok::RParen) {
+        std::string argName;
+        if (tok_.type == Tok::Ident) {
+            if (!haveAhead_) {
+                ahead_ = lexer_.next();
+                haveAhead_ = true;
+            }
+            if (ahead_.type == Tok::Colon) {
+                argName = tok_.text;
+                shift();
+                shift();
+                named = true;
+            }
+        }
+        if (named && argName.empty()) fail(tok_, "名前付き引数の後に位置引数がある");
+        call.kids.push_back(expression());
+        call.argNames.push_back(argName);
+        if (!accept(Tok::Comma)) break;
+    }
+    expect(Tok::RParen);
+}
+
+NodePtr Parser::postfix(NodePtr e) {
+    for (;;) {
+        Token at = tok_;
+        switch (tok_.type) {
+        case Tok::LParen: {
+            auto c = node(NodeKind::Call, at);
+            c->kids.push_back(std::move(e));
+            arguments(*c);
+            e = std::move(c);
+            break;
+        }
+        case Tok::Dot:
+        case Tok::ColonColon: {
+            bool scoped = tok_.type == Tok::ColonColon;
+            shift();
+            if (tok_.type != Tok::Ident) fail(tok_, "メンバ名がない");
+            Token name = tok_;
+            shift();
+            NodePtr m;
+            if (tok_.type == Tok::LParen) {
+                m = node(scoped ? NodeKind::ScopedCall : NodeKind::MethodCall, name);
+                m->name = name.text;
+                m->kids.push_back(std::move(e));
+                arguments(*m);
+            } else {
+                m = node(scoped ? NodeKind::Scoped : NodeKind::Property, name);
+                m->name = name.text;
+                m->kids.push_back(std::move(e));
+            }
+            e = std::move(m);
+            break;
+        }
+        case Tok::LBracket: {
+            shift();
+            auto n = node(NodeKind::Index, at);
+            n->kids.push_back(std::move(e));
+            n->kids.push_back(expression());
+            expect(Tok::RBracket);
+            e = std::move(n);
+            break;
+        }
+        default:
+            return e;
+        }
+    }
+}
+
+NodePtr Parser::primary() {
+    Token at = tok_;
+    NodePtr n;
+    switch (tok_.type) {
+    case Tok::Int:
+        n = node(NodeKind::Int, at);
+        n->ival = tok_.ival;
+        shift();
+        return n;
+    case Tok::Float:
+        n = node(NodeKind::Float, at);
+        n->fval = tok_.fval;
+        shift();
+        return n;
+    case Tok::String:
+        n = node(NodeKind::String, at);
+        n->name = tok_.text;
+        shift();
+        return n;
+    case Tok::KwNull: shift(); return node(NodeKind::Null, at);
+    case Tok::KwUndefined: shift(); return node(NodeKind::Undefined, at);
+    case Tok::KwTrue: shift(); return node(NodeKind::True, at);
+    case Tok::KwFalse: shift(); return node(NodeKind::False, at);
+    case Tok::KwThis: shift(); return node(NodeKind::This, at);
+    case Tok::Ident:
+        n = node(tok_.text[0] == '_' ? NodeKind::IVar : NodeKind::Name, at);
+        n->name = tok_.text;
+        shift();
+        return n;
+    case Tok::At:
+        shift();
+        if (tok_.type != Tok::Ident) fail(tok_, "@の後に名前がない");
+        n = node(NodeKind::IVar, at);
+        n->name = "_" + tok_.text;
+        n->op = Tok::At; // always an instance variable
+        shift();
+        return n;
+    case Tok::LParen:
+        shift();
+        n = expression();
+        expect(Tok::RParen);
+        return n;
+    case Tok::LBracket:
+        return arrayOrMap();
+    case Tok::KwFun:
+    case Tok::KwMethod:
+    case Tok::KwFiber:
+        shift();
+        return function(at, at.type == Tok::KwMethod, at.type == Tok::KwFiber,
+                        at.type != Tok::KwFiber);
+    case Tok::KwClass:
+        shift();
+        return classBody(at);
+    default:
+        unexpected();
+    }
+}
+
+NodePtr Parser::arrayOrMap() {
+    Depth d(*this);
+    Token at = tok_;
+    shift();
+    if (tok_.type == Tok::Colon) {
+        shift();
+        expect(Tok::RBracket);
+        return node(NodeKind::Map, at);
+    }
+    if (accept(Tok::RBracket)) return node(NodeKind::Array, at);
+    auto first = expression();
+    if (tok_.type == Tok::Colon) {
+        auto m = node(NodeKind::Map, at);
+        shift();
+        m->kids.push_back(std::move(first));
+        m->kids.push_back(expression());
+        while (accept(Tok::Comma)) {
+            if (tok_.type == Tok::RBracket) break;
+            m->kids.push_back(expression());
+            expect(Tok::Colon);
+            m->kids.push_back(expression());
+        }
+        expect(Tok::RBracket);
+        return m;
+    }
+    auto a = node(NodeKind::Array, at);
+    a->kids.push_back(std::move(first));
+    while (accept(Tok::Comma)) {
+        if (tok_.type == Tok::RBracket) break;
+        a->kids.push_back(expression());
+    }
+    expect(Tok::RBracket);
+    return a;
+}
+
+// After the keyword (and the name of a named definition): optional parameters, then the body.
+NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool needParams) {
+    Depth d(*this);
+    auto f = node(NodeKind::Fun, at);
+    f->isMethod = isMethod;
+    f->isFiber = isFiber;
+    if (tok_.type == Tok::LParen) {
+        shift();
+        bool defaults = false;
+        while (tok_.type != Tok::RParen) {
+            if (tok_.type != Tok::Ident) fail(tok_, "引数名がない");
+            Param p;
+            p.name = tok_.text;
+            shift();
+            if (accept(Tok::Colon)) {
+                p.defaultValue = expression();
+                defaults = true;
+            } else if (defaults) {
+                fail(tok_, "既定値のある引数の後に既定値のない引数がある");
+            }
+            f->params.push_back(std::move(p));
+            if (!accept(Tok::Comma)) break;
+        }
+        expect(Tok::RParen);
+    } else if (needParams) {
+        expect(Tok::LParen);
+    }
+    f->kids.push_back(block());
+    return f;
+}
+
+// After `class` (and the name of a named definition): optional bases, then the members.
+NodePtr Parser::classBody(const Token& at) {
+    Depth d(*this);
+    auto c = node(NodeKind::Class, at);
+    if (accept(Tok::LParen)) {
+        while (tok_.type != Tok::RParen) {
+            c->kids.push_back(expression());
+            if (!accept(Tok::Comma)) break;
+        }
+        expect(Tok::RParen);
+    }
+    expect(Tok::LBrace);
+    while (!accept(Tok::RBrace)) {
+        if (accept(Tok::Semicolon)) continue;
+        while (tok_.type == Tok::Plus || tok_.type == Tok::Minus) shift(); // visibility marks
+        Token mt = tok_;
+        ClassMember m;
+        m.line = mt.line;
+        m.column = mt.column;
+        if (tok_.type == Tok::At) {
+            shift();
+            if (tok_.type != Tok::Ident) fail(tok_, "@の後に名前がない");
+            m.isIVar = true;
+            m.name = "_" + tok_.text;
+            shift();
+            if (accept(Tok::Colon)) m.value = expression();
+        } else if (tok_.type == Tok::KwFun || tok_.type == Tok::KwMethod ||
+                   tok_.type == Tok::KwFiber || tok_.type == Tok::KwClass) {
+            shift();
+            if (tok_.type != Tok::Ident) fail(tok_, "メンバ名がない");
+            m.name = tok_.text;
+            shift();
+            if (mt.type == Tok::KwClass)
+                m.value = classBody(mt);
+            else
+                m.value = function(mt, true, mt.type == Tok::KwFiber, false);
+        } else if (tok_.type == Tok::Ident) {
+            m.name = tok_.text;
+            shift();
+            if (tok_.type == Tok::LParen) {
+                m.value = function(mt, true, false, true);
+            } else {
+                m.isIVar = m.name[0] == '_';
+                if (m.isIVar) {
+                    if (accept(Tok::Colon)) m.value = expression();
+                } else {
+                    expect(Tok::Colon);
+                    m.value = expression();
+                }
+            }
+        } else {
+            unexpected();
+        }
+        c->members.push_back(std::move(m));
+        accept(Tok::Semicolon);
+    }
+    return c;
+}
+
+} // namespace xtal

@@ -1,0 +1,63 @@
+// Builds the syntax tree of a whole source text.
+#pragma once
+
+#include "platform/xtal/Ast.h"
+#include "platform/xtal/Lexer.h"
+
+#include <string>
+#include <string_view>
+
+namespace xtal {
+
+struct ParseError {
+    int line;
+    int column;
+    std::string message;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view src);
+    // The program as a Block; throws ParseError (or LexError) on a syntax error.
+    NodePtr parseProgram();
+
+private:
+    struct Depth {
+        explicit Depth(Parser& p);
+        ~Depth() { --p.depth_; }
+        Parser& p;
+    };
+
+    void shift();
+    bool accept(Tok t);
+    void expect(Tok t);
+    [[noreturn]] void fail(const Token& at, std::string message) const;
+    [[noreturn]] void unexpected() const;
+    NodePtr node(NodeKind k, const Token& at) const { return std::make_unique<Node>(k, at.line, at.column); }
+
+    NodePtr statement();
+    NodePtr block();
+    NodePtr body(); // a block or a single statement
+    NodePtr simpleStatement();
+    NodePtr ifStatement();
+    NodePtr forStatement();
+    NodePtr tryStatement();
+    NodePtr namedDefinition(NodeKind litKind);
+    NodePtr expression();
+    NodePtr binary(int level);
+    NodePtr unary();
+    NodePtr postfix(NodePtr e);
+    NodePtr primary();
+    NodePtr arrayOrMap();
+    NodePtr function(const Token& at, bool isMethod, bool isFiber, bool needParams);
+    NodePtr classBody(const Token& at);
+    void arguments(Node& call);
+
+    Lexer lexer_;
+    Token tok_;
+    Token ahead_;
+    bool haveAhead_ = false;
+    int depth_ = 0;
+};
+
+} // namespace xtal

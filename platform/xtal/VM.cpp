@@ -1,0 +1,822 @@
+#include "platform/xtal/VM.h"
+
+#include "platform/xtal/Array.h"
+#include "platform/xtal/Class.h"
+#include "platform/xtal/Environment.h"
+#include "platform/xtal/Function.h"
+#include "platform/xtal/Map.h"
+#include "platform/xtal/String.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace xtal {
+
+namespace {
+
+[[noreturn]] void raise(const char* code, std::string message) {
+    throw ScriptError{code, std::move(message)};
+}
+
+struct DepthGuard {
+    explicit DepthGuard(int& d) : d(d) {
+        if (++d > VM::MaxNativeDepth) {
+            --d;
+            raise(err::StackOverflow, "呼び出しの入れ子が深すぎる");
+        }
+    }
+    ~DepthGuard() { --d; }
+    int& d;
+};
+
+bool isCallable(const Value& v) {
+    return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction);
+}
+
+// Copies of a native's arguments: the VM stack may move while the native runs.
+struct ArgCopy {
+    ArgCopy(const Value* src, int n) : n(n) {
+        if (n > 8) heap.assign(src, src + n);
+        else
+            for (int i = 0; i < n; ++i) local[i] = src[i];
+    }
+    const Value* data() const { return n > 8 ? heap.data() : local; }
+    int n;
+    Value local[8];
+    std::vector<Value> heap;
+};
+
+} // namespace
+
+VM::VM(Environment& env) : env_(env) { stack_.resize(256); }
+
+void VM::clear() {
+    frames_.clear();
+    handlers_.clear();
+    stack_.clear();
+    sp_ = 0;
+}
+
+void VM::ensure(std::size_t n) {
+    if (n <= stack_.size()) return;
+    std::size_t size = stack_.size() * 2;
+    while (size < n) size *= 2;
+    stack_.resize(size);
+}
+
+std::string VM::describe(const Value& v) const {
+    switch (v.kind()) {
+    case KindNull: return "null";
+    case KindUndefined: return "undefined";
+    case KindTrue:
+    case KindFalse: return "Bool";
+    case KindInt: return "Int";
+    case KindFloat: return "Float";
+    case KindString: return "String";
+    case KindNativeRef: return "NativeRef";
+    default: break;
+    }
+    switch (v.asObject()->type()) {
+    case ObjType::Array: return "Array";
+    case ObjType::Map: return "Map";
+    case ObjType::Closure: return "fun " + v.as<Closure>()->proto->name;
+    case ObjType::NativeFunction: return "fun " + v.as<NativeFunction>()->name;
+    case ObjType::Class: return "class " + v.as<Class>()->name();
+    case ObjType::Instance: return "instance of " + v.as<Instance>()->cls()->name();
+    case ObjType::Code: return "Code";
+    case ObjType::Exception: return "Exception";
+    default: return "Object";
+    }
+}
+
+const Value* VM::findMember(const Value& obj, Symbol name) const {
+    const Value* m = nullptr;
+    if (obj.isObject()) {
+        switch (obj.asObject()->type()) {
+        case ObjType::Instance: m = obj.as<Instance>()->cls()->find(name); break;
+        case ObjType::Class: m = obj.as<Class>()->find(name); break;
+        case ObjType::Code: m = obj.as<Code>()->find(name); break;
+        default: break;
+        }
+    }
+    if (!m) m = env_.kindClass(obj)->find(name);
+    if (!m) m = env_.objectClass()->find(name);
+    return m;
+}
+
+Value VM::makeException(const char* code, const std::string& message) const {
+    Value v = Value::object(env_.heap().make<Exception>(code, message));
+    if (!frames_.empty()) {
+        const Frame& f = frames_.back();
+        const Proto& p = *f.fn->proto;
+        auto at = static_cast<std::size_t>(f.pc - p.code.data());
+        if (at > 0) --at;
+        auto* e = v.as<Exception>();
+        e->file = f.fn->code.as<Code>()->file();
+        e->line = at < p.lines.size() ? p.lines[at] : 0;
+    }
+    return v;
+}
+
+Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
+    DepthGuard guard(nativeDepth_);
+    std::size_t at = sp_;
+    ensure(at + static_cast<std::size_t>(argc) + 1 + 8);
+    stack_[at] = fn;
+    for (int i = 0; i < argc; ++i) stack_[at + 1 + static_cast<std::size_t>(i)] = args[i];
+    sp_ = at + static_cast<std::size_t>(argc) + 1;
+    std::size_t stopFrame = frames_.size();
+    bool pushed;
+    try {
+        pushed = invoke(at, argc, self, true);
+    } catch (...) {
+        for (std::size_t i = at; i < stack_.size() && i < sp_; ++i) stack_[i] = Value();
+        sp_ = at;
+        throw;
+    }
+    if (pushed) {
+        Value thrown;
+        if (!execute(stopFrame, at, thrown)) throw ScriptThrow{std::move(thrown)};
+    }
+    Value result = std::move(stack_[at]);
+    sp_ = at;
+    return result;
+}
+
+Value VM::callMethod(const Value& obj, Symbol name, const Value* args, int argc) {
+    const Value* m = findMember(obj, name);
+    if (!m) raise(err::NoMember, describe(obj) + " にメンバ " + env_.symbolName(name) + " がない");
+    Value fn = *m;
+    return call(fn, obj, args, argc);
+}
+
+// Runs the instance-variable initializers of cls's bases, then its own.
+void VM::initialize(const Value& cls, const Value& instance) {
+    Class* c = cls.as<Class>();
+    for (const Value& b : c->bases()) initialize(b, instance);
+    if (!c->initializer.isNull()) call(c->initializer, instance, nullptr, 0);
+}
+
+bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, std::uint8_t flags) {
+    Value& callee = stack_[at];
+    auto n = static_cast<std::size_t>(argc);
+    if (callee.is(ObjType::Closure)) {
+        Closure* c = callee.as<Closure>();
+        Proto& p = *c->proto;
+        if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
+        std::size_t base = at + 1;
+        std::size_t params = p.paramCount;
+        // Surplus arguments are dropped; missing ones are undefined.
+        for (std::size_t i = params; i < n; ++i) stack_[base + i] = Value();
+        std::size_t limit = base + p.slotCount + p.stackNeed;
+        ensure(limit);
+        for (std::size_t i = n; i < params; ++i) stack_[base + i] = Value::undefined();
+        Value self = (p.isMethod && selfGiven) ? selfIn : p.isMethod ? Value() : c->self;
+        frames_.push_back(Frame{c, p.code.data(), static_cast<std::uint32_t>(base),
+                                static_cast<std::uint32_t>(limit), std::move(self), flags});
+        sp_ = base + p.slotCount;
+        return true;
+    }
+    Value result;
+    if (callee.is(ObjType::NativeFunction)) {
+        NativeFunction* nf = callee.as<NativeFunction>();
+        if (nf->maxArgs == 0 && argc > 0)
+            raise(err::NoArguments, nf->name + " は引数を取らない(" + std::to_string(argc) + "個渡された)");
+        if (argc < nf->minArgs || (nf->maxArgs >= 0 && argc > nf->maxArgs))
+            raise(err::ArgumentCount, nf->name + " の引数は" + std::to_string(nf->minArgs) + "から" +
+                                          std::to_string(nf->maxArgs) + "個(" + std::to_string(argc) +
+                                          "個渡された)");
+        Value keep = callee;
+        ArgCopy args(stack_.data() + at + 1, argc);
+        Value self = selfGiven ? selfIn : Value();
+        result = nf->fn(*this, self, args.data(), argc, nf->data);
+    } else if (callee.is(ObjType::Class)) {
+        Value cls = callee;
+        Class* c = cls.as<Class>();
+        if (!c->constructor.isNull()) {
+            ArgCopy args(stack_.data() + at + 1, argc);
+            result = call(c->constructor, cls, args.data(), argc);
+        } else {
+            Value instance = Value::object(env_.heap().make<Instance>(cls));
+            initialize(cls, instance);
+            const Value* init = c->find(env_.symInitialize());
+            if (init && init->is(ObjType::Closure)) {
+                stack_[at] = *init;
+                return invoke(at, argc, instance, true, static_cast<std::uint8_t>(flags | Construct));
+            }
+            if (init && init->is(ObjType::NativeFunction)) {
+                ArgCopy args(stack_.data() + at + 1, argc);
+                call(*init, instance, args.data(), argc);
+            }
+            result = instance;
+        }
+    } else if (callee.is(ObjType::Code)) {
+        Value code = callee;
+        Closure* c = env_.heap().make<Closure>(code, &code.as<Code>()->main());
+        stack_[at] = Value::object(c);
+        return invoke(at, argc, Value(), false, flags);
+    } else {
+        raise(err::NotCallable, describe(callee) + " は呼び出せない");
+    }
+    for (std::size_t i = at; i <= at + n; ++i) stack_[i] = Value();
+    if (flags & Discard) {
+        sp_ = at;
+    } else {
+        stack_[at] = std::move(result);
+        sp_ = at + 1;
+    }
+    return false;
+}
+
+// Moves named arguments to the callee's parameters of those names; unknown names are dropped.
+// Natives take them as trailing positional arguments.
+void VM::placeNamed(std::size_t at, int& argc, const std::string& packed) {
+    if (!stack_[at].is(ObjType::Closure)) return;
+    std::size_t k = packed.size() / 4;
+    auto n = static_cast<std::size_t>(argc);
+    Proto& p = *stack_[at].as<Closure>()->proto;
+    std::vector<Value> slots(p.paramCount, Value::undefined());
+    std::size_t positional = n - k;
+    for (std::size_t i = 0; i < positional && i < slots.size(); ++i) slots[i] = std::move(stack_[at + 1 + i]);
+    for (std::size_t j = 0; j < k; ++j) {
+        std::int32_t s;
+        std::memcpy(&s, packed.data() + j * 4, 4);
+        for (std::size_t i = 0; i < p.paramNames.size(); ++i)
+            if (p.paramNames[i] == static_cast<Symbol>(s)) slots[i] = std::move(stack_[at + 1 + positional + j]);
+    }
+    for (std::size_t i = 1; i <= n; ++i) stack_[at + i] = Value();
+    ensure(at + 1 + slots.size() + 1);
+    for (std::size_t i = 0; i < slots.size(); ++i) stack_[at + 1 + i] = std::move(slots[i]);
+    argc = static_cast<int>(slots.size());
+    sp_ = at + 1 + slots.size();
+}
+
+bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
+    for (;;) {
+        try {
+            dispatch(stopFrame);
+            return true;
+        } catch (const ScriptError& e) {
+            thrown = makeException(e.code.c_str(), e.message);
+        } catch (ScriptThrow& t) {
+            thrown = std::move(t.value);
+        }
+        // Stack room the unwound frames used.
+        std::size_t top = sp_;
+        for (std::size_t i = stopFrame; i < frames_.size(); ++i)
+            if (frames_[i].limit > top) top = frames_[i].limit;
+        if (top > stack_.size()) top = stack_.size();
+        if (!handlers_.empty() && handlers_.back().frame >= stopFrame &&
+            handlers_.back().frame < frames_.size()) {
+            Handler h = handlers_.back();
+            handlers_.pop_back();
+            frames_.resize(h.frame + 1);
+            for (std::size_t i = h.sp; i < top; ++i) stack_[i] = Value();
+            stack_[h.sp] = std::move(thrown);
+            sp_ = h.sp + 1;
+            frames_.back().pc = frames_.back().fn->proto->code.data() + h.target;
+            continue;
+        }
+        while (!handlers_.empty() && handlers_.back().frame >= stopFrame) handlers_.pop_back();
+        frames_.resize(stopFrame);
+        for (std::size_t i = callAt; i < top; ++i) stack_[i] = Value();
+        sp_ = callAt;
+        return false;
+    }
+}
+
+std::string VM::toString(const Value& v) { return toString(v, 0); }
+
+std::string VM::toString(const Value& v, int depth) {
+    switch (v.kind()) {
+    case KindNull: return "null";
+    case KindUndefined: return "undefined";
+    case KindTrue: return "true";
+    case KindFalse: return "false";
+    case KindInt: return std::to_string(v.asInt());
+    case KindFloat: return formatFloat(v.asFloat());
+    case KindString: return v.as<String>()->str();
+    case KindNativeRef: return "<native>";
+    default: break;
+    }
+    auto item = [&](const Value& x) {
+        if (x.isString()) return "\"" + x.as<String>()->str() + "\"";
+        return toString(x, depth + 1);
+    };
+    switch (v.asObject()->type()) {
+    case ObjType::Array: {
+        if (depth > 16) return "[...]";
+        std::string s = "[";
+        auto& items = v.as<Array>()->items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) s += ", ";
+            Value x = items[i];
+            s += item(x);
+        }
+        return s + "]";
+    }
+    case ObjType::Map: {
+        if (depth > 16) return "[...]";
+        Map* m = v.as<Map>();
+        if (m->size() == 0) return "[:]";
+        std::string s = "[";
+        auto entries = m->entries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i) s += ", ";
+            s += item(entries[i].first) + ": " + item(entries[i].second);
+        }
+        return s + "]";
+    }
+    case ObjType::Exception:
+        return v.as<Exception>()->text();
+    case ObjType::Instance: {
+        const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
+        if (m && isCallable(*m)) {
+            Value fn = *m;
+            Value r = call(fn, v, nullptr, 0);
+            if (r.isString()) return r.as<String>()->str();
+            return toString(r, depth + 1);
+        }
+        return "<" + describe(v) + ">";
+    }
+    default:
+        return "<" + describe(v) + ">";
+    }
+}
+
+bool VM::less(const Value& a, const Value& b, bool orEqual) {
+    if (a.isInt() && b.isInt()) return orEqual ? a.asInt() <= b.asInt() : a.asInt() < b.asInt();
+    if (a.isNumber() && b.isNumber())
+        return orEqual ? a.toFloat() <= b.toFloat() : a.toFloat() < b.toFloat();
+    if (a.isString() && b.isString()) {
+        int c = a.as<String>()->str().compare(b.as<String>()->str());
+        return orEqual ? c <= 0 : c < 0;
+    }
+    raise(err::Operand, describe(a) + " と " + describe(b) + " は比較できない");
+}
+
+Value VM::binary(Op op, const Value& a, const Value& b) {
+    if (op == Op::Cat) {
+        std::string s = toString(a);
+        s += toString(b);
+        return env_.makeString(s);
+    }
+    if (a.isInt() && b.isInt()) {
+        std::int32_t x = a.asInt(), y = b.asInt();
+        auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        switch (op) {
+        case Op::Add: return Value::integer(static_cast<std::int32_t>(ux + uy));
+        case Op::Sub: return Value::integer(static_cast<std::int32_t>(ux - uy));
+        case Op::Mul: return Value::integer(static_cast<std::int32_t>(ux * uy));
+        case Op::Div:
+        case Op::Mod:
+            if (y == 0) raise(err::ZeroDivision, "0で割った");
+            if (x == INT_MIN && y == -1) raise(err::Overflow, "整数の範囲を超えた");
+            return Value::integer(op == Op::Div ? x / y : x % y);
+        case Op::BitAnd: return Value::integer(x & y);
+        case Op::BitOr: return Value::integer(x | y);
+        case Op::BitXor: return Value::integer(x ^ y);
+        case Op::Shl: return Value::integer(static_cast<std::int32_t>(ux << (uy & 31)));
+        case Op::Shr: return Value::integer(x >> (uy & 31));
+        case Op::Ushr: return Value::integer(static_cast<std::int32_t>(ux >> (uy & 31)));
+        default: break;
+        }
+    } else if (a.isNumber() && b.isNumber()) {
+        float x = a.toFloat(), y = b.toFloat();
+        switch (op) {
+        case Op::Add: return Value::real(x + y);
+        case Op::Sub: return Value::real(x - y);
+        case Op::Mul: return Value::real(x * y);
+        case Op::Div:
+            if (y == 0) raise(err::ZeroDivision, "0で割った");
+            return Value::real(x / y);
+        case Op::Mod:
+            if (y == 0) raise(err::ZeroDivision, "0で割った");
+            return Value::real(std::fmod(x, y));
+        default: break;
+        }
+    }
+    static const char* const names[] = {"+", "-", "*", "/", "%", "~", "&", "|", "^", "<<", ">>", ">>>"};
+    auto i = static_cast<std::size_t>(op) - static_cast<std::size_t>(Op::Add);
+    raise(err::Operand, describe(a) + " " + (i < 12 ? names[i] : "?") + " " + describe(b) +
+                            " は計算できない");
+}
+
+Value VM::index(const Value& obj, const Value& key) {
+    if (obj.is(ObjType::Array)) {
+        if (!key.isInt()) raise(err::ArgumentType, "配列の添字が整数ではない");
+        Array* a = obj.as<Array>();
+        std::size_t i;
+        if (!a->normalize(key.asInt(), i))
+            raise(err::Index, "配列の範囲外(" + std::to_string(key.asInt()) + ")");
+        return a->items()[i];
+    }
+    if (obj.is(ObjType::Map)) {
+        Value* v = obj.as<Map>()->find(key);
+        return v ? *v : Value::undefined();
+    }
+    raise(err::Operand, describe(obj) + " は添字を取れない");
+}
+
+void VM::setIndex(const Value& obj, const Value& key, const Value& v) {
+    if (obj.is(ObjType::Array)) {
+        if (!key.isInt()) raise(err::ArgumentType, "配列の添字が整数ではない");
+        Array* a = obj.as<Array>();
+        std::size_t i;
+        if (!a->normalize(key.asInt(), i))
+            raise(err::Index, "配列の範囲外(" + std::to_string(key.asInt()) + ")");
+        a->items()[i] = v;
+        return;
+    }
+    if (obj.is(ObjType::Map)) {
+        obj.as<Map>()->set(key, v);
+        return;
+    }
+    raise(err::Operand, describe(obj) + " は添字を取れない");
+}
+
+void VM::dispatch(std::size_t stopFrame) {
+    Frame* f;
+    const Instr* pc;
+    Value* base;
+    Value* sp;
+    Value* consts;
+#define LOAD()                                                                                     \
+    do {                                                                                           \
+        f = &frames_.back();                                                                       \
+        pc = f->pc;                                                                                \
+        base = stack_.data() + f->base;                                                            \
+        sp = stack_.data() + sp_;                                                                  \
+        consts = f->fn->proto->consts.data();                                                      \
+    } while (0)
+#define SYNC() (sp_ = static_cast<std::size_t>(sp - stack_.data()))
+    LOAD();
+    for (;;) {
+        const Instr& in = *pc++;
+        f->pc = pc;
+        switch (in.op) {
+        case Op::Nop:
+            break;
+        case Op::PushNull: *sp++ = Value(); break;
+        case Op::PushUndefined: *sp++ = Value::undefined(); break;
+        case Op::PushTrue: *sp++ = Value::boolean(true); break;
+        case Op::PushFalse: *sp++ = Value::boolean(false); break;
+        case Op::PushInt: *sp++ = Value::integer(in.b); break;
+        case Op::PushConst: *sp++ = consts[in.b]; break;
+        case Op::PushThis: *sp++ = f->self; break;
+        case Op::Pop: *--sp = Value(); break;
+        case Op::Dup: sp[0] = sp[-1]; ++sp; break;
+        case Op::Dup2:
+            sp[0] = sp[-2];
+            sp[1] = sp[-1];
+            sp += 2;
+            break;
+        case Op::LoadLocal: *sp++ = base[in.b]; break;
+        case Op::StoreLocal: base[in.b] = std::move(*--sp); break;
+        case Op::LoadCell: *sp++ = base[in.b].as<Cell>()->value; break;
+        case Op::StoreCell: base[in.b].as<Cell>()->value = std::move(*--sp); break;
+        case Op::NewCell: {
+            Cell* c = env_.heap().make<Cell>(std::move(*--sp));
+            base[in.b] = Value::object(c);
+            break;
+        }
+        case Op::BoxParam: {
+            Cell* c = env_.heap().make<Cell>(std::move(base[in.b]));
+            base[in.b] = Value::object(c);
+            break;
+        }
+        case Op::LoadUpval: *sp++ = f->fn->cells[static_cast<std::size_t>(in.b)].as<Cell>()->value; break;
+        case Op::StoreUpval:
+            f->fn->cells[static_cast<std::size_t>(in.b)].as<Cell>()->value = std::move(*--sp);
+            break;
+        case Op::LoadName: {
+            Code* code = f->fn->code.as<Code>();
+            if (in.cache > 0) {
+                *sp++ = code->slot(in.cache - 1);
+                break;
+            }
+            auto sym = static_cast<Symbol>(in.b);
+            int slot = code->slotOf(sym);
+            if (slot >= 0) {
+                in.cache = slot + 1;
+                *sp++ = code->slot(slot);
+                break;
+            }
+            const Value* g = env_.findGlobal(sym);
+            if (!g) raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym));
+            *sp++ = *g;
+            break;
+        }
+        case Op::StoreName: {
+            Code* code = f->fn->code.as<Code>();
+            auto sym = static_cast<Symbol>(in.b);
+            int slot = code->slotOf(sym);
+            if (slot < 0) raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym) + " への代入");
+            code->slot(slot) = std::move(*--sp);
+            break;
+        }
+        case Op::DefineTop: {
+            Value v = std::move(*--sp);
+            f->fn->code.as<Code>()->define(static_cast<Symbol>(in.b), std::move(v));
+            break;
+        }
+        case Op::LoadIVar:
+        case Op::StoreIVar: {
+            auto sym = static_cast<Symbol>(in.b);
+            if (!f->self.is(ObjType::Instance))
+                raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " + env_.symbolName(sym) + " を使った");
+            Instance* inst = f->self.as<Instance>();
+            int slot = inst->cls()->ivarSlot(sym);
+            if (slot < 0) raise(err::InstanceVariable, "インスタンス変数 " + env_.symbolName(sym) + " がない");
+            Value& iv = inst->ivars()[static_cast<std::size_t>(slot)];
+            if (in.op == Op::LoadIVar)
+                *sp++ = iv;
+            else
+                iv = std::move(*--sp);
+            break;
+        }
+        case Op::GetMember: {
+            auto sym = static_cast<Symbol>(in.b);
+            const Value* m = findMember(sp[-1], sym);
+            if (!m) raise(err::NoMember, describe(sp[-1]) + " にメンバ " + env_.symbolName(sym) + " がない");
+            sp[-1] = Value(*m);
+            break;
+        }
+        case Op::GetProp:
+        case Op::CallMethod:
+        case Op::CallMethodNamed:
+        case Op::SetProp: {
+            auto sym = static_cast<Symbol>(in.b);
+            int argc = in.op == Op::GetProp ? 0 : in.op == Op::SetProp ? 1 : in.a;
+            Value* obj = sp - argc - 1;
+            const Value* m = findMember(*obj, sym);
+            if (!m) raise(err::NoMember, describe(*obj) + " にメンバ " + env_.symbolName(sym) + " がない");
+            if (in.op == Op::GetProp && !isCallable(*m)) {
+                *obj = Value(*m);
+                break;
+            }
+            Value self = std::move(*obj);
+            *obj = *m;
+            std::size_t at = static_cast<std::size_t>(obj - stack_.data());
+            SYNC();
+            if (in.op == Op::CallMethodNamed) placeNamed(at, argc, consts[in.cache].as<String>()->str());
+            invoke(at, argc, self, true, in.op == Op::SetProp ? Discard : 0);
+            LOAD();
+            break;
+        }
+        case Op::Call:
+        case Op::CallNamed:
+        case Op::CallScoped: {
+            int argc = in.a;
+            Value* calleeAt = sp - argc - 1;
+            std::size_t at = static_cast<std::size_t>(calleeAt - stack_.data());
+            Value self;
+            bool selfGiven = false;
+            if (in.op == Op::CallScoped) {
+                auto sym = static_cast<Symbol>(in.b);
+                const Value* m = findMember(*calleeAt, sym);
+                if (!m) raise(err::NoMember, describe(*calleeAt) + " にメンバ " + env_.symbolName(sym) + " がない");
+                *calleeAt = Value(*m);
+                self = f->self;
+                selfGiven = true;
+            }
+            SYNC();
+            if (in.op == Op::CallNamed) placeNamed(at, argc, consts[in.b].as<String>()->str());
+            invoke(at, argc, self, selfGiven);
+            LOAD();
+            break;
+        }
+        case Op::Index: {
+            SYNC();
+            Value v = index(sp[-2], sp[-1]);
+            sp[-1] = Value();
+            sp[-2] = std::move(v);
+            --sp;
+            break;
+        }
+        case Op::SetIndex:
+            setIndex(sp[-3], sp[-2], sp[-1]);
+            sp[-1] = Value();
+            sp[-2] = Value();
+            sp[-3] = Value();
+            sp -= 3;
+            break;
+        case Op::Add:
+            if (sp[-2].isInt() && sp[-1].isInt()) {
+                sp[-2] = Value::integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) +
+                                                                  static_cast<std::uint32_t>(sp[-1].asInt())));
+                --sp;
+                break;
+            }
+            [[fallthrough]];
+        case Op::Sub:
+            if (in.op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
+                sp[-2] = Value::integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) -
+                                                                  static_cast<std::uint32_t>(sp[-1].asInt())));
+                --sp;
+                break;
+            }
+            [[fallthrough]];
+        case Op::Mul:
+        case Op::Div:
+        case Op::Mod:
+        case Op::Cat:
+        case Op::BitAnd:
+        case Op::BitOr:
+        case Op::BitXor:
+        case Op::Shl:
+        case Op::Shr:
+        case Op::Ushr: {
+            SYNC();
+            Value r = binary(in.op, sp[-2], sp[-1]);
+            // toString may have run script code and moved the stack.
+            sp = stack_.data() + sp_;
+            base = stack_.data() + f->base;
+            sp[-1] = Value();
+            sp[-2] = std::move(r);
+            --sp;
+            break;
+        }
+        case Op::Eq:
+        case Op::Ne: {
+            bool eq = sp[-2].equals(sp[-1]);
+            sp[-1] = Value();
+            sp[-2] = Value::boolean(in.op == Op::Eq ? eq : !eq);
+            --sp;
+            break;
+        }
+        case Op::Same:
+        case Op::NotSame: {
+            bool same = sp[-2].identical(sp[-1]);
+            sp[-1] = Value();
+            sp[-2] = Value::boolean(in.op == Op::Same ? same : !same);
+            --sp;
+            break;
+        }
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge: {
+            bool r;
+            if (sp[-2].isInt() && sp[-1].isInt()) {
+                std::int32_t x = sp[-2].asInt(), y = sp[-1].asInt();
+                r = in.op == Op::Lt ? x < y : in.op == Op::Le ? x <= y : in.op == Op::Gt ? x > y : x >= y;
+            } else if (in.op == Op::Lt || in.op == Op::Le) {
+                r = less(sp[-2], sp[-1], in.op == Op::Le);
+            } else {
+                r = less(sp[-1], sp[-2], in.op == Op::Ge);
+            }
+            sp[-1] = Value();
+            sp[-2] = Value::boolean(r);
+            --sp;
+            break;
+        }
+        case Op::Neg:
+            if (sp[-1].isInt())
+                sp[-1] = Value::integer(static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sp[-1].asInt())));
+            else if (sp[-1].isFloat())
+                sp[-1] = Value::real(-sp[-1].asFloat());
+            else
+                raise(err::Operand, "-" + describe(sp[-1]) + " は計算できない");
+            break;
+        case Op::Pos:
+            if (!sp[-1].isNumber()) raise(err::Operand, "+" + describe(sp[-1]) + " は計算できない");
+            break;
+        case Op::Not: sp[-1] = Value::boolean(!sp[-1].truthy()); break;
+        case Op::BitNot:
+            if (!sp[-1].isInt()) raise(err::Operand, "~" + describe(sp[-1]) + " は計算できない");
+            sp[-1] = Value::integer(~sp[-1].asInt());
+            break;
+        case Op::IncLocal:
+        case Op::IncCell: {
+            Value& v = in.op == Op::IncLocal ? base[in.b] : base[in.b].as<Cell>()->value;
+            if (v.isInt()) {
+                auto u = static_cast<std::uint32_t>(v.asInt());
+                v = Value::integer(static_cast<std::int32_t>(in.a ? u + 1 : u - 1));
+            } else {
+                SYNC();
+                Value r = binary(in.a ? Op::Add : Op::Sub, v, Value::integer(1));
+                (in.op == Op::IncLocal ? base[in.b] : base[in.b].as<Cell>()->value) = std::move(r);
+            }
+            break;
+        }
+        case Op::Jump: pc = f->fn->proto->code.data() + in.b; break;
+        case Op::JumpIfFalse:
+            if (!(*--sp).truthy()) pc = f->fn->proto->code.data() + in.b;
+            *sp = Value();
+            break;
+        case Op::JumpIfTrue:
+            if ((*--sp).truthy()) pc = f->fn->proto->code.data() + in.b;
+            *sp = Value();
+            break;
+        case Op::JumpIfDefined:
+            if (!(*--sp).isUndefined()) pc = f->fn->proto->code.data() + in.b;
+            *sp = Value();
+            break;
+        case Op::AndJump:
+            if (!sp[-1].truthy())
+                pc = f->fn->proto->code.data() + in.b;
+            else
+                *--sp = Value();
+            break;
+        case Op::OrJump:
+            if (sp[-1].truthy())
+                pc = f->fn->proto->code.data() + in.b;
+            else
+                *--sp = Value();
+            break;
+        case Op::NewArray: {
+            Array* a = env_.heap().make<Array>();
+            Value v = Value::object(a);
+            std::size_t n = in.a;
+            a->items().reserve(n);
+            for (Value* p = sp - n; p < sp; ++p) a->items().push_back(std::move(*p));
+            sp -= n;
+            *sp++ = std::move(v);
+            break;
+        }
+        case Op::NewMap: {
+            Map* m = env_.heap().make<Map>();
+            Value v = Value::object(m);
+            std::size_t n = in.a;
+            for (Value* p = sp - 2 * n; p < sp; p += 2) {
+                m->set(p[0], std::move(p[1]));
+                p[0] = Value();
+            }
+            sp -= 2 * n;
+            *sp++ = std::move(v);
+            break;
+        }
+        case Op::Closure: {
+            Code* code = f->fn->code.as<Code>();
+            Proto* p = code->protos()[static_cast<std::size_t>(in.b)].get();
+            Closure* c = env_.heap().make<Closure>(f->fn->code, p);
+            Value v = Value::object(c);
+            c->cells.reserve(p->captures.size());
+            for (const Capture& cap : p->captures)
+                c->cells.push_back(cap.fromLocal ? base[cap.index] : f->fn->cells[cap.index]);
+            if (!p->isMethod) c->self = f->self;
+            *sp++ = std::move(v);
+            break;
+        }
+        case Op::NewClass: {
+            std::size_t n = in.a;
+            for (Value* p = sp - n; p < sp; ++p)
+                if (!p->is(ObjType::Class)) raise(err::ArgumentType, describe(*p) + " はクラスではないので継承できない");
+            Value cls = env_.makeClass(consts[in.b].as<String>()->str());
+            for (Value* p = sp - n; p < sp; ++p) {
+                cls.as<Class>()->inherit(*p);
+                *p = Value();
+            }
+            sp -= n;
+            *sp++ = std::move(cls);
+            break;
+        }
+        case Op::ClassMember: {
+            Value v = std::move(*--sp);
+            sp[-1].as<Class>()->define(static_cast<Symbol>(in.b), std::move(v));
+            break;
+        }
+        case Op::ClassIVar: sp[-1].as<Class>()->addIVar(static_cast<Symbol>(in.b)); break;
+        case Op::ClassInit: {
+            Value v = std::move(*--sp);
+            sp[-1].as<Class>()->initializer = std::move(v);
+            break;
+        }
+        case Op::Return: {
+            Value result = std::move(*--sp);
+            std::size_t fi = frames_.size() - 1;
+            while (!handlers_.empty() && handlers_.back().frame == fi) handlers_.pop_back();
+            std::uint8_t flags = f->flags;
+            if (flags & Construct) result = f->self;
+            Value* callee = base - 1;
+            for (Value* p = callee; p < sp; ++p) *p = Value();
+            sp = callee;
+            if (!(flags & Discard)) *sp++ = std::move(result);
+            frames_.pop_back();
+            SYNC();
+            if (frames_.size() == stopFrame) return;
+            LOAD();
+            break;
+        }
+        case Op::Try:
+            handlers_.push_back(Handler{frames_.size() - 1, static_cast<std::size_t>(sp - stack_.data()),
+                                        static_cast<std::size_t>(in.b)});
+            break;
+        case Op::EndTry: handlers_.pop_back(); break;
+        case Op::Throw: {
+            SYNC();
+            Value v = std::move(*--sp);
+            SYNC();
+            throw ScriptThrow{std::move(v)};
+        }
+        case Op::Yield:
+            raise(err::Yield, "ファイバーの外でyieldした");
+        }
+    }
+#undef LOAD
+#undef SYNC
+}
+
+} // namespace xtal

@@ -1,0 +1,85 @@
+// The virtual machine: one execution context with its own value stack and frame stack.
+// Script-to-script calls push frames instead of recursing natively.
+#pragma once
+
+#include "platform/xtal/Code.h"
+#include "platform/xtal/Error.h"
+#include "platform/xtal/Value.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace xtal {
+
+class Environment;
+class Closure;
+class Class;
+
+class VM {
+public:
+    // Deepest script call nesting, and deepest nesting of native code calling back in.
+    static constexpr std::size_t MaxFrames = 10000;
+    static constexpr int MaxNativeDepth = 100;
+
+    explicit VM(Environment& env);
+    VM(const VM&) = delete;
+    VM& operator=(const VM&) = delete;
+
+    Environment& env() { return env_; }
+
+    // Calls fn with `this` and arguments; a script error comes out as ScriptThrow.
+    Value call(const Value& fn, const Value& self, const Value* args, int argc);
+    // Calls obj.name(args).
+    Value callMethod(const Value& obj, Symbol name, const Value* args, int argc);
+    // The member a value answers to by name, or null when it has none.
+    const Value* findMember(const Value& obj, Symbol name) const;
+    // The text that `~`, println and to_s give.
+    std::string toString(const Value& v);
+
+    // The exception object for a native error, placed at the current script line.
+    Value makeException(const char* code, const std::string& message) const;
+    // Drops every frame and stack value.
+    void clear();
+
+private:
+    enum Flags : std::uint8_t { Construct = 1, Discard = 2 };
+    struct Frame {
+        Closure* fn;
+        const Instr* pc;
+        std::uint32_t base;  // first argument; the callee sits just below
+        std::uint32_t limit; // end of the stack room this frame reserved
+        Value self;
+        std::uint8_t flags;
+    };
+    struct Handler {
+        std::size_t frame;
+        std::size_t sp;
+        std::size_t target;
+    };
+
+    void ensure(std::size_t n);
+    // Calls the callee at stack_[at] with the argc values above it. Pushes a frame and returns
+    // true for a script function; otherwise finishes the call, leaves the result at stack_[at]
+    // (unless discarded) and returns false. sp_ is set either way.
+    bool invoke(std::size_t at, int argc, const Value& self, bool selfGiven, std::uint8_t flags = 0);
+    void placeNamed(std::size_t at, int& argc, const std::string& packed);
+    bool execute(std::size_t stopFrame, std::size_t callAt, Value& thrown);
+    void dispatch(std::size_t stopFrame);
+    void initialize(const Value& cls, const Value& instance);
+    Value binary(Op op, const Value& a, const Value& b);
+    bool less(const Value& a, const Value& b, bool orEqual);
+    Value index(const Value& obj, const Value& key);
+    void setIndex(const Value& obj, const Value& key, const Value& v);
+    std::string describe(const Value& v) const;
+    std::string toString(const Value& v, int depth);
+
+    Environment& env_;
+    std::vector<Value> stack_;
+    std::size_t sp_ = 0;
+    std::vector<Frame> frames_;
+    std::vector<Handler> handlers_;
+    int nativeDepth_ = 0;
+};
+
+} // namespace xtal

@@ -1,0 +1,120 @@
+#include "platform/xtal/Value.h"
+
+#include "platform/xtal/String.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace xtal {
+
+Object::~Object() = default;
+
+// Frees iteratively: an object whose destructor drops the last reference to another only
+// queues it, so long chains never deepen the native stack.
+void Object::destroy(Object* o) {
+    thread_local std::vector<Object*> pending;
+    thread_local bool active = false;
+    pending.push_back(o);
+    if (active) return;
+    active = true;
+    while (!pending.empty()) {
+        Object* x = pending.back();
+        pending.pop_back();
+        if (x->prev_) {
+            x->prev_->next_ = x->next_;
+            x->next_->prev_ = x->prev_;
+        }
+        delete x;
+    }
+    active = false;
+}
+
+Heap::Heap() {
+    head_.prev_ = &head_;
+    head_.next_ = &head_;
+    head_.retain();
+}
+
+void Heap::link(Object* o) {
+    o->next_ = head_.next_;
+    o->prev_ = &head_;
+    head_.next_->prev_ = o;
+    head_.next_ = o;
+}
+
+Heap::~Heap() {
+    // Pin everything, drop every reference (cycles included), then free what is left.
+    for (Object* o = head_.next_; o != &head_; o = o->next_) o->refs_ += 1u << 30;
+    for (Object* o = head_.next_; o != &head_; o = o->next_) o->clearRefs();
+    while (head_.next_ != &head_) {
+        Object* o = head_.next_;
+        head_.next_ = o->next_;
+        o->prev_ = nullptr;
+        delete o;
+    }
+    head_.prev_ = &head_;
+}
+
+bool Value::equals(const Value& o) const {
+    if (tag_ == KindInt && o.tag_ == KindInt) return i_ == o.i_;
+    if (isNumber() && o.isNumber()) return toFloat() == o.toFloat();
+    return identical(o);
+}
+
+bool Value::identical(const Value& o) const {
+    if (tag_ != o.tag_) return false;
+    switch (kind()) {
+    case KindNull:
+    case KindUndefined:
+    case KindFalse:
+    case KindTrue:
+        return true;
+    case KindInt:
+        return i_ == o.i_;
+    case KindFloat:
+        return f_ == o.f_;
+    case KindString:
+        return o_ == o.o_ || static_cast<String*>(o_)->str() == static_cast<String*>(o.o_)->str();
+    default:
+        return p_ == o.p_;
+    }
+}
+
+std::size_t Value::hash() const {
+    switch (kind()) {
+    case KindInt:
+        return std::hash<std::int32_t>()(i_);
+    case KindFloat: {
+        // Whole floats hash like the equal int, since 1 == 1.0.
+        if (std::isfinite(f_) && f_ == std::trunc(f_) && std::fabs(f_) < 2147483648.0f)
+            return std::hash<std::int32_t>()(static_cast<std::int32_t>(f_));
+        std::uint32_t bits;
+        std::memcpy(&bits, &f_, sizeof bits);
+        return std::hash<std::uint32_t>()(bits);
+    }
+    case KindString:
+        return static_cast<String*>(o_)->hash();
+    case KindNull:
+    case KindUndefined:
+    case KindFalse:
+    case KindTrue:
+        return tag_;
+    default:
+        return std::hash<void*>()(p_) ^ tag_;
+    }
+}
+
+std::string formatFloat(float f) {
+    if (std::isnan(f)) return "nan";
+    if (std::isinf(f)) return f < 0 ? "-inf" : "inf";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(f));
+    std::string s = buf;
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+} // namespace xtal

@@ -1,0 +1,201 @@
+// Script values: a payload word and a tag word whose low five bits are the kind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace xtal {
+
+enum Kind : std::uint32_t {
+    KindNull = 0,
+    KindUndefined = 1,
+    KindFalse = 2,
+    KindTrue = 3,
+    KindInt = 4,
+    KindFloat = 5,
+    KindNativeRef = 10,
+    KindObject = 12,
+    KindString = 13,
+};
+
+constexpr std::uint32_t KindMask = 31;
+// Kinds from here on are counted heap objects.
+constexpr std::uint32_t KindCounted = 12;
+
+enum class ObjType : std::uint8_t {
+    String,
+    Array,
+    Map,
+    Cell,
+    Closure,
+    NativeFunction,
+    Class,
+    Instance,
+    Code,
+    Exception,
+    Fiber,
+    Other,
+};
+
+class Heap;
+
+// The header of every counted object. Objects live on their heap's list until freed.
+class Object {
+public:
+    explicit Object(ObjType type) : type_(type) {}
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    ObjType type() const { return type_; }
+    void retain() { ++refs_; }
+    void release() {
+        if (--refs_ == 0) destroy(this);
+    }
+    std::uint32_t refs() const { return refs_; }
+
+    // Drops every value this object holds (used when the heap is torn down).
+    virtual void clearRefs() {}
+
+private:
+    friend class Heap;
+    static void destroy(Object* o);
+
+    std::uint32_t refs_ = 0;
+    ObjType type_;
+    Object* prev_ = nullptr;
+    Object* next_ = nullptr;
+};
+
+// Owns every object made in one environment; frees what is left (cycles included) at the end.
+class Heap {
+public:
+    Heap();
+    ~Heap();
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+
+    template <class T, class... A> T* make(A&&... args) {
+        T* o = new T(static_cast<A&&>(args)...);
+        link(o);
+        return o;
+    }
+
+private:
+    friend class Object;
+    void link(Object* o);
+    struct Sentinel : Object {
+        Sentinel() : Object(ObjType::Other) {}
+    };
+    Sentinel head_;
+};
+
+class Value {
+public:
+    Value() : p_(nullptr), tag_(KindNull) {}
+    Value(const Value& v) : p_(v.p_), tag_(v.tag_) {
+        if (tag_ >= KindCounted) o_->retain();
+    }
+    Value(Value&& v) noexcept : p_(v.p_), tag_(v.tag_) {
+        v.p_ = nullptr;
+        v.tag_ = KindNull;
+    }
+    ~Value() {
+        if (tag_ >= KindCounted) o_->release();
+    }
+    Value& operator=(const Value& v) {
+        if (v.tag_ >= KindCounted) v.o_->retain();
+        Value old(std::move(*this));
+        p_ = v.p_;
+        tag_ = v.tag_;
+        return *this;
+    }
+    Value& operator=(Value&& v) noexcept {
+        if (this != &v) {
+            Value old(std::move(*this));
+            p_ = v.p_;
+            tag_ = v.tag_;
+            v.p_ = nullptr;
+            v.tag_ = KindNull;
+        }
+        return *this;
+    }
+
+    static Value null() { return Value(); }
+    static Value undefined() { return Value(KindUndefined); }
+    static Value boolean(bool b) { return Value(b ? KindTrue : KindFalse); }
+    static Value integer(std::int32_t i) {
+        Value v(KindInt);
+        v.i_ = i;
+        return v;
+    }
+    static Value real(float f) {
+        Value v(KindFloat);
+        v.f_ = f;
+        return v;
+    }
+    // A reference to a native object that owns nothing; the class index sits in bits 6 to 31.
+    static Value nativeRef(void* p, std::uint32_t classIndex) {
+        Value v(classIndex * 64 + KindNativeRef);
+        v.p_ = p;
+        return v;
+    }
+    // Takes a new reference to o.
+    static Value object(Object* o) {
+        Value v(o->type() == ObjType::String ? KindString : KindObject);
+        v.o_ = o;
+        o->retain();
+        return v;
+    }
+
+    std::uint32_t tag() const { return tag_; }
+    std::uint32_t kind() const { return tag_ & KindMask; }
+    bool truthy() const { return tag_ > KindFalse; }
+    bool isNull() const { return tag_ == KindNull; }
+    bool isUndefined() const { return tag_ == KindUndefined; }
+    bool isBool() const { return tag_ == KindTrue || tag_ == KindFalse; }
+    bool isInt() const { return tag_ == KindInt; }
+    bool isFloat() const { return tag_ == KindFloat; }
+    bool isNumber() const { return tag_ == KindInt || tag_ == KindFloat; }
+    bool isString() const { return tag_ == KindString; }
+    bool isObject() const { return tag_ >= KindCounted; }
+    bool isNativeRef() const { return kind() == KindNativeRef; }
+    bool is(ObjType t) const { return tag_ >= KindCounted && o_->type() == t; }
+
+    std::int32_t asInt() const { return i_; }
+    float asFloat() const { return f_; }
+    float toFloat() const { return tag_ == KindInt ? static_cast<float>(i_) : f_; }
+    Object* asObject() const { return o_; }
+    template <class T> T* as() const { return static_cast<T*>(o_); }
+    void* nativePointer() const { return p_; }
+    std::uint32_t nativeClassIndex() const { return tag_ >> 6; }
+
+    // Same value: numbers by value (1 == 1.0), strings by content, the rest by identity.
+    bool equals(const Value& o) const;
+    // Identity: same kind and same payload (strings by content).
+    bool identical(const Value& o) const;
+    std::size_t hash() const;
+
+private:
+    explicit Value(std::uint32_t tag) : p_(nullptr), tag_(tag) {}
+    union {
+        std::int32_t i_;
+        float f_;
+        Object* o_;
+        void* p_;
+    };
+    std::uint32_t tag_;
+};
+
+struct ValueHash {
+    std::size_t operator()(const Value& v) const { return v.hash(); }
+};
+struct ValueEqual {
+    bool operator()(const Value& a, const Value& b) const { return a.equals(b); }
+};
+
+// Text of a float as scripts print it: shortest form, with ".0" on whole numbers.
+std::string formatFloat(float f);
+
+} // namespace xtal

@@ -1,0 +1,118 @@
+#include "platform/xtal/Array.h"
+#include "platform/xtal/Environment.h"
+#include "platform/xtal/Error.h"
+#include "platform/xtal/String.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using xtal::Environment;
+using xtal::Value;
+
+struct Env : testing::Test {
+    Environment env;
+    std::string out;
+    void SetUp() override {
+        env.setOutput([this](std::string_view s) { out += s; });
+    }
+};
+
+TEST_F(Env, NameDefinedOnCodeAfterCompilingIsSeenAtRunTime) {
+    Value code = env.compile("fun show(){ println(later); } show();");
+    ASSERT_FALSE(code.isNull());
+    env.defineMember(code, "later", Value::integer(42));
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_EQ(out, "42\n");
+}
+
+TEST_F(Env, HostCallsCallbackByNameAfterRunning) {
+    Value code = env.compile("count: 0; fun OnTick(n){ count += n; return count; }");
+    ASSERT_TRUE(env.run(code));
+    const Value* cb = env.findMember(code, "OnTick");
+    ASSERT_NE(cb, nullptr);
+    Value fn = *cb;
+    Value args[] = {Value::integer(5)};
+    Value r;
+    ASSERT_TRUE(env.call(fn, args, 1, &r));
+    ASSERT_TRUE(env.call(fn, args, 1, &r));
+    EXPECT_TRUE(r.isInt());
+    EXPECT_EQ(r.asInt(), 10);
+    EXPECT_EQ(env.findMember(code, "Missing"), nullptr);
+}
+
+TEST_F(Env, CompileErrorGivesFileLineColumnAndNull) {
+    Value code = env.compile("x: 1;\nfun f({ }\n", "stage.xtal");
+    EXPECT_TRUE(code.isNull());
+    ASSERT_EQ(env.errors().size(), 1u);
+    EXPECT_EQ(env.errors()[0].line, 2);
+    EXPECT_EQ(env.errors()[0].column, 7);
+    EXPECT_EQ(env.errors()[0].text().rfind("stage.xtal:2:7: XCE1001: ", 0), 0u) << env.errors()[0].text();
+}
+
+TEST_F(Env, RunTimeErrorCarriesCodeFileAndLine) {
+    Value code = env.compile("x: 1;\n\ny: x / 0;\n", "a.xtal");
+    ASSERT_FALSE(env.run(code));
+    EXPECT_EQ(env.exceptionCode(), xtal::err::ZeroDivision);
+    EXPECT_EQ(env.exceptionText().rfind("a.xtal:3: XRE1002: ", 0), 0u) << env.exceptionText();
+}
+
+TEST_F(Env, GlobalsAreSeenAndShadowedByTopLevel) {
+    env.defineGlobal("LIMIT", Value::integer(3));
+    Value code = env.compile("println(LIMIT); LIMIT: 7; println(LIMIT);");
+    ASSERT_TRUE(env.run(code));
+    EXPECT_EQ(out, "3\n7\n");
+}
+
+xtal::Value twice(xtal::VM&, const Value&, const Value* args, int, void*) {
+    if (!args[0].isInt()) throw xtal::ScriptError{xtal::err::ArgumentType, "not an int"};
+    return Value::integer(args[0].asInt() * 2);
+}
+
+TEST_F(Env, NativeFunctionErrorsAreCatchableScriptErrors) {
+    env.defineGlobal("twice", env.makeNative("twice", twice, 1, 1));
+    Value code = env.compile("println(twice(4)); try { twice(\"a\"); } catch(e) { println(e.code); } twice();");
+    ASSERT_FALSE(env.run(code));
+    EXPECT_EQ(out, "8\nXRE1001\n");
+    EXPECT_EQ(env.exceptionCode(), xtal::err::ArgumentCount);
+}
+
+xtal::Value callBack(xtal::VM& vm, const Value&, const Value* args, int, void*) {
+    Value arg = Value::integer(1);
+    return vm.call(args[0], Value(), &arg, 1);
+}
+
+TEST_F(Env, NativeCallingBackIntoScriptPassesErrorsThrough) {
+    env.defineGlobal("callBack", env.makeNative("callBack", callBack, 1, 1));
+    Value code = env.compile(
+        "println(callBack(fun(x){ return x + 1; }));"
+        "try { callBack(fun(x){ throw \"inner\"; }); } catch(e) { println(\"caught \" ~ e); }"
+        "fun deep(x){ return callBack(deep); } deep(0);");
+    ASSERT_FALSE(env.run(code));
+    EXPECT_EQ(out, "2\ncaught inner\n");
+    EXPECT_EQ(env.exceptionCode(), xtal::err::StackOverflow);
+}
+
+TEST_F(Env, CodeCanRunAgainAfterAnError) {
+    Value code = env.compile("fun f(x){ return 10 / x; }");
+    ASSERT_TRUE(env.run(code));
+    Value fn = *env.findMember(code, "f");
+    Value zero = Value::integer(0), two = Value::integer(2);
+    EXPECT_FALSE(env.call(fn, &zero, 1));
+    Value r;
+    ASSERT_TRUE(env.call(fn, &two, 1, &r));
+    EXPECT_EQ(r.asInt(), 5);
+}
+
+TEST(EnvironmentTeardown, FreesCyclesAndLongChains) {
+    Environment env;
+    Value code = env.compile(
+        "class Node{ _next: null; set(n){ _next = n; } } a: Node(); b: Node(); a.set(b); b.set(a);"
+        "head: null; for(i: 0; i < 100000; ++i){ head = [head]; } head = null;"
+        "fun loop(){ return loop; }");
+    // Dropping the chain's head frees it without deep native recursion; the cycle goes with
+    // the heap (the sanitizer build checks that nothing leaks).
+    ASSERT_TRUE(env.run(code));
+}
+
+} // namespace
