@@ -30,7 +30,8 @@ const std::string& selfString(const Value& self) {
     return self.as<String>()->str();
 }
 std::int32_t intArg(const Value* args, int i) {
-    if (!args[i].isInt()) raise(err::ArgumentType, "引数" + std::to_string(i + 1) + "が整数ではない");
+    if (!args[i].isInt())
+        raise(err::ArgumentType, "引数" + std::to_string(i + 1) + "が整数ではない");
     return args[i].asInt();
 }
 
@@ -69,8 +70,10 @@ Value numberToF(VM&, const Value& self, const Value*, int, void*) {
     return Value::real(self.toFloat());
 }
 Value numberAbs(VM&, const Value& self, const Value*, int, void*) {
-    if (self.isInt()) return Value::integer(static_cast<std::int32_t>(
-        self.asInt() < 0 ? 0u - static_cast<std::uint32_t>(self.asInt()) : static_cast<std::uint32_t>(self.asInt())));
+    if (self.isInt())
+        return Value::integer(static_cast<std::int32_t>(
+            self.asInt() < 0 ? 0u - static_cast<std::uint32_t>(self.asInt())
+                             : static_cast<std::uint32_t>(self.asInt())));
     if (!self.isFloat()) raise(err::ArgumentType, "thisが数ではない");
     return Value::real(std::fabs(self.asFloat()));
 }
@@ -132,14 +135,16 @@ Value arrayBack(VM&, const Value& self, const Value*, int, void*) {
 Value arrayInsert(VM&, const Value& self, const Value* args, int, void*) {
     Array* a = selfArray(self);
     std::int32_t i = intArg(args, 0);
-    if (i < 0 || static_cast<std::size_t>(i) > a->size()) raise(err::Index, "配列の範囲外(" + std::to_string(i) + ")");
+    if (i < 0 || static_cast<std::size_t>(i) > a->size())
+        raise(err::Index, "配列の範囲外(" + std::to_string(i) + ")");
     a->items().insert(a->items().begin() + i, args[1]);
     return self;
 }
 Value arrayErase(VM&, const Value& self, const Value* args, int, void*) {
     Array* a = selfArray(self);
     std::size_t i;
-    if (!a->normalize(intArg(args, 0), i)) raise(err::Index, "配列の範囲外(" + std::to_string(args[0].asInt()) + ")");
+    if (!a->normalize(intArg(args, 0), i))
+        raise(err::Index, "配列の範囲外(" + std::to_string(args[0].asInt()) + ")");
     a->items().erase(a->items().begin() + static_cast<std::ptrdiff_t>(i));
     return self;
 }
@@ -291,7 +296,8 @@ void installBuiltins(Environment& env) {
     def(env.classException, "message", exceptionMessage, 0, 0);
     def(env.classException, "file", exceptionFile, 0, 0);
     def(env.classException, "line", exceptionLine, 0, 0);
-    env.classException.as<Class>()->constructor = env.makeNative("Exception", exceptionConstruct, 0, 1);
+    env.classException.as<Class>()->constructor =
+        env.makeNative("Exception", exceptionConstruct, 0, 1);
 }
 
 } // namespace xtal

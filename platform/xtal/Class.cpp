@@ -5,7 +5,8 @@ namespace xtal {
 void Class::inherit(const Value& base) {
     Class* b = base.as<Class>();
     for (const auto& e : b->ivars_)
-        if (!ivars_.count(e.first)) ivars_.emplace(e.first, static_cast<int>(ivarCount_ + e.second));
+        if (!ivars_.count(e.first))
+            ivars_.emplace(e.first, static_cast<int>(ivarCount_ + e.second));
     ivarCount_ += b->ivarCount_;
     bases_.push_back(base);
 }

@@ -13,85 +13,103 @@ namespace xtal {
 
 using Symbol = std::uint32_t;
 
+// The instructions, in opcode order.
+#define XTAL_OPS(X)                                                                                \
+    X(Nop)                                                                                         \
+    X(PushNull)                                                                                    \
+    X(PushUndefined)                                                                               \
+    X(PushTrue)                                                                                    \
+    X(PushFalse)                                                                                   \
+    X(PushInt)   /*b: value */                                                                     \
+    X(PushConst) /*b: constant index */                                                            \
+    X(PushThis)                                                                                    \
+    X(Pop)                                                                                         \
+    X(Dup)                                                                                         \
+    X(Dup2)                                                                                        \
+    X(LoadLocal)  /*b: slot */                                                                     \
+    X(StoreLocal) /*b: slot (pops) */                                                              \
+    X(LoadCell)   /*b: slot holding a cell */                                                      \
+    X(StoreCell)  /*b: slot holding a cell (pops) */                                               \
+    X(NewCell)    /*b: slot; pops the initial value into a fresh cell */                           \
+    X(BoxParam)   /*b: slot; puts the argument in the slot into a fresh cell */                    \
+    X(LoadUpval)  /*b: captured cell index */                                                      \
+    X(StoreUpval) /*b: captured cell index (pops) */                                               \
+    X(LoadName)   /*b: symbol; top-level scope then globals; cache: slot + 1 */                    \
+    X(StoreName)  /*b: symbol; an existing top-level member or global (pops) */                    \
+    X(DefineTop)  /*b: symbol; defines a member of the code object (pops) */                       \
+    X(LoadIVar)   /*b: symbol */                                                                   \
+    X(StoreIVar)  /*b: symbol (pops) */                                                            \
+    X(GetMember)  /*b: symbol; obj::name, the raw member */                                        \
+    X(GetProp)    /*b: symbol; obj.name, called without arguments when callable */                 \
+    X(SetProp)    /*b: symbol; [obj, value] -> calls obj.set_name(value) */                        \
+    X(Call)       /*a: argument count; [callee, args...] */                                        \
+    X(CallNamed)  /*a: argument count, b: constant index of the names (an Array of Strings) */     \
+    X(CallMethod) /*a: argument count, b: symbol; [obj, args...] */                                \
+    X(CallMethodNamed) /*a: argument count, b: symbol, cache: names constant index */              \
+    X(CallScoped) /*a: argument count, b: symbol; [obj, args...], called with the current this */  \
+    X(Index)      /*[obj, key] -> value */                                                         \
+    X(SetIndex)   /*[obj, key, value] */                                                           \
+    X(Add)                                                                                         \
+    X(Sub)                                                                                         \
+    X(Mul)                                                                                         \
+    X(Div)                                                                                         \
+    X(Mod)                                                                                         \
+    X(Cat)                                                                                         \
+    X(BitAnd)                                                                                      \
+    X(BitOr)                                                                                       \
+    X(BitXor)                                                                                      \
+    X(Shl)                                                                                         \
+    X(Shr)                                                                                         \
+    X(Ushr)                                                                                        \
+    X(Eq)                                                                                          \
+    X(Ne)                                                                                          \
+    X(Same)                                                                                        \
+    X(NotSame)                                                                                     \
+    X(Lt)                                                                                          \
+    X(Le)                                                                                          \
+    X(Gt)                                                                                          \
+    X(Ge)                                                                                          \
+    X(Neg)                                                                                         \
+    X(Pos)                                                                                         \
+    X(Not)                                                                                         \
+    X(BitNot)                                                                                      \
+    X(IncLocal)      /*b: slot, a: 1 for ++ and 0 for -- */                                        \
+    X(IncCell)       /*b: slot holding a cell, a: as IncLocal */                                   \
+    X(Jump)          /*b: target */                                                                \
+    X(JumpIfFalse)   /*b: target (pops) */                                                         \
+    X(JumpIfTrue)    /*b: target (pops) */                                                         \
+    X(AndJump)       /*b: target; keeps a false top and jumps, else pops */                        \
+    X(OrJump)        /*b: target; keeps a true top and jumps, else pops */                         \
+    X(JumpIfDefined) /*b: target; pops, jumps unless the value is undefined */                     \
+    X(JumpIfNotLt) /*b: target; pops two, jumps unless the comparison holds (when it holds if pad) \
+                    */                                                                             \
+    X(JumpIfNotLe)                                                                                 \
+    X(JumpIfNotGt)                                                                                 \
+    X(JumpIfNotGe)                                                                                 \
+    X(JumpIfNotEq)                                                                                 \
+    X(JumpIfNotNe)                                                                                 \
+    X(CmpLocalInt) /*a: slot, cache: int, b: target; pad: comparison (0 < 1 <= 2 > 3 >= 4 == 5     \
+                      !=), */                                                                      \
+    /* +8 jump when it holds (else when not), +16 the slot holds a cell */                         \
+    X(OpLocal)     /*b: slot, a: a binary Op; slot = slot op popped value */                       \
+    X(OpCell)      /*as OpLocal through the slot's cell */                                         \
+    X(NewArray)    /*a: element count */                                                           \
+    X(NewMap)      /*a: pair count */                                                              \
+    X(Closure)     /*b: prototype index */                                                         \
+    X(NewClass)    /*a: base count, b: constant index of the class name */                         \
+    X(ClassMember) /*b: symbol; [class, value] -> [class] */                                       \
+    X(ClassIVar)   /*b: symbol; declares an instance variable */                                   \
+    X(ClassInit)   /*[class, initializer] -> [class] */                                            \
+    X(Return)                                                                                      \
+    X(Try) /*b: catch target */                                                                    \
+    X(EndTry)                                                                                      \
+    X(Throw)                                                                                       \
+    X(Yield)
+
 enum class Op : std::uint8_t {
-    Nop,
-    PushNull,
-    PushUndefined,
-    PushTrue,
-    PushFalse,
-    PushInt,   // b: value
-    PushConst, // b: constant index
-    PushThis,
-    Pop,
-    Dup,
-    Dup2,
-    LoadLocal,  // b: slot
-    StoreLocal, // b: slot (pops)
-    LoadCell,   // b: slot holding a cell
-    StoreCell,  // b: slot holding a cell (pops)
-    NewCell,    // b: slot; pops the initial value into a fresh cell
-    BoxParam,   // b: slot; puts the argument in the slot into a fresh cell
-    LoadUpval,  // b: captured cell index
-    StoreUpval, // b: captured cell index (pops)
-    LoadName,   // b: symbol; top-level scope then globals; cache: slot + 1
-    StoreName,  // b: symbol; an existing top-level member or global (pops)
-    DefineTop,  // b: symbol; defines a member of the code object (pops)
-    LoadIVar,   // b: symbol
-    StoreIVar,  // b: symbol (pops)
-    GetMember,  // b: symbol; obj::name, the raw member
-    GetProp,    // b: symbol; obj.name, called without arguments when callable
-    SetProp,    // b: symbol; [obj, value] -> calls obj.set_name(value)
-    Call,       // a: argument count; [callee, args...]
-    CallNamed,  // a: argument count, b: constant index of the names (an Array of Strings)
-    CallMethod, // a: argument count, b: symbol; [obj, args...]
-    CallMethodNamed, // a: argument count, b: symbol, cache: names constant index
-    CallScoped, // a: argument count, b: symbol; [obj, args...], called with the current this
-    Index,      // [obj, key] -> value
-    SetIndex,   // [obj, key, value]
-    Add,
-    Sub,
-    Mul,
-    Div,
-    Mod,
-    Cat,
-    BitAnd,
-    BitOr,
-    BitXor,
-    Shl,
-    Shr,
-    Ushr,
-    Eq,
-    Ne,
-    Same,
-    NotSame,
-    Lt,
-    Le,
-    Gt,
-    Ge,
-    Neg,
-    Pos,
-    Not,
-    BitNot,
-    IncLocal, // b: slot, a: 1 for ++ and 0 for --
-    IncCell,  // b: slot holding a cell, a: as IncLocal
-    Jump,        // b: target
-    JumpIfFalse, // b: target (pops)
-    JumpIfTrue,  // b: target (pops)
-    AndJump,     // b: target; keeps a false top and jumps, else pops
-    OrJump,      // b: target; keeps a true top and jumps, else pops
-    JumpIfDefined, // b: target; pops, jumps unless the value is undefined
-    NewArray,    // a: element count
-    NewMap,      // a: pair count
-    Closure,     // b: prototype index
-    NewClass,    // a: base count, b: constant index of the class name
-    ClassMember, // b: symbol; [class, value] -> [class]
-    ClassIVar,   // b: symbol; declares an instance variable
-    ClassInit,   // [class, initializer] -> [class]
-    Return,
-    Try,    // b: catch target
-    EndTry,
-    Throw,
-    Yield,
+#define XTAL_OP_ENUM(name) name,
+    XTAL_OPS(XTAL_OP_ENUM)
+#undef XTAL_OP_ENUM
 };
 
 struct Instr {
@@ -114,8 +132,8 @@ struct Proto {
     std::vector<Value> consts;
     std::vector<Symbol> paramNames;
     std::vector<Capture> captures;
-    std::uint32_t slotCount = 0;  // parameters first, then locals
-    std::uint32_t stackNeed = 0;  // deepest operand stack
+    std::uint32_t slotCount = 0; // parameters first, then locals
+    std::uint32_t stackNeed = 0; // deepest operand stack
     std::uint16_t paramCount = 0;
     bool isMethod = false;
     bool isFiber = false;

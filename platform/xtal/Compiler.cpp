@@ -26,8 +26,8 @@ struct Compiler::FuncState {
     bool top = false;     // the code's top level: its outermost definitions are code members
     bool inClass = false; // a method (or a function inside one): `_name` is an instance variable
     int scope = 0;
-    std::vector<LocalInfo> locals;  // every local ever declared, by id
-    std::vector<int> active;        // ids in scope, innermost last
+    std::vector<LocalInfo> locals; // every local ever declared, by id
+    std::vector<int> active;       // ids in scope, innermost last
     std::vector<std::size_t> scopeMarks;
     std::vector<std::string> captureNames;
     struct Loop {
@@ -86,7 +86,16 @@ int stackEffect(Op op, int a) {
     case Op::Throw:
         return -1;
     case Op::SetProp:
+    case Op::JumpIfNotLt:
+    case Op::JumpIfNotLe:
+    case Op::JumpIfNotGt:
+    case Op::JumpIfNotGe:
+    case Op::JumpIfNotEq:
+    case Op::JumpIfNotNe:
         return -2;
+    case Op::OpLocal:
+    case Op::OpCell:
+        return -1;
     case Op::SetIndex:
         return -3;
     case Op::Call:
@@ -128,27 +137,60 @@ int stackEffect(Op op, int a) {
 
 Op binaryOp(Tok t) {
     switch (t) {
-    case Tok::Plus: case Tok::PlusAssign: return Op::Add;
-    case Tok::Minus: case Tok::MinusAssign: return Op::Sub;
-    case Tok::Star: case Tok::StarAssign: return Op::Mul;
-    case Tok::Slash: case Tok::SlashAssign: return Op::Div;
-    case Tok::Percent: case Tok::PercentAssign: return Op::Mod;
-    case Tok::Tilde: case Tok::TildeAssign: return Op::Cat;
-    case Tok::Pipe: case Tok::PipeAssign: return Op::BitOr;
-    case Tok::Amp: case Tok::AmpAssign: return Op::BitAnd;
-    case Tok::Caret: case Tok::CaretAssign: return Op::BitXor;
-    case Tok::Shl: case Tok::ShlAssign: return Op::Shl;
-    case Tok::Shr: case Tok::ShrAssign: return Op::Shr;
-    case Tok::Ushr: case Tok::UshrAssign: return Op::Ushr;
-    case Tok::Eq: return Op::Eq;
-    case Tok::Ne: return Op::Ne;
-    case Tok::Same: return Op::Same;
-    case Tok::NotSame: return Op::NotSame;
-    case Tok::Lt: return Op::Lt;
-    case Tok::Le: return Op::Le;
-    case Tok::Gt: return Op::Gt;
-    case Tok::Ge: return Op::Ge;
-    default: return Op::Nop;
+    case Tok::Plus:
+    case Tok::PlusAssign:
+        return Op::Add;
+    case Tok::Minus:
+    case Tok::MinusAssign:
+        return Op::Sub;
+    case Tok::Star:
+    case Tok::StarAssign:
+        return Op::Mul;
+    case Tok::Slash:
+    case Tok::SlashAssign:
+        return Op::Div;
+    case Tok::Percent:
+    case Tok::PercentAssign:
+        return Op::Mod;
+    case Tok::Tilde:
+    case Tok::TildeAssign:
+        return Op::Cat;
+    case Tok::Pipe:
+    case Tok::PipeAssign:
+        return Op::BitOr;
+    case Tok::Amp:
+    case Tok::AmpAssign:
+        return Op::BitAnd;
+    case Tok::Caret:
+    case Tok::CaretAssign:
+        return Op::BitXor;
+    case Tok::Shl:
+    case Tok::ShlAssign:
+        return Op::Shl;
+    case Tok::Shr:
+    case Tok::ShrAssign:
+        return Op::Shr;
+    case Tok::Ushr:
+    case Tok::UshrAssign:
+        return Op::Ushr;
+    case Tok::Eq:
+        return Op::Eq;
+    case Tok::Ne:
+        return Op::Ne;
+    case Tok::Same:
+        return Op::Same;
+    case Tok::NotSame:
+        return Op::NotSame;
+    case Tok::Lt:
+        return Op::Lt;
+    case Tok::Le:
+        return Op::Le;
+    case Tok::Gt:
+        return Op::Gt;
+    case Tok::Ge:
+        return Op::Ge;
+    default:
+        return Op::Nop;
     }
 }
 
@@ -174,12 +216,15 @@ std::size_t Compiler::emit(Op op, std::int32_t b, std::uint16_t a) {
 std::int32_t Compiler::constant(Value v) {
     auto& consts = fs_->proto->consts;
     for (std::size_t i = 0; i < consts.size(); ++i)
-        if (consts[i].kind() == v.kind() && consts[i].identical(v)) return static_cast<std::int32_t>(i);
+        if (consts[i].kind() == v.kind() && consts[i].identical(v))
+            return static_cast<std::int32_t>(i);
     consts.push_back(std::move(v));
     return static_cast<std::int32_t>(consts.size() - 1);
 }
 
-std::size_t Compiler::here() const { return fs_->proto->code.size(); }
+std::size_t Compiler::here() const {
+    return fs_->proto->code.size();
+}
 
 void Compiler::patch(std::size_t at, std::size_t target) {
     fs_->proto->code[at].b = static_cast<std::int32_t>(target);
@@ -220,9 +265,16 @@ void Compiler::markCaptured(FuncState& fs, int id) {
     auto& code = fs.proto->code;
     for (std::size_t at : l.uses) {
         Instr& in = code[at];
-        if (in.op == Op::LoadLocal) in.op = Op::LoadCell;
-        else if (in.op == Op::StoreLocal) in.op = Op::StoreCell;
-        else if (in.op == Op::IncLocal) in.op = Op::IncCell;
+        if (in.op == Op::LoadLocal)
+            in.op = Op::LoadCell;
+        else if (in.op == Op::StoreLocal)
+            in.op = Op::StoreCell;
+        else if (in.op == Op::IncLocal)
+            in.op = Op::IncCell;
+        else if (in.op == Op::OpLocal)
+            in.op = Op::OpCell;
+        else if (in.op == Op::CmpLocalInt)
+            in.pad |= 16;
     }
     for (std::size_t at : l.defs) {
         Instr& in = code[at];
@@ -310,8 +362,7 @@ void Compiler::statement(const Node& n) {
         incDec(n);
         break;
     case NodeKind::If: {
-        expression(*n.kids[0]);
-        std::size_t toElse = emit(Op::JumpIfFalse);
+        std::size_t toElse = conditionalJump(*n.kids[0], false);
         beginScope();
         statement(*n.kids[1]);
         endScope();
@@ -333,7 +384,8 @@ void Compiler::statement(const Node& n) {
         break;
     case NodeKind::Break:
     case NodeKind::Continue: {
-        if (fs_->loops.empty()) fail(n, n.kind == NodeKind::Break ? "ループの外のbreak" : "ループの外のcontinue");
+        if (fs_->loops.empty())
+            fail(n, n.kind == NodeKind::Break ? "ループの外のbreak" : "ループの外のcontinue");
         auto& lp = fs_->loops.back();
         for (int i = lp.tryDepth; i < fs_->tryDepth; ++i) emit(Op::EndTry);
         std::size_t j = emit(Op::Jump);
@@ -399,6 +451,70 @@ void Compiler::define(const Node& n) {
     emitStoreLocal(id, true);
 }
 
+// Evaluates a condition and jumps (to be patched) when it is `when`; comparisons fuse with
+// the jump, and a local compared with an int constant needs no stack at all.
+std::size_t Compiler::conditionalJump(const Node& cond, bool when) {
+    if (cond.kind == NodeKind::Binary) {
+        int kind = -1;
+        switch (cond.op) {
+        case Tok::Lt:
+            kind = 0;
+            break;
+        case Tok::Le:
+            kind = 1;
+            break;
+        case Tok::Gt:
+            kind = 2;
+            break;
+        case Tok::Ge:
+            kind = 3;
+            break;
+        case Tok::Eq:
+            kind = 4;
+            break;
+        case Tok::Ne:
+            kind = 5;
+            break;
+        default:
+            break;
+        }
+        if (kind >= 0) {
+            const Node& l = *cond.kids[0];
+            const Node& r = *cond.kids[1];
+            int id = -1;
+            if (l.kind == NodeKind::Name || (l.kind == NodeKind::IVar && l.op != Tok::At))
+                id = findLocal(*fs_, l.name);
+            bool constant =
+                r.kind == NodeKind::Int || (r.kind == NodeKind::Unary && r.op == Tok::Minus &&
+                                            r.kids[0]->kind == NodeKind::Int);
+            if (id >= 0 && constant && fs_->locals[static_cast<std::size_t>(id)].slot <= 0xFFFF) {
+                LocalInfo& li = fs_->locals[static_cast<std::size_t>(id)];
+                std::int32_t k = r.kind == NodeKind::Int
+                                     ? r.ival
+                                     : static_cast<std::int32_t>(
+                                           0u - static_cast<std::uint32_t>(r.kids[0]->ival));
+                line_ = cond.line;
+                std::size_t at = emit(Op::CmpLocalInt, 0, static_cast<std::uint16_t>(li.slot));
+                Instr& in = fs_->proto->code[at];
+                in.cache = k;
+                in.pad = static_cast<std::uint8_t>(kind | (when ? 8 : 0) | (li.captured ? 16 : 0));
+                fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+                return at;
+            }
+            static const Op fused[] = {Op::JumpIfNotLt, Op::JumpIfNotLe, Op::JumpIfNotGt,
+                                       Op::JumpIfNotGe, Op::JumpIfNotEq, Op::JumpIfNotNe};
+            expression(l);
+            expression(r);
+            line_ = cond.line;
+            std::size_t at = emit(fused[kind]);
+            fs_->proto->code[at].pad = when ? 8 : 0;
+            return at;
+        }
+    }
+    expression(cond);
+    return emit(when ? Op::JumpIfTrue : Op::JumpIfFalse);
+}
+
 void Compiler::loadName(const Node& n) {
     bool forcedIVar = n.kind == NodeKind::IVar && n.op == Tok::At;
     if (!forcedIVar) {
@@ -446,6 +562,18 @@ void Compiler::assign(const Node& n) {
     switch (target.kind) {
     case NodeKind::Name:
     case NodeKind::IVar:
+        if (op != Op::Nop && (target.kind == NodeKind::Name || target.op != Tok::At)) {
+            int id = findLocal(*fs_, target.name);
+            if (id >= 0) {
+                expression(value);
+                line_ = n.line;
+                LocalInfo& l = fs_->locals[static_cast<std::size_t>(id)];
+                std::size_t at = emit(l.captured ? Op::OpCell : Op::OpLocal, l.slot,
+                                      static_cast<std::uint16_t>(op));
+                fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+                break;
+            }
+        }
         if (op != Op::Nop) loadName(target);
         expression(value);
         line_ = n.line;
@@ -534,23 +662,23 @@ void Compiler::loop(const Node& n) {
     const Node* step = isFor ? n.kids[2].get() : nullptr;
     const Node& body = isFor ? *n.kids[3] : *n.kids[1];
     if (init) statement(*init);
+    // The condition sits after the body, so one iteration takes a single jump.
+    std::size_t toCond = emit(Op::Jump);
     std::size_t top = here();
-    std::size_t exitJump = SIZE_MAX;
-    if (cond) {
-        line_ = cond->line;
-        expression(*cond);
-        exitJump = emit(Op::JumpIfFalse);
-    }
     fs_->loops.push_back({{}, {}, fs_->tryDepth});
     beginScope();
     statement(body);
     endScope();
     std::size_t continueAt = here();
     if (step) statement(*step);
-    std::size_t back = emit(Op::Jump);
-    patch(back, top);
+    patchHere(toCond);
+    if (cond) {
+        line_ = cond->line;
+        patch(conditionalJump(*cond, true), top);
+    } else {
+        patch(emit(Op::Jump), top);
+    }
     std::size_t end = here();
-    if (exitJump != SIZE_MAX) patch(exitJump, end);
     auto lp = std::move(fs_->loops.back());
     fs_->loops.pop_back();
     for (std::size_t j : lp.breaks) patch(j, end);
@@ -615,7 +743,8 @@ void Compiler::arguments(const Node& n, std::size_t first, std::int32_t& namesCo
     for (std::size_t i = first; i < n.kids.size(); ++i) {
         expression(*n.kids[i]);
         const std::string& name = n.argNames[i - first];
-        if (!name.empty()) names.push_back(Value::integer(static_cast<std::int32_t>(intern_(name))));
+        if (!name.empty())
+            names.push_back(Value::integer(static_cast<std::int32_t>(intern_(name))));
     }
     if (!names.empty()) {
         // The names of the trailing arguments, packed as 32-bit symbols in a string.
@@ -774,11 +903,21 @@ void Compiler::expression(const Node& n) {
     case NodeKind::String:
         emit(Op::PushConst, constant(makeString_(n.name)));
         break;
-    case NodeKind::Null: emit(Op::PushNull); break;
-    case NodeKind::Undefined: emit(Op::PushUndefined); break;
-    case NodeKind::True: emit(Op::PushTrue); break;
-    case NodeKind::False: emit(Op::PushFalse); break;
-    case NodeKind::This: emit(Op::PushThis); break;
+    case NodeKind::Null:
+        emit(Op::PushNull);
+        break;
+    case NodeKind::Undefined:
+        emit(Op::PushUndefined);
+        break;
+    case NodeKind::True:
+        emit(Op::PushTrue);
+        break;
+    case NodeKind::False:
+        emit(Op::PushFalse);
+        break;
+    case NodeKind::This:
+        emit(Op::PushThis);
+        break;
     case NodeKind::Name:
     case NodeKind::IVar:
         loadName(n);
@@ -807,12 +946,16 @@ void Compiler::expression(const Node& n) {
         break;
     case NodeKind::Unary:
         if (n.op == Tok::Minus && n.kids[0]->kind == NodeKind::Int) {
-            emit(Op::PushInt, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(n.kids[0]->ival)));
+            emit(Op::PushInt,
+                 static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(n.kids[0]->ival)));
             break;
         }
         expression(*n.kids[0]);
         line_ = n.line;
-        emit(n.op == Tok::Minus ? Op::Neg : n.op == Tok::Plus ? Op::Pos : n.op == Tok::Not ? Op::Not : Op::BitNot);
+        emit(n.op == Tok::Minus  ? Op::Neg
+             : n.op == Tok::Plus ? Op::Pos
+             : n.op == Tok::Not  ? Op::Not
+                                 : Op::BitNot);
         break;
     case NodeKind::And:
     case NodeKind::Or: {

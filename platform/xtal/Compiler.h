@@ -60,6 +60,7 @@ private:
     void loop(const Node& n);
     void tryStatement(const Node& n);
     void expression(const Node& n);
+    std::size_t conditionalJump(const Node& cond, bool when);
     void loadName(const Node& n);
     void storeName(const Node& n);
     void call(const Node& n);

@@ -32,9 +32,9 @@ Environment::Environment() {
     classCode = kind("Code");
     classException = kind("Exception");
     classNative = kind("NativeRef");
-    for (const Value* c : {&classObject, &classNull, &classUndefined, &classBool, &classInt, &classFloat,
-                           &classString, &classArray, &classMap, &classFunction, &classClass, &classCode,
-                           &classException})
+    for (const Value* c : {&classObject, &classNull, &classUndefined, &classBool, &classInt,
+                           &classFloat, &classString, &classArray, &classMap, &classFunction,
+                           &classClass, &classCode, &classException})
         defineGlobal(c->as<Class>()->name(), *c);
     defineGlobal("lib", library_);
     installBuiltins(*this);
@@ -63,7 +63,9 @@ Value Environment::makeNative(std::string name, NativeFn fn, int minArgs, int ma
     return Value::object(heap_.make<NativeFunction>(std::move(name), fn, minArgs, maxArgs, data));
 }
 
-Value Environment::makeClass(std::string name) { return Value::object(heap_.make<Class>(std::move(name))); }
+Value Environment::makeClass(std::string name) {
+    return Value::object(heap_.make<Class>(std::move(name)));
+}
 
 Value Environment::compile(std::string_view source, std::string_view file) {
     errors_.clear();
@@ -98,7 +100,9 @@ void Environment::defineGlobal(std::string_view name, Value v) {
     library_.as<Class>()->define(intern(name), std::move(v));
 }
 
-const Value* Environment::findGlobal(Symbol s) const { return library_.as<Class>()->find(s); }
+const Value* Environment::findGlobal(Symbol s) const {
+    return library_.as<Class>()->find(s);
+}
 
 bool Environment::call(const Value& fn, const Value* args, int argc, Value* result) {
     exception_ = Value();
@@ -130,30 +134,61 @@ std::string Environment::exceptionCode() const {
 Class* Environment::kindClass(const Value& v) const {
     const Value* c;
     switch (v.kind()) {
-    case KindNull: c = &classNull; break;
-    case KindUndefined: c = &classUndefined; break;
+    case KindNull:
+        c = &classNull;
+        break;
+    case KindUndefined:
+        c = &classUndefined;
+        break;
     case KindTrue:
-    case KindFalse: c = &classBool; break;
-    case KindInt: c = &classInt; break;
-    case KindFloat: c = &classFloat; break;
-    case KindString: c = &classString; break;
-    case KindNativeRef: c = &classNative; break;
+    case KindFalse:
+        c = &classBool;
+        break;
+    case KindInt:
+        c = &classInt;
+        break;
+    case KindFloat:
+        c = &classFloat;
+        break;
+    case KindString:
+        c = &classString;
+        break;
+    case KindNativeRef:
+        c = &classNative;
+        break;
     default:
         switch (v.asObject()->type()) {
-        case ObjType::Array: c = &classArray; break;
-        case ObjType::Map: c = &classMap; break;
+        case ObjType::Array:
+            c = &classArray;
+            break;
+        case ObjType::Map:
+            c = &classMap;
+            break;
         case ObjType::Closure:
-        case ObjType::NativeFunction: c = &classFunction; break;
-        case ObjType::Class: c = &classClass; break;
-        case ObjType::Code: c = &classCode; break;
-        case ObjType::Exception: c = &classException; break;
-        case ObjType::Instance: return v.as<Instance>()->cls();
-        default: c = &classObject; break;
+        case ObjType::NativeFunction:
+            c = &classFunction;
+            break;
+        case ObjType::Class:
+            c = &classClass;
+            break;
+        case ObjType::Code:
+            c = &classCode;
+            break;
+        case ObjType::Exception:
+            c = &classException;
+            break;
+        case ObjType::Instance:
+            return v.as<Instance>()->cls();
+        default:
+            c = &classObject;
+            break;
         }
     }
     return c->as<Class>();
 }
 
-Class* Environment::objectClass() const { return classObject.as<Class>(); }
+Class* Environment::objectClass() const {
+    return classObject.as<Class>();
+}
 
 } // namespace xtal

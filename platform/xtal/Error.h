@@ -9,20 +9,20 @@ namespace xtal {
 
 // Run-time error codes.
 namespace err {
-constexpr const char* ArgumentType = "XRE1001";      // an argument of the wrong class
-constexpr const char* ZeroDivision = "XRE1002";      // division or modulo by zero
-constexpr const char* UndefinedName = "XRE1003";     // a name defined nowhere
-constexpr const char* NoMember = "XRE1004";          // a member the value does not have
-constexpr const char* NotCallable = "XRE1005";       // calling a value that is no function
-constexpr const char* ArgumentCount = "XRE1006";     // a count outside the accepted range
-constexpr const char* NoArguments = "XRE1007";       // arguments to a call that takes none
-constexpr const char* StackOverflow = "XRE1008";     // calls nested too deep
-constexpr const char* Operand = "XRE1009";           // an operator the values do not support
-constexpr const char* Index = "XRE1010";             // an index outside an array
-constexpr const char* Overflow = "XRE1011";          // an integer result that does not fit
-constexpr const char* InstanceVariable = "XRE1012";  // an instance variable outside an instance
-constexpr const char* Yield = "XRE1013";             // yield outside a fiber
-constexpr const char* User = "XRE1000";              // made by a script with Exception(message)
+constexpr const char* ArgumentType = "XRE1001";     // an argument of the wrong class
+constexpr const char* ZeroDivision = "XRE1002";     // division or modulo by zero
+constexpr const char* UndefinedName = "XRE1003";    // a name defined nowhere
+constexpr const char* NoMember = "XRE1004";         // a member the value does not have
+constexpr const char* NotCallable = "XRE1005";      // calling a value that is no function
+constexpr const char* ArgumentCount = "XRE1006";    // a count outside the accepted range
+constexpr const char* NoArguments = "XRE1007";      // arguments to a call that takes none
+constexpr const char* StackOverflow = "XRE1008";    // calls nested too deep
+constexpr const char* Operand = "XRE1009";          // an operator the values do not support
+constexpr const char* Index = "XRE1010";            // an index outside an array
+constexpr const char* Overflow = "XRE1011";         // an integer result that does not fit
+constexpr const char* InstanceVariable = "XRE1012"; // an instance variable outside an instance
+constexpr const char* Yield = "XRE1013";            // yield outside a fiber
+constexpr const char* User = "XRE1000";             // made by a script with Exception(message)
 // Compile error code.
 constexpr const char* Syntax = "XCE1001";
 } // namespace err

@@ -21,10 +21,11 @@ public:
 
 class Closure : public Object {
 public:
-    Closure(Value code, Proto* proto) : Object(ObjType::Closure), code(std::move(code)), proto(proto) {}
+    Closure(Value code, Proto* proto)
+        : Object(ObjType::Closure), code(std::move(code)), proto(proto) {}
     void clearRefs() override;
 
-    Value code;               // the Code object that owns the prototype
+    Value code; // the Code object that owns the prototype
     Proto* proto;
     std::vector<Value> cells; // captured Cells
     Value self;               // `this` of a fun, taken where it was made

@@ -14,20 +14,22 @@ struct Keyword {
 };
 
 const Keyword keywords[] = {
-    {"fun", Tok::KwFun},           {"method", Tok::KwMethod},     {"class", Tok::KwClass},
-    {"fiber", Tok::KwFiber},       {"singleton", Tok::KwSingleton}, {"if", Tok::KwIf},
-    {"else", Tok::KwElse},         {"while", Tok::KwWhile},       {"for", Tok::KwFor},
-    {"break", Tok::KwBreak},       {"continue", Tok::KwContinue}, {"return", Tok::KwReturn},
-    {"try", Tok::KwTry},           {"catch", Tok::KwCatch},       {"finally", Tok::KwFinally},
-    {"throw", Tok::KwThrow},       {"yield", Tok::KwYield},       {"this", Tok::KwThis},
-    {"null", Tok::KwNull},         {"undefined", Tok::KwUndefined}, {"true", Tok::KwTrue},
+    {"fun", Tok::KwFun},     {"method", Tok::KwMethod},       {"class", Tok::KwClass},
+    {"fiber", Tok::KwFiber}, {"singleton", Tok::KwSingleton}, {"if", Tok::KwIf},
+    {"else", Tok::KwElse},   {"while", Tok::KwWhile},         {"for", Tok::KwFor},
+    {"break", Tok::KwBreak}, {"continue", Tok::KwContinue},   {"return", Tok::KwReturn},
+    {"try", Tok::KwTry},     {"catch", Tok::KwCatch},         {"finally", Tok::KwFinally},
+    {"throw", Tok::KwThrow}, {"yield", Tok::KwYield},         {"this", Tok::KwThis},
+    {"null", Tok::KwNull},   {"undefined", Tok::KwUndefined}, {"true", Tok::KwTrue},
     {"false", Tok::KwFalse},
 };
 
 bool isIdentStart(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 int hexValue(unsigned char c) {
     if (isDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -168,17 +170,39 @@ Token Lexer::string(Token t) {
             if (atEnd()) fail(t.line, t.column, "文字列が閉じていない");
             unsigned char e = peek();
             switch (e) {
-            case 'n': t.text += '\n'; break;
-            case 't': t.text += '\t'; break;
-            case 'r': t.text += '\r'; break;
-            case '0': t.text += '\0'; break;
-            case 'a': t.text += '\a'; break;
-            case 'b': t.text += '\b'; break;
-            case 'f': t.text += '\f'; break;
-            case 'v': t.text += '\v'; break;
-            case '\\': t.text += '\\'; break;
-            case '"': t.text += '"'; break;
-            case '\'': t.text += '\''; break;
+            case 'n':
+                t.text += '\n';
+                break;
+            case 't':
+                t.text += '\t';
+                break;
+            case 'r':
+                t.text += '\r';
+                break;
+            case '0':
+                t.text += '\0';
+                break;
+            case 'a':
+                t.text += '\a';
+                break;
+            case 'b':
+                t.text += '\b';
+                break;
+            case 'f':
+                t.text += '\f';
+                break;
+            case 'v':
+                t.text += '\v';
+                break;
+            case '\\':
+                t.text += '\\';
+                break;
+            case '"':
+                t.text += '"';
+                break;
+            case '\'':
+                t.text += '\'';
+                break;
             case 'x': {
                 int h1 = hexValue(peek(1)), h2 = hexValue(peek(2));
                 if (h1 < 0 || h2 < 0) fail(line, column, "不正なエスケープシーケンス");
@@ -228,23 +252,57 @@ Token Lexer::next() {
     };
     // Longest first.
     static const Punct puncts[] = {
-        {">>>=", Tok::UshrAssign}, {"===", Tok::Same}, {"!==", Tok::NotSame},
-        {">>>", Tok::Ushr},        {"<<=", Tok::ShlAssign}, {">>=", Tok::ShrAssign},
-        {"::", Tok::ColonColon},   {"==", Tok::Eq},   {"!=", Tok::Ne},
-        {"<=", Tok::Le},           {">=", Tok::Ge},   {"<<", Tok::Shl},
-        {">>", Tok::Shr},          {"&&", Tok::AndAnd}, {"||", Tok::OrOr},
-        {"++", Tok::Inc},          {"--", Tok::Dec},  {"+=", Tok::PlusAssign},
-        {"-=", Tok::MinusAssign},  {"*=", Tok::StarAssign}, {"/=", Tok::SlashAssign},
-        {"%=", Tok::PercentAssign}, {"~=", Tok::TildeAssign}, {"|=", Tok::PipeAssign},
-        {"&=", Tok::AmpAssign},    {"^=", Tok::CaretAssign}, {"(", Tok::LParen},
-        {")", Tok::RParen},        {"[", Tok::LBracket}, {"]", Tok::RBracket},
-        {"{", Tok::LBrace},        {"}", Tok::RBrace}, {",", Tok::Comma},
-        {";", Tok::Semicolon},     {":", Tok::Colon}, {".", Tok::Dot},
-        {"?", Tok::Question},      {"@", Tok::At},    {"=", Tok::Assign},
-        {"+", Tok::Plus},          {"-", Tok::Minus}, {"*", Tok::Star},
-        {"/", Tok::Slash},         {"%", Tok::Percent}, {"~", Tok::Tilde},
-        {"|", Tok::Pipe},          {"&", Tok::Amp},   {"^", Tok::Caret},
-        {"!", Tok::Not},           {"<", Tok::Lt},    {">", Tok::Gt},
+        {">>>=", Tok::UshrAssign},
+        {"===", Tok::Same},
+        {"!==", Tok::NotSame},
+        {">>>", Tok::Ushr},
+        {"<<=", Tok::ShlAssign},
+        {">>=", Tok::ShrAssign},
+        {"::", Tok::ColonColon},
+        {"==", Tok::Eq},
+        {"!=", Tok::Ne},
+        {"<=", Tok::Le},
+        {">=", Tok::Ge},
+        {"<<", Tok::Shl},
+        {">>", Tok::Shr},
+        {"&&", Tok::AndAnd},
+        {"||", Tok::OrOr},
+        {"++", Tok::Inc},
+        {"--", Tok::Dec},
+        {"+=", Tok::PlusAssign},
+        {"-=", Tok::MinusAssign},
+        {"*=", Tok::StarAssign},
+        {"/=", Tok::SlashAssign},
+        {"%=", Tok::PercentAssign},
+        {"~=", Tok::TildeAssign},
+        {"|=", Tok::PipeAssign},
+        {"&=", Tok::AmpAssign},
+        {"^=", Tok::CaretAssign},
+        {"(", Tok::LParen},
+        {")", Tok::RParen},
+        {"[", Tok::LBracket},
+        {"]", Tok::RBracket},
+        {"{", Tok::LBrace},
+        {"}", Tok::RBrace},
+        {",", Tok::Comma},
+        {";", Tok::Semicolon},
+        {":", Tok::Colon},
+        {".", Tok::Dot},
+        {"?", Tok::Question},
+        {"@", Tok::At},
+        {"=", Tok::Assign},
+        {"+", Tok::Plus},
+        {"-", Tok::Minus},
+        {"*", Tok::Star},
+        {"/", Tok::Slash},
+        {"%", Tok::Percent},
+        {"~", Tok::Tilde},
+        {"|", Tok::Pipe},
+        {"&", Tok::Amp},
+        {"^", Tok::Caret},
+        {"!", Tok::Not},
+        {"<", Tok::Lt},
+        {">", Tok::Gt},
     };
     for (const Punct& p : puncts) {
         std::size_t n = std::strlen(p.text);
@@ -259,20 +317,26 @@ Token Lexer::next() {
 
 const char* tokenName(Tok t) {
     switch (t) {
-    case Tok::End: return "ファイルの終わり";
-    case Tok::Ident: return "識別子";
-    case Tok::Int: return "整数";
-    case Tok::Float: return "浮動小数点数";
-    case Tok::String: return "文字列";
-    default: break;
+    case Tok::End:
+        return "ファイルの終わり";
+    case Tok::Ident:
+        return "識別子";
+    case Tok::Int:
+        return "整数";
+    case Tok::Float:
+        return "浮動小数点数";
+    case Tok::String:
+        return "文字列";
+    default:
+        break;
     }
     for (const Keyword& k : keywords)
         if (k.tok == t) return k.text;
     static const char* const names[] = {
-        "(", ")", "[", "]", "{", "}", ",", ";", ":", "::", ".", "?", "@", "=", "+", "-",
-        "*", "/", "%", "~", "|", "&", "^", "<<", ">>", ">>>", "!", "&&", "||", "==", "!=",
-        "===", "!==", "<", "<=", ">", ">=", "+=", "-=", "*=", "/=", "%=", "~=", "|=", "&=",
-        "^=", "<<=", ">>=", ">>>=", "++", "--",
+        "(",  ")",  "[",  "]",  "{",  "}",   ",",   ";",   ":",   "::",   ".",  "?",  "@",
+        "=",  "+",  "-",  "*",  "/",  "%",   "~",   "|",   "&",   "^",    "<<", ">>", ">>>",
+        "!",  "&&", "||", "==", "!=", "===", "!==", "<",   "<=",  ">",    ">=", "+=", "-=",
+        "*=", "/=", "%=", "~=", "|=", "&=",  "^=",  "<<=", ">>=", ">>>=", "++", "--",
     };
     auto i = static_cast<std::size_t>(t) - static_cast<std::size_t>(Tok::LParen);
     return i < sizeof names / sizeof names[0] ? names[i] : "?";

@@ -94,9 +94,9 @@ struct Token {
     Tok type = Tok::End;
     int line = 1;
     int column = 1;
-    std::string text;       // identifier name or string literal bytes (escapes resolved)
-    std::int32_t ival = 0;  // Int
-    float fval = 0;         // Float
+    std::string text;      // identifier name or string literal bytes (escapes resolved)
+    std::int32_t ival = 0; // Int
+    float fval = 0;        // Float
 };
 
 struct LexError {

@@ -52,7 +52,9 @@ Parser::Depth::Depth(Parser& parser) : p(parser) {
     if (++p.depth_ > MaxDepth) p.fail(p.tok_, "入れ子が深すぎる");
 }
 
-Parser::Parser(std::string_view src) : lexer_(src) { shift(); }
+Parser::Parser(std::string_view src) : lexer_(src) {
+    shift();
+}
 
 void Parser::shift() {
     if (haveAhead_) {
@@ -100,7 +102,9 @@ NodePtr Parser::block() {
     return b;
 }
 
-NodePtr Parser::body() { return tok_.type == Tok::LBrace ? block() : statement(); }
+NodePtr Parser::body() {
+    return tok_.type == Tok::LBrace ? block() : statement();
+}
 
 NodePtr Parser::statement() {
     Depth d(*this);
@@ -446,11 +450,21 @@ NodePtr Parser::primary() {
         n->name = tok_.text;
         shift();
         return n;
-    case Tok::KwNull: shift(); return node(NodeKind::Null, at);
-    case Tok::KwUndefined: shift(); return node(NodeKind::Undefined, at);
-    case Tok::KwTrue: shift(); return node(NodeKind::True, at);
-    case Tok::KwFalse: shift(); return node(NodeKind::False, at);
-    case Tok::KwThis: shift(); return node(NodeKind::This, at);
+    case Tok::KwNull:
+        shift();
+        return node(NodeKind::Null, at);
+    case Tok::KwUndefined:
+        shift();
+        return node(NodeKind::Undefined, at);
+    case Tok::KwTrue:
+        shift();
+        return node(NodeKind::True, at);
+    case Tok::KwFalse:
+        shift();
+        return node(NodeKind::False, at);
+    case Tok::KwThis:
+        shift();
+        return node(NodeKind::This, at);
     case Tok::Ident:
         n = node(tok_.text[0] == '_' ? NodeKind::IVar : NodeKind::Name, at);
         n->name = tok_.text;

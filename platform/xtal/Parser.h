@@ -33,7 +33,9 @@ private:
     void expect(Tok t);
     [[noreturn]] void fail(const Token& at, std::string message) const;
     [[noreturn]] void unexpected() const;
-    NodePtr node(NodeKind k, const Token& at) const { return std::make_unique<Node>(k, at.line, at.column); }
+    NodePtr node(NodeKind k, const Token& at) const {
+        return std::make_unique<Node>(k, at.line, at.column);
+    }
 
     NodePtr statement();
     NodePtr block();

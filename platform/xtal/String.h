@@ -21,7 +21,9 @@ private:
 };
 
 // True when b is a Shift-JIS lead byte (its next byte belongs to the same character).
-inline bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline bool isLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Number of characters (a lead byte and its trail byte count as one).
 std::size_t characterCount(std::string_view s);

@@ -37,7 +37,8 @@ bool isCallable(const Value& v) {
 // Copies of a native's arguments: the VM stack may move while the native runs.
 struct ArgCopy {
     ArgCopy(const Value* src, int n) : n(n) {
-        if (n > 8) heap.assign(src, src + n);
+        if (n > 8)
+            heap.assign(src, src + n);
         else
             for (int i = 0; i < n; ++i) local[i] = src[i];
     }
@@ -49,7 +50,9 @@ struct ArgCopy {
 
 } // namespace
 
-VM::VM(Environment& env) : env_(env) { stack_.resize(256); }
+VM::VM(Environment& env) : env_(env) {
+    stack_.resize(256);
+}
 
 void VM::clear() {
     frames_.clear();
@@ -67,26 +70,43 @@ void VM::ensure(std::size_t n) {
 
 std::string VM::describe(const Value& v) const {
     switch (v.kind()) {
-    case KindNull: return "null";
-    case KindUndefined: return "undefined";
+    case KindNull:
+        return "null";
+    case KindUndefined:
+        return "undefined";
     case KindTrue:
-    case KindFalse: return "Bool";
-    case KindInt: return "Int";
-    case KindFloat: return "Float";
-    case KindString: return "String";
-    case KindNativeRef: return "NativeRef";
-    default: break;
+    case KindFalse:
+        return "Bool";
+    case KindInt:
+        return "Int";
+    case KindFloat:
+        return "Float";
+    case KindString:
+        return "String";
+    case KindNativeRef:
+        return "NativeRef";
+    default:
+        break;
     }
     switch (v.asObject()->type()) {
-    case ObjType::Array: return "Array";
-    case ObjType::Map: return "Map";
-    case ObjType::Closure: return "fun " + v.as<Closure>()->proto->name;
-    case ObjType::NativeFunction: return "fun " + v.as<NativeFunction>()->name;
-    case ObjType::Class: return "class " + v.as<Class>()->name();
-    case ObjType::Instance: return "instance of " + v.as<Instance>()->cls()->name();
-    case ObjType::Code: return "Code";
-    case ObjType::Exception: return "Exception";
-    default: return "Object";
+    case ObjType::Array:
+        return "Array";
+    case ObjType::Map:
+        return "Map";
+    case ObjType::Closure:
+        return "fun " + v.as<Closure>()->proto->name;
+    case ObjType::NativeFunction:
+        return "fun " + v.as<NativeFunction>()->name;
+    case ObjType::Class:
+        return "class " + v.as<Class>()->name();
+    case ObjType::Instance:
+        return "instance of " + v.as<Instance>()->cls()->name();
+    case ObjType::Code:
+        return "Code";
+    case ObjType::Exception:
+        return "Exception";
+    default:
+        return "Object";
     }
 }
 
@@ -94,10 +114,17 @@ const Value* VM::findMember(const Value& obj, Symbol name) const {
     const Value* m = nullptr;
     if (obj.isObject()) {
         switch (obj.asObject()->type()) {
-        case ObjType::Instance: m = obj.as<Instance>()->cls()->find(name); break;
-        case ObjType::Class: m = obj.as<Class>()->find(name); break;
-        case ObjType::Code: m = obj.as<Code>()->find(name); break;
-        default: break;
+        case ObjType::Instance:
+            m = obj.as<Instance>()->cls()->find(name);
+            break;
+        case ObjType::Class:
+            m = obj.as<Class>()->find(name);
+            break;
+        case ObjType::Code:
+            m = obj.as<Code>()->find(name);
+            break;
+        default:
+            break;
         }
     }
     if (!m) m = env_.kindClass(obj)->find(name);
@@ -182,11 +209,12 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
     if (callee.is(ObjType::NativeFunction)) {
         NativeFunction* nf = callee.as<NativeFunction>();
         if (nf->maxArgs == 0 && argc > 0)
-            raise(err::NoArguments, nf->name + " は引数を取らない(" + std::to_string(argc) + "個渡された)");
+            raise(err::NoArguments,
+                  nf->name + " は引数を取らない(" + std::to_string(argc) + "個渡された)");
         if (argc < nf->minArgs || (nf->maxArgs >= 0 && argc > nf->maxArgs))
-            raise(err::ArgumentCount, nf->name + " の引数は" + std::to_string(nf->minArgs) + "から" +
-                                          std::to_string(nf->maxArgs) + "個(" + std::to_string(argc) +
-                                          "個渡された)");
+            raise(err::ArgumentCount, nf->name + " の引数は" + std::to_string(nf->minArgs) +
+                                          "から" + std::to_string(nf->maxArgs) + "個(" +
+                                          std::to_string(argc) + "個渡された)");
         Value keep = callee;
         ArgCopy args(stack_.data() + at + 1, argc);
         Value self = selfGiven ? selfIn : Value();
@@ -203,7 +231,8 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
             const Value* init = c->find(env_.symInitialize());
             if (init && init->is(ObjType::Closure)) {
                 stack_[at] = *init;
-                return invoke(at, argc, instance, true, static_cast<std::uint8_t>(flags | Construct));
+                return invoke(at, argc, instance, true,
+                              static_cast<std::uint8_t>(flags | Construct));
             }
             if (init && init->is(ObjType::NativeFunction)) {
                 ArgCopy args(stack_.data() + at + 1, argc);
@@ -238,12 +267,14 @@ void VM::placeNamed(std::size_t at, int& argc, const std::string& packed) {
     Proto& p = *stack_[at].as<Closure>()->proto;
     std::vector<Value> slots(p.paramCount, Value::undefined());
     std::size_t positional = n - k;
-    for (std::size_t i = 0; i < positional && i < slots.size(); ++i) slots[i] = std::move(stack_[at + 1 + i]);
+    for (std::size_t i = 0; i < positional && i < slots.size(); ++i)
+        slots[i] = std::move(stack_[at + 1 + i]);
     for (std::size_t j = 0; j < k; ++j) {
         std::int32_t s;
         std::memcpy(&s, packed.data() + j * 4, 4);
         for (std::size_t i = 0; i < p.paramNames.size(); ++i)
-            if (p.paramNames[i] == static_cast<Symbol>(s)) slots[i] = std::move(stack_[at + 1 + positional + j]);
+            if (p.paramNames[i] == static_cast<Symbol>(s))
+                slots[i] = std::move(stack_[at + 1 + positional + j]);
     }
     for (std::size_t i = 1; i <= n; ++i) stack_[at + i] = Value();
     ensure(at + 1 + slots.size() + 1);
@@ -286,19 +317,30 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
     }
 }
 
-std::string VM::toString(const Value& v) { return toString(v, 0); }
+std::string VM::toString(const Value& v) {
+    return toString(v, 0);
+}
 
 std::string VM::toString(const Value& v, int depth) {
     switch (v.kind()) {
-    case KindNull: return "null";
-    case KindUndefined: return "undefined";
-    case KindTrue: return "true";
-    case KindFalse: return "false";
-    case KindInt: return std::to_string(v.asInt());
-    case KindFloat: return formatFloat(v.asFloat());
-    case KindString: return v.as<String>()->str();
-    case KindNativeRef: return "<native>";
-    default: break;
+    case KindNull:
+        return "null";
+    case KindUndefined:
+        return "undefined";
+    case KindTrue:
+        return "true";
+    case KindFalse:
+        return "false";
+    case KindInt:
+        return std::to_string(v.asInt());
+    case KindFloat:
+        return formatFloat(v.asFloat());
+    case KindString:
+        return v.as<String>()->str();
+    case KindNativeRef:
+        return "<native>";
+    default:
+        break;
     }
     auto item = [&](const Value& x) {
         if (x.isString()) return "\"" + x.as<String>()->str() + "\"";
@@ -366,41 +408,56 @@ Value VM::binary(Op op, const Value& a, const Value& b) {
         std::int32_t x = a.asInt(), y = b.asInt();
         auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
         switch (op) {
-        case Op::Add: return Value::integer(static_cast<std::int32_t>(ux + uy));
-        case Op::Sub: return Value::integer(static_cast<std::int32_t>(ux - uy));
-        case Op::Mul: return Value::integer(static_cast<std::int32_t>(ux * uy));
+        case Op::Add:
+            return Value::integer(static_cast<std::int32_t>(ux + uy));
+        case Op::Sub:
+            return Value::integer(static_cast<std::int32_t>(ux - uy));
+        case Op::Mul:
+            return Value::integer(static_cast<std::int32_t>(ux * uy));
         case Op::Div:
         case Op::Mod:
             if (y == 0) raise(err::ZeroDivision, "0で割った");
             if (x == INT_MIN && y == -1) raise(err::Overflow, "整数の範囲を超えた");
             return Value::integer(op == Op::Div ? x / y : x % y);
-        case Op::BitAnd: return Value::integer(x & y);
-        case Op::BitOr: return Value::integer(x | y);
-        case Op::BitXor: return Value::integer(x ^ y);
-        case Op::Shl: return Value::integer(static_cast<std::int32_t>(ux << (uy & 31)));
-        case Op::Shr: return Value::integer(x >> (uy & 31));
-        case Op::Ushr: return Value::integer(static_cast<std::int32_t>(ux >> (uy & 31)));
-        default: break;
+        case Op::BitAnd:
+            return Value::integer(x & y);
+        case Op::BitOr:
+            return Value::integer(x | y);
+        case Op::BitXor:
+            return Value::integer(x ^ y);
+        case Op::Shl:
+            return Value::integer(static_cast<std::int32_t>(ux << (uy & 31)));
+        case Op::Shr:
+            return Value::integer(x >> (uy & 31));
+        case Op::Ushr:
+            return Value::integer(static_cast<std::int32_t>(ux >> (uy & 31)));
+        default:
+            break;
         }
     } else if (a.isNumber() && b.isNumber()) {
         float x = a.toFloat(), y = b.toFloat();
         switch (op) {
-        case Op::Add: return Value::real(x + y);
-        case Op::Sub: return Value::real(x - y);
-        case Op::Mul: return Value::real(x * y);
+        case Op::Add:
+            return Value::real(x + y);
+        case Op::Sub:
+            return Value::real(x - y);
+        case Op::Mul:
+            return Value::real(x * y);
         case Op::Div:
             if (y == 0) raise(err::ZeroDivision, "0で割った");
             return Value::real(x / y);
         case Op::Mod:
             if (y == 0) raise(err::ZeroDivision, "0で割った");
             return Value::real(std::fmod(x, y));
-        default: break;
+        default:
+            break;
         }
     }
-    static const char* const names[] = {"+", "-", "*", "/", "%", "~", "&", "|", "^", "<<", ">>", ">>>"};
+    static const char* const names[] = {"+", "-", "*", "/",  "%",  "~",
+                                        "&", "|", "^", "<<", ">>", ">>>"};
     auto i = static_cast<std::size_t>(op) - static_cast<std::size_t>(Op::Add);
-    raise(err::Operand, describe(a) + " " + (i < 12 ? names[i] : "?") + " " + describe(b) +
-                            " は計算できない");
+    raise(err::Operand,
+          describe(a) + " " + (i < 12 ? names[i] : "?") + " " + describe(b) + " は計算できない");
 }
 
 Value VM::index(const Value& obj, const Value& key) {
@@ -442,6 +499,7 @@ void VM::dispatch(std::size_t stopFrame) {
     Value* base;
     Value* sp;
     Value* consts;
+    const Instr* code;
 #define LOAD()                                                                                     \
     do {                                                                                           \
         f = &frames_.back();                                                                       \
@@ -449,153 +507,236 @@ void VM::dispatch(std::size_t stopFrame) {
         base = stack_.data() + f->base;                                                            \
         sp = stack_.data() + sp_;                                                                  \
         consts = f->fn->proto->consts.data();                                                      \
+        code = f->fn->proto->code.data();                                                          \
     } while (0)
 #define SYNC() (sp_ = static_cast<std::size_t>(sp - stack_.data()))
     LOAD();
+#if defined(__GNUC__)
+// Threaded dispatch: every hot instruction jumps straight to the next one's code.
+#define XTAL_OP_LABEL(name) &&L_##name,
+    static void* const labels[] = {XTAL_OPS(XTAL_OP_LABEL)};
+#undef XTAL_OP_LABEL
+#define NEXT()                                                                                     \
+    do {                                                                                           \
+        ip = pc++;                                                                                 \
+        f->pc = pc;                                                                                \
+        goto* labels[static_cast<int>(ip->op)];                                                    \
+    } while (0)
+#define LABEL(x) L_##x:
+#else
+#define NEXT() break
+#define LABEL(x)
+#endif
+    const Instr* ip;
     for (;;) {
-        const Instr& in = *pc++;
+        ip = pc++;
         f->pc = pc;
-        switch (in.op) {
+#if defined(__GNUC__)
+        goto* labels[static_cast<int>(ip->op)];
+#endif
+        switch (ip->op) {
         case Op::Nop:
+            LABEL(Nop)
             break;
-        case Op::PushNull: *sp++ = Value(); break;
-        case Op::PushUndefined: *sp++ = Value::undefined(); break;
-        case Op::PushTrue: *sp++ = Value::boolean(true); break;
-        case Op::PushFalse: *sp++ = Value::boolean(false); break;
-        case Op::PushInt: *sp++ = Value::integer(in.b); break;
-        case Op::PushConst: *sp++ = consts[in.b]; break;
-        case Op::PushThis: *sp++ = f->self; break;
-        case Op::Pop: *--sp = Value(); break;
-        case Op::Dup: sp[0] = sp[-1]; ++sp; break;
+        case Op::PushNull:
+            LABEL(PushNull)* sp++ = Value();
+            break;
+        case Op::PushUndefined:
+            LABEL(PushUndefined)* sp++ = Value::undefined();
+            break;
+        case Op::PushTrue:
+            LABEL(PushTrue)* sp++ = Value::boolean(true);
+            break;
+        case Op::PushFalse:
+            LABEL(PushFalse)* sp++ = Value::boolean(false);
+            break;
+        case Op::PushInt:
+            LABEL(PushInt)(sp++)->initInt(ip->b);
+            NEXT();
+        case Op::PushConst:
+            LABEL(PushConst)* sp++ = consts[ip->b];
+            break;
+        case Op::PushThis:
+            LABEL(PushThis)* sp++ = f->self;
+            break;
+        case Op::Pop:
+            LABEL(Pop)* --sp = Value();
+            break;
+        case Op::Dup:
+            LABEL(Dup) sp[0] = sp[-1];
+            ++sp;
+            break;
         case Op::Dup2:
+            LABEL(Dup2)
             sp[0] = sp[-2];
             sp[1] = sp[-1];
             sp += 2;
             break;
-        case Op::LoadLocal: *sp++ = base[in.b]; break;
-        case Op::StoreLocal: base[in.b] = std::move(*--sp); break;
-        case Op::LoadCell: *sp++ = base[in.b].as<Cell>()->value; break;
-        case Op::StoreCell: base[in.b].as<Cell>()->value = std::move(*--sp); break;
-        case Op::NewCell: {
-            Cell* c = env_.heap().make<Cell>(std::move(*--sp));
-            base[in.b] = Value::object(c);
+        case Op::LoadLocal:
+            LABEL(LoadLocal)(sp++)->initCopy(base[ip->b]);
+            NEXT();
+        case Op::StoreLocal:
+            LABEL(StoreLocal) base[ip->b] = std::move(*--sp);
+            NEXT();
+        case Op::LoadCell:
+            LABEL(LoadCell)* sp++ = base[ip->b].as<Cell>()->value;
             break;
-        }
-        case Op::BoxParam: {
-            Cell* c = env_.heap().make<Cell>(std::move(base[in.b]));
-            base[in.b] = Value::object(c);
+        case Op::StoreCell:
+            LABEL(StoreCell) base[ip->b].as<Cell>()->value = std::move(*--sp);
             break;
-        }
-        case Op::LoadUpval: *sp++ = f->fn->cells[static_cast<std::size_t>(in.b)].as<Cell>()->value; break;
+        case Op::NewCell:
+            LABEL(NewCell) {
+                Cell* c = env_.heap().make<Cell>(std::move(*--sp));
+                base[ip->b] = Value::object(c);
+                break;
+            }
+        case Op::BoxParam:
+            LABEL(BoxParam) {
+                Cell* c = env_.heap().make<Cell>(std::move(base[ip->b]));
+                base[ip->b] = Value::object(c);
+                break;
+            }
+        case Op::LoadUpval:
+            LABEL(LoadUpval)* sp++ =
+                f->fn->cells[static_cast<std::size_t>(ip->b)].as<Cell>()->value;
+            break;
         case Op::StoreUpval:
-            f->fn->cells[static_cast<std::size_t>(in.b)].as<Cell>()->value = std::move(*--sp);
+            LABEL(StoreUpval)
+            f->fn->cells[static_cast<std::size_t>(ip->b)].as<Cell>()->value = std::move(*--sp);
             break;
-        case Op::LoadName: {
-            Code* code = f->fn->code.as<Code>();
-            if (in.cache > 0) {
-                *sp++ = code->slot(in.cache - 1);
+        case Op::LoadName:
+            LABEL(LoadName) {
+                Code* top = f->fn->code.as<Code>();
+                if (ip->cache > 0) {
+                    (sp++)->initCopy(top->slot(ip->cache - 1));
+                    NEXT();
+                }
+                auto sym = static_cast<Symbol>(ip->b);
+                int slot = top->slotOf(sym);
+                if (slot >= 0) {
+                    ip->cache = slot + 1;
+                    *sp++ = top->slot(slot);
+                    break;
+                }
+                const Value* g = env_.findGlobal(sym);
+                if (!g) raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym));
+                *sp++ = *g;
                 break;
             }
-            auto sym = static_cast<Symbol>(in.b);
-            int slot = code->slotOf(sym);
-            if (slot >= 0) {
-                in.cache = slot + 1;
-                *sp++ = code->slot(slot);
+        case Op::StoreName:
+            LABEL(StoreName) {
+                Code* top = f->fn->code.as<Code>();
+                auto sym = static_cast<Symbol>(ip->b);
+                int slot = top->slotOf(sym);
+                if (slot < 0)
+                    raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym) + " への代入");
+                top->slot(slot) = std::move(*--sp);
                 break;
             }
-            const Value* g = env_.findGlobal(sym);
-            if (!g) raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym));
-            *sp++ = *g;
-            break;
-        }
-        case Op::StoreName: {
-            Code* code = f->fn->code.as<Code>();
-            auto sym = static_cast<Symbol>(in.b);
-            int slot = code->slotOf(sym);
-            if (slot < 0) raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym) + " への代入");
-            code->slot(slot) = std::move(*--sp);
-            break;
-        }
-        case Op::DefineTop: {
-            Value v = std::move(*--sp);
-            f->fn->code.as<Code>()->define(static_cast<Symbol>(in.b), std::move(v));
-            break;
-        }
+        case Op::DefineTop:
+            LABEL(DefineTop) {
+                Value v = std::move(*--sp);
+                f->fn->code.as<Code>()->define(static_cast<Symbol>(ip->b), std::move(v));
+                break;
+            }
         case Op::LoadIVar:
-        case Op::StoreIVar: {
-            auto sym = static_cast<Symbol>(in.b);
-            if (!f->self.is(ObjType::Instance))
-                raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " + env_.symbolName(sym) + " を使った");
-            Instance* inst = f->self.as<Instance>();
-            int slot = inst->cls()->ivarSlot(sym);
-            if (slot < 0) raise(err::InstanceVariable, "インスタンス変数 " + env_.symbolName(sym) + " がない");
-            Value& iv = inst->ivars()[static_cast<std::size_t>(slot)];
-            if (in.op == Op::LoadIVar)
-                *sp++ = iv;
-            else
-                iv = std::move(*--sp);
-            break;
-        }
-        case Op::GetMember: {
-            auto sym = static_cast<Symbol>(in.b);
-            const Value* m = findMember(sp[-1], sym);
-            if (!m) raise(err::NoMember, describe(sp[-1]) + " にメンバ " + env_.symbolName(sym) + " がない");
-            sp[-1] = Value(*m);
-            break;
-        }
-        case Op::GetProp:
-        case Op::CallMethod:
-        case Op::CallMethodNamed:
-        case Op::SetProp: {
-            auto sym = static_cast<Symbol>(in.b);
-            int argc = in.op == Op::GetProp ? 0 : in.op == Op::SetProp ? 1 : in.a;
-            Value* obj = sp - argc - 1;
-            const Value* m = findMember(*obj, sym);
-            if (!m) raise(err::NoMember, describe(*obj) + " にメンバ " + env_.symbolName(sym) + " がない");
-            if (in.op == Op::GetProp && !isCallable(*m)) {
-                *obj = Value(*m);
+            LABEL(LoadIVar)
+        case Op::StoreIVar:
+            LABEL(StoreIVar) {
+                auto sym = static_cast<Symbol>(ip->b);
+                if (!f->self.is(ObjType::Instance))
+                    raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " +
+                                                     env_.symbolName(sym) + " を使った");
+                Instance* inst = f->self.as<Instance>();
+                int slot = inst->cls()->ivarSlot(sym);
+                if (slot < 0)
+                    raise(err::InstanceVariable,
+                          "インスタンス変数 " + env_.symbolName(sym) + " がない");
+                Value& iv = inst->ivars()[static_cast<std::size_t>(slot)];
+                if (ip->op == Op::LoadIVar)
+                    *sp++ = iv;
+                else
+                    iv = std::move(*--sp);
                 break;
             }
-            Value self = std::move(*obj);
-            *obj = *m;
-            std::size_t at = static_cast<std::size_t>(obj - stack_.data());
-            SYNC();
-            if (in.op == Op::CallMethodNamed) placeNamed(at, argc, consts[in.cache].as<String>()->str());
-            invoke(at, argc, self, true, in.op == Op::SetProp ? Discard : 0);
-            LOAD();
-            break;
-        }
-        case Op::Call:
-        case Op::CallNamed:
-        case Op::CallScoped: {
-            int argc = in.a;
-            Value* calleeAt = sp - argc - 1;
-            std::size_t at = static_cast<std::size_t>(calleeAt - stack_.data());
-            Value self;
-            bool selfGiven = false;
-            if (in.op == Op::CallScoped) {
-                auto sym = static_cast<Symbol>(in.b);
-                const Value* m = findMember(*calleeAt, sym);
-                if (!m) raise(err::NoMember, describe(*calleeAt) + " にメンバ " + env_.symbolName(sym) + " がない");
-                *calleeAt = Value(*m);
-                self = f->self;
-                selfGiven = true;
+        case Op::GetMember:
+            LABEL(GetMember) {
+                auto sym = static_cast<Symbol>(ip->b);
+                const Value* m = findMember(sp[-1], sym);
+                if (!m)
+                    raise(err::NoMember,
+                          describe(sp[-1]) + " にメンバ " + env_.symbolName(sym) + " がない");
+                sp[-1] = Value(*m);
+                break;
             }
-            SYNC();
-            if (in.op == Op::CallNamed) placeNamed(at, argc, consts[in.b].as<String>()->str());
-            invoke(at, argc, self, selfGiven);
-            LOAD();
-            break;
-        }
-        case Op::Index: {
-            SYNC();
-            Value v = index(sp[-2], sp[-1]);
-            sp[-1] = Value();
-            sp[-2] = std::move(v);
-            --sp;
-            break;
-        }
+        case Op::GetProp:
+            LABEL(GetProp)
+        case Op::CallMethod:
+            LABEL(CallMethod)
+        case Op::CallMethodNamed:
+            LABEL(CallMethodNamed)
+        case Op::SetProp:
+            LABEL(SetProp) {
+                auto sym = static_cast<Symbol>(ip->b);
+                int argc = ip->op == Op::GetProp ? 0 : ip->op == Op::SetProp ? 1 : ip->a;
+                Value* obj = sp - argc - 1;
+                const Value* m = findMember(*obj, sym);
+                if (!m)
+                    raise(err::NoMember,
+                          describe(*obj) + " にメンバ " + env_.symbolName(sym) + " がない");
+                if (ip->op == Op::GetProp && !isCallable(*m)) {
+                    *obj = Value(*m);
+                    break;
+                }
+                Value self = std::move(*obj);
+                *obj = *m;
+                std::size_t at = static_cast<std::size_t>(obj - stack_.data());
+                SYNC();
+                if (ip->op == Op::CallMethodNamed)
+                    placeNamed(at, argc, consts[ip->cache].as<String>()->str());
+                invoke(at, argc, self, true, ip->op == Op::SetProp ? Discard : 0);
+                LOAD();
+                break;
+            }
+        case Op::Call:
+            LABEL(Call)
+        case Op::CallNamed:
+            LABEL(CallNamed)
+        case Op::CallScoped:
+            LABEL(CallScoped) {
+                int argc = ip->a;
+                Value* calleeAt = sp - argc - 1;
+                std::size_t at = static_cast<std::size_t>(calleeAt - stack_.data());
+                Value self;
+                bool selfGiven = false;
+                if (ip->op == Op::CallScoped) {
+                    auto sym = static_cast<Symbol>(ip->b);
+                    const Value* m = findMember(*calleeAt, sym);
+                    if (!m)
+                        raise(err::NoMember, describe(*calleeAt) + " にメンバ " +
+                                                 env_.symbolName(sym) + " がない");
+                    *calleeAt = Value(*m);
+                    self = f->self;
+                    selfGiven = true;
+                }
+                SYNC();
+                if (ip->op == Op::CallNamed)
+                    placeNamed(at, argc, consts[ip->b].as<String>()->str());
+                invoke(at, argc, self, selfGiven);
+                LOAD();
+                break;
+            }
+        case Op::Index:
+            LABEL(Index) {
+                SYNC();
+                Value v = index(sp[-2], sp[-1]);
+                sp[-1] = Value();
+                sp[-2] = std::move(v);
+                --sp;
+                break;
+            }
         case Op::SetIndex:
+            LABEL(SetIndex)
             setIndex(sp[-3], sp[-2], sp[-1]);
             sp[-1] = Value();
             sp[-2] = Value();
@@ -603,220 +744,421 @@ void VM::dispatch(std::size_t stopFrame) {
             sp -= 3;
             break;
         case Op::Add:
+            LABEL(Add)
             if (sp[-2].isInt() && sp[-1].isInt()) {
-                sp[-2] = Value::integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) +
-                                                                  static_cast<std::uint32_t>(sp[-1].asInt())));
-                --sp;
-                break;
+                sp[-2].initInt(
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) +
+                                              static_cast<std::uint32_t>(sp[-1].asInt())));
+                (--sp)->reset();
+                NEXT();
             }
             [[fallthrough]];
         case Op::Sub:
-            if (in.op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
-                sp[-2] = Value::integer(static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) -
-                                                                  static_cast<std::uint32_t>(sp[-1].asInt())));
-                --sp;
-                break;
+            LABEL(Sub)
+            if (ip->op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
+                sp[-2].initInt(
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) -
+                                              static_cast<std::uint32_t>(sp[-1].asInt())));
+                (--sp)->reset();
+                NEXT();
             }
             [[fallthrough]];
         case Op::Mul:
+            LABEL(Mul)
         case Op::Div:
+            LABEL(Div)
         case Op::Mod:
+            LABEL(Mod)
         case Op::Cat:
+            LABEL(Cat)
         case Op::BitAnd:
+            LABEL(BitAnd)
         case Op::BitOr:
+            LABEL(BitOr)
         case Op::BitXor:
+            LABEL(BitXor)
         case Op::Shl:
+            LABEL(Shl)
         case Op::Shr:
-        case Op::Ushr: {
-            SYNC();
-            Value r = binary(in.op, sp[-2], sp[-1]);
-            // toString may have run script code and moved the stack.
-            sp = stack_.data() + sp_;
-            base = stack_.data() + f->base;
-            sp[-1] = Value();
-            sp[-2] = std::move(r);
-            --sp;
-            break;
-        }
-        case Op::Eq:
-        case Op::Ne: {
-            bool eq = sp[-2].equals(sp[-1]);
-            sp[-1] = Value();
-            sp[-2] = Value::boolean(in.op == Op::Eq ? eq : !eq);
-            --sp;
-            break;
-        }
-        case Op::Same:
-        case Op::NotSame: {
-            bool same = sp[-2].identical(sp[-1]);
-            sp[-1] = Value();
-            sp[-2] = Value::boolean(in.op == Op::Same ? same : !same);
-            --sp;
-            break;
-        }
-        case Op::Lt:
-        case Op::Le:
-        case Op::Gt:
-        case Op::Ge: {
-            bool r;
-            if (sp[-2].isInt() && sp[-1].isInt()) {
-                std::int32_t x = sp[-2].asInt(), y = sp[-1].asInt();
-                r = in.op == Op::Lt ? x < y : in.op == Op::Le ? x <= y : in.op == Op::Gt ? x > y : x >= y;
-            } else if (in.op == Op::Lt || in.op == Op::Le) {
-                r = less(sp[-2], sp[-1], in.op == Op::Le);
-            } else {
-                r = less(sp[-1], sp[-2], in.op == Op::Ge);
+            LABEL(Shr)
+        case Op::Ushr:
+            LABEL(Ushr) {
+                SYNC();
+                Value r = binary(ip->op, sp[-2], sp[-1]);
+                // toString may have run script code and moved the stack.
+                sp = stack_.data() + sp_;
+                base = stack_.data() + f->base;
+                sp[-1] = Value();
+                sp[-2] = std::move(r);
+                --sp;
+                break;
             }
-            sp[-1] = Value();
-            sp[-2] = Value::boolean(r);
-            --sp;
-            break;
-        }
+        case Op::Eq:
+            LABEL(Eq)
+        case Op::Ne:
+            LABEL(Ne) {
+                bool eq = sp[-2].equals(sp[-1]);
+                sp[-1] = Value();
+                sp[-2] = Value::boolean(ip->op == Op::Eq ? eq : !eq);
+                --sp;
+                break;
+            }
+        case Op::Same:
+            LABEL(Same)
+        case Op::NotSame:
+            LABEL(NotSame) {
+                bool same = sp[-2].identical(sp[-1]);
+                sp[-1] = Value();
+                sp[-2] = Value::boolean(ip->op == Op::Same ? same : !same);
+                --sp;
+                break;
+            }
+        case Op::JumpIfNotLt:
+            LABEL(JumpIfNotLt)
+        case Op::JumpIfNotLe:
+            LABEL(JumpIfNotLe)
+        case Op::JumpIfNotGt:
+            LABEL(JumpIfNotGt)
+        case Op::JumpIfNotGe:
+            LABEL(JumpIfNotGe)
+        case Op::JumpIfNotEq:
+            LABEL(JumpIfNotEq)
+        case Op::JumpIfNotNe:
+            LABEL(JumpIfNotNe) {
+                bool r;
+                if (sp[-2].isInt() && sp[-1].isInt()) {
+                    std::int32_t x = sp[-2].asInt(), y = sp[-1].asInt();
+                    switch (ip->op) {
+                    case Op::JumpIfNotLt:
+                        r = x < y;
+                        break;
+                    case Op::JumpIfNotLe:
+                        r = x <= y;
+                        break;
+                    case Op::JumpIfNotGt:
+                        r = x > y;
+                        break;
+                    case Op::JumpIfNotGe:
+                        r = x >= y;
+                        break;
+                    case Op::JumpIfNotEq:
+                        r = x == y;
+                        break;
+                    default:
+                        r = x != y;
+                        break;
+                    }
+                    sp -= 2;
+                    sp[0].reset();
+                    sp[1].reset();
+                } else {
+                    switch (ip->op) {
+                    case Op::JumpIfNotLt:
+                        r = less(sp[-2], sp[-1], false);
+                        break;
+                    case Op::JumpIfNotLe:
+                        r = less(sp[-2], sp[-1], true);
+                        break;
+                    case Op::JumpIfNotGt:
+                        r = less(sp[-1], sp[-2], false);
+                        break;
+                    case Op::JumpIfNotGe:
+                        r = less(sp[-1], sp[-2], true);
+                        break;
+                    case Op::JumpIfNotEq:
+                        r = sp[-2].equals(sp[-1]);
+                        break;
+                    default:
+                        r = !sp[-2].equals(sp[-1]);
+                        break;
+                    }
+                    sp -= 2;
+                    sp[0].reset();
+                    sp[1].reset();
+                }
+                if (r == ((ip->pad & 8) != 0)) pc = code + ip->b;
+                NEXT();
+            }
+        case Op::CmpLocalInt:
+            LABEL(CmpLocalInt) {
+                const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                bool r;
+                if (v.isInt()) {
+                    std::int32_t x = v.asInt(), y = ip->cache;
+                    switch (ip->pad & 7) {
+                    case 0:
+                        r = x < y;
+                        break;
+                    case 1:
+                        r = x <= y;
+                        break;
+                    case 2:
+                        r = x > y;
+                        break;
+                    case 3:
+                        r = x >= y;
+                        break;
+                    case 4:
+                        r = x == y;
+                        break;
+                    default:
+                        r = x != y;
+                        break;
+                    }
+                } else {
+                    Value y = Value::integer(ip->cache);
+                    switch (ip->pad & 7) {
+                    case 0:
+                        r = less(v, y, false);
+                        break;
+                    case 1:
+                        r = less(v, y, true);
+                        break;
+                    case 2:
+                        r = less(y, v, false);
+                        break;
+                    case 3:
+                        r = less(y, v, true);
+                        break;
+                    case 4:
+                        r = v.equals(y);
+                        break;
+                    default:
+                        r = !v.equals(y);
+                        break;
+                    }
+                }
+                if (r == ((ip->pad & 8) != 0)) pc = code + ip->b;
+                NEXT();
+            }
+        case Op::OpLocal:
+            LABEL(OpLocal)
+        case Op::OpCell:
+            LABEL(OpCell) {
+                Value& v = ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value;
+                auto op = static_cast<Op>(ip->a);
+                if (v.isInt() && sp[-1].isInt() && (op == Op::Add || op == Op::Sub)) {
+                    auto x = static_cast<std::uint32_t>(v.asInt()),
+                         y = static_cast<std::uint32_t>(sp[-1].asInt());
+                    v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
+                    (--sp)->reset();
+                    NEXT();
+                }
+                SYNC();
+                Value r = binary(op, v, sp[-1]);
+                sp = stack_.data() + sp_;
+                base = stack_.data() + f->base;
+                (ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value) =
+                    std::move(r);
+                (--sp)->reset();
+                break;
+            }
+        case Op::Lt:
+            LABEL(Lt)
+        case Op::Le:
+            LABEL(Le)
+        case Op::Gt:
+            LABEL(Gt)
+        case Op::Ge:
+            LABEL(Ge) {
+                bool r;
+                if (sp[-2].isInt() && sp[-1].isInt()) {
+                    std::int32_t x = sp[-2].asInt(), y = sp[-1].asInt();
+                    r = ip->op == Op::Lt   ? x < y
+                        : ip->op == Op::Le ? x <= y
+                        : ip->op == Op::Gt ? x > y
+                                           : x >= y;
+                } else if (ip->op == Op::Lt || ip->op == Op::Le) {
+                    r = less(sp[-2], sp[-1], ip->op == Op::Le);
+                } else {
+                    r = less(sp[-1], sp[-2], ip->op == Op::Ge);
+                }
+                sp[-1] = Value();
+                sp[-2] = Value::boolean(r);
+                --sp;
+                break;
+            }
         case Op::Neg:
+            LABEL(Neg)
             if (sp[-1].isInt())
-                sp[-1] = Value::integer(static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sp[-1].asInt())));
+                sp[-1] = Value::integer(
+                    static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sp[-1].asInt())));
             else if (sp[-1].isFloat())
                 sp[-1] = Value::real(-sp[-1].asFloat());
             else
                 raise(err::Operand, "-" + describe(sp[-1]) + " は計算できない");
             break;
         case Op::Pos:
+            LABEL(Pos)
             if (!sp[-1].isNumber()) raise(err::Operand, "+" + describe(sp[-1]) + " は計算できない");
             break;
-        case Op::Not: sp[-1] = Value::boolean(!sp[-1].truthy()); break;
+        case Op::Not:
+            LABEL(Not) sp[-1] = Value::boolean(!sp[-1].truthy());
+            break;
         case Op::BitNot:
+            LABEL(BitNot)
             if (!sp[-1].isInt()) raise(err::Operand, "~" + describe(sp[-1]) + " は計算できない");
             sp[-1] = Value::integer(~sp[-1].asInt());
             break;
         case Op::IncLocal:
-        case Op::IncCell: {
-            Value& v = in.op == Op::IncLocal ? base[in.b] : base[in.b].as<Cell>()->value;
-            if (v.isInt()) {
-                auto u = static_cast<std::uint32_t>(v.asInt());
-                v = Value::integer(static_cast<std::int32_t>(in.a ? u + 1 : u - 1));
-            } else {
-                SYNC();
-                Value r = binary(in.a ? Op::Add : Op::Sub, v, Value::integer(1));
-                (in.op == Op::IncLocal ? base[in.b] : base[in.b].as<Cell>()->value) = std::move(r);
+            LABEL(IncLocal)
+        case Op::IncCell:
+            LABEL(IncCell) {
+                Value& v = ip->op == Op::IncLocal ? base[ip->b] : base[ip->b].as<Cell>()->value;
+                if (v.isInt()) {
+                    auto u = static_cast<std::uint32_t>(v.asInt());
+                    v.initInt(static_cast<std::int32_t>(ip->a ? u + 1 : u - 1));
+                    NEXT();
+                } else {
+                    SYNC();
+                    Value r = binary(ip->a ? Op::Add : Op::Sub, v, Value::integer(1));
+                    (ip->op == Op::IncLocal ? base[ip->b] : base[ip->b].as<Cell>()->value) =
+                        std::move(r);
+                }
+                break;
             }
-            break;
-        }
-        case Op::Jump: pc = f->fn->proto->code.data() + in.b; break;
+        case Op::Jump:
+            LABEL(Jump) pc = code + ip->b;
+            NEXT();
         case Op::JumpIfFalse:
-            if (!(*--sp).truthy()) pc = f->fn->proto->code.data() + in.b;
+            LABEL(JumpIfFalse)
+            if (!(*--sp).truthy()) pc = code + ip->b;
             *sp = Value();
             break;
         case Op::JumpIfTrue:
-            if ((*--sp).truthy()) pc = f->fn->proto->code.data() + in.b;
+            LABEL(JumpIfTrue)
+            if ((*--sp).truthy()) pc = code + ip->b;
             *sp = Value();
             break;
         case Op::JumpIfDefined:
-            if (!(*--sp).isUndefined()) pc = f->fn->proto->code.data() + in.b;
+            LABEL(JumpIfDefined)
+            if (!(*--sp).isUndefined()) pc = code + ip->b;
             *sp = Value();
             break;
         case Op::AndJump:
+            LABEL(AndJump)
             if (!sp[-1].truthy())
-                pc = f->fn->proto->code.data() + in.b;
+                pc = code + ip->b;
             else
                 *--sp = Value();
             break;
         case Op::OrJump:
+            LABEL(OrJump)
             if (sp[-1].truthy())
-                pc = f->fn->proto->code.data() + in.b;
+                pc = code + ip->b;
             else
                 *--sp = Value();
             break;
-        case Op::NewArray: {
-            Array* a = env_.heap().make<Array>();
-            Value v = Value::object(a);
-            std::size_t n = in.a;
-            a->items().reserve(n);
-            for (Value* p = sp - n; p < sp; ++p) a->items().push_back(std::move(*p));
-            sp -= n;
-            *sp++ = std::move(v);
-            break;
-        }
-        case Op::NewMap: {
-            Map* m = env_.heap().make<Map>();
-            Value v = Value::object(m);
-            std::size_t n = in.a;
-            for (Value* p = sp - 2 * n; p < sp; p += 2) {
-                m->set(p[0], std::move(p[1]));
-                p[0] = Value();
+        case Op::NewArray:
+            LABEL(NewArray) {
+                Array* a = env_.heap().make<Array>();
+                Value v = Value::object(a);
+                std::size_t n = ip->a;
+                a->items().reserve(n);
+                for (Value* p = sp - n; p < sp; ++p) a->items().push_back(std::move(*p));
+                sp -= n;
+                *sp++ = std::move(v);
+                break;
             }
-            sp -= 2 * n;
-            *sp++ = std::move(v);
-            break;
-        }
-        case Op::Closure: {
-            Code* code = f->fn->code.as<Code>();
-            Proto* p = code->protos()[static_cast<std::size_t>(in.b)].get();
-            Closure* c = env_.heap().make<Closure>(f->fn->code, p);
-            Value v = Value::object(c);
-            c->cells.reserve(p->captures.size());
-            for (const Capture& cap : p->captures)
-                c->cells.push_back(cap.fromLocal ? base[cap.index] : f->fn->cells[cap.index]);
-            if (!p->isMethod) c->self = f->self;
-            *sp++ = std::move(v);
-            break;
-        }
-        case Op::NewClass: {
-            std::size_t n = in.a;
-            for (Value* p = sp - n; p < sp; ++p)
-                if (!p->is(ObjType::Class)) raise(err::ArgumentType, describe(*p) + " はクラスではないので継承できない");
-            Value cls = env_.makeClass(consts[in.b].as<String>()->str());
-            for (Value* p = sp - n; p < sp; ++p) {
-                cls.as<Class>()->inherit(*p);
-                *p = Value();
+        case Op::NewMap:
+            LABEL(NewMap) {
+                Map* m = env_.heap().make<Map>();
+                Value v = Value::object(m);
+                std::size_t n = ip->a;
+                for (Value* p = sp - 2 * n; p < sp; p += 2) {
+                    m->set(p[0], std::move(p[1]));
+                    p[0] = Value();
+                }
+                sp -= 2 * n;
+                *sp++ = std::move(v);
+                break;
             }
-            sp -= n;
-            *sp++ = std::move(cls);
+        case Op::Closure:
+            LABEL(Closure) {
+                Code* top = f->fn->code.as<Code>();
+                Proto* p = top->protos()[static_cast<std::size_t>(ip->b)].get();
+                Closure* c = env_.heap().make<Closure>(f->fn->code, p);
+                Value v = Value::object(c);
+                c->cells.reserve(p->captures.size());
+                for (const Capture& cap : p->captures)
+                    c->cells.push_back(cap.fromLocal ? base[cap.index] : f->fn->cells[cap.index]);
+                if (!p->isMethod) c->self = f->self;
+                *sp++ = std::move(v);
+                break;
+            }
+        case Op::NewClass:
+            LABEL(NewClass) {
+                std::size_t n = ip->a;
+                for (Value* p = sp - n; p < sp; ++p)
+                    if (!p->is(ObjType::Class))
+                        raise(err::ArgumentType,
+                              describe(*p) + " はクラスではないので継承できない");
+                Value cls = env_.makeClass(consts[ip->b].as<String>()->str());
+                for (Value* p = sp - n; p < sp; ++p) {
+                    cls.as<Class>()->inherit(*p);
+                    *p = Value();
+                }
+                sp -= n;
+                *sp++ = std::move(cls);
+                break;
+            }
+        case Op::ClassMember:
+            LABEL(ClassMember) {
+                Value v = std::move(*--sp);
+                sp[-1].as<Class>()->define(static_cast<Symbol>(ip->b), std::move(v));
+                break;
+            }
+        case Op::ClassIVar:
+            LABEL(ClassIVar) sp[-1].as<Class>()->addIVar(static_cast<Symbol>(ip->b));
             break;
-        }
-        case Op::ClassMember: {
-            Value v = std::move(*--sp);
-            sp[-1].as<Class>()->define(static_cast<Symbol>(in.b), std::move(v));
-            break;
-        }
-        case Op::ClassIVar: sp[-1].as<Class>()->addIVar(static_cast<Symbol>(in.b)); break;
-        case Op::ClassInit: {
-            Value v = std::move(*--sp);
-            sp[-1].as<Class>()->initializer = std::move(v);
-            break;
-        }
-        case Op::Return: {
-            Value result = std::move(*--sp);
-            std::size_t fi = frames_.size() - 1;
-            while (!handlers_.empty() && handlers_.back().frame == fi) handlers_.pop_back();
-            std::uint8_t flags = f->flags;
-            if (flags & Construct) result = f->self;
-            Value* callee = base - 1;
-            for (Value* p = callee; p < sp; ++p) *p = Value();
-            sp = callee;
-            if (!(flags & Discard)) *sp++ = std::move(result);
-            frames_.pop_back();
-            SYNC();
-            if (frames_.size() == stopFrame) return;
-            LOAD();
-            break;
-        }
+        case Op::ClassInit:
+            LABEL(ClassInit) {
+                Value v = std::move(*--sp);
+                sp[-1].as<Class>()->initializer = std::move(v);
+                break;
+            }
+        case Op::Return:
+            LABEL(Return) {
+                Value result = std::move(*--sp);
+                std::size_t fi = frames_.size() - 1;
+                while (!handlers_.empty() && handlers_.back().frame == fi) handlers_.pop_back();
+                std::uint8_t flags = f->flags;
+                if (flags & Construct) result = f->self;
+                Value* callee = base - 1;
+                for (Value* p = callee; p < sp; ++p) *p = Value();
+                sp = callee;
+                if (!(flags & Discard)) *sp++ = std::move(result);
+                frames_.pop_back();
+                SYNC();
+                if (frames_.size() == stopFrame) return;
+                LOAD();
+                break;
+            }
         case Op::Try:
-            handlers_.push_back(Handler{frames_.size() - 1, static_cast<std::size_t>(sp - stack_.data()),
-                                        static_cast<std::size_t>(in.b)});
+            LABEL(Try)
+            handlers_.push_back(Handler{frames_.size() - 1,
+                                        static_cast<std::size_t>(sp - stack_.data()),
+                                        static_cast<std::size_t>(ip->b)});
             break;
-        case Op::EndTry: handlers_.pop_back(); break;
-        case Op::Throw: {
-            SYNC();
-            Value v = std::move(*--sp);
-            SYNC();
-            throw ScriptThrow{std::move(v)};
-        }
+        case Op::EndTry:
+            LABEL(EndTry) handlers_.pop_back();
+            break;
+        case Op::Throw:
+            LABEL(Throw) {
+                SYNC();
+                Value v = std::move(*--sp);
+                SYNC();
+                throw ScriptThrow{std::move(v)};
+            }
         case Op::Yield:
+            LABEL(Yield)
             raise(err::Yield, "ファイバーの外でyieldした");
         }
     }
 #undef LOAD
 #undef SYNC
+#undef NEXT
+#undef LABEL
 }
 
 } // namespace xtal

@@ -62,7 +62,8 @@ private:
     // Calls the callee at stack_[at] with the argc values above it. Pushes a frame and returns
     // true for a script function; otherwise finishes the call, leaves the result at stack_[at]
     // (unless discarded) and returns false. sp_ is set either way.
-    bool invoke(std::size_t at, int argc, const Value& self, bool selfGiven, std::uint8_t flags = 0);
+    bool invoke(std::size_t at, int argc, const Value& self, bool selfGiven,
+                std::uint8_t flags = 0);
     void placeNamed(std::size_t at, int& argc, const std::string& packed);
     bool execute(std::size_t stopFrame, std::size_t callAt, Value& thrown);
     void dispatch(std::size_t stopFrame);

@@ -149,6 +149,33 @@ public:
         return v;
     }
 
+    // Fast paths for slots known to hold nothing counted (the VM's free stack slots).
+    void initCopy(const Value& v) {
+        p_ = v.p_;
+        tag_ = v.tag_;
+        if (tag_ >= KindCounted) o_->retain();
+    }
+    void initInt(std::int32_t i) {
+        p_ = nullptr;
+        i_ = i;
+        tag_ = KindInt;
+    }
+    void initBool(bool b) {
+        p_ = nullptr;
+        tag_ = b ? KindTrue : KindFalse;
+    }
+    void reset() {
+        if (tag_ >= KindCounted) {
+            Object* o = o_;
+            p_ = nullptr;
+            tag_ = KindNull;
+            o->release();
+        } else {
+            p_ = nullptr;
+            tag_ = KindNull;
+        }
+    }
+
     std::uint32_t tag() const { return tag_; }
     std::uint32_t kind() const { return tag_ & KindMask; }
     bool truthy() const { return tag_ > KindFalse; }

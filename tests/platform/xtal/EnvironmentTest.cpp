@@ -1,5 +1,5 @@
-#include "platform/xtal/Array.h"
 #include "platform/xtal/Environment.h"
+#include "platform/xtal/Array.h"
 #include "platform/xtal/Error.h"
 #include "platform/xtal/String.h"
 
@@ -47,7 +47,8 @@ TEST_F(Env, CompileErrorGivesFileLineColumnAndNull) {
     ASSERT_EQ(env.errors().size(), 1u);
     EXPECT_EQ(env.errors()[0].line, 2);
     EXPECT_EQ(env.errors()[0].column, 7);
-    EXPECT_EQ(env.errors()[0].text().rfind("stage.xtal:2:7: XCE1001: ", 0), 0u) << env.errors()[0].text();
+    EXPECT_EQ(env.errors()[0].text().rfind("stage.xtal:2:7: XCE1001: ", 0), 0u)
+        << env.errors()[0].text();
 }
 
 TEST_F(Env, RunTimeErrorCarriesCodeFileAndLine) {
@@ -71,7 +72,8 @@ xtal::Value twice(xtal::VM&, const Value&, const Value* args, int, void*) {
 
 TEST_F(Env, NativeFunctionErrorsAreCatchableScriptErrors) {
     env.defineGlobal("twice", env.makeNative("twice", twice, 1, 1));
-    Value code = env.compile("println(twice(4)); try { twice(\"a\"); } catch(e) { println(e.code); } twice();");
+    Value code = env.compile(
+        "println(twice(4)); try { twice(\"a\"); } catch(e) { println(e.code); } twice();");
     ASSERT_FALSE(env.run(code));
     EXPECT_EQ(out, "8\nXRE1001\n");
     EXPECT_EQ(env.exceptionCode(), xtal::err::ArgumentCount);

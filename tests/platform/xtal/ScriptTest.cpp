@@ -13,7 +13,9 @@ struct Case {
     const char* error; // "" when the script runs to its end
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
 
 class ScriptCase : public testing::TestWithParam<Case> {};
 
@@ -33,87 +35,108 @@ const Case syntaxCases[] = {
     {"incdec", "i: 0; ++i; i++; i++; --i; println(i);", "2\n", ""},
     {"fun_statement", "fun add(a, b){ return a + b; } println(add(2, 3));", "5\n", ""},
     {"fun_expression", "add: fun(a, b){ return a + b; }; println(add(2, 3));", "5\n", ""},
-    {"default_arg", "fun f(a, b: 10){ return a + b; } println(f(1)); println(f(1, 2));", "11\n3\n", ""},
-    {"named_arg", "fun f(a, b: 0, c: 0){ return a * 100 + b * 10 + c; } println(f(1, c: 3));", "103\n", ""},
+    {"default_arg", "fun f(a, b: 10){ return a + b; } println(f(1)); println(f(1, 2));", "11\n3\n",
+     ""},
+    {"named_arg", "fun f(a, b: 0, c: 0){ return a * 100 + b * 10 + c; } println(f(1, c: 3));",
+     "103\n", ""},
     {"surplus_args", "fun f(a){ return a; } println(f(1, 2, 3));", "1\n", ""},
     {"missing_args", "fun f(a, b){ return b; } println(f(1));", "undefined\n", ""},
     {"closure_counter",
-     "fun counter(){ n: 0; return fun(){ n += 1; return n; }; } c: counter(); c(); c(); println(c());",
+     "fun counter(){ n: 0; return fun(){ n += 1; return n; }; } c: counter(); c(); c(); "
+     "println(c());",
      "3\n", ""},
-    {"closure_nested", "fun a(){ x: 1; return fun(){ return fun(){ return x; }; }; } println(a()()());",
-     "1\n", ""},
-    {"closure_shares_cell", "fun f(){ x: 1; g: fun(){ return x; }; x = 7; return g(); } println(f());",
-     "7\n", ""},
+    {"closure_nested",
+     "fun a(){ x: 1; return fun(){ return fun(){ return x; }; }; } println(a()()());", "1\n", ""},
+    {"closure_shares_cell",
+     "fun f(){ x: 1; g: fun(){ return x; }; x = 7; return g(); } println(f());", "7\n", ""},
     {"closure_per_iteration",
      "fs: []; for(i: 0; i < 3; ++i){ j: i; fs.push_back(fun(){ return j; }); } "
      "println(fs[0]() ~ fs[1]() ~ fs[2]());",
      "012\n", ""},
     {"captured_param", "fun f(a){ return fun(){ a += 1; return a; }; } g: f(5); g(); println(g());",
      "7\n", ""},
-    {"if_else", "fun s(x){ if(x < 0){ return \"neg\"; } else if(x == 0){ return \"zero\"; } else { return \"pos\"; } } "
-               "println(s(-1) ~ s(0) ~ s(1));",
+    {"if_else",
+     "fun s(x){ if(x < 0){ return \"neg\"; } else if(x == 0){ return \"zero\"; } else { return "
+     "\"pos\"; } } "
+     "println(s(-1) ~ s(0) ~ s(1));",
      "negzeropos\n", ""},
-    {"if_without_braces", "x: 1; if(x == 1) println(\"one\"); else println(\"other\");", "one\n", ""},
+    {"if_without_braces", "x: 1; if(x == 1) println(\"one\"); else println(\"other\");", "one\n",
+     ""},
     {"while", "i: 0; s: 0; while(i < 5){ s += i; ++i; } println(s);", "10\n", ""},
     {"for", "s: 0; for(i: 0; i < 5; ++i){ s += i; } println(s);", "10\n", ""},
     {"break_continue",
-     "s: 0; for(i: 0; i < 10; ++i){ if(i % 2 == 0) continue; if(i > 7) break; s += i; } println(s);",
+     "s: 0; for(i: 0; i < 10; ++i){ if(i % 2 == 0) continue; if(i > 7) break; s += i; } "
+     "println(s);",
      "16\n", ""},
     {"return_without_value", "fun f(){ return; } println(f());", "undefined\n", ""},
     {"ternary", "println(1 < 2 ? \"y\" : \"n\");", "y\n", ""},
     {"logic", "println(!true); println(true && 3); println(null || 4); println(false && x);",
      "false\n3\n4\nfalse\n", ""},
-    {"array", "a: [1, 2, 3]; a[1] = 20; a.push_back(4); println(a); println(a.size); println(a[-1]);",
+    {"array",
+     "a: [1, 2, 3]; a[1] = 20; a.push_back(4); println(a); println(a.size); println(a[-1]);",
      "[1, 20, 3, 4]\n4\n4\n", ""},
-    {"map", "m: [\"k\": 1, 2: \"two\"]; m[\"z\"] = 3; println(m[\"k\"] + m[\"z\"]); println(m[2]); println(m.size);",
+    {"map",
+     "m: [\"k\": 1, 2: \"two\"]; m[\"z\"] = 3; println(m[\"k\"] + m[\"z\"]); println(m[2]); "
+     "println(m.size);",
      "4\ntwo\n3\n", ""},
     {"empty_map", "m: [:]; println(m.size); println(m); println([]);", "0\n[:]\n[]\n", ""},
     {"map_missing_key", "m: [:]; println(m[\"no\"]);", "undefined\n", ""},
     {"method_on_value", "println(\"abc\".length); println(3.to_s ~ \"!\");", "3\n3!\n", ""},
     {"p", "x: 5.p; (x + 1).p;", "5\n6\n", ""},
     {"string_escapes", "println(\"a\\tb\\\\c\\\"d\\x41\");", "a\tb\\c\"dA\n", ""},
-    {"hex_and_float", "println(0x1F); println(0xFFFFFFFF); println(1.5); println(2.0); println(1e3);",
+    {"hex_and_float",
+     "println(0x1F); println(0xFFFFFFFF); println(1.5); println(2.0); println(1e3);",
      "31\n-1\n1.5\n2.0\n1000.0\n", ""},
     {"comments", "// line\n/* block\n comment */ println(1); // tail", "1\n", ""},
-    {"try_catch", "try { throw \"boom\"; } catch(e) { println(\"caught \" ~ e); }", "caught boom\n", ""},
+    {"try_catch", "try { throw \"boom\"; } catch(e) { println(\"caught \" ~ e); }", "caught boom\n",
+     ""},
     {"catch_runtime_error", "try { x: 1 / 0; } catch(e) { println(e.code); println(e.line); }",
      "XRE1002\n1\n", ""},
     {"catch_in_caller",
-     "fun f(){ throw \"x\"; } fun g(){ try { f(); } catch(e) { return \"got \" ~ e; } } println(g());",
+     "fun f(){ throw \"x\"; } fun g(){ try { f(); } catch(e) { return \"got \" ~ e; } } "
+     "println(g());",
      "got x\n", ""},
-    {"finally", "try { println(1); } finally { println(2); } "
-                "try { try { throw 3; } finally { println(4); } } catch(e) { println(e); }",
+    {"finally",
+     "try { println(1); } finally { println(2); } "
+     "try { try { throw 3; } finally { println(4); } } catch(e) { println(e); }",
      "1\n2\n4\n3\n", ""},
-    {"try_in_loop_break", "for(i: 0; i < 3; ++i){ try { if(i == 1) break; } catch(e) {} } "
-                          "try { throw 9; } catch(e) { println(e); }",
+    {"try_in_loop_break",
+     "for(i: 0; i < 3; ++i){ try { if(i == 1) break; } catch(e) {} } "
+     "try { throw 9; } catch(e) { println(e); }",
      "9\n", ""},
     {"uncaught_throw", "throw \"bad\";", "", "throw bad"},
     {"class_expression",
      "Foo: class{ @bar: 10; initialize: method(v){ @bar = v; } get: method(){ return @bar; } }; "
      "println(Foo(3).get()); println(Foo(4).get);",
      "3\n4\n", ""},
-    {"class_statement", "class Foo{ _x: 0; initialize(v){ _x = v; } x(){ return _x; } } println(Foo(7).x);",
-     "7\n", ""},
+    {"class_statement",
+     "class Foo{ _x: 0; initialize(v){ _x = v; } x(){ return _x; } } println(Foo(7).x);", "7\n",
+     ""},
     {"class_default_ivar", "class Foo{ _x: 5; x(){ return _x; } } println(Foo().x);", "5\n", ""},
     {"class_inherit",
      "Foo: class{ @v: 0; initialize: method(v){ @v = v; } v: method(){ return @v; } }; "
      "Boo: class(Foo){ initialize: method(v){ Foo::initialize(v * 2); } }; println(Boo(5).v);",
      "10\n", ""},
-    {"class_override", "class A{ who(){ return \"A\"; } hi(){ return \"hi \" ~ this.who; } } "
-                       "class B(A){ who(){ return \"B\"; } } println(B().hi());",
+    {"class_override",
+     "class A{ who(){ return \"A\"; } hi(){ return \"hi \" ~ this.who; } } "
+     "class B(A){ who(){ return \"B\"; } } println(B().hi());",
      "hi B\n", ""},
-    {"setter", "class P{ _x: 0; x(){ return _x; } set_x(v){ _x = v; } } p: P(); p.x = 9; p.x += 1; println(p.x);",
+    {"setter",
+     "class P{ _x: 0; x(){ return _x; } set_x(v){ _x = v; } } p: P(); p.x = 9; p.x += 1; "
+     "println(p.x);",
      "10\n", ""},
-    {"scoped_get", "class A{ k: 42; f(){ return 1; } } println(A::k); g: A::f; println(g());", "42\n1\n", ""},
+    {"scoped_get", "class A{ k: 42; f(){ return 1; } } println(A::k); g: A::f; println(g());",
+     "42\n1\n", ""},
     {"instance_to_s", "class A{ to_s(){ return \"<A>\"; } } println(A()); println(\"x\" ~ A());",
      "<A>\nx<A>\n", ""},
-    {"method_fun_this", "class A{ _n: 3; get(){ f: fun(){ return _n; }; return f(); } } println(A().get);",
-     "3\n", ""},
-    {"fiber_syntax", "fun make(){ f: fiber{ println(1); }; return f; } fiber g(c){ } println(\"ok\");",
-     "ok\n", ""},
+    {"method_fun_this",
+     "class A{ _n: 3; get(){ f: fun(){ return _n; }; return f(); } } println(A().get);", "3\n", ""},
+    {"fiber_syntax",
+     "fun make(){ f: fiber{ println(1); }; return f; } fiber g(c){ } println(\"ok\");", "ok\n", ""},
     {"japanese_identifier", "体力: 100; 体力 -= 1; println(体力);", "99\n", ""},
     {"sjis_5c_trail", "s: \"表示\"; println(s); println(s.length);", "表示\n2\n", ""},
-    {"exception_constructor", "try { throw Exception(\"mine\"); } catch(e) { println(e.message); }", "mine\n", ""},
+    {"exception_constructor", "try { throw Exception(\"mine\"); } catch(e) { println(e.message); }",
+     "mine\n", ""},
     {"semicolons_optional", "x: 1\ny: 2\nprintln(x + y)\n", "3\n", ""},
 };
 
@@ -128,7 +151,8 @@ const Case arithmeticCases[] = {
     {"int_wraps", "println(2147483647 + 1);", "-2147483648\n", ""},
     {"int_mul_wraps", "println(65536 * 65536);", "0\n", ""},
     {"shift_mod_32", "println(1 << 33); println(-8 >> 1); println(-1 >>> 28);", "2\n-4\n15\n", ""},
-    {"bit_ops", "println(6 & 3); println(6 | 3); println(6 ^ 3); println(~0);", "2\n7\n5\n-1\n", ""},
+    {"bit_ops", "println(6 & 3); println(6 | 3); println(6 ^ 3); println(~0);", "2\n7\n5\n-1\n",
+     ""},
     {"float_mixed", "println(1 + 0.5); println(3 * 0.5);", "1.5\n1.5\n", ""},
     {"div_zero", "x: 1 / 0;", "", "XRE1002"},
     {"mod_zero", "x: 1 % 0;", "", "XRE1002"},
@@ -137,9 +161,11 @@ const Case arithmeticCases[] = {
     {"int_min_mod", "x: -2147483648 % -1;", "", "XRE1011"},
     {"compare", "println(1 < 2); println(2 <= 1); println(\"a\" < \"b\"); println(1 == 1.0);",
      "true\nfalse\ntrue\ntrue\n", ""},
-    {"identity", "println(1 === 1.0); println(\"a\" === \"a\"); println([] == []);", "false\ntrue\nfalse\n", ""},
+    {"identity", "println(1 === 1.0); println(\"a\" === \"a\"); println([] == []);",
+     "false\ntrue\nfalse\n", ""},
     {"cat_converts", "println(\"n=\" ~ 1 ~ \",\" ~ 2.5 ~ null);", "n=1,2.5null\n", ""},
-    {"precedence", "println(1 + 2 * 3); println((1 + 2) * 3); println(\"v\" ~ 1 + 2);", "7\n9\nv3\n", ""},
+    {"precedence", "println(1 + 2 * 3); println((1 + 2) * 3); println(\"v\" ~ 1 + 2);",
+     "7\n9\nv3\n", ""},
     {"add_string_fails", "x: \"a\" + 1;", "", "XRE1009"},
     {"compare_mixed_fails", "x: \"a\" < 1;", "", "XRE1009"},
 };
@@ -172,8 +198,8 @@ const Case errorCases[] = {
     {"native_no_args", "[].size(1);", "", "XRE1007"},
     {"native_arg_count", "[].push_back();", "", "XRE1006"},
     {"deep_recursion", "fun f(n){ return f(n + 1); } f(0);", "", "XRE1008"},
-    {"deep_recursion_caught", "fun f(n){ return f(n + 1); } try { f(0); } catch(e) { println(e.code); }",
-     "XRE1008\n", ""},
+    {"deep_recursion_caught",
+     "fun f(n){ return f(n + 1); } try { f(0); } catch(e) { println(e.code); }", "XRE1008\n", ""},
     {"recursive_construct", "class N{ _next: N(); } N();", "", "XRE1008"},
     {"ivar_outside_instance", "fun f(){ return @x; } f();", "", "XRE1012"},
     {"yield_outside_fiber", "yield 1;", "", "XRE1013"},
@@ -197,9 +223,10 @@ const Case sourceCases[] = {
     {"break_outside_loop", "x: 1;\nbreak;", "", "XCE1001 2:1"},
     {"assign_to_call", "f() = 1;", "", "XCE1001 1:5"},
     {"int_too_large", "x: 4294967296;", "", "XCE1001 1:4"},
-    {"deep_nesting", "x: ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-                     "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-                     "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1;",
+    {"deep_nesting",
+     "x: ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+     "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+     "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1;",
      "", "XCE1001 1:103"},
 };
 

@@ -1,0 +1,99 @@
+// The script VM against Lua 5.4 on the same work: recursive calls, a tight loop and method calls.
+#include "platform/xtal/Environment.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* const xtalFib = "fun fib(n){ if(n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
+                            "result: fib(27);";
+const char* const luaFib =
+    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+    "result = fib(27)";
+
+const char* const xtalLoop =
+    "fun run(){ s: 0; for(i: 0; i < 10000000; ++i){ s += i; } return s; }\n"
+    "result: run();";
+const char* const luaLoop =
+    "local function run() local s = 0 for i = 0, 9999999 do s = s + i end return s end\n"
+    "result = run()";
+
+const char* const xtalMethods =
+    "class Counter{ _n: 0; add(k){ _n += k; } get(){ return _n; } }\n"
+    "fun run(){ c: Counter(); for(i: 0; i < 1000000; ++i){ c.add(1); } return c.get(); }\n"
+    "result: run();";
+const char* const luaMethods = "local Counter = {} Counter.__index = Counter\n"
+                               "function Counter.new() return setmetatable({n = 0}, Counter) end\n"
+                               "function Counter:add(k) self.n = self.n + k end\n"
+                               "function Counter:get() return self.n end\n"
+                               "local function run() local c = Counter.new() for i = 0, 999999 do "
+                               "c:add(1) end return c:get() end\n"
+                               "result = run()";
+
+void runXtal(benchmark::State& state, const char* src) {
+    xtal::Environment env;
+    xtal::Value code = env.compile(src, "bench.xtal");
+    if (code.isNull()) {
+        state.SkipWithError(env.errors().front().text().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!env.run(code)) {
+            state.SkipWithError(env.exceptionText().c_str());
+            return;
+        }
+    }
+}
+
+void runLua(benchmark::State& state, const char* src) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, src) != LUA_OK) {
+        state.SkipWithError(lua_tostring(L, -1));
+        lua_close(L);
+        return;
+    }
+    for (auto _ : state) {
+        lua_pushvalue(L, -1);
+        if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(L, -1));
+            break;
+        }
+    }
+    lua_close(L);
+}
+
+void XtalFib(benchmark::State& s) {
+    runXtal(s, xtalFib);
+}
+void LuaFib(benchmark::State& s) {
+    runLua(s, luaFib);
+}
+void XtalLoop(benchmark::State& s) {
+    runXtal(s, xtalLoop);
+}
+void LuaLoop(benchmark::State& s) {
+    runLua(s, luaLoop);
+}
+void XtalMethods(benchmark::State& s) {
+    runXtal(s, xtalMethods);
+}
+void LuaMethods(benchmark::State& s) {
+    runLua(s, luaMethods);
+}
+
+BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
+BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);
+BENCHMARK(XtalLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(LuaLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(XtalMethods)->Unit(benchmark::kMillisecond);
+BENCHMARK(LuaMethods)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
