@@ -51,7 +51,8 @@ TEST(DebugLogTest, DefaultOutStringAndOutIntGoThroughPrintf) {
 }
 
 TEST(DebugLogTest, SetSinkReleasesTheOldSink) {
-    static int destroyed = 0;
+    static int destroyed;
+    destroyed = 0;
     struct Sink : ILogSink {
         ~Sink() override { ++destroyed; }
     };

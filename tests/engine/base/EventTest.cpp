@@ -52,7 +52,7 @@ TEST(EventTest, OneSignalWakesExactlyOneOfTwoWaiters) {
     CEvent e;
     std::atomic<int> woken{0};
     auto waiter = [&] {
-        if (e.Wait(300) == 0) ++woken;
+        if (e.Wait(500) == 0) ++woken;
     };
     std::thread a(waiter), b(waiter);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -127,7 +127,7 @@ TEST(MonitorTest, NotifyThreadWakesOnlyThatThreadsWaiters) {
     AwaitWaiters(monitor, 1);
     std::thread other([&] {
         CScopedLock lock(monitor);
-        otherResult = monitor.Wait(50);
+        otherResult = monitor.Wait(Platform::kInfinite);
     });
     AwaitWaiters(monitor, 2);
     {
@@ -135,9 +135,15 @@ TEST(MonitorTest, NotifyThreadWakesOnlyThatThreadsWaiters) {
         monitor.NotifyThread(targetId);
     }
     target.join();
-    other.join();
     EXPECT_EQ(targetResult.load(), 0);
-    EXPECT_EQ(otherResult.load(), 1);
+    {
+        CScopedLock lock(monitor);
+        EXPECT_EQ(monitor.GetWaiterCount(), 1u); // the other one still waits
+        EXPECT_EQ(otherResult.load(), -1);
+        monitor.Notify();
+    }
+    other.join();
+    EXPECT_EQ(otherResult.load(), 0);
 }
 
 class WaitingThread : public CThread {

@@ -241,6 +241,7 @@ struct Shared {
 };
 
 TEST(RefPtrConcurrencyTest, CountsStayExactAcrossThreads) {
+    g_concurrentDestroyed = 0;
     CRefPtr<Shared> shared(new Shared);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

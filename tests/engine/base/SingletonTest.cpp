@@ -42,7 +42,9 @@ struct Counted {
 };
 
 TEST(SingletonTest, ReleaseDestroysAndTheNextUseMakesAnew) {
-    CSingleton<Counted>::Release(); // nothing made yet: nothing happens
+    CSingleton<Counted>::Release();
+    Counted::made = Counted::gone = 0;
+    CSingleton<Counted>::Release(); // nothing made: nothing happens
     EXPECT_EQ(Counted::gone, 0);
     Counted* first = CSingleton<Counted>::Ensure();
     ASSERT_NE(first, nullptr);
