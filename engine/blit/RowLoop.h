@@ -6,7 +6,8 @@
 //   void operator()(const BYTE* src, BYTE* dst) const;   one destination pixel
 // and optionally
 //   static constexpr bool kRowMove = true;   the operation copies the whole pixel unchanged,
-//                                            so a 1:1 row may be moved as one byte block.
+//                                            so a 1:1 row may be moved as one byte block;
+//   void RowSpan(const BYTE* src, BYTE* dst, LONG n) const;   a whole 1:1 row at once.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,11 @@ namespace RowLoopDetail {
 template <class Op>
 concept RowMove = requires {
     requires Op::kRowMove;
+};
+
+template <class Op>
+concept RowSpan = requires(const Op& op, const BYTE* s, BYTE* d, LONG n) {
+    op.RowSpan(s, d, n);
 };
 
 // Eight consecutive pixels, written out without a loop test between them.
@@ -54,6 +60,8 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
         for (LONG y = 0;; ++y) {
             if constexpr (RowLoopDetail::RowMove<Op>) {
                 std::memmove(d, s, std::size_t(n) * db);
+            } else if constexpr (RowLoopDetail::RowSpan<Op>) {
+                op.RowSpan(s, d, n);
             } else {
                 const BYTE* sp = s;
                 BYTE* dp = d;

@@ -121,12 +121,18 @@ struct MixAlphaLevelOp : WeightedDetail::Sizes<S, D> {
     unsigned dstLevel;
 };
 
-// Op applied only where the source pixel is not the colour key of the source type.
-template <ESurfaceType S, class Op> struct KeyedOp : Op {
-    explicit KeyedOp(const BltOpParam& op) : Op(op), key(op.key & KeyBits<S>::kMask) {}
+// Op applied only where the source pixel is not the colour key of the source type. It holds
+// Op rather than deriving from it, so that no whole-row form of Op can skip the key test.
+template <ESurfaceType S, class Op> struct KeyedOp {
+    static constexpr int kSrcBytes = Op::kSrcBytes;
+    static constexpr int kDstBytes = Op::kDstBytes;
+
+    explicit KeyedOp(const BltOpParam& op) : inner(op), key(op.key & KeyBits<S>::kMask) {}
     void operator()(const BYTE* s, BYTE* d) const {
-        if (KeyBits<S>::Pixel(s) != key) Op::operator()(s, d);
+        if (KeyBits<S>::Pixel(s) != key) inner(s, d);
     }
+
+    Op inner;
     DWORD key;
 };
 

@@ -33,6 +33,7 @@ template <ESurfaceType S, ESurfaceType D> struct CopyKeyOp {
     static constexpr int kDstBytes = CopyOp<S, D>::kDstBytes;
 
     explicit CopyKeyOp(DWORD packedKey) : key(packedKey & KeyBits<S>::kMask) {}
+    explicit CopyKeyOp(const BltOpParam& op) : CopyKeyOp(op.key) {}
     void operator()(const BYTE* s, BYTE* d) const {
         if (KeyBits<S>::Pixel(s) != key) CopyOp<S, D>::Apply(s, d);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/blit/RowLoop.h"
 #include "engine/blit/copy/CopyOp.h"
+#include "engine/blit/simd/KernelRowOp.h"
 #include "engine/graphics/BlendTable.h"
 
 namespace Tamberlo {
@@ -14,6 +15,14 @@ struct CopyToPaletteOp {
     void operator()(const BYTE* s, BYTE* d) const {
         *d = Rgb555ToPaletteTable[PixelDetail::Load16(s) & 0x7FFF];
     }
+};
+
+template <ESurfaceType S, ESurfaceType D> struct CopyBodyOp { using type = CopyOp<S, D>; };
+template <> struct CopyBodyOp<SURFACE_ARGB8888, SURFACE_XRGB8888> {
+    using type = KernelRowOp<CopyOp<SURFACE_ARGB8888, SURFACE_XRGB8888>, EKernelRow::CopyClearTop>;
+};
+template <> struct CopyBodyOp<SURFACE_XRGB8888, SURFACE_ARGB8888> {
+    using type = KernelRowOp<CopyOp<SURFACE_XRGB8888, SURFACE_ARGB8888>, EKernelRow::CopySetTop>;
 };
 
 } // namespace

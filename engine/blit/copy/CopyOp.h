@@ -3,6 +3,7 @@
 // bits and leaves the low bits zero; narrowing drops the low bits.
 #pragma once
 
+#include "engine/graphics/Blt.h"
 #include "engine/graphics/SurfaceInfo.h"
 
 namespace Tamberlo {
@@ -126,6 +127,9 @@ template <ESurfaceType S, ESurfaceType D> struct CopyOp {
     static constexpr bool kA4Same = S == D && (S == SURFACE_RGB565A4 || S == SURFACE_RGB555A4);
     // Whole pixels copied byte for byte.
     static constexpr bool kRowMove = S == D && !kA4Same;
+
+    CopyOp() = default;
+    explicit CopyOp(const BltOpParam&) {}
 
     static void Apply(const BYTE* s, BYTE* d) {
         if constexpr (kRowMove) {
