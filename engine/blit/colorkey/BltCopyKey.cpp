@@ -27,7 +27,7 @@ template <> struct CopyKeyBodyOp<SURFACE_XRGB8888, SURFACE_ARGB8888> {
 #define ARCBOLT_DEFINE_COPY_KEY_BODY(S, D)                                                         \
     int BltCopyKey_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,            \
                              const BltOpParam& op) {                                               \
-        return BltRows(src, dst, info, CopyKeyOp<SURFACE_##S, SURFACE_##D>(op.key));               \
+        return BltRows(src, dst, info, CopyKeyBodyOp<SURFACE_##S, SURFACE_##D>::type(op));         \
     }
 ARCBOLT_COPY_KEY_BODIES(ARCBOLT_DEFINE_COPY_KEY_BODY)
 #undef ARCBOLT_DEFINE_COPY_KEY_BODY

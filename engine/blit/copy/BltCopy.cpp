@@ -29,8 +29,8 @@ template <> struct CopyBodyOp<SURFACE_XRGB8888, SURFACE_ARGB8888> {
 
 #define ARCBOLT_DEFINE_COPY_BODY(S, D)                                                             \
     int BltCopy_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,               \
-                          const BltOpParam&) {                                                     \
-        return BltRows(src, dst, info, CopyOp<SURFACE_##S, SURFACE_##D>{});                        \
+                          const BltOpParam& op) {                                                  \
+        return BltRows(src, dst, info, CopyBodyOp<SURFACE_##S, SURFACE_##D>::type(op));            \
     }
 ARCBOLT_COPY_BODIES(ARCBOLT_DEFINE_COPY_BODY)
 #undef ARCBOLT_DEFINE_COPY_BODY
