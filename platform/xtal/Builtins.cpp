@@ -166,6 +166,7 @@ Value arrayJoin(VM& vm, const Value& self, const Value* args, int argc, void*) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) s += sep;
         s += vm.toString(items[i]);
+        if (s.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
     }
     return vm.env().makeString(s);
 }
@@ -173,7 +174,7 @@ Value arrayConstruct(VM& vm, const Value&, const Value* args, int argc, void*) {
     std::vector<Value> items;
     if (argc > 0) {
         std::int32_t n = intArg(args, 0);
-        if (n < 0 || n > (1 << 24)) raise(err::ArgumentType, "配列の大きさが不正");
+        if (n < 0 || n > (1 << 20)) raise(err::ArgumentType, "配列の大きさが不正");
         items.resize(static_cast<std::size_t>(n));
     }
     return Value::object(vm.env().heap().make<Array>(std::move(items)));

@@ -22,6 +22,7 @@ constexpr const char* Index = "XRE1010";            // an index outside an array
 constexpr const char* Overflow = "XRE1011";         // an integer result that does not fit
 constexpr const char* InstanceVariable = "XRE1012"; // an instance variable outside an instance
 constexpr const char* Yield = "XRE1013";            // yield outside a fiber
+constexpr const char* StepLimit = "XRE1014";        // the host's step budget ran out
 constexpr const char* User = "XRE1000";             // made by a script with Exception(message)
 // Compile error code.
 constexpr const char* Syntax = "XCE1001";

@@ -192,6 +192,7 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         Closure* c = callee.as<Closure>();
         Proto& p = *c->proto;
         if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
+        if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
         std::size_t base = at + 1;
         std::size_t params = p.paramCount;
         // Surplus arguments are dropped; missing ones are undefined.
@@ -318,73 +319,106 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
 }
 
 std::string VM::toString(const Value& v) {
-    return toString(v, 0);
+    std::string out;
+    appendText(v, 0, out);
+    return out;
 }
 
-std::string VM::toString(const Value& v, int depth) {
+void VM::appendText(const Value& v, int depth, std::string& out) {
     switch (v.kind()) {
     case KindNull:
-        return "null";
+        out += "null";
+        return;
     case KindUndefined:
-        return "undefined";
+        out += "undefined";
+        return;
     case KindTrue:
-        return "true";
+        out += "true";
+        return;
     case KindFalse:
-        return "false";
+        out += "false";
+        return;
     case KindInt:
-        return std::to_string(v.asInt());
+        out += std::to_string(v.asInt());
+        return;
     case KindFloat:
-        return formatFloat(v.asFloat());
+        out += formatFloat(v.asFloat());
+        return;
     case KindString:
-        return v.as<String>()->str();
+        out += v.as<String>()->str();
+        return;
     case KindNativeRef:
-        return "<native>";
+        out += "<native>";
+        return;
     default:
         break;
     }
     auto item = [&](const Value& x) {
-        if (x.isString()) return "\"" + x.as<String>()->str() + "\"";
-        return toString(x, depth + 1);
+        if (x.isString()) {
+            out += '"';
+            out += x.as<String>()->str();
+            out += '"';
+        } else {
+            appendText(x, depth + 1, out);
+        }
+        if (out.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
     };
-    switch (v.asObject()->type()) {
-    case ObjType::Array: {
-        if (depth > 16) return "[...]";
-        std::string s = "[";
-        auto& items = v.as<Array>()->items();
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i) s += ", ";
-            Value x = items[i];
-            s += item(x);
+    ObjType type = v.asObject()->type();
+    if (type == ObjType::Array || type == ObjType::Map) {
+        // A container inside itself, or nested too deep, shows as "[...]".
+        Object* o = v.asObject();
+        bool open = depth > 32;
+        for (Object* p : printing_) open = open || p == o;
+        if (open) {
+            out += "[...]";
+            return;
         }
-        return s + "]";
-    }
-    case ObjType::Map: {
-        if (depth > 16) return "[...]";
-        Map* m = v.as<Map>();
-        if (m->size() == 0) return "[:]";
-        std::string s = "[";
-        auto entries = m->entries();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (i) s += ", ";
-            s += item(entries[i].first) + ": " + item(entries[i].second);
+        if (type == ObjType::Map && v.as<Map>()->size() == 0) {
+            out += "[:]";
+            return;
         }
-        return s + "]";
+        printing_.push_back(o);
+        struct Pop {
+            ~Pop() { v.pop_back(); }
+            std::vector<Object*>& v;
+        } pop{printing_};
+        out += '[';
+        if (type == ObjType::Array) {
+            auto& items = v.as<Array>()->items();
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (i) out += ", ";
+                Value x = items[i];
+                item(x);
+            }
+        } else {
+            auto entries = v.as<Map>()->entries();
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (i) out += ", ";
+                item(entries[i].first);
+                out += ": ";
+                item(entries[i].second);
+            }
+        }
+        out += ']';
+        return;
     }
-    case ObjType::Exception:
-        return v.as<Exception>()->text();
-    case ObjType::Instance: {
+    if (type == ObjType::Exception) {
+        out += v.as<Exception>()->text();
+        return;
+    }
+    if (type == ObjType::Instance) {
         const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
         if (m && isCallable(*m)) {
             Value fn = *m;
             Value r = call(fn, v, nullptr, 0);
-            if (r.isString()) return r.as<String>()->str();
-            return toString(r, depth + 1);
+            if (r.isString())
+                out += r.as<String>()->str();
+            else
+                appendText(r, depth + 1, out);
+            return;
         }
-        return "<" + describe(v) + ">";
     }
-    default:
-        return "<" + describe(v) + ">";
-    }
+    out += "<" + describe(v) + ">";
 }
 
 bool VM::less(const Value& a, const Value& b, bool orEqual) {
@@ -402,6 +436,7 @@ Value VM::binary(Op op, const Value& a, const Value& b) {
     if (op == Op::Cat) {
         std::string s = toString(a);
         s += toString(b);
+        if (s.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
         return env_.makeString(s);
     }
     if (a.isInt() && b.isInt()) {
@@ -508,6 +543,13 @@ void VM::dispatch(std::size_t stopFrame) {
         sp = stack_.data() + sp_;                                                                  \
         consts = f->fn->proto->consts.data();                                                      \
         code = f->fn->proto->code.data();                                                          \
+    } while (0)
+// Taking a jump; a backward one uses up a step of the budget.
+#define JUMP()                                                                                     \
+    do {                                                                                           \
+        pc = code + ip->b;                                                                         \
+        if (pc <= ip && stepsLeft_ != 0 && --stepsLeft_ == 0)                                      \
+            raise(err::StepLimit, "実行が長すぎる");                                               \
     } while (0)
 #define SYNC() (sp_ = static_cast<std::size_t>(sp - stack_.data()))
     LOAD();
@@ -876,7 +918,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     sp[0].reset();
                     sp[1].reset();
                 }
-                if (r == ((ip->pad & 8) != 0)) pc = code + ip->b;
+                if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
         case Op::CmpLocalInt:
@@ -928,7 +970,7 @@ void VM::dispatch(std::size_t stopFrame) {
                         break;
                     }
                 }
-                if (r == ((ip->pad & 8) != 0)) pc = code + ip->b;
+                if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
         case Op::OpLocal:
@@ -1018,34 +1060,34 @@ void VM::dispatch(std::size_t stopFrame) {
                 break;
             }
         case Op::Jump:
-            LABEL(Jump) pc = code + ip->b;
+            LABEL(Jump) JUMP();
             NEXT();
         case Op::JumpIfFalse:
             LABEL(JumpIfFalse)
-            if (!(*--sp).truthy()) pc = code + ip->b;
+            if (!(*--sp).truthy()) JUMP();
             *sp = Value();
             break;
         case Op::JumpIfTrue:
             LABEL(JumpIfTrue)
-            if ((*--sp).truthy()) pc = code + ip->b;
+            if ((*--sp).truthy()) JUMP();
             *sp = Value();
             break;
         case Op::JumpIfDefined:
             LABEL(JumpIfDefined)
-            if (!(*--sp).isUndefined()) pc = code + ip->b;
+            if (!(*--sp).isUndefined()) JUMP();
             *sp = Value();
             break;
         case Op::AndJump:
             LABEL(AndJump)
             if (!sp[-1].truthy())
-                pc = code + ip->b;
+                JUMP();
             else
                 *--sp = Value();
             break;
         case Op::OrJump:
             LABEL(OrJump)
             if (sp[-1].truthy())
-                pc = code + ip->b;
+                JUMP();
             else
                 *--sp = Value();
             break;
@@ -1159,6 +1201,7 @@ void VM::dispatch(std::size_t stopFrame) {
 #undef SYNC
 #undef NEXT
 #undef LABEL
+#undef JUMP
 }
 
 } // namespace xtal

@@ -21,6 +21,8 @@ public:
     // Deepest script call nesting, and deepest nesting of native code calling back in.
     static constexpr std::size_t MaxFrames = 10000;
     static constexpr int MaxNativeDepth = 100;
+    // Longest string an operation may make.
+    static constexpr std::size_t MaxStringLength = std::size_t(1) << 24;
 
     explicit VM(Environment& env);
     VM(const VM&) = delete;
@@ -39,6 +41,10 @@ public:
 
     // The exception object for a native error, placed at the current script line.
     Value makeException(const char* code, const std::string& message) const;
+    // Limits the loop iterations and calls still allowed (0: no limit); going past it raises
+    // a script error. Guards a host against a script that never ends.
+    void setStepLimit(std::uint64_t steps) { stepsLeft_ = steps; }
+
     // Drops every frame and stack value.
     void clear();
 
@@ -73,7 +79,7 @@ private:
     Value index(const Value& obj, const Value& key);
     void setIndex(const Value& obj, const Value& key, const Value& v);
     std::string describe(const Value& v) const;
-    std::string toString(const Value& v, int depth);
+    void appendText(const Value& v, int depth, std::string& out);
 
     Environment& env_;
     std::vector<Value> stack_;
@@ -81,6 +87,8 @@ private:
     std::vector<Frame> frames_;
     std::vector<Handler> handlers_;
     int nativeDepth_ = 0;
+    std::uint64_t stepsLeft_ = 0;
+    std::vector<Object*> printing_; // containers toString is inside
 };
 
 } // namespace xtal

@@ -118,3 +118,31 @@ TEST(EnvironmentTeardown, FreesCyclesAndLongChains) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EnvironmentLimits, StepLimitStopsEndlessLoopsAndCalls) {
+    Environment env;
+    for (const char* src : {"while(true){ }", "for(i: 0; ; ++i){ }", "fun f(){ return f(); } f();",
+                            "i: 0; while(i < 10){ i = i; }"}) {
+        Value code = env.compile(src);
+        ASSERT_FALSE(code.isNull()) << src;
+        env.vm().setStepLimit(1000);
+        EXPECT_FALSE(env.run(code)) << src;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << src;
+    }
+}
+
+TEST(EnvironmentLimits, PrintingSelfContainingAndHugeContainersIsBounded) {
+    Environment env;
+    std::string out;
+    env.setOutput([&](std::string_view s) { out += s; });
+    Value code =
+        env.compile("a: [1]; a.push_back(a); m: [:]; m[\"me\"] = m; println(a); println(m);"
+                    "x: []; for(i: 0; i < 30; ++i){ x = [x, x]; } try { println(x); } "
+                    "catch(e) { println(e.code); }");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_EQ(out, "[1, [...]]\n[\"me\": [...]]\nXRE1011\n");
+}
+
+} // namespace
