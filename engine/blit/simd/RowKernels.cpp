@@ -122,18 +122,22 @@ struct BlendRateStep {
 };
 
 // Weight Mul(alpha, rate) per pixel. Four transparent pixels keep their colours (weight 0);
-// at rate 255 four opaque ones take the source's (weight 255); only mixed alphas are weighed.
+// four opaque ones weigh the rate itself (at rate 255 they take the source's colours); only
+// mixed alphas are weighed one by one.
 struct BlendAlphaStep {
     __m128i r;
+    unsigned rate;
     bool full;
-    ARCBOLT_INLINE explicit BlendAlphaStep(BYTE rate)
-        : r(_mm_set1_epi16(rate)), full(rate == 255) {}
+    ARCBOLT_INLINE explicit BlendAlphaStep(BYTE rate_)
+        : r(_mm_set1_epi16(rate_)), rate(rate_), full(rate_ == 255) {}
     ARCBOLT_INLINE __m128i operator()(__m128i S, __m128i D) const {
         const __m128i alpha = _mm_srli_epi32(S, 24);
         const __m128i z = _mm_setzero_si128();
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, z)) == 0xFFFF) return Choose(S, D, D);
-        if (full && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF)
-            return Choose(S, D, S);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xFFFF) {
+            if (full) return Choose(S, D, S);
+            return BlendRateStep(BYTE(rate))(S, D);
+        }
         const __m128i slo = _mm_unpacklo_epi8(S, z), shi = _mm_unpackhi_epi8(S, z);
         __m128i ws, wd;
         AlphaWeights(slo, r, ws, wd);
@@ -269,6 +273,7 @@ ARCBOLT_AVX2 ARCBOLT_INLINE void BlendAlphaRowAvx2(const BYTE* s, BYTE* d, std::
     const __m256i r = _mm256_set1_epi16(rate);
     const __m256i z = _mm256_setzero_si256();
     const __m256i opaque = _mm256_set1_epi32(255);
+    const __m256i rInv = _mm256_set1_epi16(short(255 - rate));
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i S = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
@@ -278,8 +283,14 @@ ARCBOLT_AVX2 ARCBOLT_INLINE void BlendAlphaRowAvx2(const BYTE* s, BYTE* d, std::
         __m256i R;
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, z)) == -1) {
             R = D;
-        } else if (Full && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
-            R = S;
+        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
+            if (Full) {
+                R = S;
+            } else {
+                R = _mm256_packus_epi16(
+                    Weighx(_mm256_unpacklo_epi8(S, z), _mm256_unpacklo_epi8(D, z), r, rInv),
+                    Weighx(_mm256_unpackhi_epi8(S, z), _mm256_unpackhi_epi8(D, z), r, rInv));
+            }
         } else {
             const __m256i slo = _mm256_unpacklo_epi8(S, z), shi = _mm256_unpackhi_epi8(S, z);
             __m256i ws, wd;

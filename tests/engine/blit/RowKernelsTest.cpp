@@ -163,6 +163,31 @@ TEST(RowKernels, BlendsMatchPortableAtEveryAlignmentPair) {
             }
 }
 
+// Runs of transparent and of opaque source pixels take shortcuts in the accelerated forms;
+// runs of every length at every offset, for every rate.
+TEST(RowKernels, AlphaRunsMatchPortableForEveryRate) {
+    InitTablesOnce();
+    std::mt19937 rng(5);
+    for (int rate = 0; rate < 256; ++rate) {
+        Rows rows = MakeRows(rng);
+        for (std::size_t i = 0; i + 4 <= rows.src.size();) {
+            const std::size_t run = 1 + rng() % 12;
+            const unsigned kind = rng() % 3;
+            for (std::size_t k = 0; k < run && i + 4 <= rows.src.size(); ++k, i += 4)
+                if (kind < 2) rows.src[i + 3] = kind == 0 ? 0 : 255;
+        }
+        for (int width : {1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
+            const int dOff = (rate + width) % 32, sOff = (rate * 5 + width) % 32;
+            ExpectSameAsPortable(
+                rows, width, sOff, dOff,
+                [rate](const SRowKernels& k, const BYTE* s, BYTE* d, std::size_t n) {
+                    k.blendAlpha(s, d, n, BYTE(rate));
+                },
+                "blendAlpha runs", rate);
+        }
+    }
+}
+
 // The exact arithmetic that the divide-by-256 shortcut gets wrong: rate 255 copies, rate 0
 // keeps the colour, and a colour blended onto itself stays.
 TEST(RowKernels, BlendEndRatesAreExact) {
