@@ -463,8 +463,8 @@ int CFile::Delete(const std::string& name) {
 int CFile::Scramble() {
     if (!m_block) return 1;
     if (m_descrambled) return 1;
-    if (m_size - m_position >= CScramble::MAGIC_SIZE &&
-        CScramble::HasMagic(m_block + m_position, m_size - m_position))
+    // The position may stand past the end once everything has been read.
+    if (m_position < m_size && CScramble::HasMagic(m_block + m_position, m_size - m_position))
         return 1;
     if (m_size > 0xFFFFFFFFu - 5) return 1;
     const DWORD size = m_size;

@@ -447,6 +447,22 @@ TEST_F(FileTest, ScrambleThenReadGivesTheDataBack) {
     EXPECT_EQ(f.Scramble(), 1); // descrambled data is not scrambled twice
 }
 
+TEST_F(FileTest, ScrambleAfterReadingToTheEnd) {
+    // Reading every line leaves the position past the block; the magic test must not look
+    // beyond it.
+    Put("t.txt", "ab\r\ncd");
+    CFile f;
+    ASSERT_EQ(f.Read("t.txt"), 0);
+    std::string line;
+    while (f.ReadLine(line) == 0) {
+    }
+    ASSERT_EQ(f.Scramble(), 0);
+    ASSERT_EQ(f.GetSize(), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(f.GetMemory()), 4), "DPK1");
+    ASSERT_EQ(f.WriteSelf("t2.txt"), 0);
+    EXPECT_EQ(ReadText("t2.txt"), "ab\r\ncd");
+}
+
 // ---- writing
 
 TEST_F(FileTest, WriteReplacesWholeFiles) {
