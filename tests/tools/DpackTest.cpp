@@ -111,6 +111,15 @@ TEST_F(DpackTest, ExtractGivesBackTheTree) {
     EXPECT_EQ(Get("out/empty.bin"), "");
 }
 
+TEST_F(DpackTest, AnArchiveInsideItsFolderDoesNotPackItself) {
+    ASSERT_EQ(Dpack("create --kind ex src/pack.dat src"), 0);
+    ASSERT_EQ(Dpack("create --kind ex src/pack.dat src"), 0);
+    std::string listing;
+    ASSERT_EQ(Dpack("list src/pack.dat", &listing), 0);
+    EXPECT_EQ(listing.find("pack.dat"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("numbers.txt"), std::string::npos) << listing;
+}
+
 TEST_F(DpackTest, ErrorsAreClearAndExitNonZero) {
     // A member name that would climb out of the folder, written by hand.
     std::string evil = std::string("dornpack\x01\0\0\0", 12) + "..\\evil.txt";

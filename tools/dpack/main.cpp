@@ -194,10 +194,13 @@ int Create(const std::string& path, const std::string& folder, const std::string
 
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) Fail(folder + " is not a folder");
+    // An archive written inside the folder it packs never packs an older copy of itself.
+    const fs::path self = fs::weakly_canonical(path, ec);
     std::vector<std::string> names;
     for (fs::recursive_directory_iterator it(folder, ec), end; it != end; it.increment(ec)) {
         if (ec) Fail("cannot list " + folder);
         if (!it->is_regular_file()) continue;
+        if (fs::weakly_canonical(it->path(), ec) == self) continue;
         std::string rel = fs::relative(it->path(), folder).generic_string();
         names.push_back(rel);
     }
