@@ -38,11 +38,7 @@ int CThread::Start(const DTL::CRefPtr<IRunnable>& runnable) {
 int CThread::Start() {
     CScopedLock lock(GetThreadLock());
     StopAndJoin();
-    m_stop.Reset();
-    m_running.Reset();
-    m_interrupt.Reset();
-    m_started.Reset();
-    m_startedByStart = false;
+    ResetForRun();
 
     m_startedByStart = true;
     Platform::CThreadHandle* handle = Platform::CThreadHandle::Begin(&CThread::ThreadEntry, this);
@@ -52,6 +48,14 @@ int CThread::Start() {
     }
     m_handle.reset(handle);
     return m_started.Wait(Platform::kInfinite) == 0 ? 0 : 2;
+}
+
+void CThread::ResetForRun() {
+    m_stop.Reset();
+    m_running.Reset();
+    m_interrupt.Reset();
+    m_started.Reset();
+    m_startedByStart = false;
 }
 
 void CThread::SetRunnable(const DTL::CRefPtr<IRunnable>& runnable) {
@@ -118,11 +122,7 @@ int CThread::StopAndJoinImpl() {
 
 int CThread::RunHere() {
     StopAndJoin();
-    m_stop.Reset();
-    m_running.Reset();
-    m_interrupt.Reset();
-    m_started.Reset();
-    m_startedByStart = false;
+    ResetForRun();
     m_threadId = CallerId();
     CThreadManager* manager = CThreadManager::EnsureInstance();
     if (manager) manager->Add(this);

@@ -94,6 +94,8 @@ public:
 private:
     static unsigned ThreadEntry(void* arg);
     int StopAndJoinImpl();
+    // Clears the four events and the started-by-start flag before a new run.
+    void ResetForRun();
 
     std::unique_ptr<Platform::CThreadHandle> m_handle;
     std::atomic<int> m_threadId{-1};
