@@ -85,8 +85,14 @@ bool CSerialStream::TakeCount(std::uint32_t& count, std::size_t elementSize) {
 bool CSerialStream::TakeString(std::string& out) {
     if (m_failed) return false;
     const std::size_t left = GetRemaining();
+    // The position may be anything a damaged nested stream carried: no pointer is formed from
+    // it unless it lies inside the buffer.
+    if (left == 0) {
+        m_failed = true;
+        return false;
+    }
     const std::uint8_t* begin = m_buffer.data() + m_position;
-    const void* zero = left ? std::memchr(begin, 0, left) : nullptr;
+    const void* zero = std::memchr(begin, 0, left);
     if (!zero) {
         m_failed = true;
         return false;

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream.SerializeObject(record);
     // Reading on from the nested stream with whatever position it carried.
     std::int32_t v = 0;
-    record.nested.SerializeInt(v);
+    std::string text0;
+    record.nested.SerializeInt(v).SerializeString(text0);
 
     stream.SetStoring(false);
     stream.GetBuffer().assign(data, data + size);

@@ -329,6 +329,26 @@ TEST(Serializer, NestedStreamWithBadPositionStaysInBounds) {
     EXPECT_EQ(inner.GetRemaining(), 0u);
 }
 
+TEST(Serializer, StringAtAPositionOutsideTheBufferFails) {
+    struct Case {
+        Bytes buffer;
+        int position;
+    };
+    const Case cases[] = {{{}, 5}, {{}, -3}, {{'a', 0}, 2}, {{'a', 0}, 1000}, {{'a', 0}, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        CSerialStream s;
+        s.GetBuffer() = c.buffer;
+        s.SetStoringFlag(false);
+        *s.GetPosition() = c.position;
+        std::string v = "keep";
+        s.SerializeString(v);
+        EXPECT_TRUE(s.IsFailed());
+        EXPECT_EQ(v, "keep");
+        EXPECT_EQ(s.GetPos(), c.position);
+    }
+}
+
 #include "engine/base/File.h"
 #include "support/TempDir.h"
 
