@@ -1,0 +1,115 @@
+#include "platform/InstanceChannel.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <time.h>
+#include <vector>
+
+namespace Platform {
+namespace {
+
+constexpr char kMessage[] = "activate";
+constexpr std::size_t kMaxPending = 8;
+
+std::mutex g_lock;
+int g_listener = -1;
+std::vector<int> g_pending; // accepted connections whose message has not arrived yet
+
+// An abstract socket address (no file to clean up) from a hash of the lock name.
+socklen_t MakeAddress(const std::string& lockName, sockaddr_un* addr) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : lockName) h = (h ^ c) * 1099511628211ull;
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    int n = std::snprintf(addr->sun_path + 1, sizeof addr->sun_path - 1, "arcbolt-instance-%016llx",
+                          static_cast<unsigned long long>(h));
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+} // namespace
+
+bool ListenForActivation(const std::string& lockName) {
+    std::lock_guard guard(g_lock);
+    if (g_listener >= 0) return true;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un addr;
+    socklen_t len = MakeAddress(lockName, &addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 8) != 0) {
+        close(fd);
+        return false;
+    }
+    g_listener = fd;
+    return true;
+}
+
+void StopListeningForActivation() {
+    std::lock_guard guard(g_lock);
+    for (int fd : g_pending) close(fd);
+    g_pending.clear();
+    if (g_listener >= 0) close(g_listener);
+    g_listener = -1;
+}
+
+bool SendActivation(const std::string& lockName, int timeoutMs) {
+    sockaddr_un addr;
+    socklen_t len = MakeAddress(lockName, &addr);
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+            bool ok = send(fd, kMessage, sizeof kMessage - 1, MSG_NOSIGNAL) ==
+                      static_cast<ssize_t>(sizeof kMessage - 1);
+            close(fd);
+            return ok;
+        }
+        close(fd);
+        // The running copy may hold the lock but not listen yet: try again shortly.
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsed >= timeoutMs) return false;
+        poll(nullptr, 0, 20);
+    }
+}
+
+bool PollActivation() {
+    std::lock_guard guard(g_lock);
+    if (g_listener < 0) return false;
+    for (;;) {
+        int fd = accept4(g_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) break;
+        if (g_pending.size() >= kMaxPending) {
+            close(fd);
+            continue;
+        }
+        g_pending.push_back(fd);
+    }
+    bool activate = false;
+    for (auto it = g_pending.begin(); it != g_pending.end();) {
+        char buf[sizeof kMessage] = {};
+        ssize_t n = recv(*it, buf, sizeof buf - 1, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            ++it;
+            continue;
+        }
+        if (n == static_cast<ssize_t>(sizeof kMessage - 1) && std::memcmp(buf, kMessage, n) == 0)
+            activate = true;
+        close(*it);
+        it = g_pending.erase(it);
+    }
+    return activate;
+}
+
+} // namespace Platform

@@ -1,0 +1,430 @@
+#include "platform/Window.h"
+
+#include "platform/InstanceChannel.h"
+#include "platform/SdlSupport.h"
+
+#include <SDL.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct PlatformWindow {
+    SDL_Window* sdl = nullptr;
+    std::uint32_t sdlId = 0;
+    pid_t owner = 0;
+    WNDPROC proc = nullptr;
+    void* userData = nullptr;
+    DWORD style = 0;
+    bool minimized = false;
+    bool focused = false;
+    std::deque<MSG> queue;
+};
+
+namespace {
+
+pid_t ThisThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// Guards every table below; never held while a window procedure runs.
+std::recursive_mutex g_lock;
+std::map<std::string, WNDPROC> g_classes;
+std::vector<std::unique_ptr<PlatformWindow>> g_windows;
+std::map<pid_t, std::deque<MSG>> g_threadQueues;
+std::string g_lastError;
+int g_cursorCount = 0;
+
+PlatformWindow* Find(HWND hwnd) {
+    for (auto& w : g_windows)
+        if (w.get() == hwnd) return w.get();
+    return nullptr;
+}
+
+PlatformWindow* FindSdl(std::uint32_t id) {
+    for (auto& w : g_windows)
+        if (w->sdlId == id) return w.get();
+    return nullptr;
+}
+
+void Post(PlatformWindow* w, UINT message, WPARAM wParam, LPARAM lParam) {
+    w->queue.push_back(MSG{w, message, wParam, lParam});
+}
+
+// Turns SDL's window events into messages on the windows' queues.
+void TranslateSdlEvents() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_PumpEvents();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (ev.type != SDL_WINDOWEVENT) continue;
+        std::lock_guard guard(g_lock);
+        PlatformWindow* w = FindSdl(ev.window.windowID);
+        if (!w) continue;
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            Post(w, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            w->focused = true;
+            Post(w, WM_ACTIVATEAPP, 1, 0);
+            Post(w, WM_ACTIVATE, WA_ACTIVE | (w->minimized ? 0x10000u : 0u), 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            w->focused = false;
+            Post(w, WM_ACTIVATE, WA_INACTIVE, 0);
+            Post(w, WM_ACTIVATEAPP, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            w->minimized = true;
+            Post(w, WM_SIZE, SIZE_MINIMIZED, 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (w->minimized) Post(w, WM_SIZE, SIZE_RESTORED, 0);
+            w->minimized = false;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool TakeMessage(MSG* msg, HWND filter, bool remove) {
+    std::lock_guard guard(g_lock);
+    pid_t me = ThisThread();
+    if (!filter) {
+        auto it = g_threadQueues.find(me);
+        if (it != g_threadQueues.end() && !it->second.empty()) {
+            *msg = it->second.front();
+            if (remove) it->second.pop_front();
+            return true;
+        }
+    }
+    for (auto& w : g_windows) {
+        if (w->owner != me || (filter && w.get() != filter) || w->queue.empty()) continue;
+        *msg = w->queue.front();
+        if (remove) w->queue.pop_front();
+        return true;
+    }
+    return false;
+}
+
+Uint32 SdlFlags(DWORD style) {
+    Uint32 flags = 0;
+    if (!(style & WS_VISIBLE)) flags |= SDL_WINDOW_HIDDEN;
+    if ((style & WS_POPUP) && !(style & WS_CAPTION))
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (style & WS_MINIMIZE) flags |= SDL_WINDOW_MINIMIZED;
+    return flags;
+}
+
+} // namespace
+
+bool RegisterWindowClass(const std::string& className, WNDPROC proc) {
+    std::lock_guard guard(g_lock);
+    if (className.empty() || !proc || g_classes.count(className)) return false;
+    g_classes[className] = proc;
+    return true;
+}
+
+bool IsWindowClassRegistered(const std::string& className) {
+    std::lock_guard guard(g_lock);
+    return g_classes.count(className) != 0;
+}
+
+HWND CreateWindowExA(DWORD, const std::string& className, const std::string& caption,
+                     DWORD style, int x, int y, int width, int height, HWND) {
+    std::lock_guard guard(g_lock);
+    auto cls = g_classes.find(className);
+    if (cls == g_classes.end()) {
+        g_lastError = "window class not registered: " + className;
+        return nullptr;
+    }
+    Platform::PrepareSdl();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        g_lastError = SDL_GetError();
+        return nullptr;
+    }
+    // X11 takes the class hint from the environment while the window is made.
+    setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
+    int px = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
+    int py = y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
+    SDL_Window* sdl = SDL_CreateWindow(Platform::Cp932ToUtf8(caption).c_str(), px, py,
+                                       width > 0 ? width : 1, height > 0 ? height : 1,
+                                       SdlFlags(style));
+    if (!sdl) {
+        g_lastError = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    auto w = std::make_unique<PlatformWindow>();
+    w->sdl = sdl;
+    w->sdlId = SDL_GetWindowID(sdl);
+    w->owner = ThisThread();
+    w->proc = cls->second;
+    w->style = style;
+    HWND hwnd = w.get();
+    g_windows.push_back(std::move(w));
+    return hwnd;
+}
+
+bool DestroyWindow(HWND hwnd) {
+    WNDPROC proc;
+    {
+        std::lock_guard guard(g_lock);
+        PlatformWindow* w = Find(hwnd);
+        if (!w || w->owner != ThisThread()) return false;
+        proc = w->proc;
+    }
+    proc(hwnd, WM_DESTROY, 0, 0);
+    proc(hwnd, WM_NCDESTROY, 0, 0);
+    std::lock_guard guard(g_lock);
+    for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
+        if (it->get() != hwnd) continue;
+        SDL_DestroyWindow((*it)->sdl);
+        g_windows.erase(it);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        break;
+    }
+    return true;
+}
+
+void DestroyThreadWindows() {
+    pid_t me = ThisThread();
+    for (;;) {
+        HWND victim = nullptr;
+        {
+            std::lock_guard guard(g_lock);
+            for (auto& w : g_windows)
+                if (w->owner == me) victim = w.get();
+            if (!victim) {
+                g_threadQueues.erase(me);
+                return;
+            }
+        }
+        DestroyWindow(victim);
+    }
+}
+
+bool IsWindow(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    return Find(hwnd) != nullptr;
+}
+
+std::string GetLastWindowError() {
+    std::lock_guard guard(g_lock);
+    return g_lastError;
+}
+
+bool AdjustWindowRect(RECT* rect, DWORD, BOOL) { return rect != nullptr; }
+
+int GetSystemMetrics(int index) {
+    Platform::PrepareSdl();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    SDL_DisplayMode mode{};
+    int value = 0;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
+        value = index == SM_CXSCREEN ? mode.w : index == SM_CYSCREEN ? mode.h : 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return value;
+}
+
+void SetWindowUserData(HWND hwnd, void* data) {
+    std::lock_guard guard(g_lock);
+    if (PlatformWindow* w = Find(hwnd)) w->userData = data;
+}
+
+void* GetWindowUserData(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    return w ? w->userData : nullptr;
+}
+
+DWORD GetWindowStyle(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    return w ? w->style : 0;
+}
+
+void SetWindowStyle(HWND hwnd, DWORD style) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w) return;
+    w->style = style;
+    bool full = (style & WS_POPUP) && !(style & WS_CAPTION);
+    SDL_SetWindowFullscreen(w->sdl, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowBordered(w->sdl, full ? SDL_FALSE : SDL_TRUE);
+}
+
+bool ShowWindow(HWND hwnd, int command) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w) return false;
+    bool wasVisible = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
+    switch (command) {
+    case SW_HIDE:
+        SDL_HideWindow(w->sdl);
+        break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+        SDL_ShowWindow(w->sdl);
+        SDL_RestoreWindow(w->sdl);
+        break;
+    default:
+        SDL_ShowWindow(w->sdl);
+        break;
+    }
+    return wasVisible;
+}
+
+bool SetWindowPos(HWND hwnd, int x, int y, int width, int height, bool move, bool size) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w) return false;
+    if (size) SDL_SetWindowSize(w->sdl, width, height);
+    if (move) SDL_SetWindowPosition(w->sdl, x, y);
+    return true;
+}
+
+bool SetForegroundWindow(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w) return false;
+    SDL_RaiseWindow(w->sdl);
+    return true;
+}
+
+bool SetFocus(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w) return false;
+    SDL_SetWindowInputFocus(w->sdl);
+    return true;
+}
+
+bool IsIconic(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED);
+}
+
+bool IsZoomed(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    return w && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MAXIMIZED);
+}
+
+bool IsWindowFocused(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    return w && w->focused;
+}
+
+std::uint32_t GetWindowSdlId(HWND hwnd) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    return w ? w->sdlId : 0;
+}
+
+bool GetClientRect(HWND hwnd, RECT* rect) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w || !rect) return false;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    SDL_GetWindowSize(w->sdl, &cx, &cy);
+    *rect = RECT{x, y, x + cx, y + cy};
+    return true;
+}
+
+bool PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w) return false;
+    Post(w, message, wParam, lParam);
+    return true;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc;
+    {
+        std::lock_guard guard(g_lock);
+        PlatformWindow* w = Find(hwnd);
+        if (!w) return 0;
+        proc = w->proc;
+    }
+    return proc(hwnd, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    std::lock_guard guard(g_lock);
+    g_threadQueues[ThisThread()].push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
+}
+
+bool PeekMessageA(MSG* msg, HWND hwnd, UINT removeFlag) {
+    if (!msg) return false;
+    bool owner = false;
+    {
+        std::lock_guard guard(g_lock);
+        pid_t me = ThisThread();
+        for (auto& w : g_windows) owner = owner || w->owner == me;
+    }
+    if (owner) {
+        TranslateSdlEvents();
+        if (Platform::PollActivation()) ActivateThreadWindows();
+    }
+    return TakeMessage(msg, hwnd, (removeFlag & PM_REMOVE) != 0);
+}
+
+void TranslateMessage(const MSG*) {}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (!msg || !msg->hwnd) return 0;
+    WNDPROC proc;
+    {
+        std::lock_guard guard(g_lock);
+        PlatformWindow* w = Find(msg->hwnd);
+        if (!w) return 0;
+        proc = w->proc;
+    }
+    return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
+    if (message == WM_CLOSE) DestroyWindow(hwnd);
+    return 0;
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+int ShowCursor(BOOL show) {
+    std::lock_guard guard(g_lock);
+    g_cursorCount += show ? 1 : -1;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return g_cursorCount;
+}
+
+void EnableTextInput(HWND, bool enable) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (enable)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+void ActivateThreadWindows() {
+    std::lock_guard guard(g_lock);
+    pid_t me = ThisThread();
+    for (auto& w : g_windows) {
+        if (w->owner != me) continue;
+        SDL_ShowWindow(w->sdl);
+        SDL_RestoreWindow(w->sdl);
+        SDL_RaiseWindow(w->sdl);
+    }
+}
