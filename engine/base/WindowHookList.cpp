@@ -1,0 +1,57 @@
+#include "engine/base/WindowHookList.h"
+
+#include <algorithm>
+
+namespace Tamberlo {
+
+void CWindowHookList::Add(IWindowHook* hook) {
+    CScopedLock lock(m_lock);
+    m_hooks.push_back(hook);
+}
+
+void CWindowHookList::Remove(IWindowHook* hook) {
+    CScopedLock lock(m_lock);
+    m_hooks.erase(std::remove(m_hooks.begin(), m_hooks.end(), hook), m_hooks.end());
+}
+
+void CWindowHookList::Clear() {
+    CScopedLock lock(m_lock);
+    m_hooks.clear();
+}
+
+int CWindowHookList::GetCount() {
+    CScopedLock lock(m_lock);
+    return static_cast<int>(m_hooks.size());
+}
+
+LRESULT CWindowHookList::Offer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                               bool* taken) {
+    CScopedLock lock(m_lock);
+    // By index: a hook may add or remove hooks of this chain while it runs.
+    for (size_t i = 0; i < m_hooks.size(); ++i) {
+        LRESULT r = m_hooks[i]->OnMessage(hwnd, message, wParam, lParam);
+        if (r != 0) {
+            *taken = true;
+            return r;
+        }
+    }
+    *taken = false;
+    return 0;
+}
+
+LRESULT CWindowHookList::DispatchWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                        WNDPROC previous) {
+    bool taken;
+    LRESULT r = Offer(hwnd, message, wParam, lParam, &taken);
+    if (taken) return r;
+    if (previous) return CallWindowProcA(previous, hwnd, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT CWindowHookList::DispatchDialog(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                        WNDPROC) {
+    bool taken;
+    return Offer(hwnd, message, wParam, lParam, &taken);
+}
+
+} // namespace Tamberlo
