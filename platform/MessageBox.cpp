@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include "platform/DebugOutput.h"
 #include "platform/SdlSupport.h"
 
 #include <SDL.h>
@@ -16,8 +17,8 @@ class CSdlMessageBox : public IMessageBox {
 public:
     int Show(HWND owner, const std::string& text, const std::string& caption,
              UINT type) override {
-        std::string utf8Text = Cp932ToUtf8(text);
-        std::string utf8Caption = Cp932ToUtf8(caption);
+        std::string utf8Text = ConvertCp932ToUtf8(text);
+        std::string utf8Caption = ConvertCp932ToUtf8(caption);
         bool okCancel = (type & 0xF) == MB_OKCANCEL;
         if (const char* answer = std::getenv("ARCBOLT_MESSAGEBOX_ANSWER")) {
             int id = std::strcmp(answer, "ok") == 0 ? IDOK : IDCANCEL;

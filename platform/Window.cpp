@@ -1,6 +1,7 @@
 #include "platform/Window.h"
 
 #include "platform/InstanceChannel.h"
+#include "platform/DebugOutput.h"
 #include "platform/SdlSupport.h"
 
 #include <SDL.h>
@@ -153,7 +154,7 @@ HWND CreateWindowExA(DWORD, const std::string& className, const std::string& cap
     setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
     int px = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
     int py = y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
-    SDL_Window* sdl = SDL_CreateWindow(Platform::Cp932ToUtf8(caption).c_str(), px, py,
+    SDL_Window* sdl = SDL_CreateWindow(ConvertCp932ToUtf8(caption).c_str(), px, py,
                                        width > 0 ? width : 1, height > 0 ? height : 1,
                                        SdlFlags(style));
     if (!sdl) {
