@@ -1,29 +1,24 @@
-// Program entry: opens the game window and runs the frame loop.
-#include <SDL.h>
+// Program entry: keeps one copy running, starts the game's application thread and waits
+// until every thread has ended.
+#include "engine/base/AppStartup.h"
+#include "engine/base/Mutex.h"
+#include "engine/base/ObjectCreater.h"
+#include "engine/base/ThreadManager.h"
+#include "game/game/GameApp.h"
+#include "game/game/GameLogSink.h"
 
-#include <cstdio>
+#include <string>
 
-int main(int, char**) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_Window* window = SDL_CreateWindow("arcbolt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          800, 600, 0);
-    if (!window) {
-        std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
-        SDL_Quit();
-        return 1;
-    }
-    bool running = true;
-    while (running) {
-        SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
-            if (ev.type == SDL_QUIT) running = false;
-        }
-        SDL_Delay(16);
-    }
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+int main(int argc, char** argv) {
+    Tamberlo::CMutex mutex;
+    ArcBolt::Game::CGameLogSink::Install();
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    Tamberlo::CAppStartup startup;
+    startup.Init(nullptr, nullptr, commandLine.c_str(), 1);
+    Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
+    if (mutex.IsFirstInstance("")) Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp);
+    startup.End();
+    Tamberlo::CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
     return 0;
 }

@@ -22,6 +22,7 @@ constexpr std::size_t kMaxPending = 8;
 
 std::mutex g_lock;
 int g_listener = -1;
+std::string g_listenName;
 std::vector<int> g_pending; // accepted connections whose message has not arrived yet
 
 // An abstract socket address (no file to clean up) from a hash of the lock name.
@@ -38,8 +39,11 @@ socklen_t MakeAddress(const std::string& lockName, sockaddr_un* addr) {
 } // namespace
 
 bool ListenForActivation(const std::string& lockName) {
-    std::lock_guard guard(g_lock);
-    if (g_listener >= 0) return true;
+    std::unique_lock guard(g_lock);
+    if (g_listener >= 0 && g_listenName == lockName) return true;
+    guard.unlock();
+    StopListeningForActivation();
+    guard.lock();
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_un addr;
@@ -49,6 +53,7 @@ bool ListenForActivation(const std::string& lockName) {
         return false;
     }
     g_listener = fd;
+    g_listenName = lockName;
     return true;
 }
 
@@ -58,6 +63,7 @@ void StopListeningForActivation() {
     g_pending.clear();
     if (g_listener >= 0) close(g_listener);
     g_listener = -1;
+    g_listenName.clear();
 }
 
 bool SendActivation(const std::string& lockName, int timeoutMs) {

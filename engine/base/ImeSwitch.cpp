@@ -1,13 +1,10 @@
 #include "engine/base/ImeSwitch.h"
 
-#include "platform/ThreadId.h"
+#include "engine/base/Singleton.h"
 
 namespace Tamberlo {
 
-CImeSwitch& CImeSwitch::GetInstance() {
-    static CImeSwitch instance;
-    return instance;
-}
+CImeSwitch& CImeSwitch::GetInstance() { return *CSingleton<CImeSwitch>::Ensure(); }
 
 void CImeSwitch::Enable() {
     if (m_state == STATE_ENABLED) return;
@@ -22,18 +19,11 @@ void CImeSwitch::Disable() {
 }
 
 CImeTargetWindow& CImeTargetWindow::GetInstance() {
-    static CImeTargetWindow instance;
-    return instance;
+    return *CSingleton<CImeTargetWindow>::Ensure();
 }
 
-HWND CImeTargetWindow::Get() {
-    std::lock_guard guard(m_lock);
-    return m_windows[GetCurrentThreadId()];
-}
+HWND CImeTargetWindow::Get() { return reinterpret_cast<HWND>(*m_windows.Get()); }
 
-void CImeTargetWindow::Set(HWND hwnd) {
-    std::lock_guard guard(m_lock);
-    m_windows[GetCurrentThreadId()] = hwnd;
-}
+void CImeTargetWindow::Set(HWND hwnd) { m_windows.SetPtr(hwnd); }
 
 } // namespace Tamberlo

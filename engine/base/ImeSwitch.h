@@ -1,10 +1,8 @@
 // The input method switch (off in full screen) and the per-thread window it applies to.
 #pragma once
 
+#include "engine/base/ThreadLocal.h"
 #include "platform/Window.h"
-
-#include <map>
-#include <mutex>
 
 namespace Tamberlo {
 
@@ -34,8 +32,7 @@ public:
     virtual ~CImeTargetWindow() = default;
 
 private:
-    std::mutex m_lock;
-    std::map<DWORD, HWND> m_windows;
+    CThreadLocal m_windows;
 };
 
 } // namespace Tamberlo

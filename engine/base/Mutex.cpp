@@ -1,5 +1,8 @@
 #include "engine/base/Mutex.h"
 
+#include "engine/base/AppStartup.h"
+#include "platform/InstanceChannel.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +77,16 @@ void CMutex::Close() {
         m_fd = -1;
     }
     m_open = false;
+}
+
+bool CMutex::IsFirstInstance(const std::string& name) {
+    std::string mutexName = name.empty() ? CAppStartup::GetModuleMutexName() : name;
+    if (Open(mutexName) == 0) {
+        Platform::ListenForActivation(mutexName);
+        return true;
+    }
+    CAppStartup::ActivateOtherInstance(mutexName);
+    return false;
 }
 
 } // namespace Tamberlo

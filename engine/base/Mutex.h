@@ -22,6 +22,11 @@ public:
     // Releases and closes.
     virtual void Close();
 
+    // The single-instance guard: opens the named mutex (an empty name: the executable's
+    // path as a mutex name). Owning it makes this the first instance, which then listens for
+    // activation requests; otherwise the instance that owns it is asked to show its window.
+    bool IsFirstInstance(const std::string& name);
+
     bool IsOpen() const { return m_open; }
     // The lock file used for a name (empty for an empty name).
     static std::string LockFilePath(const std::string& name);

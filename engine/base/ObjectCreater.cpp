@@ -1,15 +1,13 @@
 #include "engine/base/ObjectCreater.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/Singleton.h"
 
 #include <algorithm>
 
 namespace Tamberlo {
 
-CObjectCreater& CObjectCreater::GetInstance() {
-    static CObjectCreater instance;
-    return instance;
-}
+CObjectCreater& CObjectCreater::GetInstance() { return *CSingleton<CObjectCreater>::Ensure(); }
 
 CObjectCreater::~CObjectCreater() {
     // Creators live in the plug-ins' code: destroy them before the libraries go.

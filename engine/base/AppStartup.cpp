@@ -1,0 +1,56 @@
+#include "engine/base/AppStartup.h"
+
+#include "engine/base/AppHookList.h"
+#include "engine/base/Singleton.h"
+#include "engine/base/Thread.h"
+#include "engine/base/ThreadManager.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/InstanceChannel.h"
+
+#include <atomic>
+
+namespace Tamberlo {
+namespace {
+std::atomic<CAppStartup*> g_current{nullptr};
+// How long a second copy tries to reach the first one.
+constexpr int kActivationTimeoutMs = 500;
+} // namespace
+
+CAppStartup& CAppStartup::Init(void* instance, void* previousInstance, const char* commandLine,
+                               int showCommand) {
+    m_instance = instance;
+    m_previousInstance = previousInstance;
+    m_commandLine = commandLine;
+    m_showCommand = showCommand;
+    g_current.store(this);
+    SetMultiThreadFlag(true);
+    CThread::GetCurrentThreadCell().Set(0);
+    CAppHookList::EnsureInstance()->RunStartHooks();
+    return *this;
+}
+
+void CAppStartup::End() {
+    CThreadManager::EnsureInstance()->WaitAll();
+    SetMultiThreadFlag(false);
+    CAppHookList::EnsureInstance()->RunExitHooks();
+}
+
+CAppStartup* CAppStartup::GetCurrent() { return g_current.load(); }
+
+std::string CAppStartup::GetModulePath() { return Platform::GetModuleFileName(); }
+
+std::string CAppStartup::MakeMutexName(const std::string& path) {
+    // Byte for byte: the path comes from the system, not from Shift-JIS data.
+    std::string name = path;
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '?';
+    return name;
+}
+
+std::string CAppStartup::GetModuleMutexName() { return MakeMutexName(GetModulePath()); }
+
+bool CAppStartup::ActivateOtherInstance(const std::string& mutexName) {
+    return Platform::SendActivation(mutexName, kActivationTimeoutMs);
+}
+
+} // namespace Tamberlo

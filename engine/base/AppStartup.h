@@ -1,0 +1,45 @@
+// The process's start-up record and life cycle: start-up and shutdown of the runtime, the
+// module path, and the single-instance guard's naming and activation.
+#pragma once
+
+#include <string>
+
+namespace Tamberlo {
+
+class CAppStartup {
+public:
+    CAppStartup() = default;
+    CAppStartup(const CAppStartup&) = delete;
+    CAppStartup& operator=(const CAppStartup&) = delete;
+
+    // Keeps the entry point's arguments, makes this the current record, turns the
+    // multi-thread flag on and runs the start hooks.
+    CAppStartup& Init(void* instance, void* previousInstance, const char* commandLine,
+                      int showCommand);
+    // Waits until every runtime thread has ended, turns the flag off, runs the exit hooks.
+    void End();
+
+    void* GetInstance() const { return m_instance; }
+    void* GetPreviousInstance() const { return m_previousInstance; }
+    const char* GetCommandLine() const { return m_commandLine; }
+    int GetShowCommand() const { return m_showCommand; }
+
+    // The record of the running process, or null before Init.
+    static CAppStartup* GetCurrent();
+    // The executable's full path.
+    static std::string GetModulePath();
+    // The path as a mutex name: every path separator ('/' here, '\' too) becomes '?'.
+    static std::string GetModuleMutexName();
+    static std::string MakeMutexName(const std::string& path);
+    // Asks the copy of the program that holds the named single-instance lock to show its
+    // window; false when no copy answered.
+    static bool ActivateOtherInstance(const std::string& mutexName);
+
+private:
+    void* m_instance = nullptr;
+    void* m_previousInstance = nullptr;
+    const char* m_commandLine = nullptr;
+    int m_showCommand = 0;
+};
+
+} // namespace Tamberlo

@@ -1,0 +1,109 @@
+#include "engine/base/Application.h"
+
+#include "engine/base/AppManager.h"
+#include "engine/base/ThreadManager.h"
+#include "platform/Time.h"
+
+namespace Tamberlo {
+
+CApplication::CApplication() { CAppManager::EnsureInstance(); }
+
+CApplication::~CApplication() { StopAndJoin(); }
+
+int CApplication::OnSetWindowSettings(CWindowSettings& settings) {
+    settings.caption = "dedaze";
+    settings.className = "DORNAPPLICATION";
+    settings.width = 640;
+    settings.height = 480;
+    settings.style = 0xCA0000;
+    return 0;
+}
+
+void CApplication::Run() {
+    while (Pump()) {
+        CThread* current = CThread::GetCurrent();
+        if (current)
+            current->InterruptibleWait(20);
+        else
+            Platform::Sleep(20);
+    }
+}
+
+void CApplication::ThreadProc() {
+    if (int r = OnPreCreate()) {
+        m_startStatus.store(r < 0 ? 0 : r);
+        return;
+    }
+    {
+        CWindowSettings settings;
+        if (OnSetWindowSettings(settings) == 0 && m_window.Create(settings, nullptr) == 0 &&
+            OnCreate() == 0) {
+            CAppManager::Add(static_cast<IApplication*>(this));
+            CAppManager::Hook(static_cast<IWindowHook*>(this));
+            m_inRun.store(true);
+            Run();
+            m_inRun.store(false);
+            OnExit();
+            PostMessageA(m_window.GetHWnd(), WM_DESTROY, 0, 0);
+            Drain();
+            CAppManager::Unhook(static_cast<IWindowHook*>(this));
+            CAppManager::Del(static_cast<IApplication*>(this));
+            if (IsMainApp()) CThreadManager::EnsureInstance()->StopAllAndWait();
+            CThread::RequestStop();
+        }
+    }
+    // The system destroys a thread's windows when the thread ends.
+    DestroyThreadWindows();
+    m_startStatus.store(0);
+}
+
+void CApplication::Drain() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool CApplication::Pump() {
+    m_timer.Run();
+    Drain();
+    return ShouldContinue();
+}
+
+void CApplication::Close() { CThread::RequestStop(); }
+
+void CApplication::RequestStop() { Close(); }
+
+void CApplication::CloseConfirmed() {
+    m_closeConfirmed.store(true);
+    SendMessageA(GetHWnd(), WM_CLOSE, 0, 0);
+}
+
+int CApplication::RunAndWait() {
+    m_startStatus.store(-1);
+    if (Start() != 0) return 1;
+    while (!m_inRun.load() && m_startStatus.load() < 0) Platform::Sleep(100);
+    return 0;
+}
+
+LRESULT CApplication::OnMessage(HWND, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_DESTROY:
+        if (IsMainApp()) PostQuitMessage(0);
+        return 0;
+    case WM_ACTIVATE:
+        if ((wParam & 0xFFFF) == WA_INACTIVE)
+            m_active.store(false);
+        else if (((wParam >> 16) & 0xFFFF) == 0)
+            m_active.store(true);
+        return 0;
+    case WM_CLOSE:
+        if (m_closeConfirmed.load() || OnQueryClose() == 0) CThread::RequestStop();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace Tamberlo

@@ -1,0 +1,32 @@
+#include "game/game/GameApp.h"
+
+#include "engine/base/AppManager.h"
+#include "game/game/GameFrame.h"
+#include "platform/MessageBox.h"
+
+namespace ArcBolt::Game {
+
+void CGameApp::Run() {
+    CGameFrame frame;
+    frame.Start();
+}
+
+int CGameApp::OnSetWindowSettings(Tamberlo::CWindowSettings& settings) {
+    settings.caption = kGameTitle;
+    settings.className = kWindowClassName;
+    settings.width = 800;
+    settings.height = 600;
+    settings.style = 0xCA0000;
+    return 0;
+}
+
+int CGameApp::OnQueryClose() {
+    if (Tamberlo::IWindow* window = Tamberlo::CAppManager::GetCurrentWindow())
+        window->ShowCursor(true);
+    if (MessageBoxA(GetHWnd(), kQuitQuestion, kGameTitle, MB_OKCANCEL) == IDOK) CloseConfirmed();
+    if (Tamberlo::IWindow* window = Tamberlo::CAppManager::GetCurrentWindow())
+        window->ShowCursor(false);
+    return 1;
+}
+
+} // namespace ArcBolt::Game
