@@ -1,0 +1,142 @@
+#include "engine/base/AppManager.h"
+#include "game/game/GameApp.h"
+#include "game/game/GameFrame.h"
+#include "platform/MessageBox.h"
+#include "support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+using ArcBolt::Game::CGameApp;
+using ArcBolt::Game::CGameFrame;
+
+namespace {
+
+// Answers the quit question as told and remembers what it was asked.
+class CAnsweringBox : public Platform::IMessageBox {
+public:
+    CAnsweringBox() { Platform::SetMessageBox(this); }
+    ~CAnsweringBox() override { Platform::SetMessageBox(nullptr); }
+    int Show(HWND owner, const std::string& text, const std::string& caption,
+             UINT type) override {
+        ++asked;
+        lastOwner = owner;
+        lastText = text;
+        lastCaption = caption;
+        lastType = type;
+        return answer.load();
+    }
+    std::atomic<int> answer{IDCANCEL}, asked{0};
+    HWND lastOwner = nullptr;
+    std::string lastText, lastCaption;
+    UINT lastType = 0;
+};
+
+bool WaitUntil(const std::function<bool()>& test, int ms = 3000) {
+    for (int i = 0; i < ms / 5; ++i) {
+        if (test()) return true;
+        TestSupport::SleepMs(5);
+    }
+    return test();
+}
+
+// The game's application with a frame that counts its passes where the test can see them.
+struct SCounts {
+    std::atomic<int> updates{0}, draws{0};
+    std::atomic<HWND> hwnd{nullptr};
+    std::atomic<bool> done{false}, mainApp{false};
+};
+
+class CCountingFrame : public CGameFrame {
+public:
+    explicit CCountingFrame(SCounts* counts) : m_counts(counts) {}
+    int Main() override {
+        m_counts->hwnd = GetApp()->GetHWnd();
+        int r = CGameFrame::Main();
+        m_counts->mainApp = IsMainApp();
+        m_counts->done = true;
+        return r;
+    }
+
+protected:
+    void UpdatePass() override { ++m_counts->updates; }
+    void DrawPass() override { ++m_counts->draws; }
+
+private:
+    SCounts* m_counts;
+};
+
+class CCountingGameApp : public CGameApp {
+public:
+    void Run() override {
+        CCountingFrame frame(&counts);
+        frame.Start();
+    }
+    SCounts counts;
+};
+
+class GameAppThread : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 0); }
+};
+
+TEST(GameApp, WindowSettings) {
+    CGameApp app;
+    Tamberlo::CWindowSettings settings;
+    EXPECT_EQ(app.OnSetWindowSettings(settings), 0);
+    EXPECT_EQ(settings.caption, "ArcBolt");
+    EXPECT_EQ(settings.className, "ARCBOLT_BY_TOLM");
+    EXPECT_EQ(settings.width, 800);
+    EXPECT_EQ(settings.height, 600);
+    EXPECT_EQ(settings.style, 0xCA0000u);
+    EXPECT_EQ(settings.dialogTemplate, nullptr);
+    EXPECT_TRUE(settings.centre);
+}
+
+TEST_F(GameAppThread, QuitQuestionCancelKeepsRunningOkEndsTheLoop) {
+    CAnsweringBox box;
+    CCountingGameApp app;
+    ASSERT_EQ(app.Start(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return app.counts.draws > 2; }));
+    HWND hwnd = app.counts.hwnd;
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return box.asked == 1; }));
+    EXPECT_EQ(box.lastOwner, hwnd);
+    EXPECT_EQ(box.lastText, "ゲームを終了しますか？");
+    EXPECT_EQ(box.lastCaption, "ArcBolt");
+    EXPECT_EQ(box.lastType, MB_OKCANCEL);
+    int draws = app.counts.draws;
+    EXPECT_TRUE(WaitUntil([&] { return app.counts.draws > draws + 2; })) << "still running";
+    EXPECT_FALSE(app.counts.done);
+    EXPECT_FALSE(app.GetWindow()->IsCursorShown()) << "hidden again after the question";
+
+    box.answer = IDOK;
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return app.counts.done.load(); }));
+    EXPECT_EQ(box.asked, 2);
+    EXPECT_TRUE(app.counts.mainApp);
+    EXPECT_EQ(app.StopAndJoin(), 0);
+}
+
+TEST_F(GameAppThread, InactiveWindowStopsUpdatesButNotDrawing) {
+    CCountingGameApp app;
+    ASSERT_EQ(app.Start(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return app.counts.updates > 2; }));
+    HWND hwnd = app.counts.hwnd;
+    PostMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !app.IsActive(); }));
+    TestSupport::SleepMs(20); // let the frame that read the flag finish
+    int updates = app.counts.updates, draws = app.counts.draws;
+    EXPECT_TRUE(WaitUntil([&] { return app.counts.draws > draws + 5; }));
+    EXPECT_EQ(app.counts.updates, updates) << "no update pass while inactive";
+    PostMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_TRUE(WaitUntil([&] { return app.counts.updates > updates + 2; }));
+    app.Close();
+    EXPECT_EQ(app.StopAndJoin(), 0);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The program under a private X server: its window, the single-instance guard and the
+// close protocol, seen from outside as a user (or a window manager) would.
+#include "support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace TestSupport;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HasProgram("xdotool") || !HasProgram("xwininfo") || !HasProgram("xprop"))
+            GTEST_SKIP() << "x11-utils or xdotool missing";
+        m_x = std::make_unique<CXvfb>();
+        ASSERT_TRUE(m_x->IsRunning());
+        char dir[] = "/tmp/arcbolt-startup-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+    }
+
+    void TearDown() override {
+        for (pid_t pid : m_pids) KillProcess(pid);
+        if (!m_dir.empty()) RunCommand({"rm", "-rf", m_dir}, {});
+    }
+
+    // A copy of the program in its own folder (the single-instance lock is named after
+    // the program's path).
+    std::string CopyProgram(const std::string& folder) {
+        std::string dir = m_dir + "/" + folder;
+        mkdir(dir.c_str(), 0755);
+        std::string path = dir + "/arcbolt";
+        int code = -1;
+        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", path}, {}, &code);
+        EXPECT_EQ(code, 0);
+        return path;
+    }
+
+    pid_t Start(const std::string& program, const std::string& answer, const std::string& log) {
+        std::vector<std::string> env = m_x->Environment();
+        env.push_back("ARCBOLT_MESSAGEBOX_ANSWER=" + answer);
+        pid_t pid = StartProcess({program}, env, log);
+        EXPECT_GT(pid, 0);
+        m_pids.push_back(pid);
+        return pid;
+    }
+
+    void Forget(pid_t pid) { std::erase(m_pids, pid); }
+
+    std::string X(const std::vector<std::string>& argv) { return RunCommand(argv, m_x->Environment()); }
+
+    std::vector<std::string> GameWindows() {
+        std::vector<std::string> ids;
+        std::stringstream out(X({"xdotool", "search", "--class", "ARCBOLT_BY_TOLM"}));
+        std::string line;
+        while (std::getline(out, line))
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                ids.push_back(line);
+        return ids;
+    }
+
+    std::vector<std::string> WaitForWindows(size_t count) {
+        for (int i = 0; i < 200; ++i) {
+            auto ids = GameWindows();
+            if (ids.size() >= count) return ids;
+            SleepMs(50);
+        }
+        return GameWindows();
+    }
+
+    bool WaitForText(const std::string& path, const std::string& text, int ms) {
+        for (int i = 0; i < ms / 20; ++i) {
+            if (ReadFileText(path).find(text) != std::string::npos) return true;
+            SleepMs(20);
+        }
+        return false;
+    }
+
+    bool IsViewable(const std::string& id) {
+        return X({"xwininfo", "-id", id}).find("IsViewable") != std::string::npos;
+    }
+
+    std::unique_ptr<CXvfb> m_x;
+    std::string m_dir;
+    std::vector<pid_t> m_pids;
+};
+
+TEST_F(StartupTest, WindowClientAreaClassAndCaption) {
+    std::string program = CopyProgram("a");
+    Start(program, "cancel", m_dir + "/a.log");
+    auto ids = WaitForWindows(1);
+    ASSERT_EQ(ids.size(), 1u) << ReadFileText(m_dir + "/a.log");
+    std::string info = X({"xwininfo", "-id", ids[0]});
+    EXPECT_NE(info.find("Width: 800\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 600\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left X:  112\n"), std::string::npos) << "centred: " << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  84\n"), std::string::npos) << "centred: " << info;
+    std::string props = X({"xprop", "-id", ids[0], "WM_CLASS", "WM_NAME"});
+    EXPECT_NE(props.find("WM_CLASS(STRING) = \"ARCBOLT_BY_TOLM\", \"ARCBOLT_BY_TOLM\""),
+              std::string::npos)
+        << props;
+    EXPECT_NE(props.find("WM_NAME(STRING) = \"ArcBolt\""), std::string::npos) << props;
+}
+
+TEST_F(StartupTest, SecondStartActivatesTheFirstAndExits) {
+    std::string program = CopyProgram("a");
+    pid_t first = Start(program, "cancel", m_dir + "/first.log");
+    auto ids = WaitForWindows(1);
+    ASSERT_EQ(ids.size(), 1u) << ReadFileText(m_dir + "/first.log");
+    X({"xdotool", "windowunmap", "--sync", ids[0]});
+    ASSERT_FALSE(IsViewable(ids[0]));
+
+    pid_t second = Start(program, "cancel", m_dir + "/second.log");
+    int code = -1;
+    ASSERT_TRUE(WaitProcess(second, 1000, &code)) << "the second start did not end in 1 s";
+    Forget(second);
+    EXPECT_EQ(code, 0);
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i, SleepMs(20)) shown = IsViewable(ids[0]);
+    EXPECT_TRUE(shown) << "the first instance did not show its window again";
+    EXPECT_EQ(GameWindows().size(), 1u) << "the second start made a window";
+    EXPECT_FALSE(WaitProcess(first, 0, &code)) << "the first instance still runs";
+}
+
+TEST_F(StartupTest, CopiesAtTwoPathsBothRun) {
+    pid_t a = Start(CopyProgram("a"), "cancel", m_dir + "/a.log");
+    pid_t b = Start(CopyProgram("b"), "cancel", m_dir + "/b.log");
+    EXPECT_EQ(WaitForWindows(2).size(), 2u);
+    int code;
+    EXPECT_FALSE(WaitProcess(a, 0, &code));
+    EXPECT_FALSE(WaitProcess(b, 0, &code));
+}
+
+TEST_F(StartupTest, CloseAsksCancelKeepsRunningOkEndsTheProgram) {
+    std::string xclose = std::string(ARCBOLT_BINARY_DIR) + "/tests/xclose";
+    std::string program = CopyProgram("a");
+    std::string log = m_dir + "/cancel.log";
+    pid_t cancel = Start(program, "cancel", log);
+    auto ids = WaitForWindows(1);
+    ASSERT_EQ(ids.size(), 1u) << ReadFileText(log);
+    X({xclose, ids[0]});
+    ASSERT_TRUE(WaitForText(log, "message box", 3000)) << ReadFileText(log);
+    EXPECT_NE(ReadFileText(log).find("Cancel"), std::string::npos);
+    int code = -1;
+    EXPECT_FALSE(WaitProcess(cancel, 300, &code)) << "Cancel ended the program";
+    KillProcess(cancel);
+    Forget(cancel);
+
+    log = m_dir + "/ok.log";
+    pid_t ok = Start(program, "ok", log);
+    ids = WaitForWindows(1);
+    ASSERT_EQ(ids.size(), 1u) << ReadFileText(log);
+    X({xclose, ids[0]});
+    ASSERT_TRUE(WaitProcess(ok, 5000, &code)) << ReadFileText(log);
+    Forget(ok);
+    EXPECT_EQ(code, 0) << ReadFileText(log);
+    EXPECT_NE(ReadFileText(log).find("OK"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+#include "support/Xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace TestSupport {
+namespace {
+
+long NowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& x : extra) replaced = replaced || x.substr(0, x.find('=')) == name;
+        if (!replaced) out.push_back(entry);
+    }
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            int outFd, int keepFd) {
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> merged = MergedEnvironment(env);
+    for (auto& e : merged) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+        posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+    }
+    (void)keepFd;
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Its own process group, so that the test's terminal signals do not reach it.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    int r = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return r == 0 ? pid : -1;
+}
+
+} // namespace
+
+void SleepMs(int ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {}
+}
+
+bool HasProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+CXvfb::CXvfb() {
+    if (!HasProgram("Xvfb")) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    // The server writes the display number it chose to this descriptor once it is ready.
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                     "0", "1024x768x24", "-nolisten", "tcp"};
+    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    m_pid = Spawn(argv, {}, devnull, fds[1]);
+    close(devnull);
+    close(fds[1]);
+    std::string number;
+    long until = NowMs() + 10000;
+    while (m_pid > 0 && NowMs() < until) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char c;
+        if (read(fds[0], &c, 1) != 1) break;
+        if (c == '\n') break;
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (m_pid > 0 && !number.empty()) {
+        m_display = ":" + number;
+    } else if (m_pid > 0) {
+        KillProcess(m_pid);
+        m_pid = -1;
+    }
+}
+
+CXvfb::~CXvfb() {
+    if (m_pid > 0) KillProcess(m_pid);
+}
+
+std::vector<std::string> CXvfb::Environment() const {
+    return {"DISPLAY=" + m_display, "SDL_VIDEODRIVER=x11", "XAUTHORITY=/dev/null"};
+}
+
+pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& outputPath) {
+    int fd = -1;
+    if (!outputPath.empty())
+        fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_t pid = Spawn(argv, env, fd, -1);
+    if (fd >= 0) close(fd);
+    return pid;
+}
+
+bool WaitProcess(pid_t pid, int timeoutMs, int* exitCode) {
+    long until = NowMs() + timeoutMs;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (exitCode)
+                *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        }
+        if (r < 0 || NowMs() >= until) return false;
+        SleepMs(10);
+    }
+}
+
+void KillProcess(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (!WaitProcess(pid, 2000, nullptr)) {
+        kill(pid, SIGKILL);
+        WaitProcess(pid, 2000, nullptr);
+    }
+}
+
+std::string RunCommand(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& env, int* exitCode, int timeoutMs) {
+    char path[] = "/tmp/arcbolt-cmd-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return {};
+    close(fd);
+    pid_t pid = StartProcess(argv, env, path);
+    int code = -1;
+    if (pid > 0 && !WaitProcess(pid, timeoutMs, &code)) {
+        KillProcess(pid);
+        code = -1;
+    }
+    if (exitCode) *exitCode = code;
+    std::string out = ReadFileText(path);
+    unlink(path);
+    return out;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,49 @@
+// A private X server for display tests, and small helpers to run programs against it.
+// The server picks a free display number itself and is stopped when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+class CXvfb {
+public:
+    CXvfb();
+    ~CXvfb();
+    CXvfb(const CXvfb&) = delete;
+    CXvfb& operator=(const CXvfb&) = delete;
+
+    bool IsRunning() const { return m_pid > 0; }
+    // ":N"
+    const std::string& Display() const { return m_display; }
+    // The environment entries that point SDL and X clients at this server.
+    std::vector<std::string> Environment() const;
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+// Starts a program with the current environment plus the given "NAME=value" entries;
+// stdout and stderr go to outputPath when it is not empty. -1 when it could not start.
+pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& outputPath = "");
+// Waits up to timeoutMs for the process: true with its exit code (128 + signal when
+// killed) once it ended.
+bool WaitProcess(pid_t pid, int timeoutMs, int* exitCode);
+// Kills and reaps a process that is still running.
+void KillProcess(pid_t pid);
+// Runs a program to its end (at most timeoutMs) and answers its standard output; the exit
+// code goes to *exitCode (-1 when it timed out).
+std::string RunCommand(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& env, int* exitCode = nullptr,
+                       int timeoutMs = 10000);
+bool HasProgram(const std::string& name);
+std::string ReadFileText(const std::string& path);
+// Sleeps the calling thread.
+void SleepMs(int ms);
+
+} // namespace TestSupport
