@@ -146,12 +146,13 @@ HWND CreateWindowExA(DWORD, const std::string& className, const std::string& cap
         return nullptr;
     }
     Platform::PrepareSdl();
+    // SDL's X11 driver takes the class hint (WM_CLASS) from the environment when video
+    // starts, so windows made while another one stands share its class hint.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         g_lastError = SDL_GetError();
         return nullptr;
     }
-    // X11 takes the class hint from the environment while the window is made.
-    setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
     int px = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
     int py = y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
     SDL_Window* sdl = SDL_CreateWindow(ConvertCp932ToUtf8(caption).c_str(), px, py,

@@ -1,4 +1,4 @@
-#include "support/Xvfb.h"
+#include "tests/support/Xvfb.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -16,9 +16,9 @@ protected:
     void SetUp() override {
         // Headless unless a display test chose otherwise.
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        CWindow::SetFullScreenMode(false);
+        CWindow().SetFullScreenMode(false);
     }
-    void TearDown() override { CWindow::SetFullScreenMode(false); }
+    void TearDown() override { CWindow().SetFullScreenMode(false); }
 
     static CWindowSettings GameSettings(const char* cls = "WINDOW_TEST") {
         CWindowSettings s;

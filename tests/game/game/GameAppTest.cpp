@@ -1,4 +1,5 @@
 #include "engine/base/AppManager.h"
+#include "engine/base/ThreadManager.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
 #include "platform/MessageBox.h"
@@ -72,12 +73,25 @@ private:
 
 class CCountingGameApp : public CGameApp {
 public:
+    explicit CCountingGameApp(SCounts* counts) : m_counts(counts) {}
     void Run() override {
-        CCountingFrame frame(&counts);
+        CCountingFrame frame(m_counts);
         frame.Start();
     }
-    SCounts counts;
+
+private:
+    SCounts* m_counts;
 };
+
+// Starts the game's application as the program does (the thread manager owns it); the
+// application stays alive until WaitAll.
+CCountingGameApp* StartGame(SCounts* counts) {
+    auto* app = new CCountingGameApp(counts);
+    EXPECT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
+    return app;
+}
+
+void WaitForEveryThread() { Tamberlo::CThreadManager::EnsureInstance()->WaitAll(); }
 
 class GameAppThread : public ::testing::Test {
 protected:
@@ -99,44 +113,45 @@ TEST(GameApp, WindowSettings) {
 
 TEST_F(GameAppThread, QuitQuestionCancelKeepsRunningOkEndsTheLoop) {
     CAnsweringBox box;
-    CCountingGameApp app;
-    ASSERT_EQ(app.Start(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return app.counts.draws > 2; }));
-    HWND hwnd = app.counts.hwnd;
+    SCounts counts;
+    CCountingGameApp* app = StartGame(&counts);
+    ASSERT_TRUE(WaitUntil([&] { return counts.draws > 2; }));
+    HWND hwnd = counts.hwnd;
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return box.asked == 1; }));
     EXPECT_EQ(box.lastOwner, hwnd);
     EXPECT_EQ(box.lastText, "ゲームを終了しますか？");
     EXPECT_EQ(box.lastCaption, "ArcBolt");
     EXPECT_EQ(box.lastType, MB_OKCANCEL);
-    int draws = app.counts.draws;
-    EXPECT_TRUE(WaitUntil([&] { return app.counts.draws > draws + 2; })) << "still running";
-    EXPECT_FALSE(app.counts.done);
-    EXPECT_FALSE(app.GetWindow()->IsCursorShown()) << "hidden again after the question";
+    int draws = counts.draws;
+    EXPECT_TRUE(WaitUntil([&] { return counts.draws > draws + 2; })) << "still running";
+    EXPECT_FALSE(counts.done);
+    EXPECT_FALSE(app->GetWindow()->IsCursorShown()) << "hidden again after the question";
 
     box.answer = IDOK;
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return app.counts.done.load(); }));
+    EXPECT_TRUE(WaitUntil([&] { return counts.done.load(); }));
     EXPECT_EQ(box.asked, 2);
-    EXPECT_TRUE(app.counts.mainApp);
-    EXPECT_EQ(app.StopAndJoin(), 0);
+    EXPECT_TRUE(counts.mainApp);
+    WaitForEveryThread();
 }
 
 TEST_F(GameAppThread, InactiveWindowStopsUpdatesButNotDrawing) {
-    CCountingGameApp app;
-    ASSERT_EQ(app.Start(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return app.counts.updates > 2; }));
-    HWND hwnd = app.counts.hwnd;
+    SCounts counts;
+    CCountingGameApp* app = StartGame(&counts);
+    ASSERT_TRUE(WaitUntil([&] { return counts.updates > 2; }));
+    HWND hwnd = counts.hwnd;
     PostMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return !app.IsActive(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !app->IsActive(); }));
     TestSupport::SleepMs(20); // let the frame that read the flag finish
-    int updates = app.counts.updates, draws = app.counts.draws;
-    EXPECT_TRUE(WaitUntil([&] { return app.counts.draws > draws + 5; }));
-    EXPECT_EQ(app.counts.updates, updates) << "no update pass while inactive";
+    int updates = counts.updates, draws = counts.draws;
+    EXPECT_TRUE(WaitUntil([&] { return counts.draws > draws + 5; }));
+    EXPECT_EQ(counts.updates, updates) << "no update pass while inactive";
     PostMessageA(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
-    EXPECT_TRUE(WaitUntil([&] { return app.counts.updates > updates + 2; }));
-    app.Close();
-    EXPECT_EQ(app.StopAndJoin(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return counts.updates > updates + 2; }));
+    app->Close();
+    WaitForEveryThread();
+    EXPECT_TRUE(counts.done);
 }
 
 } // namespace
