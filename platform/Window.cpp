@@ -190,6 +190,8 @@ bool DestroyWindow(HWND hwnd) {
         SDL_DestroyWindow((*it)->sdl);
         g_windows.erase(it);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // With nothing of SDL left running, let it free its helpers too (its bus link).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         break;
     }
     return true;
@@ -205,6 +207,8 @@ void DestroyThreadWindows() {
                 if (w->owner == me) victim = w.get();
             if (!victim) {
                 g_threadQueues.erase(me);
+                // SDL keeps per-thread data (its error text) that it frees only on request.
+                SDL_TLSCleanup();
                 return;
             }
         }

@@ -16,6 +16,9 @@
 
 extern char** environ;
 
+// Leak-checker suppressions of the programs that use a display (see lsan-display.supp).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace TestSupport {
 namespace {
 
@@ -123,7 +126,10 @@ CXvfb::~CXvfb() {
 }
 
 std::vector<std::string> CXvfb::Environment() const {
-    return {"DISPLAY=" + m_display, "SDL_VIDEODRIVER=x11", "XAUTHORITY=/dev/null"};
+    std::string here = __FILE__; // the suppressions file lies beside this source
+    std::string supp = here.substr(0, here.rfind('/') + 1) + "lsan-display.supp";
+    return {"DISPLAY=" + m_display, "SDL_VIDEODRIVER=x11", "XAUTHORITY=/dev/null",
+            "LSAN_OPTIONS=suppressions=" + supp};
 }
 
 pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,

@@ -19,7 +19,8 @@ public:
     bool IsRunning() const { return m_pid > 0; }
     // ":N"
     const std::string& Display() const { return m_display; }
-    // The environment entries that point SDL and X clients at this server.
+    // The environment entries that point SDL and X clients at this server (and give the
+    // leak checker of sanitized programs the suppressions of display programs).
     std::vector<std::string> Environment() const;
 
 private:
