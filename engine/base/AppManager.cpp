@@ -115,10 +115,14 @@ int CAppManager::GetEntryCount() {
 }
 
 void CAppManager::HookImpl(IWindowHook* hook, bool add) {
-    CScopedLock lock(m_lock);
-    IApplication* app = GetCurrentApp();
-    if (!app) return;
-    IWindow* window = app->GetWindow();
+    IWindow* window = nullptr;
+    {
+        CScopedLock lock(m_lock);
+        IApplication* app = GetCurrentApp();
+        if (app) window = app->GetWindow();
+    }
+    // The chain is changed outside the manager's lock: a chain dispatching a message holds
+    // its own lock while its hooks ask the manager, so taking both here would invert them.
     if (!window || !window->GetHWnd()) return;
     if (add)
         window->GetHookList().Add(hook);

@@ -24,11 +24,11 @@ public:
     ~CAnsweringBox() override { Platform::SetMessageBox(nullptr); }
     int Show(HWND owner, const std::string& text, const std::string& caption,
              UINT type) override {
-        ++asked;
         lastOwner = owner;
         lastText = text;
         lastCaption = caption;
         lastType = type;
+        ++asked; // publishes the fields above to the test thread
         return answer.load();
     }
     std::atomic<int> answer{IDCANCEL}, asked{0};
