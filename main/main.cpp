@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     Tamberlo::CAppStartup startup;
     startup.Init(nullptr, nullptr, commandLine.c_str(), 1);
     Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
-    if (mutex.IsFirstInstance("")) Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp);
+    if (mutex.IsFirstInstance(""))
+        Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp);
     startup.End();
     Tamberlo::CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
     return 0;

@@ -32,7 +32,8 @@ public:
     UINT GetPos(UINT id, JOYINFO* info) override {
         JOYINFOEX ex{};
         UINT r = GetPosEx(id, &ex);
-        if (r == JOYERR_NOERROR && info) *info = JOYINFO{ex.dwXpos, ex.dwYpos, ex.dwZpos, ex.dwButtons & 0xF};
+        if (r == JOYERR_NOERROR && info)
+            *info = JOYINFO{ex.dwXpos, ex.dwYpos, ex.dwZpos, ex.dwButtons & 0xF};
         return r;
     }
 
@@ -89,6 +90,8 @@ IJoystickApi& JoystickApi() {
     return api ? *api : g_sdlApi;
 }
 
-void SetJoystickApi(IJoystickApi* api) { g_api.store(api); }
+void SetJoystickApi(IJoystickApi* api) {
+    g_api.store(api);
+}
 
 } // namespace Platform

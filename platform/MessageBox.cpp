@@ -15,8 +15,7 @@ namespace {
 
 class CSdlMessageBox : public IMessageBox {
 public:
-    int Show(HWND owner, const std::string& text, const std::string& caption,
-             UINT type) override {
+    int Show(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
         std::string utf8Text = ConvertCp932ToUtf8(text);
         std::string utf8Caption = ConvertCp932ToUtf8(caption);
         bool okCancel = (type & 0xF) == MB_OKCANCEL;
@@ -53,7 +52,9 @@ std::atomic<IMessageBox*> g_box{nullptr};
 
 } // namespace
 
-void SetMessageBox(IMessageBox* box) { g_box.store(box); }
+void SetMessageBox(IMessageBox* box) {
+    g_box.store(box);
+}
 
 } // namespace Platform
 

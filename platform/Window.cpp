@@ -1,7 +1,7 @@
 #include "platform/Window.h"
 
-#include "platform/InstanceChannel.h"
 #include "platform/DebugOutput.h"
+#include "platform/InstanceChannel.h"
 #include "platform/SdlSupport.h"
 
 #include <SDL.h>
@@ -29,7 +29,9 @@ struct PlatformWindow {
 
 namespace {
 
-pid_t ThisThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t ThisThread() {
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
 
 // Guards every table below; never held while a window procedure runs.
 std::recursive_mutex g_lock;
@@ -137,8 +139,8 @@ bool IsWindowClassRegistered(const std::string& className) {
     return g_classes.count(className) != 0;
 }
 
-HWND CreateWindowExA(DWORD, const std::string& className, const std::string& caption,
-                     DWORD style, int x, int y, int width, int height, HWND) {
+HWND CreateWindowExA(DWORD, const std::string& className, const std::string& caption, DWORD style,
+                     int x, int y, int width, int height, HWND) {
     std::lock_guard guard(g_lock);
     auto cls = g_classes.find(className);
     if (cls == g_classes.end()) {
@@ -155,9 +157,9 @@ HWND CreateWindowExA(DWORD, const std::string& className, const std::string& cap
     }
     int px = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
     int py = y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
-    SDL_Window* sdl = SDL_CreateWindow(ConvertCp932ToUtf8(caption).c_str(), px, py,
-                                       width > 0 ? width : 1, height > 0 ? height : 1,
-                                       SdlFlags(style));
+    SDL_Window* sdl =
+        SDL_CreateWindow(ConvertCp932ToUtf8(caption).c_str(), px, py, width > 0 ? width : 1,
+                         height > 0 ? height : 1, SdlFlags(style));
     if (!sdl) {
         g_lastError = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -226,7 +228,9 @@ std::string GetLastWindowError() {
     return g_lastError;
 }
 
-bool AdjustWindowRect(RECT* rect, DWORD, BOOL) { return rect != nullptr; }
+bool AdjustWindowRect(RECT* rect, DWORD, BOOL) {
+    return rect != nullptr;
+}
 
 int GetSystemMetrics(int index) {
     Platform::PrepareSdl();

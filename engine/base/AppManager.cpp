@@ -12,12 +12,22 @@ namespace {
 constexpr char kNoRoom[] = "CAppManager::Addするのに空きが無い";
 }
 
-CAppManager* CAppManager::EnsureInstance() { return CSingleton<CAppManager>::Ensure(); }
+CAppManager* CAppManager::EnsureInstance() {
+    return CSingleton<CAppManager>::Ensure();
+}
 
-void CAppManager::Add(IApplication* app) { EnsureInstance()->AddApp(app); }
-void CAppManager::Del(IApplication* app) { EnsureInstance()->DelApp(app); }
-void CAppManager::Hook(IWindowHook* hook) { EnsureInstance()->HookImpl(hook, true); }
-void CAppManager::Unhook(IWindowHook* hook) { EnsureInstance()->HookImpl(hook, false); }
+void CAppManager::Add(IApplication* app) {
+    EnsureInstance()->AddApp(app);
+}
+void CAppManager::Del(IApplication* app) {
+    EnsureInstance()->DelApp(app);
+}
+void CAppManager::Hook(IWindowHook* hook) {
+    EnsureInstance()->HookImpl(hook, true);
+}
+void CAppManager::Unhook(IWindowHook* hook) {
+    EnsureInstance()->HookImpl(hook, false);
+}
 
 IWindow* CAppManager::GetCurrentWindow() {
     CAppManager* self = EnsureInstance();
@@ -26,7 +36,9 @@ IWindow* CAppManager::GetCurrentWindow() {
     return app ? app->GetWindow() : nullptr;
 }
 
-HWND CAppManager::GetCurrentHWnd() { return EnsureInstance()->GetHWnd(); }
+HWND CAppManager::GetCurrentHWnd() {
+    return EnsureInstance()->GetHWnd();
+}
 
 CAppManager::SEntry* CAppManager::Current() {
     DWORD me = GetCurrentThreadId();

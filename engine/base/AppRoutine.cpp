@@ -7,9 +7,13 @@
 
 namespace Tamberlo {
 
-CAppRoutine::CAppRoutine() { CAppManager::EnsureInstance()->AddRoutine(this); }
+CAppRoutine::CAppRoutine() {
+    CAppManager::EnsureInstance()->AddRoutine(this);
+}
 
-CAppRoutine::~CAppRoutine() { CAppManager::EnsureInstance()->DelRoutine(this); }
+CAppRoutine::~CAppRoutine() {
+    CAppManager::EnsureInstance()->DelRoutine(this);
+}
 
 IApplication* CAppRoutine::App() {
     if (!m_app) throw DTL::CNullPointerException();
@@ -30,9 +34,17 @@ void CAppRoutine::Wait(DWORD ms) {
     }
 }
 
-void CAppRoutine::Close() { App()->Close(); }
-bool CAppRoutine::Pump() { return App()->Pump(); }
-bool CAppRoutine::IsMainApp() { return App()->IsMainApp(); }
-void CAppRoutine::SetMainApp(bool mainApp) { App()->SetMainApp(mainApp); }
+void CAppRoutine::Close() {
+    App()->Close();
+}
+bool CAppRoutine::Pump() {
+    return App()->Pump();
+}
+bool CAppRoutine::IsMainApp() {
+    return App()->IsMainApp();
+}
+void CAppRoutine::SetMainApp(bool mainApp) {
+    App()->SetMainApp(mainApp);
+}
 
 } // namespace Tamberlo

@@ -35,9 +35,13 @@ void CAppStartup::End() {
     CAppHookList::EnsureInstance()->RunExitHooks();
 }
 
-CAppStartup* CAppStartup::GetCurrent() { return g_current.load(); }
+CAppStartup* CAppStartup::GetCurrent() {
+    return g_current.load();
+}
 
-std::string CAppStartup::GetModulePath() { return Platform::GetModuleFileName(); }
+std::string CAppStartup::GetModulePath() {
+    return Platform::GetModuleFileName();
+}
 
 std::string CAppStartup::MakeMutexName(const std::string& path) {
     // Byte for byte: the path comes from the system, not from Shift-JIS data.
@@ -47,7 +51,9 @@ std::string CAppStartup::MakeMutexName(const std::string& path) {
     return name;
 }
 
-std::string CAppStartup::GetModuleMutexName() { return MakeMutexName(GetModulePath()); }
+std::string CAppStartup::GetModuleMutexName() {
+    return MakeMutexName(GetModulePath());
+}
 
 bool CAppStartup::ActivateOtherInstance(const std::string& mutexName) {
     return Platform::SendActivation(mutexName, kActivationTimeoutMs);

@@ -6,9 +6,13 @@
 
 namespace Tamberlo {
 
-CApplication::CApplication() { CAppManager::EnsureInstance(); }
+CApplication::CApplication() {
+    CAppManager::EnsureInstance();
+}
 
-CApplication::~CApplication() { StopAndJoin(); }
+CApplication::~CApplication() {
+    StopAndJoin();
+}
 
 int CApplication::OnSetWindowSettings(CWindowSettings& settings) {
     settings.caption = "dedaze";
@@ -71,9 +75,13 @@ bool CApplication::Pump() {
     return ShouldContinue();
 }
 
-void CApplication::Close() { CThread::RequestStop(); }
+void CApplication::Close() {
+    CThread::RequestStop();
+}
 
-void CApplication::RequestStop() { Close(); }
+void CApplication::RequestStop() {
+    Close();
+}
 
 void CApplication::CloseConfirmed() {
     m_closeConfirmed.store(true);

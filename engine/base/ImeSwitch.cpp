@@ -4,7 +4,9 @@
 
 namespace Tamberlo {
 
-CImeSwitch& CImeSwitch::GetInstance() { return *CSingleton<CImeSwitch>::Ensure(); }
+CImeSwitch& CImeSwitch::GetInstance() {
+    return *CSingleton<CImeSwitch>::Ensure();
+}
 
 void CImeSwitch::Enable() {
     if (m_state == STATE_ENABLED) return;
@@ -22,8 +24,12 @@ CImeTargetWindow& CImeTargetWindow::GetInstance() {
     return *CSingleton<CImeTargetWindow>::Ensure();
 }
 
-HWND CImeTargetWindow::Get() { return reinterpret_cast<HWND>(*m_windows.Get()); }
+HWND CImeTargetWindow::Get() {
+    return reinterpret_cast<HWND>(*m_windows.Get());
+}
 
-void CImeTargetWindow::Set(HWND hwnd) { m_windows.SetPtr(hwnd); }
+void CImeTargetWindow::Set(HWND hwnd) {
+    m_windows.SetPtr(hwnd);
+}
 
 } // namespace Tamberlo

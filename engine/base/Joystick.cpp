@@ -15,7 +15,9 @@ int CJoystickDevice::SelectDevice(int id) {
     m_id = id;
     JOYCAPSA caps{};
     if (api.GetDevCaps(static_cast<UINT>(id), &caps) != JOYERR_NOERROR) return 3;
-    auto third = [](std::uint64_t a, std::uint64_t b) { return static_cast<UINT>((a + 2 * b) / 3); };
+    auto third = [](std::uint64_t a, std::uint64_t b) {
+        return static_cast<UINT>((a + 2 * b) / 3);
+    };
     m_xLower = third(caps.wXmax, caps.wXmin);
     m_xUpper = third(caps.wXmin, caps.wXmax);
     m_yLower = third(caps.wYmax, caps.wYmin);
@@ -74,14 +76,30 @@ int CJoystickDevice::Update() {
 
 CJoystick::CJoystick() : m_device(new CNullJoystick) {}
 
-int CJoystick::Update() { return m_device->Update(); }
-bool CJoystick::IsPress(int key) { return m_device->IsPress(key); }
-bool CJoystick::IsPush(int key) { return m_device->IsPush(key); }
-bool CJoystick::IsPull(int key) { return m_device->IsPull(key); }
-BYTE* CJoystick::GetKeyBuffer() { return m_device->GetKeyBuffer(); }
-int CJoystick::SetButtonCount(int count) { return m_device->SetButtonCount(count); }
-int CJoystick::GetButtonCount() { return m_device->GetButtonCount(); }
-bool CJoystick::IsValid() { return m_device->IsValid(); }
+int CJoystick::Update() {
+    return m_device->Update();
+}
+bool CJoystick::IsPress(int key) {
+    return m_device->IsPress(key);
+}
+bool CJoystick::IsPush(int key) {
+    return m_device->IsPush(key);
+}
+bool CJoystick::IsPull(int key) {
+    return m_device->IsPull(key);
+}
+BYTE* CJoystick::GetKeyBuffer() {
+    return m_device->GetKeyBuffer();
+}
+int CJoystick::SetButtonCount(int count) {
+    return m_device->SetButtonCount(count);
+}
+int CJoystick::GetButtonCount() {
+    return m_device->GetButtonCount();
+}
+bool CJoystick::IsValid() {
+    return m_device->IsValid();
+}
 
 int CJoystick::SelectDevice(int id) {
     if (id < 0) {

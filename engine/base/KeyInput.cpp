@@ -137,8 +137,14 @@ int CKeyInput::Update() {
     return 1;
 }
 
-bool CKeyInput::IsPress(int key) { return Down(Current(), key); }
-bool CKeyInput::IsPush(int key) { return Down(Current(), key) && !Down(Previous(), key); }
-bool CKeyInput::IsPull(int key) { return !Down(Current(), key) && Down(Previous(), key); }
+bool CKeyInput::IsPress(int key) {
+    return Down(Current(), key);
+}
+bool CKeyInput::IsPush(int key) {
+    return Down(Current(), key) && !Down(Previous(), key);
+}
+bool CKeyInput::IsPull(int key) {
+    return !Down(Current(), key) && Down(Previous(), key);
+}
 
 } // namespace Tamberlo

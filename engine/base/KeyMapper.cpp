@@ -7,7 +7,9 @@
 
 namespace Tamberlo {
 
-void CKeyMapper::AddDevice(const DTL::CRefPtr<CInputBase>& device) { m_devices.push_back(device); }
+void CKeyMapper::AddDevice(const DTL::CRefPtr<CInputBase>& device) {
+    m_devices.push_back(device);
+}
 
 bool CKeyMapper::AddKey(int vkey, int device, int key) {
     if (vkey < 0 || vkey >= kVirtualKeyCount || !IsKey(key)) return false;

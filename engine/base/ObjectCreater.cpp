@@ -7,7 +7,9 @@
 
 namespace Tamberlo {
 
-CObjectCreater& CObjectCreater::GetInstance() { return *CSingleton<CObjectCreater>::Ensure(); }
+CObjectCreater& CObjectCreater::GetInstance() {
+    return *CSingleton<CObjectCreater>::Ensure();
+}
 
 CObjectCreater::~CObjectCreater() {
     // Creators live in the plug-ins' code: destroy them before the libraries go.
@@ -19,7 +21,9 @@ std::string CObjectCreater::MakePlugInName(const std::string& name) {
     return Platform::ResolvePlugInPath(name);
 }
 
-void* CObjectCreater::CreateObject(const std::string& name) { return CreateObject(name.c_str()); }
+void* CObjectCreater::CreateObject(const std::string& name) {
+    return CreateObject(name.c_str());
+}
 
 void* CObjectCreater::CreateObject(const char* name) {
     CScopedLock lock(m_lock);
@@ -38,7 +42,9 @@ void CObjectCreater::RegisterClass(const char* name, IClassCreator* creator) {
     m_classes.push_back(DTL::CRefPtr<SClassEntry>(new SClassEntry{m_loading, name, creator}));
 }
 
-int CObjectCreater::LoadPlugIn(const std::string& name) { return LoadPlugIn(name.c_str()); }
+int CObjectCreater::LoadPlugIn(const std::string& name) {
+    return LoadPlugIn(name.c_str());
+}
 
 int CObjectCreater::LoadPlugIn(const char* name) {
     std::string fullName = MakePlugInName(name);
@@ -64,7 +70,9 @@ int CObjectCreater::LoadPlugIn(const char* name) {
     return 0;
 }
 
-int CObjectCreater::ReleasePlugIn(const std::string& name) { return ReleasePlugIn(name.c_str()); }
+int CObjectCreater::ReleasePlugIn(const std::string& name) {
+    return ReleasePlugIn(name.c_str());
+}
 
 int CObjectCreater::ReleasePlugIn(const char* name) {
     std::string fullName = MakePlugInName(name);
@@ -88,9 +96,13 @@ int CObjectCreater::ReleasePlugIn(const char* name) {
     return 0;
 }
 
-void* CObjectCreater::Alloc(std::size_t size) { return new char[size]; }
+void* CObjectCreater::Alloc(std::size_t size) {
+    return new char[size];
+}
 
-void CObjectCreater::Free(void* block) { delete[] static_cast<char*>(block); }
+void CObjectCreater::Free(void* block) {
+    delete[] static_cast<char*>(block);
+}
 
 int CObjectCreater::GetPlugInCount() {
     CScopedLock lock(m_lock);

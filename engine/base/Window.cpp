@@ -38,9 +38,13 @@ CWindow::~CWindow() {
     }
 }
 
-bool CWindow::GetFullScreenFlag() { return g_fullScreen.load(); }
+bool CWindow::GetFullScreenFlag() {
+    return g_fullScreen.load();
+}
 
-void CWindow::SetFullScreenMode(bool fullScreen) { g_fullScreen.store(fullScreen); }
+void CWindow::SetFullScreenMode(bool fullScreen) {
+    g_fullScreen.store(fullScreen);
+}
 
 LRESULT CWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* window = static_cast<CWindow*>(GetWindowUserData(hwnd));
@@ -83,9 +87,9 @@ int CWindow::Create(const CWindowSettings& settings, HWND parent) {
         } else {
             RECT rect = AdjustedRect();
             DWORD style = m_settings.style | (parent ? WS_CHILD : 0);
-            m_hwnd = CreateWindowExA(0, name, m_settings.caption, style, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, rect.right - rect.left,
-                                     rect.bottom - rect.top, parent);
+            m_hwnd =
+                CreateWindowExA(0, name, m_settings.caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                rect.right - rect.left, rect.bottom - rect.top, parent);
         }
     }
     if (!m_hwnd) {
@@ -117,8 +121,7 @@ int CWindow::SetSize(int width, int height) {
     if (!m_hwnd || m_fullScreen) return 0;
     if (width && height) ::ShowWindow(m_hwnd, SW_SHOW);
     RECT rect = AdjustedRect();
-    return ::SetWindowPos(m_hwnd, 0, 0, rect.right - rect.left, rect.bottom - rect.top, false,
-                          true)
+    return ::SetWindowPos(m_hwnd, 0, 0, rect.right - rect.left, rect.bottom - rect.top, false, true)
                ? 0
                : 1;
 }

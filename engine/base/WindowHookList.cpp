@@ -24,8 +24,7 @@ int CWindowHookList::GetCount() {
     return static_cast<int>(m_hooks.size());
 }
 
-LRESULT CWindowHookList::Offer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                               bool* taken) {
+LRESULT CWindowHookList::Offer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool* taken) {
     CScopedLock lock(m_lock);
     // By index: a hook may add or remove hooks of this chain while it runs.
     for (size_t i = 0; i < m_hooks.size(); ++i) {

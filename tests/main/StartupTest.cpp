@@ -56,7 +56,9 @@ protected:
 
     void Forget(pid_t pid) { std::erase(m_pids, pid); }
 
-    std::string X(const std::vector<std::string>& argv) { return RunCommand(argv, m_x->Environment()); }
+    std::string X(const std::vector<std::string>& argv) {
+        return RunCommand(argv, m_x->Environment());
+    }
 
     std::vector<std::string> GameWindows() {
         std::vector<std::string> ids;

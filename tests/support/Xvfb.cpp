@@ -17,7 +17,9 @@
 extern char** environ;
 
 // Leak-checker suppressions of the programs that use a display (see lsan-display.supp).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace TestSupport {
 namespace {
@@ -41,8 +43,8 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
     return out;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            int outFd, int keepFd) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd,
+            int keepFd) {
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -72,7 +74,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 void SleepMs(int ms) {
     timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {}
+    while (nanosleep(&t, &t) != 0) {
+    }
 }
 
 bool HasProgram(const std::string& name) {
@@ -96,8 +99,9 @@ CXvfb::CXvfb() {
     int fds[2];
     if (pipe(fds) != 0) return;
     // The server writes the display number it chose to this descriptor once it is ready.
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                     "0", "1024x768x24", "-nolisten", "tcp"};
+    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                     "-screen",   "0",          "1024x768x24",
+                                     "-nolisten", "tcp"};
     int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     m_pid = Spawn(argv, {}, devnull, fds[1]);
     close(devnull);
@@ -166,8 +170,8 @@ void KillProcess(pid_t pid) {
     }
 }
 
-std::string RunCommand(const std::vector<std::string>& argv,
-                       const std::vector<std::string>& env, int* exitCode, int timeoutMs) {
+std::string RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       int* exitCode, int timeoutMs) {
     char path[] = "/tmp/arcbolt-cmd-XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) return {};

@@ -39,9 +39,8 @@ bool WaitProcess(pid_t pid, int timeoutMs, int* exitCode);
 void KillProcess(pid_t pid);
 // Runs a program to its end (at most timeoutMs) and answers its standard output; the exit
 // code goes to *exitCode (-1 when it timed out).
-std::string RunCommand(const std::vector<std::string>& argv,
-                       const std::vector<std::string>& env, int* exitCode = nullptr,
-                       int timeoutMs = 10000);
+std::string RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       int* exitCode = nullptr, int timeoutMs = 10000);
 bool HasProgram(const std::string& name);
 std::string ReadFileText(const std::string& path);
 // Sleeps the calling thread.

@@ -1,6 +1,6 @@
+#include "engine/base/Application.h"
 #include "engine/base/AppManager.h"
 #include "engine/base/AppRoutine.h"
-#include "engine/base/Application.h"
 #include "engine/base/Stopwatch.h"
 #include "support/Xvfb.h"
 

@@ -19,8 +19,8 @@ namespace {
 struct SScript {
     bool noObject = false;
     HRESULT init5 = DI_OK, init3 = DI_OK, create = DI_OK, format = DI_OK, level = DI_OK;
-    std::deque<HRESULT> acquire;          // results of the next Acquire calls (then DI_OK)
-    std::deque<HRESULT> reads;            // results of the next reads (then DI_OK)
+    std::deque<HRESULT> acquire; // results of the next Acquire calls (then DI_OK)
+    std::deque<HRESULT> reads;   // results of the next reads (then DI_OK)
     BYTE state[256] = {};
     DWORD levelFlags = 0;
     int acquires = 0;

@@ -1,5 +1,5 @@
-#include "engine/base/Exception.h"
 #include "engine/base/KeyMapper.h"
+#include "engine/base/Exception.h"
 
 #include <gtest/gtest.h>
 

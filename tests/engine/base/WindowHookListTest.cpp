@@ -12,7 +12,8 @@ namespace {
 
 class CHook : public IWindowHook {
 public:
-    CHook(std::string* trace, char name, LRESULT answer) : m_trace(trace), m_name(name), m_answer(answer) {}
+    CHook(std::string* trace, char name, LRESULT answer)
+        : m_trace(trace), m_name(name), m_answer(answer) {}
     LRESULT OnMessage(HWND, UINT, WPARAM, LPARAM) override {
         m_trace->push_back(m_name);
         if (action) action();
@@ -26,7 +27,9 @@ private:
     LRESULT m_answer;
 };
 
-LRESULT Previous(HWND, UINT message, WPARAM, LPARAM) { return 1000 + message; }
+LRESULT Previous(HWND, UINT message, WPARAM, LPARAM) {
+    return 1000 + message;
+}
 
 TEST(WindowHookList, HooksRunInOrderUntilOneAnswers) {
     std::string trace;

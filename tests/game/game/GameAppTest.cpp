@@ -1,6 +1,6 @@
+#include "game/game/GameApp.h"
 #include "engine/base/AppManager.h"
 #include "engine/base/ThreadManager.h"
-#include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
 #include "platform/MessageBox.h"
 #include "support/Xvfb.h"
@@ -22,8 +22,7 @@ class CAnsweringBox : public Platform::IMessageBox {
 public:
     CAnsweringBox() { Platform::SetMessageBox(this); }
     ~CAnsweringBox() override { Platform::SetMessageBox(nullptr); }
-    int Show(HWND owner, const std::string& text, const std::string& caption,
-             UINT type) override {
+    int Show(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
         lastOwner = owner;
         lastText = text;
         lastCaption = caption;
@@ -91,7 +90,9 @@ CCountingGameApp* StartGame(SCounts* counts) {
     return app;
 }
 
-void WaitForEveryThread() { Tamberlo::CThreadManager::EnsureInstance()->WaitAll(); }
+void WaitForEveryThread() {
+    Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+}
 
 class GameAppThread : public ::testing::Test {
 protected:
