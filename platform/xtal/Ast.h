@@ -15,6 +15,7 @@ enum class NodeKind : std::uint8_t {
     Int,
     Float,
     String,
+    Format, // name: the format text
     Null,
     Undefined,
     True,
@@ -25,7 +26,7 @@ enum class NodeKind : std::uint8_t {
     Array,      // kids: elements
     Map,        // kids: key, value, key, value...
     Fun,        // function literal: params, kids[0] body; isMethod, isFiber
-    Class,      // kids: bases; members
+    Class,      // kids: bases; members; isSingleton: made into its one instance
     Binary,     // op, kids: left, right
     Unary,      // op, kids: operand
     And,        // kids: left, right
@@ -80,6 +81,7 @@ struct Node {
     float fval = 0;
     bool isMethod = false;
     bool isFiber = false;
+    bool isSingleton = false;
     std::vector<NodePtr> kids;
     std::vector<std::string> argNames; // per argument of a call; empty for positional
     std::vector<Param> params;

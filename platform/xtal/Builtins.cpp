@@ -7,7 +7,9 @@
 #include "platform/xtal/String.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace xtal {
 
@@ -241,7 +243,116 @@ Value exceptionConstruct(VM& vm, const Value&, const Value* args, int argc, void
     return vm.makeException(err::User, message);
 }
 
+// Fills a format text: %s %d %i %x %X %o %c %f %e %g with printf's flags, width and precision,
+// %% for a percent sign; %(n)s takes the n-th argument (from 0), %(name)s the named one.
+Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data) {
+    const std::string& fmt = static_cast<NativeFunction*>(data)->bound.as<String>()->str();
+    Map* named = argc > 0 && args[argc - 1].is(ObjType::Map) ? args[argc - 1].as<Map>() : nullptr;
+    int positional = named ? argc - 1 : argc;
+    int next = 0;
+    std::string out;
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        char c = fmt[i];
+        if (isLeadByte(static_cast<unsigned char>(c)) && i + 1 < fmt.size()) {
+            out += fmt.substr(i++, 2);
+            continue;
+        }
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < fmt.size() && fmt[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        Value arg = Value::undefined();
+        bool chosen = false;
+        if (j < fmt.size() && fmt[j] == '(') {
+            std::size_t close = fmt.find(')', j);
+            if (close == std::string::npos) raise(err::ArgumentType, "書式の ( が閉じていない");
+            std::string key = fmt.substr(j + 1, close - j - 1);
+            j = close + 1;
+            chosen = true;
+            if (!key.empty() && key.find_first_not_of("0123456789") == std::string::npos) {
+                int n = key.size() > 6 ? -1 : std::atoi(key.c_str());
+                if (n >= 0 && n < positional) arg = args[n];
+            } else if (named) {
+                if (Value* v = named->find(vm.env().makeString(key))) arg = *v;
+            }
+        }
+        std::string spec = "%";
+        while (j < fmt.size() && std::strchr("-+ #0", fmt[j])) spec += fmt[j++];
+        for (int part = 0; part < 2; ++part) {
+            if (part == 1) {
+                if (j >= fmt.size() || fmt[j] != '.') break;
+                spec += fmt[j++];
+            }
+            int digits = 0;
+            while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9' && digits < 3) {
+                spec += fmt[j++];
+                ++digits;
+            }
+        }
+        if (j >= fmt.size()) raise(err::ArgumentType, "書式の指定が途中で終わっている");
+        char conv = fmt[j];
+        if (!chosen && next < positional) arg = args[next++];
+        char buf[512];
+        switch (conv) {
+        case 'd':
+        case 'i':
+        case 'x':
+        case 'X':
+        case 'o':
+        case 'c': {
+            std::int32_t v = arg.isInt()     ? arg.asInt()
+                             : arg.isFloat() ? static_cast<std::int32_t>(arg.asFloat())
+                                             : 0;
+            spec += conv;
+            std::snprintf(buf, sizeof buf, spec.c_str(), v);
+            out += buf;
+            break;
+        }
+        case 'f':
+        case 'e':
+        case 'g': {
+            spec += conv;
+            std::snprintf(buf, sizeof buf, spec.c_str(),
+                          arg.isNumber() ? static_cast<double>(arg.toFloat()) : 0.0);
+            out += buf;
+            break;
+        }
+        case 's': {
+            spec += 's';
+            std::string text = vm.toString(arg);
+            if (spec == "%s") {
+                out += text;
+            } else {
+                std::snprintf(buf, sizeof buf, spec.c_str(), text.c_str());
+                out += buf;
+            }
+            break;
+        }
+        default:
+            raise(err::ArgumentType, std::string("不明な書式指定 %") + conv);
+        }
+        if (out.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+        i = j;
+    }
+    return vm.env().makeString(out);
+}
+
 } // namespace
+
+Value Environment::makeFormat(const Value& text) {
+    Value f = makeNative("format", applyFormat, 0, -1);
+    auto* nf = f.as<NativeFunction>();
+    nf->data = nf;
+    nf->bound = text;
+    nf->namedMap = true;
+    return f;
+}
 
 void installBuiltins(Environment& env) {
     auto def = [&](const Value& cls, const char* name, NativeFn fn, int minArgs, int maxArgs) {

@@ -91,15 +91,18 @@ using Symbol = std::uint32_t;
     X(CmpLocalInt) /*a: slot, cache: int, b: target; pad: comparison (0 < 1 <= 2 > 3 >= 4 == 5     \
                       !=), */                                                                      \
     /* +8 jump when it holds (else when not), +16 the slot holds a cell */                         \
-    X(OpLocal)     /*b: slot, a: a binary Op; slot = slot op popped value */                       \
-    X(OpCell)      /*as OpLocal through the slot's cell */                                         \
-    X(NewArray)    /*a: element count */                                                           \
-    X(NewMap)      /*a: pair count */                                                              \
-    X(Closure)     /*b: prototype index */                                                         \
-    X(NewClass)    /*a: base count, b: constant index of the class name */                         \
-    X(ClassMember) /*b: symbol; [class, value] -> [class] */                                       \
-    X(ClassIVar)   /*b: symbol; declares an instance variable */                                   \
-    X(ClassInit)   /*[class, initializer] -> [class] */                                            \
+    X(OpLocal)      /*b: slot, a: a binary Op; slot = slot op popped value */                      \
+    X(OpCell)       /*as OpLocal through the slot's cell */                                        \
+    X(OpLocalLocal) /*a: slot, b: source slot, pad: a binary Op; slot = slot op source; cache:     \
+                       +1 the slot holds a cell, +2 the source does */                             \
+    X(NewArray)     /*a: element count */                                                          \
+    X(NewMap)       /*a: pair count */                                                             \
+    X(Closure)      /*b: prototype index */                                                        \
+    X(MakeFormat)   /*the format text on the stack becomes a formatting function */                \
+    X(NewClass)     /*a: base count, b: constant index of the class name */                        \
+    X(ClassMember)  /*b: symbol; [class, value] -> [class] */                                      \
+    X(ClassIVar)    /*b: symbol; declares an instance variable */                                  \
+    X(ClassInit)    /*[class, initializer] -> [class] */                                           \
     X(Return)                                                                                      \
     X(Try) /*b: catch target */                                                                    \
     X(EndTry)                                                                                      \

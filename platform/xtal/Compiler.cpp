@@ -96,6 +96,8 @@ int stackEffect(Op op, int a) {
     case Op::OpLocal:
     case Op::OpCell:
         return -1;
+    case Op::OpLocalLocal:
+        return 0;
     case Op::SetIndex:
         return -3;
     case Op::Call:
@@ -275,6 +277,8 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.op = Op::OpCell;
         else if (in.op == Op::CmpLocalInt)
             in.pad |= 16;
+        else if (in.op == Op::OpLocalLocal)
+            in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {
         Instr& in = code[at];
@@ -564,6 +568,21 @@ void Compiler::assign(const Node& n) {
     case NodeKind::IVar:
         if (op != Op::Nop && (target.kind == NodeKind::Name || target.op != Tok::At)) {
             int id = findLocal(*fs_, target.name);
+            int src = value.kind == NodeKind::Name ? findLocal(*fs_, value.name) : -1;
+            if (id >= 0 && src >= 0 && fs_->locals[static_cast<std::size_t>(id)].slot <= 0xFFFF) {
+                // slot op= another local: no stack traffic.
+                line_ = n.line;
+                LocalInfo& dst = fs_->locals[static_cast<std::size_t>(id)];
+                LocalInfo& from = fs_->locals[static_cast<std::size_t>(src)];
+                std::size_t at =
+                    emit(Op::OpLocalLocal, from.slot, static_cast<std::uint16_t>(dst.slot));
+                Instr& in = fs_->proto->code[at];
+                in.pad = static_cast<std::uint8_t>(op);
+                in.cache = (dst.captured ? 1 : 0) | (from.captured ? 2 : 0);
+                fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+                fs_->locals[static_cast<std::size_t>(src)].uses.push_back(at);
+                break;
+            }
             if (id >= 0) {
                 expression(value);
                 line_ = n.line;
@@ -889,6 +908,7 @@ void Compiler::classExpr(const Node& n, const std::string& name) {
         emit(Op::Closure, static_cast<std::int32_t>(index));
         emit(Op::ClassInit);
     }
+    if (n.isSingleton) emit(Op::Call, 0, 0); // the class's one instance
 }
 
 void Compiler::expression(const Node& n) {
@@ -902,6 +922,10 @@ void Compiler::expression(const Node& n) {
         break;
     case NodeKind::String:
         emit(Op::PushConst, constant(makeString_(n.name)));
+        break;
+    case NodeKind::Format:
+        emit(Op::PushConst, constant(makeString_(n.name)));
+        emit(Op::MakeFormat);
         break;
     case NodeKind::Null:
         emit(Op::PushNull);

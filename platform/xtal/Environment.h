@@ -35,6 +35,8 @@ public:
     Value makeString(std::string_view s);
     Value makeNative(std::string name, NativeFn fn, int minArgs, int maxArgs, void* data = nullptr);
     Value makeClass(std::string name);
+    // A function that fills the format text's directives with its arguments (Builtins.cpp).
+    Value makeFormat(const Value& text);
 
     // Compiles source into a Code object; null when it does not compile (see errors()).
     Value compile(std::string_view source, std::string_view file = "<source>");

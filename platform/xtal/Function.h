@@ -47,7 +47,8 @@ public:
     int minArgs; // counts checked before the call; maxArgs < 0 takes any number
     int maxArgs;
     void* data;
-    Value bound; // any value the native keeps
+    Value bound;           // any value the native keeps
+    bool namedMap = false; // named arguments arrive as one trailing Map (name -> value)
 };
 
 } // namespace xtal

@@ -225,6 +225,39 @@ Token Lexer::string(Token t) {
     }
 }
 
+// After "%f": any ASCII mark opens the text and the same mark closes it; brackets close with
+// their partner and may nest inside.
+Token Lexer::format(Token t) {
+    t.type = Tok::Format;
+    advance();
+    advance();
+    unsigned char open = peek();
+    unsigned char close = open == '('   ? ')'
+                          : open == '[' ? ']'
+                          : open == '{' ? '}'
+                          : open == '<' ? '>'
+                                        : open;
+    advance();
+    int nest = 0;
+    for (;;) {
+        if (atEnd()) fail(t.line, t.column, "書式文字列が閉じていない");
+        unsigned char c = peek();
+        if (isLeadByte(c) && pos_ + 1 < src_.size()) {
+            t.text += src_.substr(pos_, 2);
+            advance();
+            continue;
+        }
+        if (c == close && nest == 0) {
+            advance();
+            return t;
+        }
+        if (open != close && c == open) ++nest;
+        if (open != close && c == close) --nest;
+        t.text += static_cast<char>(c);
+        advance();
+    }
+}
+
 Token Lexer::next() {
     skipSpaceAndComments();
     Token t;
@@ -234,6 +267,12 @@ Token Lexer::next() {
     unsigned char c = peek();
     if (isDigit(c)) return number(t);
     if (c == '"') return string(t);
+    if (c == '%' && peek(1) == 'f') {
+        unsigned char d = peek(2);
+        if (d > ' ' && d < 0x7F && d != '_' && !(d >= '0' && d <= '9') && !(d >= 'a' && d <= 'z') &&
+            !(d >= 'A' && d <= 'Z'))
+            return format(t);
+    }
     if (isIdentStart(c)) {
         while (!atEnd() && (isIdentStart(peek()) || isDigit(peek()))) {
             unsigned char b = peek();

@@ -13,6 +13,7 @@ enum class Tok : std::uint8_t {
     Int,
     Float,
     String,
+    Format, // %f"..." and its bracketed forms: the format text
     // keywords
     KwFun,
     KwMethod,
@@ -121,6 +122,7 @@ private:
     void skipSpaceAndComments();
     Token number(Token t);
     Token string(Token t);
+    Token format(Token t);
 
     std::string_view src_;
     std::size_t pos_ = 0;

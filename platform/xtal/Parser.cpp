@@ -154,6 +154,7 @@ NodePtr Parser::statement() {
     case Tok::KwMethod:
     case Tok::KwFiber:
     case Tok::KwClass:
+    case Tok::KwSingleton:
         if (!haveAhead_) {
             ahead_ = lexer_.next();
             haveAhead_ = true;
@@ -176,7 +177,7 @@ NodePtr Parser::namedDefinition(NodeKind) {
     Token nameTok = tok_;
     shift();
     NodePtr value;
-    if (at.type == Tok::KwClass)
+    if (at.type == Tok::KwClass || at.type == Tok::KwSingleton)
         value = classBody(at);
     else
         value = function(at, at.type == Tok::KwMethod, at.type == Tok::KwFiber, false);
@@ -446,7 +447,8 @@ NodePtr Parser::primary() {
         shift();
         return n;
     case Tok::String:
-        n = node(NodeKind::String, at);
+    case Tok::Format:
+        n = node(tok_.type == Tok::String ? NodeKind::String : NodeKind::Format, at);
         n->name = tok_.text;
         shift();
         return n;
@@ -492,6 +494,7 @@ NodePtr Parser::primary() {
         return function(at, at.type == Tok::KwMethod, at.type == Tok::KwFiber,
                         at.type != Tok::KwFiber);
     case Tok::KwClass:
+    case Tok::KwSingleton:
         shift();
         return classBody(at);
     default:
@@ -569,6 +572,7 @@ NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool need
 NodePtr Parser::classBody(const Token& at) {
     Depth d(*this);
     auto c = node(NodeKind::Class, at);
+    c->isSingleton = at.type == Tok::KwSingleton;
     if (accept(Tok::LParen)) {
         while (tok_.type != Tok::RParen) {
             c->kids.push_back(expression());
@@ -592,12 +596,13 @@ NodePtr Parser::classBody(const Token& at) {
             shift();
             if (accept(Tok::Colon)) m.value = expression();
         } else if (tok_.type == Tok::KwFun || tok_.type == Tok::KwMethod ||
-                   tok_.type == Tok::KwFiber || tok_.type == Tok::KwClass) {
+                   tok_.type == Tok::KwFiber || tok_.type == Tok::KwClass ||
+                   tok_.type == Tok::KwSingleton) {
             shift();
             if (tok_.type != Tok::Ident) fail(tok_, "メンバ名がない");
             m.name = tok_.text;
             shift();
-            if (mt.type == Tok::KwClass)
+            if (mt.type == Tok::KwClass || mt.type == Tok::KwSingleton)
                 m.value = classBody(mt);
             else
                 m.value = function(mt, true, mt.type == Tok::KwFiber, false);

@@ -262,6 +262,22 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
 // Moves named arguments to the callee's parameters of those names; unknown names are dropped.
 // Natives take them as trailing positional arguments.
 void VM::placeNamed(std::size_t at, int& argc, const std::string& packed) {
+    if (stack_[at].is(ObjType::NativeFunction) && stack_[at].as<NativeFunction>()->namedMap) {
+        std::size_t k = packed.size() / 4;
+        std::size_t first = at + 1 + static_cast<std::size_t>(argc) - k;
+        Value map = Value::object(env_.heap().make<Map>());
+        for (std::size_t j = 0; j < k; ++j) {
+            std::int32_t s;
+            std::memcpy(&s, packed.data() + j * 4, 4);
+            map.as<Map>()->set(env_.makeString(env_.symbolName(static_cast<Symbol>(s))),
+                               std::move(stack_[first + j]));
+            stack_[first + j] = Value();
+        }
+        stack_[first] = std::move(map);
+        argc = static_cast<int>(first - at);
+        sp_ = first + 1;
+        return;
+    }
     if (!stack_[at].is(ObjType::Closure)) return;
     std::size_t k = packed.size() / 4;
     auto n = static_cast<std::size_t>(argc);
@@ -564,10 +580,12 @@ void VM::dispatch(std::size_t stopFrame) {
         f->pc = pc;                                                                                \
         goto* labels[static_cast<int>(ip->op)];                                                    \
     } while (0)
-#define LABEL(x) L_##x:
+#define CASE(x)                                                                                    \
+    case Op::x:                                                                                    \
+        L_##x:
 #else
 #define NEXT() break
-#define LABEL(x)
+#define CASE(x) case Op::x:
 #endif
     const Instr* ip;
     for (;;) {
@@ -577,77 +595,54 @@ void VM::dispatch(std::size_t stopFrame) {
         goto* labels[static_cast<int>(ip->op)];
 #endif
         switch (ip->op) {
-        case Op::Nop:
-            LABEL(Nop)
+            CASE(Nop) break;
+            CASE(PushNull)* sp++ = Value();
             break;
-        case Op::PushNull:
-            LABEL(PushNull)* sp++ = Value();
+            CASE(PushUndefined)* sp++ = Value::undefined();
             break;
-        case Op::PushUndefined:
-            LABEL(PushUndefined)* sp++ = Value::undefined();
+            CASE(PushTrue)* sp++ = Value::boolean(true);
             break;
-        case Op::PushTrue:
-            LABEL(PushTrue)* sp++ = Value::boolean(true);
+            CASE(PushFalse)* sp++ = Value::boolean(false);
             break;
-        case Op::PushFalse:
-            LABEL(PushFalse)* sp++ = Value::boolean(false);
-            break;
-        case Op::PushInt:
-            LABEL(PushInt)(sp++)->initInt(ip->b);
+            CASE(PushInt)(sp++)->initInt(ip->b);
             NEXT();
-        case Op::PushConst:
-            LABEL(PushConst)* sp++ = consts[ip->b];
+            CASE(PushConst)* sp++ = consts[ip->b];
             break;
-        case Op::PushThis:
-            LABEL(PushThis)* sp++ = f->self;
+            CASE(PushThis)* sp++ = f->self;
             break;
-        case Op::Pop:
-            LABEL(Pop)* --sp = Value();
+            CASE(Pop)* --sp = Value();
             break;
-        case Op::Dup:
-            LABEL(Dup) sp[0] = sp[-1];
+            CASE(Dup) sp[0] = sp[-1];
             ++sp;
             break;
-        case Op::Dup2:
-            LABEL(Dup2)
-            sp[0] = sp[-2];
+            CASE(Dup2) sp[0] = sp[-2];
             sp[1] = sp[-1];
             sp += 2;
             break;
-        case Op::LoadLocal:
-            LABEL(LoadLocal)(sp++)->initCopy(base[ip->b]);
+            CASE(LoadLocal)(sp++)->initCopy(base[ip->b]);
             NEXT();
-        case Op::StoreLocal:
-            LABEL(StoreLocal) base[ip->b] = std::move(*--sp);
+            CASE(StoreLocal) base[ip->b] = std::move(*--sp);
             NEXT();
-        case Op::LoadCell:
-            LABEL(LoadCell)* sp++ = base[ip->b].as<Cell>()->value;
+            CASE(LoadCell)* sp++ = base[ip->b].as<Cell>()->value;
             break;
-        case Op::StoreCell:
-            LABEL(StoreCell) base[ip->b].as<Cell>()->value = std::move(*--sp);
+            CASE(StoreCell) base[ip->b].as<Cell>()->value = std::move(*--sp);
             break;
-        case Op::NewCell:
-            LABEL(NewCell) {
+            CASE(NewCell) {
                 Cell* c = env_.heap().make<Cell>(std::move(*--sp));
                 base[ip->b] = Value::object(c);
                 break;
             }
-        case Op::BoxParam:
-            LABEL(BoxParam) {
+            CASE(BoxParam) {
                 Cell* c = env_.heap().make<Cell>(std::move(base[ip->b]));
                 base[ip->b] = Value::object(c);
                 break;
             }
-        case Op::LoadUpval:
-            LABEL(LoadUpval)* sp++ =
-                f->fn->cells[static_cast<std::size_t>(ip->b)].as<Cell>()->value;
+            CASE(LoadUpval)* sp++ = f->fn->cells[static_cast<std::size_t>(ip->b)].as<Cell>()->value;
             break;
-        case Op::StoreUpval:
-            LABEL(StoreUpval)
+            CASE(StoreUpval)
             f->fn->cells[static_cast<std::size_t>(ip->b)].as<Cell>()->value = std::move(*--sp);
             break;
-        case Op::LoadName:
-            LABEL(LoadName) {
+            CASE(LoadName) {
                 Code* top = f->fn->code.as<Code>();
                 if (ip->cache > 0) {
                     (sp++)->initCopy(top->slot(ip->cache - 1));
@@ -665,8 +660,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 *sp++ = *g;
                 break;
             }
-        case Op::StoreName:
-            LABEL(StoreName) {
+            CASE(StoreName) {
                 Code* top = f->fn->code.as<Code>();
                 auto sym = static_cast<Symbol>(ip->b);
                 int slot = top->slotOf(sym);
@@ -675,16 +669,12 @@ void VM::dispatch(std::size_t stopFrame) {
                 top->slot(slot) = std::move(*--sp);
                 break;
             }
-        case Op::DefineTop:
-            LABEL(DefineTop) {
+            CASE(DefineTop) {
                 Value v = std::move(*--sp);
                 f->fn->code.as<Code>()->define(static_cast<Symbol>(ip->b), std::move(v));
                 break;
             }
-        case Op::LoadIVar:
-            LABEL(LoadIVar)
-        case Op::StoreIVar:
-            LABEL(StoreIVar) {
+            CASE(LoadIVar) CASE(StoreIVar) {
                 auto sym = static_cast<Symbol>(ip->b);
                 if (!f->self.is(ObjType::Instance))
                     raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " +
@@ -701,8 +691,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     iv = std::move(*--sp);
                 break;
             }
-        case Op::GetMember:
-            LABEL(GetMember) {
+            CASE(GetMember) {
                 auto sym = static_cast<Symbol>(ip->b);
                 const Value* m = findMember(sp[-1], sym);
                 if (!m)
@@ -711,14 +700,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 sp[-1] = Value(*m);
                 break;
             }
-        case Op::GetProp:
-            LABEL(GetProp)
-        case Op::CallMethod:
-            LABEL(CallMethod)
-        case Op::CallMethodNamed:
-            LABEL(CallMethodNamed)
-        case Op::SetProp:
-            LABEL(SetProp) {
+            CASE(GetProp) CASE(CallMethod) CASE(CallMethodNamed) CASE(SetProp) {
                 auto sym = static_cast<Symbol>(ip->b);
                 int argc = ip->op == Op::GetProp ? 0 : ip->op == Op::SetProp ? 1 : ip->a;
                 Value* obj = sp - argc - 1;
@@ -740,12 +722,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 LOAD();
                 break;
             }
-        case Op::Call:
-            LABEL(Call)
-        case Op::CallNamed:
-            LABEL(CallNamed)
-        case Op::CallScoped:
-            LABEL(CallScoped) {
+            CASE(Call) CASE(CallNamed) CASE(CallScoped) {
                 int argc = ip->a;
                 Value* calleeAt = sp - argc - 1;
                 std::size_t at = static_cast<std::size_t>(calleeAt - stack_.data());
@@ -768,8 +745,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 LOAD();
                 break;
             }
-        case Op::Index:
-            LABEL(Index) {
+            CASE(Index) {
                 SYNC();
                 Value v = index(sp[-2], sp[-1]);
                 sp[-1] = Value();
@@ -777,17 +753,13 @@ void VM::dispatch(std::size_t stopFrame) {
                 --sp;
                 break;
             }
-        case Op::SetIndex:
-            LABEL(SetIndex)
-            setIndex(sp[-3], sp[-2], sp[-1]);
+            CASE(SetIndex) setIndex(sp[-3], sp[-2], sp[-1]);
             sp[-1] = Value();
             sp[-2] = Value();
             sp[-3] = Value();
             sp -= 3;
             break;
-        case Op::Add:
-            LABEL(Add)
-            if (sp[-2].isInt() && sp[-1].isInt()) {
+            CASE(Add) if (sp[-2].isInt() && sp[-1].isInt()) {
                 sp[-2].initInt(
                     static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) +
                                               static_cast<std::uint32_t>(sp[-1].asInt())));
@@ -795,9 +767,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 NEXT();
             }
             [[fallthrough]];
-        case Op::Sub:
-            LABEL(Sub)
-            if (ip->op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
+            CASE(Sub) if (ip->op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
                 sp[-2].initInt(
                     static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) -
                                               static_cast<std::uint32_t>(sp[-1].asInt())));
@@ -805,26 +775,10 @@ void VM::dispatch(std::size_t stopFrame) {
                 NEXT();
             }
             [[fallthrough]];
-        case Op::Mul:
-            LABEL(Mul)
-        case Op::Div:
-            LABEL(Div)
-        case Op::Mod:
-            LABEL(Mod)
-        case Op::Cat:
-            LABEL(Cat)
-        case Op::BitAnd:
-            LABEL(BitAnd)
-        case Op::BitOr:
-            LABEL(BitOr)
-        case Op::BitXor:
-            LABEL(BitXor)
-        case Op::Shl:
-            LABEL(Shl)
-        case Op::Shr:
-            LABEL(Shr)
-        case Op::Ushr:
-            LABEL(Ushr) {
+            CASE(Mul)
+            CASE(Div)
+            CASE(Mod)
+            CASE(Cat) CASE(BitAnd) CASE(BitOr) CASE(BitXor) CASE(Shl) CASE(Shr) CASE(Ushr) {
                 SYNC();
                 Value r = binary(ip->op, sp[-2], sp[-1]);
                 // toString may have run script code and moved the stack.
@@ -835,38 +789,23 @@ void VM::dispatch(std::size_t stopFrame) {
                 --sp;
                 break;
             }
-        case Op::Eq:
-            LABEL(Eq)
-        case Op::Ne:
-            LABEL(Ne) {
+            CASE(Eq) CASE(Ne) {
                 bool eq = sp[-2].equals(sp[-1]);
                 sp[-1] = Value();
                 sp[-2] = Value::boolean(ip->op == Op::Eq ? eq : !eq);
                 --sp;
                 break;
             }
-        case Op::Same:
-            LABEL(Same)
-        case Op::NotSame:
-            LABEL(NotSame) {
+            CASE(Same) CASE(NotSame) {
                 bool same = sp[-2].identical(sp[-1]);
                 sp[-1] = Value();
                 sp[-2] = Value::boolean(ip->op == Op::Same ? same : !same);
                 --sp;
                 break;
             }
-        case Op::JumpIfNotLt:
-            LABEL(JumpIfNotLt)
-        case Op::JumpIfNotLe:
-            LABEL(JumpIfNotLe)
-        case Op::JumpIfNotGt:
-            LABEL(JumpIfNotGt)
-        case Op::JumpIfNotGe:
-            LABEL(JumpIfNotGe)
-        case Op::JumpIfNotEq:
-            LABEL(JumpIfNotEq)
-        case Op::JumpIfNotNe:
-            LABEL(JumpIfNotNe) {
+            CASE(JumpIfNotLt)
+            CASE(JumpIfNotLe)
+            CASE(JumpIfNotGt) CASE(JumpIfNotGe) CASE(JumpIfNotEq) CASE(JumpIfNotNe) {
                 bool r;
                 if (sp[-2].isInt() && sp[-1].isInt()) {
                     std::int32_t x = sp[-2].asInt(), y = sp[-1].asInt();
@@ -921,8 +860,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
-        case Op::CmpLocalInt:
-            LABEL(CmpLocalInt) {
+            CASE(CmpLocalInt) {
                 const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
                 bool r;
                 if (v.isInt()) {
@@ -973,10 +911,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
-        case Op::OpLocal:
-            LABEL(OpLocal)
-        case Op::OpCell:
-            LABEL(OpCell) {
+            CASE(OpLocal) CASE(OpCell) {
                 Value& v = ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value;
                 auto op = static_cast<Op>(ip->a);
                 if (v.isInt() && sp[-1].isInt() && (op == Op::Add || op == Op::Sub)) {
@@ -995,14 +930,24 @@ void VM::dispatch(std::size_t stopFrame) {
                 (--sp)->reset();
                 break;
             }
-        case Op::Lt:
-            LABEL(Lt)
-        case Op::Le:
-            LABEL(Le)
-        case Op::Gt:
-            LABEL(Gt)
-        case Op::Ge:
-            LABEL(Ge) {
+            CASE(OpLocalLocal) {
+                Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& w = (ip->cache & 2) ? base[ip->b].as<Cell>()->value : base[ip->b];
+                auto op = static_cast<Op>(ip->pad);
+                if (v.isInt() && w.isInt() && (op == Op::Add || op == Op::Sub)) {
+                    auto x = static_cast<std::uint32_t>(v.asInt()),
+                         y = static_cast<std::uint32_t>(w.asInt());
+                    v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
+                    NEXT();
+                }
+                SYNC();
+                Value r = binary(op, v, w);
+                base = stack_.data() + f->base;
+                sp = stack_.data() + sp_;
+                ((ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a]) = std::move(r);
+                break;
+            }
+            CASE(Lt) CASE(Le) CASE(Gt) CASE(Ge) {
                 bool r;
                 if (sp[-2].isInt() && sp[-1].isInt()) {
                     std::int32_t x = sp[-2].asInt(), y = sp[-1].asInt();
@@ -1020,8 +965,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 --sp;
                 break;
             }
-        case Op::Neg:
-            LABEL(Neg)
+            CASE(Neg)
             if (sp[-1].isInt())
                 sp[-1] = Value::integer(
                     static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sp[-1].asInt())));
@@ -1030,22 +974,16 @@ void VM::dispatch(std::size_t stopFrame) {
             else
                 raise(err::Operand, "-" + describe(sp[-1]) + " は計算できない");
             break;
-        case Op::Pos:
-            LABEL(Pos)
+            CASE(Pos)
             if (!sp[-1].isNumber()) raise(err::Operand, "+" + describe(sp[-1]) + " は計算できない");
             break;
-        case Op::Not:
-            LABEL(Not) sp[-1] = Value::boolean(!sp[-1].truthy());
+            CASE(Not) sp[-1] = Value::boolean(!sp[-1].truthy());
             break;
-        case Op::BitNot:
-            LABEL(BitNot)
+            CASE(BitNot)
             if (!sp[-1].isInt()) raise(err::Operand, "~" + describe(sp[-1]) + " は計算できない");
             sp[-1] = Value::integer(~sp[-1].asInt());
             break;
-        case Op::IncLocal:
-            LABEL(IncLocal)
-        case Op::IncCell:
-            LABEL(IncCell) {
+            CASE(IncLocal) CASE(IncCell) {
                 Value& v = ip->op == Op::IncLocal ? base[ip->b] : base[ip->b].as<Cell>()->value;
                 if (v.isInt()) {
                     auto u = static_cast<std::uint32_t>(v.asInt());
@@ -1059,40 +997,24 @@ void VM::dispatch(std::size_t stopFrame) {
                 }
                 break;
             }
-        case Op::Jump:
-            LABEL(Jump) JUMP();
+            CASE(Jump) JUMP();
             NEXT();
-        case Op::JumpIfFalse:
-            LABEL(JumpIfFalse)
-            if (!(*--sp).truthy()) JUMP();
+            CASE(JumpIfFalse) if (!(*--sp).truthy()) JUMP();
             *sp = Value();
             break;
-        case Op::JumpIfTrue:
-            LABEL(JumpIfTrue)
-            if ((*--sp).truthy()) JUMP();
+            CASE(JumpIfTrue) if ((*--sp).truthy()) JUMP();
             *sp = Value();
             break;
-        case Op::JumpIfDefined:
-            LABEL(JumpIfDefined)
-            if (!(*--sp).isUndefined()) JUMP();
+            CASE(JumpIfDefined) if (!(*--sp).isUndefined()) JUMP();
             *sp = Value();
             break;
-        case Op::AndJump:
-            LABEL(AndJump)
-            if (!sp[-1].truthy())
-                JUMP();
-            else
-                *--sp = Value();
+            CASE(AndJump) if (!sp[-1].truthy()) JUMP();
+            else* --sp = Value();
             break;
-        case Op::OrJump:
-            LABEL(OrJump)
-            if (sp[-1].truthy())
-                JUMP();
-            else
-                *--sp = Value();
+            CASE(OrJump) if (sp[-1].truthy()) JUMP();
+            else* --sp = Value();
             break;
-        case Op::NewArray:
-            LABEL(NewArray) {
+            CASE(NewArray) {
                 Array* a = env_.heap().make<Array>();
                 Value v = Value::object(a);
                 std::size_t n = ip->a;
@@ -1102,8 +1024,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 *sp++ = std::move(v);
                 break;
             }
-        case Op::NewMap:
-            LABEL(NewMap) {
+            CASE(NewMap) {
                 Map* m = env_.heap().make<Map>();
                 Value v = Value::object(m);
                 std::size_t n = ip->a;
@@ -1115,8 +1036,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 *sp++ = std::move(v);
                 break;
             }
-        case Op::Closure:
-            LABEL(Closure) {
+            CASE(Closure) {
                 Code* top = f->fn->code.as<Code>();
                 Proto* p = top->protos()[static_cast<std::size_t>(ip->b)].get();
                 Closure* c = env_.heap().make<Closure>(f->fn->code, p);
@@ -1128,8 +1048,12 @@ void VM::dispatch(std::size_t stopFrame) {
                 *sp++ = std::move(v);
                 break;
             }
-        case Op::NewClass:
-            LABEL(NewClass) {
+            CASE(MakeFormat) {
+                Value fmt = env_.makeFormat(sp[-1]);
+                sp[-1] = std::move(fmt);
+                break;
+            }
+            CASE(NewClass) {
                 std::size_t n = ip->a;
                 for (Value* p = sp - n; p < sp; ++p)
                     if (!p->is(ObjType::Class))
@@ -1144,23 +1068,19 @@ void VM::dispatch(std::size_t stopFrame) {
                 *sp++ = std::move(cls);
                 break;
             }
-        case Op::ClassMember:
-            LABEL(ClassMember) {
+            CASE(ClassMember) {
                 Value v = std::move(*--sp);
                 sp[-1].as<Class>()->define(static_cast<Symbol>(ip->b), std::move(v));
                 break;
             }
-        case Op::ClassIVar:
-            LABEL(ClassIVar) sp[-1].as<Class>()->addIVar(static_cast<Symbol>(ip->b));
+            CASE(ClassIVar) sp[-1].as<Class>()->addIVar(static_cast<Symbol>(ip->b));
             break;
-        case Op::ClassInit:
-            LABEL(ClassInit) {
+            CASE(ClassInit) {
                 Value v = std::move(*--sp);
                 sp[-1].as<Class>()->initializer = std::move(v);
                 break;
             }
-        case Op::Return:
-            LABEL(Return) {
+            CASE(Return) {
                 Value result = std::move(*--sp);
                 std::size_t fi = frames_.size() - 1;
                 while (!handlers_.empty() && handlers_.back().frame == fi) handlers_.pop_back();
@@ -1176,31 +1096,26 @@ void VM::dispatch(std::size_t stopFrame) {
                 LOAD();
                 break;
             }
-        case Op::Try:
-            LABEL(Try)
+            CASE(Try)
             handlers_.push_back(Handler{frames_.size() - 1,
                                         static_cast<std::size_t>(sp - stack_.data()),
                                         static_cast<std::size_t>(ip->b)});
             break;
-        case Op::EndTry:
-            LABEL(EndTry) handlers_.pop_back();
+            CASE(EndTry) handlers_.pop_back();
             break;
-        case Op::Throw:
-            LABEL(Throw) {
+            CASE(Throw) {
                 SYNC();
                 Value v = std::move(*--sp);
                 SYNC();
                 throw ScriptThrow{std::move(v)};
             }
-        case Op::Yield:
-            LABEL(Yield)
-            raise(err::Yield, "ファイバーの外でyieldした");
+            CASE(Yield) raise(err::Yield, "ファイバーの外でyieldした");
         }
     }
 #undef LOAD
 #undef SYNC
 #undef NEXT
-#undef LABEL
+#undef CASE
 #undef JUMP
 }
 

@@ -53,6 +53,11 @@ const Case syntaxCases[] = {
      "fs: []; for(i: 0; i < 3; ++i){ j: i; fs.push_back(fun(){ return j; }); } "
      "println(fs[0]() ~ fs[1]() ~ fs[2]());",
      "012\n", ""},
+    {"captured_after_fused_ops",
+     "fun f(){ s: 0; x: 2; i: 0; while(i < 3){ s += x; ++i; } g: fun(){ return s ~ x ~ i; }; s -= "
+     "x; return g(); } "
+     "println(f());",
+     "423\n", ""},
     {"captured_param", "fun f(a){ return fun(){ a += 1; return a; }; } g: f(5); g(); println(g());",
      "7\n", ""},
     {"if_else",
@@ -137,6 +142,14 @@ const Case syntaxCases[] = {
     {"sjis_5c_trail", "s: \"表示\"; println(s); println(s.length);", "表示\n2\n", ""},
     {"exception_constructor", "try { throw Exception(\"mine\"); } catch(e) { println(e.message); }",
      "mine\n", ""},
+    {"format", "f: %f\"%s = %d\"; println(f(\"x\", 3)); println(%f(%(1)s-%(0)s)(\"a\", \"b\"));",
+     "x = 3\nb-a\n", ""},
+    {"format_named_and_flags", "println(%f[x=%(x)d, y=%(y)03d %5.2f%%](1.5, y: 7, x: 20));",
+     "x=20, y=007  1.50%\n", ""},
+    {"format_nested_brackets", "println(%f(a(%s)b)(1));", "a(1)b\n", ""},
+    {"singleton",
+     "singleton Counter{ _n: 0; add(){ _n += 1; return _n; } } Counter.add; println(Counter.add);",
+     "2\n", ""},
     {"semicolons_optional", "x: 1\ny: 2\nprintln(x + y)\n", "3\n", ""},
 };
 
