@@ -16,6 +16,11 @@ std::atomic<CAppStartup*> g_current{nullptr};
 constexpr int kActivationTimeoutMs = 500;
 } // namespace
 
+CAppStartup::~CAppStartup() {
+    CAppStartup* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
+}
+
 CAppStartup& CAppStartup::Init(void* instance, void* previousInstance, const char* commandLine,
                                int showCommand) {
     m_instance = instance;

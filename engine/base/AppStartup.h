@@ -9,6 +9,8 @@ namespace Tamberlo {
 class CAppStartup {
 public:
     CAppStartup() = default;
+    // Stops being the current record.
+    ~CAppStartup();
     CAppStartup(const CAppStartup&) = delete;
     CAppStartup& operator=(const CAppStartup&) = delete;
 
