@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,22 +15,12 @@ namespace {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/arcbolt-fs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = std::string(pattern) + "/";
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-    void Put(const std::string& rel, const std::string& bytes) {
-        const fs::path p = fs::path(m_root) / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string& rel) {
-        std::ifstream in(m_root + rel, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string m_root;
+    void SetUp() override { ASSERT_TRUE(m_dir.IsValid()); }
+    void Put(const std::string& rel, const std::string& bytes) { m_dir.Write(rel, bytes); }
+    std::string Get(const std::string& rel) { return m_dir.Read(rel); }
+
+    CTempDir m_dir;
+    const std::string m_root = m_dir.Path("");
 };
 
 TEST(FileSystemText, SlashesAndCaseSkipDoubleByteCharacters) {

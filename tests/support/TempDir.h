@@ -20,12 +20,16 @@ public:
     CTempDir& operator=(const CTempDir&) = delete;
 
     bool IsValid() const { return !m_path.empty(); }
+    // Absolute path of the directory itself, without a trailing '/'.
+    const std::string& Root() const { return m_path; }
     // Absolute path of a name inside the directory.
     std::string Path(const std::string& name) const { return m_path + "/" + name; }
 
-    // Writes bytes as the named file; returns its absolute path.
+    // Writes bytes as the named file, making its folders; returns its absolute path.
     std::string Write(const std::string& name, const std::string& bytes) const {
         const std::string p = Path(name);
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path(), ec);
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }

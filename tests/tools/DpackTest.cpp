@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +20,7 @@ namespace {
 class DpackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/arcbolt-dpack-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = std::string(pattern) + "/";
+        ASSERT_TRUE(m_dir.IsValid());
         CFile::SetLaunchDir(m_root);
         Put("src/a.txt", "alpha\r\n");
         std::string numbers;
@@ -29,19 +29,9 @@ protected:
         Put("src/Sub/numbers.txt", numbers);
         Put("src/empty.bin", "");
     }
-    void TearDown() override {
-        CScramble::SetKey(CScramble::DEFAULT_KEY);
-        fs::remove_all(m_root);
-    }
-    void Put(const std::string& rel, const std::string& bytes) {
-        const fs::path p = fs::path(m_root) / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string& rel) {
-        std::ifstream in(m_root + rel, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void TearDown() override { CScramble::SetKey(CScramble::DEFAULT_KEY); }
+    void Put(const std::string& rel, const std::string& bytes) { m_dir.Write(rel, bytes); }
+    std::string Get(const std::string& rel) { return m_dir.Read(rel); }
     // Runs dpack in the test folder; the exit code, with everything it printed in output.
     int Dpack(const std::string& args, std::string* output = nullptr) {
         const std::string cmd =
@@ -61,7 +51,9 @@ protected:
         return std::string(reinterpret_cast<char*>(f.GetMemory()), f.GetSize());
     }
 
-    std::string m_root, m_numbers;
+    CTempDir m_dir;
+    const std::string m_root = m_dir.Path("");
+    std::string m_numbers;
 };
 
 TEST_F(DpackTest, CreatedArchivesReadBackThroughTheFileLayer) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,22 +55,14 @@ std::string Directory(const std::string& magic, const std::vector<Entry>& entrie
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/arcbolt-file-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        m_launch = m_root + "/game/";
+        ASSERT_TRUE(m_dir.IsValid());
         fs::create_directories(m_launch);
         CFile::SetLaunchDir(m_launch);
         CScramble::SetKey(0x3C);
     }
-    void TearDown() override {
-        CScramble::SetKey(CScramble::DEFAULT_KEY);
-        fs::remove_all(m_root);
-    }
+    void TearDown() override { CScramble::SetKey(CScramble::DEFAULT_KEY); }
     void Put(const std::string& rel, const std::string& bytes) {
-        const fs::path p = fs::path(m_launch) / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        m_dir.Write("game/" + rel, bytes);
     }
     std::string ReadText(const std::string& name, int expected = 0) {
         CFile f;
@@ -77,7 +71,9 @@ protected:
         return std::string(reinterpret_cast<char*>(f.GetMemory()), f.GetSize());
     }
 
-    std::string m_root, m_launch;
+    CTempDir m_dir;
+    const std::string m_root = m_dir.Root();
+    const std::string m_launch = m_dir.Path("game/");
 };
 
 // ---- lines, strings, bytes
