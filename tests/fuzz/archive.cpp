@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             volatile BYTE sink = file.GetSize() ? file.GetMemory()[file.GetSize() - 1] : 0;
             (void)sink;
+            // Scrambling with the position past the end, then reading the result back.
+            if (file.Scramble() == 0 && file.ReadBytes(bytes, 4) != 0) std::abort();
         }
     }
     return 0;
