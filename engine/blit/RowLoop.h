@@ -81,6 +81,14 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
     const std::ptrdiff_t yStep = std::ptrdiff_t(c.yStep) * sPitch;
     std::ptrdiff_t row = 0;
     LONG ey = c.yError;
+    // Operations with whole-row forms gather the sampled source pixels of a row into a small
+    // buffer, in chunks, and draw each chunk as one 1:1 row; a row that fits in one chunk and
+    // samples the same source row as the row before reuses the gathered pixels. gatheredRow is
+    // the source row that the previous destination row sampled.
+    constexpr LONG kChunk = 256;
+    [[maybe_unused]] BYTE gathered[RowLoopDetail::RowSpan<Op> ? kChunk * sb : 1];
+    [[maybe_unused]] std::ptrdiff_t gatheredRow = 0;
+    [[maybe_unused]] bool reusable = false;
     for (LONG y = 0; y < m; ++y, d += dPitch) {
         ey += c.yRemainder;
         if (ey >= 0) {
@@ -90,14 +98,58 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
         std::ptrdiff_t at = row;
         LONG ex = c.xError;
         BYTE* dp = d;
-        for (LONG i = 0; i < n; ++i, dp += db) {
-            ex += c.xRemainder;
-            if (ex >= 0) {
-                at += sb;
-                ex -= c.xExtent;
+        if constexpr (RowLoopDetail::RowSpan<Op>) {
+            if (reusable && row == gatheredRow) {
+                op.RowSpan(gathered, dp, n);
+                row += yStep;
+                continue;
             }
-            op(s + at, dp);
-            at += xStep;
+            for (LONG done = 0; done < n;) {
+                const LONG count = n - done < kChunk ? n - done : kChunk;
+                BYTE* g = gathered;
+                for (LONG i = 0; i < count; ++i, g += sb) {
+                    ex += c.xRemainder;
+                    if (ex >= 0) {
+                        at += sb;
+                        ex -= c.xExtent;
+                    }
+                    std::memcpy(g, s + at, std::size_t(sb));
+                    at += xStep;
+                }
+                op.RowSpan(gathered, dp, count);
+                dp += count * db;
+                done += count;
+            }
+            gatheredRow = row;
+            reusable = n <= kChunk;
+        } else if constexpr (RowLoopDetail::RowMove<Op>) {
+            // A pure copy: a row that samples the same source row as the row before is that
+            // row again.
+            if (y > 0 && row == gatheredRow) {
+                std::memcpy(d, d - dPitch, std::size_t(n) * db);
+                row += yStep;
+                continue;
+            }
+            for (LONG i = 0; i < n; ++i, dp += db) {
+                ex += c.xRemainder;
+                if (ex >= 0) {
+                    at += sb;
+                    ex -= c.xExtent;
+                }
+                std::memcpy(dp, s + at, std::size_t(sb));
+                at += xStep;
+            }
+            gatheredRow = row;
+        } else {
+            for (LONG i = 0; i < n; ++i, dp += db) {
+                ex += c.xRemainder;
+                if (ex >= 0) {
+                    at += sb;
+                    ex -= c.xExtent;
+                }
+                op(s + at, dp);
+                at += xStep;
+            }
         }
         row += yStep;
     }

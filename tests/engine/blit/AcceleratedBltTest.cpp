@@ -175,3 +175,56 @@ TEST_F(AcceleratedBlt, EveryRateMatchesTheReference) {
         }
     }
 }
+
+// Stretched rows of the same bodies gather their source pixels in chunks: rows wider than a
+// chunk, rows repeated from one source row, and shrunk rows.
+TEST_F(AcceleratedBlt, StretchedRowsMatchTheReference) {
+    std::mt19937 rng(23);
+    struct Stretch {
+        int sw, sh, dw, dh, dx, dy;
+    };
+    const Stretch stretches[] = {
+        {300, 3, 600, 7, 0, 0},   // chunks of 256, 256 and 88; rows repeated
+        {301, 4, 599, 9, -5, -1}, // clipped on the left and top
+        {700, 6, 257, 3, 3, 0},   // shrunk, one pixel over a chunk
+        {9, 2, 31, 5, 1, 1},      // short rows
+    };
+    for (const Case& c : kCases)
+        for (const Stretch& st : stretches) {
+            Ref::Surface src = MakeSurface(st.sw, c.src, rng);
+            src.height = st.sh;
+            src.bytes.resize(std::size_t(src.pitch) * st.sh);
+            for (auto& b : src.bytes) b = std::uint8_t(rng());
+            Ref::Surface dst = MakeSurface(st.dw + 8, c.dst, rng);
+            dst.height = st.dh + 2;
+            dst.bytes.resize(std::size_t(dst.pitch) * dst.height);
+            for (auto& b : dst.bytes) b = std::uint8_t(rng());
+            const std::uint32_t key = std::uint32_t(rng()) & 0x00FFFFFF;
+            const std::uint32_t packed = Ref::PackKey(key, c.src, c.dst);
+            for (int y = 0; y < src.height; ++y)
+                for (int x = 0; x < src.width; ++x)
+                    if (rng() % 4 == 0)
+                        for (int i = 0; i < 4; ++i)
+                            src.Pixel(x, y)[i] = std::uint8_t(packed >> (8 * i));
+            const int rate = int(rng() % 256);
+            const POINT pos{st.dx, st.dy};
+            const SIZE size{st.dw, st.dh};
+            Ref::Request req;
+            req.dstPos = &pos;
+            req.dstSize = &size;
+            Ref::Surface want = dst;
+            Ref::Blit(src, want, req, [&](const std::uint8_t* s, std::uint8_t* d) {
+                Model(c, rate, packed, s, d);
+            });
+            CSurfaceInfo si, di;
+            ASSERT_EQ(0, si.Set(src.bytes.data(), src.pitch, SIZE{src.width, src.height}, c.src));
+            ASSERT_EQ(0, di.Set(dst.bytes.data(), dst.pitch, SIZE{dst.width, dst.height}, c.dst));
+            si.SetColorKey(key);
+            BltInfo info{&pos, &size, nullptr, nullptr, 0};
+            BltParam param = rate;
+            ASSERT_EQ(0, di.Blt(c.kind, &si, &info, &param));
+            ASSERT_EQ(want.bytes, dst.bytes)
+                << "kind " << c.kind << " " << c.src << "->" << c.dst << " " << st.sw << "x"
+                << st.sh << " to " << st.dw << "x" << st.dh;
+        }
+}
