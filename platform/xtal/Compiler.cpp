@@ -777,6 +777,7 @@ void Compiler::arguments(const Node& n, std::size_t first, std::int32_t& namesCo
 }
 
 void Compiler::call(const Node& n) {
+    if (n.kids.size() - 1 > 0xFFFF) fail(n, "引数が多すぎる");
     std::int32_t names;
     switch (n.kind) {
     case NodeKind::Call: {

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace xtal {
 
@@ -63,7 +65,8 @@ void VM::clear() {
 
 void VM::ensure(std::size_t n) {
     if (n <= stack_.size()) return;
-    std::size_t size = stack_.size() * 2;
+    if (n > MaxStack) raise(err::StackOverflow, "スタックが足りない");
+    std::size_t size = stack_.size() < 256 ? 256 : stack_.size() * 2;
     while (size < n) size *= 2;
     stack_.resize(size);
 }
@@ -309,6 +312,10 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
             thrown = makeException(e.code.c_str(), e.message);
         } catch (ScriptThrow& t) {
             thrown = std::move(t.value);
+        } catch (const std::bad_alloc&) {
+            thrown = makeException(err::Overflow, "メモリが足りない");
+        } catch (const std::length_error&) {
+            thrown = makeException(err::Overflow, "メモリが足りない");
         }
         // Stack room the unwound frames used.
         std::size_t top = sp_;
@@ -662,10 +669,15 @@ void VM::dispatch(std::size_t stopFrame) {
             }
             CASE(StoreName) {
                 Code* top = f->fn->code.as<Code>();
-                auto sym = static_cast<Symbol>(ip->b);
-                int slot = top->slotOf(sym);
-                if (slot < 0)
-                    raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym) + " への代入");
+                int slot = ip->cache - 1;
+                if (slot < 0) {
+                    auto sym = static_cast<Symbol>(ip->b);
+                    slot = top->slotOf(sym);
+                    if (slot < 0)
+                        raise(err::UndefinedName,
+                              "未定義の名前 " + env_.symbolName(sym) + " への代入");
+                    ip->cache = slot + 1;
+                }
                 top->slot(slot) = std::move(*--sp);
                 break;
             }

@@ -21,6 +21,8 @@ public:
     // Deepest script call nesting, and deepest nesting of native code calling back in.
     static constexpr std::size_t MaxFrames = 10000;
     static constexpr int MaxNativeDepth = 100;
+    // Most values the stack may hold.
+    static constexpr std::size_t MaxStack = std::size_t(1) << 22;
     // Longest string an operation may make.
     static constexpr std::size_t MaxStringLength = std::size_t(1) << 24;
 

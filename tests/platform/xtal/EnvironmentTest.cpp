@@ -146,3 +146,23 @@ TEST(EnvironmentLimits, PrintingSelfContainingAndHugeContainersIsBounded) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EnvironmentLimits, HugeFramesAndArgumentListsAreRefusedCleanly) {
+    Environment env;
+    std::string src = "fun f(n){ ";
+    for (int i = 0; i < 1000; ++i) src += "v" + std::to_string(i) + ": n; ";
+    src += "return f(n + 1); } f(0);";
+    Value code = env.compile(src);
+    ASSERT_FALSE(code.isNull());
+    EXPECT_FALSE(env.run(code));
+    EXPECT_EQ(env.exceptionCode(), xtal::err::StackOverflow);
+
+    std::string call = "f(";
+    for (int i = 0; i < 70000; ++i) call += "1,";
+    call += "1);";
+    EXPECT_TRUE(env.compile(call).isNull());
+}
+
+} // namespace
