@@ -23,7 +23,7 @@ public:
     void ThreadProc() override {
         while (ShouldContinue()) {
             if (m_release && m_release->load()) return;
-            InterruptibleWait(1000);
+            InterruptibleWait(10); // short, so that a release is seen soon
         }
     }
 
