@@ -2,6 +2,8 @@
 // and the string helpers shared by list files and key-value files.
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <string>
 
@@ -32,9 +34,7 @@ public:
     static void ReadToken(const char*& cursor, std::string& out);
 
     // Shift-JIS lead byte: 0x81-0x9F and 0xE0-0xFC.
-    static bool IsLeadByte(unsigned char b) {
-        return static_cast<unsigned char>((b ^ 0x20) + 0x5F) < 0x3C;
-    }
+    static bool IsLeadByte(unsigned char b) { return Platform::IsSjisLeadByte(b); }
 
     // Turns every backslash followed by 'n' into a line feed, in place; double-byte characters
     // are never split.
