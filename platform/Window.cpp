@@ -438,3 +438,37 @@ void ActivateThreadWindows() {
         SDL_RaiseWindow(w->sdl);
     }
 }
+
+RECT FitPicture(int pictureWidth, int pictureHeight, int clientWidth, int clientHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0 || clientWidth <= 0 || clientHeight <= 0)
+        return RECT{0, 0, 0, 0};
+    // Width over height of the client against the picture, in integers: the side that
+    // runs out first sets the scale.
+    long long w = clientWidth, h = clientHeight;
+    if (w * pictureHeight > h * pictureWidth)
+        w = h * pictureWidth / pictureHeight;
+    else
+        h = w * pictureHeight / pictureWidth;
+    LONG left = static_cast<LONG>((clientWidth - w) / 2),
+         top = static_cast<LONG>((clientHeight - h) / 2);
+    return RECT{left, top, left + static_cast<LONG>(w), top + static_cast<LONG>(h)};
+}
+
+bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pitch) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w || !pixels || width <= 0 || height <= 0) return false;
+    SDL_Surface* target = SDL_GetWindowSurface(w->sdl);
+    if (!target) return false;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<void*>(pixels), width, height, 32, pitch, SDL_PIXELFORMAT_RGB888);
+    if (!source) return false;
+    RECT fit = FitPicture(width, height, target->w, target->h);
+    SDL_Rect dst{fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top};
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    bool ok =
+        (dst.w == width && dst.h == height ? SDL_BlitSurface(source, nullptr, target, &dst)
+                                           : SDL_BlitScaled(source, nullptr, target, &dst)) == 0;
+    SDL_FreeSurface(source);
+    return ok && SDL_UpdateWindowSurface(w->sdl) == 0;
+}

@@ -127,3 +127,11 @@ void EnableTextInput(HWND hwnd, bool enable);
 
 // Called by the pump when another instance asks this one to come to the front.
 void ActivateThreadWindows();
+
+// Where a picture goes in a client area: as large as fits with its aspect kept, centred;
+// the rest of the area is black bars.
+RECT FitPicture(int pictureWidth, int pictureHeight, int clientWidth, int clientHeight);
+// Shows a picture of 32-bit XRGB pixels in the whole client area of the window (fitted as
+// above: 1:1 in a window of the picture's size, scaled and letterboxed in full screen).
+// Call it on the window's thread.
+bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pitch);
