@@ -14,13 +14,20 @@ int CGameFrame::Main() {
         window->ShowCursor(false);
     auto timer = std::make_unique<Tamberlo::CFrameTimer>();
     timer->SetFPS(kFramesPerSecond);
+    m_input = std::make_unique<CGameKeyMapper>();
     auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
     while (Pump()) {
         if (!app || app->IsActive()) UpdatePass();
         DrawPass();
         timer->WaitFrame();
     }
+    m_input.reset();
     return 0;
+}
+
+void CGameFrame::UpdatePass() {
+    m_input->Update();
+    if (m_input->GetKeyboard().IsPush(CGameKeyMapper::kScanEscape)) RequestClose();
 }
 
 void CGameFrame::RequestClose() {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "engine/base/AppRoutine.h"
+#include "game/game/GameKeyMapper.h"
+
+#include <memory>
 
 namespace ArcBolt::Game {
 
@@ -15,17 +18,17 @@ public:
     // Sends the window a close request, which asks the quit question.
     void RequestClose();
 
-    int GetUpdateCount() const { return m_updateCount; }
-    int GetDrawCount() const { return m_drawCount; }
+    // The virtual keys; null outside Main.
+    CGameKeyMapper* GetInput() { return m_input.get(); }
 
 protected:
-    // One frame's update pass (input, scenes, fades) and draw pass.
-    virtual void UpdatePass() { ++m_updateCount; }
-    virtual void DrawPass() { ++m_drawCount; }
+    // One frame's update pass: the keys are read, and Escape asks the quit question.
+    virtual void UpdatePass();
+    // One frame's draw pass.
+    virtual void DrawPass() {}
 
 private:
-    int m_updateCount = 0;
-    int m_drawCount = 0;
+    std::unique_ptr<CGameKeyMapper> m_input;
 };
 
 } // namespace ArcBolt::Game

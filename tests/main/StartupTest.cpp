@@ -168,4 +168,19 @@ TEST_F(StartupTest, CloseAsksCancelKeepsRunningOkEndsTheProgram) {
     EXPECT_NE(ReadFileText(log).find("OK"), std::string::npos);
 }
 
+TEST_F(StartupTest, EscapeAsksTheQuitQuestion) {
+    std::string log = m_dir + "/esc.log";
+    pid_t pid = Start(CopyProgram("a"), "ok", log);
+    ASSERT_EQ(WaitForWindows(1).size(), 1u) << ReadFileText(log);
+    SleepMs(200); // the window takes the focus as it opens
+    X({"xdotool", "keydown", "Escape"});
+    SleepMs(150);
+    X({"xdotool", "keyup", "Escape"});
+    int code = -1;
+    ASSERT_TRUE(WaitProcess(pid, 5000, &code)) << ReadFileText(log);
+    Forget(pid);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(ReadFileText(log).find("message box"), std::string::npos);
+}
+
 } // namespace

@@ -63,7 +63,10 @@ public:
     }
 
 protected:
-    void UpdatePass() override { ++m_counts->updates; }
+    void UpdatePass() override {
+        CGameFrame::UpdatePass();
+        ++m_counts->updates;
+    }
     void DrawPass() override { ++m_counts->draws; }
 
 private:
