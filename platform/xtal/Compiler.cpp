@@ -25,6 +25,9 @@ struct Compiler::FuncState {
     Proto* proto = nullptr;
     bool top = false;     // the code's top level: its outermost definitions are code members
     bool inClass = false; // a method (or a function inside one): `_name` is an instance variable
+    // Names of the members of the class body this function is a method of (or is inside one):
+    // they name this's members.
+    const std::vector<std::string>* classMembers = nullptr;
     int scope = 0;
     std::vector<LocalInfo> locals; // every local ever declared, by id
     std::vector<int> active;       // ids in scope, innermost last
@@ -519,7 +522,20 @@ std::size_t Compiler::conditionalJump(const Node& cond, bool when) {
     return emit(when ? Op::JumpIfTrue : Op::JumpIfFalse);
 }
 
+// A name no local or enclosing function defines, but a member of the enclosing class body.
+bool Compiler::isClassMember(const Node& n) {
+    if (n.kind != NodeKind::Name || !fs_->classMembers) return false;
+    bool listed = false;
+    for (const std::string& m : *fs_->classMembers) listed = listed || m == n.name;
+    return listed && findLocal(*fs_, n.name) < 0 && findCapture(*fs_, n.name) < 0;
+}
+
 void Compiler::loadName(const Node& n) {
+    if (isClassMember(n)) {
+        emit(Op::PushThis);
+        emit(Op::GetMember, static_cast<std::int32_t>(intern_(n.name)));
+        return;
+    }
     bool forcedIVar = n.kind == NodeKind::IVar && n.op == Tok::At;
     if (!forcedIVar) {
         int id = findLocal(*fs_, n.name);
@@ -781,6 +797,15 @@ void Compiler::call(const Node& n) {
     std::int32_t names;
     switch (n.kind) {
     case NodeKind::Call: {
+        if (isClassMember(*n.kids[0])) {
+            // A sibling method: called on this.
+            emit(Op::PushThis);
+            arguments(n, 1, names);
+            line_ = n.line;
+            emit(Op::CallScoped, static_cast<std::int32_t>(intern_(n.kids[0]->name)),
+                 static_cast<std::uint16_t>(n.kids.size() - 1));
+            break;
+        }
         expression(*n.kids[0]);
         arguments(n, 1, names);
         line_ = n.line;
@@ -825,6 +850,7 @@ std::uint32_t Compiler::function(const Node& n, const std::string& name, bool as
     fs.parent = fs_;
     fs.proto = proto.get();
     fs.inClass = asMember || n.isMethod || (fs_ && fs_->inClass);
+    fs.classMembers = asMember ? classMembers_ : fs_ ? fs_->classMembers : nullptr;
     auto index = static_cast<std::uint32_t>(code_.protos().size());
     code_.protos().push_back(std::move(proto));
     if (n.params.size() > 0xFFFF) fail(n, "引数が多すぎる");
@@ -864,8 +890,13 @@ void Compiler::classExpr(const Node& n, const std::string& name) {
     if (n.kids.size() > 0xFFFF) fail(n, "基底クラスが多すぎる");
     emit(Op::NewClass, constant(makeString_(name)), static_cast<std::uint16_t>(n.kids.size()));
     bool anyInit = false;
+    std::vector<std::string> names;
+    for (const ClassMember& m : n.members)
+        if (!m.isIVar) names.push_back(m.name);
+    const std::vector<std::string>* outerMembers = classMembers_;
     for (const ClassMember& m : n.members) {
         line_ = m.line;
+        classMembers_ = &names;
         if (m.isIVar) {
             emit(Op::ClassIVar, static_cast<std::int32_t>(intern_(m.name)));
             anyInit = anyInit || m.value;
@@ -909,6 +940,7 @@ void Compiler::classExpr(const Node& n, const std::string& name) {
         emit(Op::Closure, static_cast<std::int32_t>(index));
         emit(Op::ClassInit);
     }
+    classMembers_ = outerMembers;
     if (n.isSingleton) emit(Op::Call, 0, 0); // the class's one instance
 }
 

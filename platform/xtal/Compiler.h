@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xtal {
 
@@ -61,6 +62,7 @@ private:
     void tryStatement(const Node& n);
     void expression(const Node& n);
     std::size_t conditionalJump(const Node& cond, bool when);
+    bool isClassMember(const Node& n);
     void loadName(const Node& n);
     void storeName(const Node& n);
     void call(const Node& n);
@@ -73,6 +75,7 @@ private:
     Intern intern_;
     MakeString makeString_;
     FuncState* fs_ = nullptr;
+    const std::vector<std::string>* classMembers_ = nullptr; // of the class body being compiled
     int line_ = 1;
 };
 

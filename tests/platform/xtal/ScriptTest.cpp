@@ -126,6 +126,11 @@ const Case syntaxCases[] = {
      "class A{ who(){ return \"A\"; } hi(){ return \"hi \" ~ this.who; } } "
      "class B(A){ who(){ return \"B\"; } } println(B().hi());",
      "hi B\n", ""},
+    {"class_member_names_in_methods",
+     "MAX: 1; class A{ MAX: 10; twice(x){ return x * 2; } f(){ return twice(MAX); } "
+     "g(){ h: fun(){ return MAX; }; return h(); } } class B(A){ twice(x){ return x * 3; } } "
+     "println(A().f()); println(B().f()); println(A().g()); println(MAX);",
+     "20\n30\n10\n1\n", ""},
     {"setter",
      "class P{ _x: 0; x(){ return _x; } set_x(v){ _x = v; } } p: P(); p.x = 9; p.x += 1; "
      "println(p.x);",
