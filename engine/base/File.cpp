@@ -30,6 +30,13 @@ bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+// Does path[i] begin a double-byte character? A '/' is never a trail byte: the system's own
+// paths are UTF-8, where a byte in the lead range may stand right before a separator.
+bool StartsDoubleByte(const std::string& path, std::size_t i) {
+    return Platform::IsSjisLeadByte(static_cast<unsigned char>(path[i])) &&
+           (i + 1 >= path.size() || path[i + 1] != '/');
+}
+
 void RecordLaunchDir() {
     CFile::SetLaunchDir(Platform::GetCurrentDir());
 }
@@ -60,8 +67,7 @@ void CFile::ToLower(std::string& text) {
 std::string CFile::GetPureFileName(const std::string& path) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (Platform::IsSjisLeadByte(c))
+        if (StartsDoubleByte(path, i))
             ++i;
         else if (IsSeparator(path[i]))
             start = i + 1;
@@ -90,7 +96,7 @@ int CFile::GetParentDir(std::string& path) {
         // A network path keeps its server prefix.
         start = 2;
         while (start < path.size() && !IsSeparator(path[start])) {
-            if (Platform::IsSjisLeadByte(static_cast<unsigned char>(path[start]))) ++start;
+            if (StartsDoubleByte(path, start)) ++start;
             ++start;
         }
         if (start < path.size()) ++start;
@@ -98,8 +104,7 @@ int CFile::GetParentDir(std::string& path) {
     std::size_t last = std::string::npos, secondLast = std::string::npos;
     bool endsInDoubleByte = false;
     for (std::size_t i = start; i < path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (Platform::IsSjisLeadByte(c)) {
+        if (StartsDoubleByte(path, i)) {
             if (i + 1 >= path.size()) endsInDoubleByte = true;
             ++i;
         } else if (IsSeparator(path[i])) {

@@ -233,6 +233,9 @@ TEST(FilePath, GetParentDir) {
         {"/d/\x95\x5Cx", "/d/", 0}, // 0x5C is a trail byte, not a separator
         {"/d/\x95\x5C/", "/d/", 0},
         {"/d/e\x95", "/", 0}, // ends inside a double-byte character
+        // A '/' is never a trail byte: UTF-8 folder names of the system's own paths.
+        {"/a/\xE3\x81\x82/b/", "/a/\xE3\x81\x82/", 0},
+        {"/a/\xE3\x81\x82/b.txt", "/a/\xE3\x81\x82/", 0},
     };
     for (const auto& c : cases) {
         std::string p = c.in;
@@ -245,6 +248,7 @@ TEST(FilePath, FileNamesSuffixesAndCase) {
     EXPECT_EQ(CFile::GetPureFileName("a/b\\c.txt"), "c.txt");
     EXPECT_EQ(CFile::GetPureFileName("dir\\\x95\x5C.txt"), "\x95\x5C.txt");
     EXPECT_EQ(CFile::GetPureFileName(""), "");
+    EXPECT_EQ(CFile::GetPureFileName("/\xE3\x81\x82/x.png"), "x.png");
     EXPECT_EQ(CFile::GetSuffix("a.b\\c"), "");
     EXPECT_EQ(CFile::GetSuffix("dir.x\\file.WAV"), "WAV");
     EXPECT_EQ(CFile::GetSuffix("x.tar.gz"), "gz");
