@@ -20,35 +20,35 @@ using Symbol = std::uint32_t;
     X(PushUndefined)                                                                               \
     X(PushTrue)                                                                                    \
     X(PushFalse)                                                                                   \
-    X(PushInt)   /*b: value */                                                                     \
-    X(PushConst) /*b: constant index */                                                            \
+    X(PushInt)   /* b: value */                                                                    \
+    X(PushConst) /* b: constant index */                                                           \
     X(PushThis)                                                                                    \
     X(Pop)                                                                                         \
     X(Dup)                                                                                         \
     X(Dup2)                                                                                        \
-    X(LoadLocal)  /*b: slot */                                                                     \
-    X(StoreLocal) /*b: slot (pops) */                                                              \
-    X(LoadCell)   /*b: slot holding a cell */                                                      \
-    X(StoreCell)  /*b: slot holding a cell (pops) */                                               \
-    X(NewCell)    /*b: slot; pops the initial value into a fresh cell */                           \
-    X(BoxParam)   /*b: slot; puts the argument in the slot into a fresh cell */                    \
-    X(LoadUpval)  /*b: captured cell index */                                                      \
-    X(StoreUpval) /*b: captured cell index (pops) */                                               \
-    X(LoadName)   /*b: symbol; top-level scope then globals; cache: slot + 1 */                    \
-    X(StoreName)  /*b: symbol; an existing top-level member or global (pops) */                    \
-    X(DefineTop)  /*b: symbol; defines a member of the code object (pops) */                       \
-    X(LoadIVar)   /*b: symbol */                                                                   \
-    X(StoreIVar)  /*b: symbol (pops) */                                                            \
-    X(GetMember)  /*b: symbol; obj::name, the raw member */                                        \
-    X(GetProp)    /*b: symbol; obj.name, called without arguments when callable */                 \
-    X(SetProp)    /*b: symbol; [obj, value] -> calls obj.set_name(value) */                        \
-    X(Call)       /*a: argument count; [callee, args...] */                                        \
-    X(CallNamed)  /*a: argument count, b: constant index of the names (an Array of Strings) */     \
-    X(CallMethod) /*a: argument count, b: symbol; [obj, args...] */                                \
-    X(CallMethodNamed) /*a: argument count, b: symbol, cache: names constant index */              \
-    X(CallScoped) /*a: argument count, b: symbol; [obj, args...], called with the current this */  \
-    X(Index)      /*[obj, key] -> value */                                                         \
-    X(SetIndex)   /*[obj, key, value] */                                                           \
+    X(LoadLocal)  /* b: slot */                                                                    \
+    X(StoreLocal) /* b: slot (pops) */                                                             \
+    X(LoadCell)   /* b: slot holding a cell */                                                     \
+    X(StoreCell)  /* b: slot holding a cell (pops) */                                              \
+    X(NewCell)    /* b: slot; pops the initial value into a fresh cell */                          \
+    X(BoxParam)   /* b: slot; puts the argument in the slot into a fresh cell */                   \
+    X(LoadUpval)  /* b: captured cell index */                                                     \
+    X(StoreUpval) /* b: captured cell index (pops) */                                              \
+    X(LoadName)   /* b: symbol; top-level scope then globals; cache: slot + 1 */                   \
+    X(StoreName)  /* b: symbol; an existing top-level member or global (pops) */                   \
+    X(DefineTop)  /* b: symbol; defines a member of the code object (pops) */                      \
+    X(LoadIVar)   /* b: symbol */                                                                  \
+    X(StoreIVar)  /* b: symbol (pops) */                                                           \
+    X(GetMember)  /* b: symbol; obj::name, the raw member */                                       \
+    X(GetProp)    /* b: symbol; obj.name, called without arguments when callable */                \
+    X(SetProp)    /* b: symbol; [obj, value] -> calls obj.set_name(value) */                       \
+    X(Call)       /* a: argument count; [callee, args...] */                                       \
+    X(CallNamed)  /* a: argument count, b: constant index of the names (an Array of Strings) */    \
+    X(CallMethod) /* a: argument count, b: symbol; [obj, args...] */                               \
+    X(CallMethodNamed) /* a: argument count, b: symbol, cache: names constant index */             \
+    X(CallScoped) /* a: argument count, b: symbol; [obj, args...], called with the current this */ \
+    X(Index)      /* [obj, key] -> value */                                                        \
+    X(SetIndex)   /* [obj, key, value] */                                                          \
     X(Add)                                                                                         \
     X(Sub)                                                                                         \
     X(Mul)                                                                                         \
@@ -73,38 +73,39 @@ using Symbol = std::uint32_t;
     X(Pos)                                                                                         \
     X(Not)                                                                                         \
     X(BitNot)                                                                                      \
-    X(IncLocal)      /*b: slot, a: 1 for ++ and 0 for -- */                                        \
-    X(IncCell)       /*b: slot holding a cell, a: as IncLocal */                                   \
-    X(Jump)          /*b: target */                                                                \
-    X(JumpIfFalse)   /*b: target (pops) */                                                         \
-    X(JumpIfTrue)    /*b: target (pops) */                                                         \
-    X(AndJump)       /*b: target; keeps a false top and jumps, else pops */                        \
-    X(OrJump)        /*b: target; keeps a true top and jumps, else pops */                         \
-    X(JumpIfDefined) /*b: target; pops, jumps unless the value is undefined */                     \
-    X(JumpIfNotLt) /*b: target; pops two, jumps unless the comparison holds (when it holds if pad) \
-                    */                                                                             \
+    X(IncLocal)      /* b: slot, a: 1 for ++ and 0 for -- */                                       \
+    X(IncCell)       /* b: slot holding a cell, a: as IncLocal */                                  \
+    X(Jump)          /* b: target */                                                               \
+    X(JumpIfFalse)   /* b: target (pops) */                                                        \
+    X(JumpIfTrue)    /* b: target (pops) */                                                        \
+    X(AndJump)       /* b: target; keeps a false top and jumps, else pops */                       \
+    X(OrJump)        /* b: target; keeps a true top and jumps, else pops */                        \
+    X(JumpIfDefined) /* b: target; pops, jumps unless the value is undefined */                    \
+    X(JumpIfNotLt)   /* b: target; pops two, jumps unless the comparison holds (when it holds if   \
+                      * pad)                                                                       \
+                      */                                                                           \
     X(JumpIfNotLe)                                                                                 \
     X(JumpIfNotGt)                                                                                 \
     X(JumpIfNotGe)                                                                                 \
     X(JumpIfNotEq)                                                                                 \
     X(JumpIfNotNe)                                                                                 \
-    X(CmpLocalInt) /*a: slot, cache: int, b: target; pad: comparison (0 < 1 <= 2 > 3 >= 4 == 5     \
+    X(CmpLocalInt) /* a: slot, cache: int, b: target; pad: comparison (0 < 1 <= 2 > 3 >= 4 == 5    \
                       !=), */                                                                      \
     /* +8 jump when it holds (else when not), +16 the slot holds a cell */                         \
-    X(OpLocal)      /*b: slot, a: a binary Op; slot = slot op popped value */                      \
-    X(OpCell)       /*as OpLocal through the slot's cell */                                        \
-    X(OpLocalLocal) /*a: slot, b: source slot, pad: a binary Op; slot = slot op source; cache:     \
+    X(OpLocal)      /* b: slot, a: a binary Op; slot = slot op popped value */                     \
+    X(OpCell)       /* as OpLocal through the slot's cell */                                       \
+    X(OpLocalLocal) /* a: slot, b: source slot, pad: a binary Op; slot = slot op source; cache:    \
                        +1 the slot holds a cell, +2 the source does */                             \
-    X(NewArray)     /*a: element count */                                                          \
-    X(NewMap)       /*a: pair count */                                                             \
-    X(Closure)      /*b: prototype index */                                                        \
-    X(MakeFormat)   /*the format text on the stack becomes a formatting function */                \
-    X(NewClass)     /*a: base count, b: constant index of the class name */                        \
-    X(ClassMember)  /*b: symbol; [class, value] -> [class] */                                      \
-    X(ClassIVar)    /*b: symbol; declares an instance variable */                                  \
-    X(ClassInit)    /*[class, initializer] -> [class] */                                           \
+    X(NewArray)     /* a: element count */                                                         \
+    X(NewMap)       /* a: pair count */                                                            \
+    X(Closure)      /* b: prototype index */                                                       \
+    X(MakeFormat)   /* the format text on the stack becomes a formatting function */               \
+    X(NewClass)     /* a: base count, b: constant index of the class name */                       \
+    X(ClassMember)  /* b: symbol; [class, value] -> [class] */                                     \
+    X(ClassIVar)    /* b: symbol; declares an instance variable */                                 \
+    X(ClassInit)    /* [class, initializer] -> [class] */                                          \
     X(Return)                                                                                      \
-    X(Try) /*b: catch target */                                                                    \
+    X(Try) /* b: catch target */                                                                   \
     X(EndTry)                                                                                      \
     X(Throw)                                                                                       \
     X(Yield)

@@ -455,6 +455,41 @@ bool VM::less(const Value& a, const Value& b, bool orEqual) {
     raise(err::Operand, describe(a) + " と " + describe(b) + " は比較できない");
 }
 
+// kind: 0 <, 1 <=, 2 >, 3 >=, 4 ==, 5 !=.
+bool VM::compare(int kind, const Value& a, const Value& b) {
+    if (a.isInt() && b.isInt()) {
+        std::int32_t x = a.asInt(), y = b.asInt();
+        switch (kind) {
+        case 0:
+            return x < y;
+        case 1:
+            return x <= y;
+        case 2:
+            return x > y;
+        case 3:
+            return x >= y;
+        case 4:
+            return x == y;
+        default:
+            return x != y;
+        }
+    }
+    switch (kind) {
+    case 0:
+        return less(a, b, false);
+    case 1:
+        return less(a, b, true);
+    case 2:
+        return less(b, a, false);
+    case 3:
+        return less(b, a, true);
+    case 4:
+        return a.equals(b);
+    default:
+        return !a.equals(b);
+    }
+}
+
 Value VM::binary(Op op, const Value& a, const Value& b) {
     if (op == Op::Cat) {
         std::string s = toString(a);
@@ -801,13 +836,6 @@ void VM::dispatch(std::size_t stopFrame) {
                 --sp;
                 break;
             }
-            CASE(Eq) CASE(Ne) {
-                bool eq = sp[-2].equals(sp[-1]);
-                sp[-1] = Value();
-                sp[-2] = Value::boolean(ip->op == Op::Eq ? eq : !eq);
-                --sp;
-                break;
-            }
             CASE(Same) CASE(NotSame) {
                 bool same = sp[-2].identical(sp[-1]);
                 sp[-1] = Value();
@@ -818,108 +846,17 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(JumpIfNotLt)
             CASE(JumpIfNotLe)
             CASE(JumpIfNotGt) CASE(JumpIfNotGe) CASE(JumpIfNotEq) CASE(JumpIfNotNe) {
-                bool r;
-                if (sp[-2].isInt() && sp[-1].isInt()) {
-                    std::int32_t x = sp[-2].asInt(), y = sp[-1].asInt();
-                    switch (ip->op) {
-                    case Op::JumpIfNotLt:
-                        r = x < y;
-                        break;
-                    case Op::JumpIfNotLe:
-                        r = x <= y;
-                        break;
-                    case Op::JumpIfNotGt:
-                        r = x > y;
-                        break;
-                    case Op::JumpIfNotGe:
-                        r = x >= y;
-                        break;
-                    case Op::JumpIfNotEq:
-                        r = x == y;
-                        break;
-                    default:
-                        r = x != y;
-                        break;
-                    }
-                    sp -= 2;
-                    sp[0].reset();
-                    sp[1].reset();
-                } else {
-                    switch (ip->op) {
-                    case Op::JumpIfNotLt:
-                        r = less(sp[-2], sp[-1], false);
-                        break;
-                    case Op::JumpIfNotLe:
-                        r = less(sp[-2], sp[-1], true);
-                        break;
-                    case Op::JumpIfNotGt:
-                        r = less(sp[-1], sp[-2], false);
-                        break;
-                    case Op::JumpIfNotGe:
-                        r = less(sp[-1], sp[-2], true);
-                        break;
-                    case Op::JumpIfNotEq:
-                        r = sp[-2].equals(sp[-1]);
-                        break;
-                    default:
-                        r = !sp[-2].equals(sp[-1]);
-                        break;
-                    }
-                    sp -= 2;
-                    sp[0].reset();
-                    sp[1].reset();
-                }
+                bool r = compare(static_cast<int>(ip->op) - static_cast<int>(Op::JumpIfNotLt),
+                                 sp[-2], sp[-1]);
+                sp -= 2;
+                sp[0].reset();
+                sp[1].reset();
                 if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
             CASE(CmpLocalInt) {
                 const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
-                bool r;
-                if (v.isInt()) {
-                    std::int32_t x = v.asInt(), y = ip->cache;
-                    switch (ip->pad & 7) {
-                    case 0:
-                        r = x < y;
-                        break;
-                    case 1:
-                        r = x <= y;
-                        break;
-                    case 2:
-                        r = x > y;
-                        break;
-                    case 3:
-                        r = x >= y;
-                        break;
-                    case 4:
-                        r = x == y;
-                        break;
-                    default:
-                        r = x != y;
-                        break;
-                    }
-                } else {
-                    Value y = Value::integer(ip->cache);
-                    switch (ip->pad & 7) {
-                    case 0:
-                        r = less(v, y, false);
-                        break;
-                    case 1:
-                        r = less(v, y, true);
-                        break;
-                    case 2:
-                        r = less(y, v, false);
-                        break;
-                    case 3:
-                        r = less(y, v, true);
-                        break;
-                    case 4:
-                        r = v.equals(y);
-                        break;
-                    default:
-                        r = !v.equals(y);
-                        break;
-                    }
-                }
+                bool r = compare(ip->pad & 7, v, Value::integer(ip->cache));
                 if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
@@ -959,19 +896,11 @@ void VM::dispatch(std::size_t stopFrame) {
                 ((ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a]) = std::move(r);
                 break;
             }
-            CASE(Lt) CASE(Le) CASE(Gt) CASE(Ge) {
-                bool r;
-                if (sp[-2].isInt() && sp[-1].isInt()) {
-                    std::int32_t x = sp[-2].asInt(), y = sp[-1].asInt();
-                    r = ip->op == Op::Lt   ? x < y
-                        : ip->op == Op::Le ? x <= y
-                        : ip->op == Op::Gt ? x > y
-                                           : x >= y;
-                } else if (ip->op == Op::Lt || ip->op == Op::Le) {
-                    r = less(sp[-2], sp[-1], ip->op == Op::Le);
-                } else {
-                    r = less(sp[-1], sp[-2], ip->op == Op::Ge);
-                }
+            CASE(Lt) CASE(Le) CASE(Gt) CASE(Ge) CASE(Eq) CASE(Ne) {
+                int kind = ip->op == Op::Eq   ? 4
+                           : ip->op == Op::Ne ? 5
+                                              : static_cast<int>(ip->op) - static_cast<int>(Op::Lt);
+                bool r = compare(kind, sp[-2], sp[-1]);
                 sp[-1] = Value();
                 sp[-2] = Value::boolean(r);
                 --sp;

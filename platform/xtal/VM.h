@@ -78,6 +78,7 @@ private:
     void initialize(const Value& cls, const Value& instance);
     Value binary(Op op, const Value& a, const Value& b);
     bool less(const Value& a, const Value& b, bool orEqual);
+    bool compare(int kind, const Value& a, const Value& b);
     Value index(const Value& obj, const Value& key);
     void setIndex(const Value& obj, const Value& key, const Value& v);
     std::string describe(const Value& v) const;

@@ -179,6 +179,11 @@ const Case arithmeticCases[] = {
     {"int_min_mod", "x: -2147483648 % -1;", "", "XRE1011"},
     {"compare", "println(1 < 2); println(2 <= 1); println(\"a\" < \"b\"); println(1 == 1.0);",
      "true\nfalse\ntrue\ntrue\n", ""},
+    {"compare_in_conditions",
+     "fun f(a){ if(a > 2) return 1; if(a >= 2) return 2; if(a != 0) return 3; return 4; } "
+     "fun g(x){ while(x <= 1){ return \"y\"; } return x == 2 ? \"two\" : \"n\"; } "
+     "println(f(3) ~ f(2) ~ f(1) ~ f(0) ~ f(2.5)); println(g(1.5) ~ g(0.5) ~ g(2.0));",
+     "12341\nnytwo\n", ""},
     {"identity", "println(1 === 1.0); println(\"a\" === \"a\"); println([] == []);",
      "false\ntrue\nfalse\n", ""},
     {"cat_converts", "println(\"n=\" ~ 1 ~ \",\" ~ 2.5 ~ null);", "n=1,2.5null\n", ""},
