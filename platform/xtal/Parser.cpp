@@ -400,8 +400,11 @@ NodePtr Parser::postfix(NodePtr e) {
         case Tok::ColonColon: {
             bool scoped = tok_.type == Tok::ColonColon;
             shift();
-            if (tok_.type != Tok::Ident) fail(tok_, "メンバ名がない");
+            // Keywords may name members too (`x.class`).
+            bool keyword = tok_.type >= Tok::KwFun && tok_.type <= Tok::KwFalse;
+            if (tok_.type != Tok::Ident && !keyword) fail(tok_, "メンバ名がない");
             Token name = tok_;
+            if (keyword) name.text = tokenName(tok_.type);
             shift();
             NodePtr m;
             if (tok_.type == Tok::LParen) {

@@ -232,6 +232,47 @@ const Case errorCases[] = {
 INSTANTIATE_TEST_SUITE_P(Errors, ScriptCase, testing::ValuesIn(errorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+const Case builtinCases[] = {
+    {"array_ends",
+     "a: [2]; a.push_front(1); a.push_back(3); println(a.front ~ a.back); println(a.pop_front() ~ "
+     "a.pop_back()); println(a);",
+     "13\n13\n[2]\n", ""},
+    {"array_edit",
+     "a: [1, 3]; a.insert(1, 2); a.erase(0); println(a); println(a.reverse); "
+     "println(a.join(\"-\")); println(a.clone == a); a.clear(); println(a.empty);",
+     "[2, 3]\n[3, 2]\n2-3\nfalse\ntrue\n", ""},
+    {"array_construct", "println(Array(2)); println(Array());", "[null, null]\n[]\n", ""},
+    {"array_pop_empty", "[].pop_back();", "", "XRE1010"},
+    {"array_insert_outside", "[].insert(2, 1);", "", "XRE1010"},
+    {"array_index_type", "a: [1]; x: a[\"0\"];", "", "XRE1001"},
+    {"map_methods",
+     "m: [\"a\": 1]; m.set_at(\"b\", 2); println(m.has(\"b\")); println(m.at(\"a\")); "
+     "m.erase(\"a\"); println(m.keys ~ m.values ~ m.size);",
+     "true\n1\n[\"b\"][2]1\n", ""},
+    {"map_float_key_equals_int", "m: [1: \"one\"]; println(m[1.0]);", "one\n", ""},
+    {"map_keeps_order", "m: [:]; m[\"z\"] = 1; m[\"a\"] = 2; m[3] = 3; println(m);",
+     "[\"z\": 1, \"a\": 2, 3: 3]\n", ""},
+    {"string_methods",
+     "println(\"12\".to_i + 1); println(\"1.5\".to_f * 2); println(\"abc\".size);", "13\n3.0\n3\n",
+     ""},
+    {"number_methods",
+     "println(3.7.to_i); println(-3.7.to_i); println(2.to_f); println((-5).abs); println(1.5.abs);",
+     "3\n-3\n2.0\n5\n1.5\n", ""},
+    {"float_to_i_out_of_range", "x: 1e20.to_i;", "", "XRE1011"},
+    {"exception_fields",
+     "try { [].pop_back(); } catch(e) { println(e.code ~ \" \" ~ e.file ~ \":\" ~ e.line); }",
+     "XRE1010 test.xtal:1\n", ""},
+    {"class_of", "println(1.class); println([].class); class A{} println(A().class);",
+     "<class Int>\n<class Array>\n<class A>\n", ""},
+    {"code_members_from_script", "x: 5; println(x);", "5\n", ""},
+    {"numbers_forms", "println(0b101); println(1_000); println(0XfF); println(1.5e1);",
+     "5\n1000\n255\n15.0\n", ""},
+    {"string_line_continuation", "println(\"a\\\nb\");", "ab\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Builtins, ScriptCase, testing::ValuesIn(builtinCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 const Case sourceCases[] = {
     {"empty", "", "", ""},
     {"only_comment", "// nothing", "", ""},
