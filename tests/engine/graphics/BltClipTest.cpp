@@ -297,33 +297,36 @@ TEST(BltClip, ClipOfExactlyOneColumnKeepsTheUnclippedColumns) {
 
 // A clipped stretch draws a sub-rectangle of the unclipped one: every surviving destination
 // pixel reads the source pixel the unclipped blit reads there.
-TEST(BltClip, ClippedStretchIsSubRectangleOfUnclipped) {
-    std::mt19937 rng(7);
+namespace {
+
+void CheckClippedStretches(unsigned seed, int count, int maxSide) {
+    std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int n = 0; n < 4000; ++n) {
-        const LONG srcW = pick(1, 40), srcH = pick(1, 40);
+    for (int n = 0; n < count; ++n) {
+        const LONG srcW = pick(1, maxSide), srcH = pick(1, maxSide);
         RECT sr{pick(-3, srcW - 1), pick(-3, srcH - 1), 0, 0};
         sr.right = pick(std::max<LONG>(sr.left + 1, 1), srcW + 3);
         sr.bottom = pick(std::max<LONG>(sr.top + 1, 1), srcH + 3);
-        SIZE size{pick(1, 90), pick(1, 90)};
+        SIZE size{pick(1, 2 * maxSide + 10), pick(1, 2 * maxSide + 10)};
         // Equal sizes on one axis make the exact-zero accumulator after a cut common.
         const LONG cutW = std::min(sr.right, srcW) - std::max<LONG>(sr.left, 0);
         const LONG cutH = std::min(sr.bottom, srcH) - std::max<LONG>(sr.top, 0);
         if (pick(0, 3) == 0) size.cx = cutW * pick(1, 3);
         if (pick(0, 3) == 0) size.cy = cutH * pick(1, 3);
-        POINT pos{pick(-100, 60), pick(-100, 60)};
-        RECT clip{pick(-5, 40), pick(-5, 40), 0, 0};
-        clip.right = pick(clip.left, 70);
-        clip.bottom = pick(clip.top, 70);
+        POINT pos{pick(-3 * maxSide, maxSide + 20), pick(-3 * maxSide, maxSide + 20)};
+        RECT clip{pick(-5, maxSide), pick(-5, maxSide), 0, 0};
+        clip.right = pick(clip.left, 2 * maxSide);
+        clip.bottom = pick(clip.top, 2 * maxSide);
         const LONG base = pick(0, 8);
 
         BltInfo whole{&pos, &size, &sr, nullptr, base};
         BltInfo cut{&pos, &size, &sr, &clip, base};
         BltClip u{}, c{};
-        const LONG dw = 1000, dh = 1000;
+        const LONG dw = 12 * maxSide + 1000, dh = dw;
         // Move everything well inside a large destination so the unclipped blit is whole.
-        POINT farPos{pos.x + 400, pos.y + 400};
-        RECT farClip{clip.left + 400, clip.top + 400, clip.right + 400, clip.bottom + 400};
+        const LONG off = 5 * maxSide + 100;
+        POINT farPos{pos.x + off, pos.y + off};
+        RECT farClip{clip.left + off, clip.top + off, clip.right + off, clip.bottom + off};
         whole.dstPos = &farPos;
         cut.dstPos = &farPos;
         cut.dstClip = &farClip;
@@ -356,4 +359,17 @@ TEST(BltClip, ClippedStretchIsSubRectangleOfUnclipped) {
         for (int col : cc) ASSERT_TRUE(col >= c.src.left && col < std::min(srcW, sr.right));
         for (int row : cr) ASSERT_TRUE(row >= c.src.top && row < std::min(srcH, sr.bottom));
     }
+}
+
+} // namespace
+
+// A clipped stretch draws a sub-rectangle of the unclipped one: every surviving destination
+// pixel reads the source pixel the unclipped blit reads there.
+TEST(BltClip, ClippedStretchIsSubRectangleOfUnclipped) {
+    CheckClippedStretches(7, 4000, 40);
+}
+
+// The same over many more and larger requests (opt-in: slow).
+TEST(BltClip, DISABLED_ClippedStretchIsSubRectangleOfUnclippedLong) {
+    CheckClippedStretches(99, 200000, 300);
 }
