@@ -29,4 +29,6 @@ struct SIZE {
     LONG cy;
 };
 
-inline bool IsRectEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+inline bool IsRectEmpty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
