@@ -772,24 +772,19 @@ void Compiler::tryStatement(const Node& n) {
     }
 }
 
+// Pushes the arguments; namesConst becomes the constant that names the trailing named ones
+// (their symbols packed as 32-bit words in a string), or -1.
 void Compiler::arguments(const Node& n, std::size_t first, std::int32_t& namesConst) {
     namesConst = -1;
-    std::vector<Value> names;
+    std::string packed;
     for (std::size_t i = first; i < n.kids.size(); ++i) {
         expression(*n.kids[i]);
         const std::string& name = n.argNames[i - first];
-        if (!name.empty())
-            names.push_back(Value::integer(static_cast<std::int32_t>(intern_(name))));
+        if (name.empty()) continue;
+        Symbol s = intern_(name);
+        packed.append(reinterpret_cast<const char*>(&s), sizeof s);
     }
-    if (!names.empty()) {
-        // The names of the trailing arguments, packed as 32-bit symbols in a string.
-        std::string packed;
-        for (const Value& v : names) {
-            std::int32_t s = v.asInt();
-            packed.append(reinterpret_cast<const char*>(&s), sizeof s);
-        }
-        namesConst = constant(makeString_(packed));
-    }
+    if (!packed.empty()) namesConst = constant(makeString_(packed));
 }
 
 void Compiler::call(const Node& n) {

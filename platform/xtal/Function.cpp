@@ -6,7 +6,6 @@ void Closure::clearRefs() {
     code = Value();
     cells.clear();
     self = Value();
-    ownerClass = Value();
 }
 
 } // namespace xtal

@@ -29,7 +29,6 @@ public:
     Proto* proto;
     std::vector<Value> cells; // captured Cells
     Value self;               // `this` of a fun, taken where it was made
-    Value ownerClass;         // the class a method belongs to (its instance variables)
 };
 
 // self, then the arguments. A native raises script errors by throwing ScriptError.

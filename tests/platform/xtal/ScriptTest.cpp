@@ -145,6 +145,8 @@ const Case syntaxCases[] = {
      "fun make(){ f: fiber{ println(1); }; return f; } fiber g(c){ } println(\"ok\");", "ok\n", ""},
     {"japanese_identifier", "体力: 100; 体力 -= 1; println(体力);", "99\n", ""},
     {"sjis_5c_trail", "s: \"表示\"; println(s); println(s.length);", "表示\n2\n", ""},
+    {"sjis_5c_trail_bytes", "s: \"\x95\x5C\\n\"; println(s.length); \x95\x5C: 7; println(\x95\x5C);",
+     "2\n7\n", ""},
     {"exception_constructor", "try { throw Exception(\"mine\"); } catch(e) { println(e.message); }",
      "mine\n", ""},
     {"format", "f: %f\"%s = %d\"; println(f(\"x\", 3)); println(%f(%(1)s-%(0)s)(\"a\", \"b\"));",
