@@ -731,7 +731,11 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (slot < 0)
                     raise(err::InstanceVariable,
                           "インスタンス変数 " + env_.symbolName(sym) + " がない");
-                Value& iv = inst->ivars()[static_cast<std::size_t>(slot)];
+                auto& ivars = inst->ivars();
+                // A class that gained variables after the instance was made.
+                if (static_cast<std::size_t>(slot) >= ivars.size())
+                    ivars.resize(inst->cls()->ivarCount());
+                Value& iv = ivars[static_cast<std::size_t>(slot)];
                 if (ip->op == Op::LoadIVar)
                     *sp++ = iv;
                 else
