@@ -282,16 +282,16 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
                 if (Value* v = named->find(vm.env().makeString(key))) arg = *v;
             }
         }
-        std::string spec = "%";
-        while (j < fmt.size() && std::strchr("-+ #0", fmt[j])) spec += fmt[j++];
+        std::string directive = "%";
+        while (j < fmt.size() && std::strchr("-+ #0", fmt[j])) directive += fmt[j++];
         for (int part = 0; part < 2; ++part) {
             if (part == 1) {
                 if (j >= fmt.size() || fmt[j] != '.') break;
-                spec += fmt[j++];
+                directive += fmt[j++];
             }
             int digits = 0;
             while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9' && digits < 3) {
-                spec += fmt[j++];
+                directive += fmt[j++];
                 ++digits;
             }
         }
@@ -309,27 +309,27 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
             std::int32_t v = arg.isInt()     ? arg.asInt()
                              : arg.isFloat() ? static_cast<std::int32_t>(arg.asFloat())
                                              : 0;
-            spec += conv;
-            std::snprintf(buf, sizeof buf, spec.c_str(), v);
+            directive += conv;
+            std::snprintf(buf, sizeof buf, directive.c_str(), v);
             out += buf;
             break;
         }
         case 'f':
         case 'e':
         case 'g': {
-            spec += conv;
-            std::snprintf(buf, sizeof buf, spec.c_str(),
+            directive += conv;
+            std::snprintf(buf, sizeof buf, directive.c_str(),
                           arg.isNumber() ? static_cast<double>(arg.toFloat()) : 0.0);
             out += buf;
             break;
         }
         case 's': {
-            spec += 's';
+            directive += 's';
             std::string text = vm.toString(arg);
-            if (spec == "%s") {
+            if (directive == "%s") {
                 out += text;
             } else {
-                std::snprintf(buf, sizeof buf, spec.c_str(), text.c_str());
+                std::snprintf(buf, sizeof buf, directive.c_str(), text.c_str());
                 out += buf;
             }
             break;
