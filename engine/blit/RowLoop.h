@@ -7,7 +7,9 @@
 // and optionally
 //   static constexpr bool kRowMove = true;   the operation copies the whole pixel unchanged,
 //                                            so a 1:1 row may be moved as one byte block;
-//   void RowSpan(const BYTE* src, BYTE* dst, LONG n) const;   a whole 1:1 row at once.
+//   void RowSpan(const BYTE* src, BYTE* dst, LONG n) const;   a whole 1:1 row at once;
+//   void RowRect(const BYTE* src, std::ptrdiff_t srcPitch, BYTE* dst, std::ptrdiff_t dstPitch,
+//                LONG n, LONG m) const;   a whole 1:1 rectangle of m rows at once.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,11 @@ concept RowMove = requires {
 template <class Op>
 concept RowSpan = requires(const Op& op, const BYTE* s, BYTE* d, LONG n) {
     op.RowSpan(s, d, n);
+};
+
+template <class Op>
+concept RowRect = requires(const Op& op, const BYTE* s, BYTE* d, std::ptrdiff_t p, LONG n) {
+    op.RowRect(s, p, d, p, n, n);
 };
 
 // Eight consecutive pixels, written out without a loop test between them.
@@ -57,6 +64,18 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
     if (n <= 0 || m <= 0) return;
 
     if (c.sameSize) {
+        if constexpr (RowLoopDetail::RowRect<Op>) {
+            op.RowRect(s, sPitch, d, dPitch, n, m);
+            return;
+        }
+        if constexpr (RowLoopDetail::RowMove<Op>) {
+            // Rows that follow each other without a gap on both sides are one block.
+            const std::ptrdiff_t rowBytes = std::ptrdiff_t(n) * db;
+            if (sPitch == rowBytes && dPitch == rowBytes) {
+                std::memmove(d, s, std::size_t(rowBytes) * std::size_t(m));
+                return;
+            }
+        }
         for (LONG y = 0;; ++y) {
             if constexpr (RowLoopDetail::RowMove<Op>) {
                 std::memmove(d, s, std::size_t(n) * db);
@@ -86,7 +105,8 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
     // samples the same source row as the row before reuses the gathered pixels. gatheredRow is
     // the source row that the previous destination row sampled.
     constexpr LONG kChunk = 256;
-    [[maybe_unused]] BYTE gathered[RowLoopDetail::RowSpan<Op> ? kChunk * sb : 1];
+    [[maybe_unused]] BYTE
+        gathered[RowLoopDetail::RowSpan<Op> && !RowLoopDetail::RowMove<Op> ? kChunk * sb : 1];
     [[maybe_unused]] std::ptrdiff_t gatheredRow = 0;
     [[maybe_unused]] bool reusable = false;
     for (LONG y = 0; y < m; ++y, d += dPitch) {
@@ -98,7 +118,25 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
         std::ptrdiff_t at = row;
         LONG ex = c.xError;
         BYTE* dp = d;
-        if constexpr (RowLoopDetail::RowSpan<Op>) {
+        if constexpr (RowLoopDetail::RowMove<Op>) {
+            // A pure copy: a row that samples the same source row as the row before is that
+            // row again.
+            if (y > 0 && row == gatheredRow) {
+                std::memcpy(d, d - dPitch, std::size_t(n) * db);
+                row += yStep;
+                continue;
+            }
+            for (LONG i = 0; i < n; ++i, dp += db) {
+                ex += c.xRemainder;
+                if (ex >= 0) {
+                    at += sb;
+                    ex -= c.xExtent;
+                }
+                std::memcpy(dp, s + at, std::size_t(sb));
+                at += xStep;
+            }
+            gatheredRow = row;
+        } else if constexpr (RowLoopDetail::RowSpan<Op>) {
             if (reusable && row == gatheredRow) {
                 op.RowSpan(gathered, dp, n);
                 row += yStep;
@@ -122,24 +160,6 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
             }
             gatheredRow = row;
             reusable = n <= kChunk;
-        } else if constexpr (RowLoopDetail::RowMove<Op>) {
-            // A pure copy: a row that samples the same source row as the row before is that
-            // row again.
-            if (y > 0 && row == gatheredRow) {
-                std::memcpy(d, d - dPitch, std::size_t(n) * db);
-                row += yStep;
-                continue;
-            }
-            for (LONG i = 0; i < n; ++i, dp += db) {
-                ex += c.xRemainder;
-                if (ex >= 0) {
-                    at += sb;
-                    ex -= c.xExtent;
-                }
-                std::memcpy(dp, s + at, std::size_t(sb));
-                at += xStep;
-            }
-            gatheredRow = row;
         } else {
             for (LONG i = 0; i < n; ++i, dp += db) {
                 ex += c.xRemainder;

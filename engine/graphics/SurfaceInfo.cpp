@@ -26,7 +26,7 @@ CSurfaceInfo::~CSurfaceInfo() = default;
 int CSurfaceInfo::Lock() {
     if (!m_valid) return -1;
     if (m_locked) ThrowLockError("２重Lock(CSurfaceInfo::Lock)");
-    const int r = m_lock->Lock();
+    const int r = m_defaultLock ? 0 : m_lock->Lock();
     if (r == 0) m_locked = true;
     return r;
 }
@@ -35,7 +35,7 @@ int CSurfaceInfo::Unlock() {
     if (!m_valid) return -1;
     if (!m_locked) ThrowLockError("２重UnlockCSurfaceInfo::Unlock");
     m_locked = false;
-    return m_lock->Unlock();
+    return m_defaultLock ? 0 : m_lock->Unlock();
 }
 
 int CSurfaceInfo::Set(BYTE* pixels, LONG pitch, SIZE size, ESurfaceType type) {

@@ -306,7 +306,10 @@ public:
     SurfaceLockPtr GetLockCallback() const { return m_lock; }
     // Installs another lock handler (a plane installs CRefusingSurfaceLock when its memory
     // cannot be reached).
-    void SetLockCallback(SurfaceLockPtr lock) { m_lock = std::move(lock); }
+    void SetLockCallback(SurfaceLockPtr lock) {
+        m_lock = std::move(lock);
+        m_defaultLock = false;
+    }
 
     // The blit entry: this description is the destination.
     int Blt(EBltKind kind, CSurfaceInfo* src, BltInfo* info, BltParam* param);
@@ -347,6 +350,9 @@ public:
     DWORD m_colorKey = 0;
     DWORD m_fillColor = 0;
     SurfaceLockPtr m_lock;
+    // m_lock is the CDefaultSurfaceLock made by the constructor, whose Lock and Unlock do
+    // nothing: Lock and Unlock skip the call.
+    bool m_defaultLock = true;
 };
 
 // Unlocks a description when it leaves scope.

@@ -18,6 +18,9 @@ struct CopyToPaletteOp {
 };
 
 template <ESurfaceType S, ESurfaceType D> struct CopyBodyOp { using type = CopyOp<S, D>; };
+template <> struct CopyBodyOp<SURFACE_XRGB8888, SURFACE_XRGB8888> {
+    using type = KernelRowOp<CopyOp<SURFACE_XRGB8888, SURFACE_XRGB8888>, EKernelRow::CopyWhole>;
+};
 template <> struct CopyBodyOp<SURFACE_ARGB8888, SURFACE_XRGB8888> {
     using type = KernelRowOp<CopyOp<SURFACE_ARGB8888, SURFACE_XRGB8888>, EKernelRow::CopyClearTop>;
 };

@@ -1,5 +1,5 @@
-// A row-loop operation whose one-to-one rows go through the row kernels of the processor's
-// best level; the stretched path keeps the per-pixel operation.
+// A row-loop operation whose one-to-one rectangles go through the row kernels of the
+// processor's best level, and whose stretched rows go through them once gathered.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@ namespace Tamberlo {
 
 // Which kernel a whole 32-bit row uses, and how.
 enum class EKernelRow {
+    CopyWhole,      // the whole 32-bit pixel copied (same-type 32-bit copies)
     CopyClearTop,   // colour copied, top byte 0 (ARGB8888 onto XRGB8888)
     CopySetTop,     // colour copied, top byte 255 (XRGB8888 onto ARGB8888)
     CopyKeyWhole,   // whole pixel compared with the key, copied whole
@@ -25,32 +26,40 @@ template <class Base, EKernelRow Form> struct KernelRowOp : Base {
     explicit KernelRowOp(const BltOpParam& op)
         : Base(op), kernels(&GetRowKernels()), key(op.key), rate(op.rate) {}
 
-    void RowSpan(const BYTE* s, BYTE* d, LONG n) const {
-        const std::size_t count = std::size_t(n);
+    void RowSpan(const BYTE* s, BYTE* d, LONG n) const { RowRect(s, 0, d, 0, n, 1); }
+
+    void RowRect(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch, LONG n,
+                 LONG m) const {
+        const std::size_t count = std::size_t(n), rows = std::size_t(m);
         switch (Form) {
+        case EKernelRow::CopyWhole:
+            kernels->copyRect(s, sPitch, d, dPitch, count, rows, 0xFFFFFFFF, 0);
+            break;
         case EKernelRow::CopyClearTop:
-            kernels->copy(s, d, count, 0x00FFFFFF, 0);
+            kernels->copyRect(s, sPitch, d, dPitch, count, rows, 0x00FFFFFF, 0);
             break;
         case EKernelRow::CopySetTop:
-            kernels->copy(s, d, count, 0x00FFFFFF, 0xFF000000);
+            kernels->copyRect(s, sPitch, d, dPitch, count, rows, 0x00FFFFFF, 0xFF000000);
             break;
         case EKernelRow::CopyKeyWhole:
-            kernels->copyKey(s, d, count, 0xFFFFFFFF, key, 0xFFFFFFFF, 0);
+            kernels->copyKeyRect(s, sPitch, d, dPitch, count, rows, 0xFFFFFFFF, key, 0xFFFFFFFF, 0);
             break;
         case EKernelRow::CopyKeyColour:
-            kernels->copyKey(s, d, count, 0x00FFFFFF, key & 0x00FFFFFF, 0x00FFFFFF, 0);
+            kernels->copyKeyRect(s, sPitch, d, dPitch, count, rows, 0x00FFFFFF, key & 0x00FFFFFF,
+                                 0x00FFFFFF, 0);
             break;
         case EKernelRow::CopyKeySetTop:
-            kernels->copyKey(s, d, count, 0xFFFFFFFF, key, 0x00FFFFFF, 0xFF000000);
+            kernels->copyKeyRect(s, sPitch, d, dPitch, count, rows, 0xFFFFFFFF, key, 0x00FFFFFF,
+                                 0xFF000000);
             break;
         case EKernelRow::BlendRate:
-            kernels->blendRate(s, d, count, rate);
+            kernels->blendRateRect(s, sPitch, d, dPitch, count, rows, rate);
             break;
         case EKernelRow::BlendAlphaRate:
-            kernels->blendAlpha(s, d, count, rate);
+            kernels->blendAlphaRect(s, sPitch, d, dPitch, count, rows, rate);
             break;
         case EKernelRow::BlendAlpha:
-            kernels->blendAlpha(s, d, count, 255);
+            kernels->blendAlphaRect(s, sPitch, d, dPitch, count, rows, 255);
             break;
         }
     }

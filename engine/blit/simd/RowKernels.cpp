@@ -23,6 +23,36 @@ void Store(BYTE* p, DWORD v) {
     PixelDetail::Store32(p, v);
 }
 
+// Row and rectangle forms of one kernel, each made from the other: a rectangle as its rows
+// one by one, a row as a rectangle of one row.
+template <class... A> struct FormsOf {
+    template <void (*RowFn)(const BYTE*, BYTE*, std::size_t, A...)>
+    static void Rect(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                     std::size_t n, std::size_t m, A... a) {
+        for (; m > 0; --m, s += sPitch, d += dPitch) RowFn(s, d, n, a...);
+    }
+    template <void (*RectFn)(const BYTE*, std::ptrdiff_t, BYTE*, std::ptrdiff_t, std::size_t,
+                             std::size_t, A...)>
+    static void Row(const BYTE* s, BYTE* d, std::size_t n, A... a) {
+        RectFn(s, 0, d, 0, n, 1, a...);
+    }
+};
+using CopyForms = FormsOf<DWORD, DWORD>;
+using CopyKeyForms = FormsOf<DWORD, DWORD, DWORD, DWORD>;
+using RateForms = FormsOf<BYTE>;
+
+// Whole pixels copied row by row; rows that follow each other without a gap on both sides
+// are one block.
+void CopyWholeRect(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                   std::size_t n, std::size_t m) {
+    const std::ptrdiff_t row = std::ptrdiff_t(n * 4);
+    if (sPitch == row && dPitch == row) {
+        std::memcpy(d, s, n * m * 4);
+        return;
+    }
+    for (; m > 0; --m, s += sPitch, d += dPitch) std::memcpy(d, s, n * 4);
+}
+
 void CopyPortable(const BYTE* s, BYTE* d, std::size_t n, DWORD andMask, DWORD orMask) {
     if (andMask == 0xFFFFFFFFu && orMask == 0) {
         std::memcpy(d, s, n * 4);
@@ -51,8 +81,14 @@ void BlendAlphaPortable(const BYTE* s, BYTE* d, std::size_t n, BYTE rate) {
                                    *reinterpret_cast<const Pixel_ARGB8888*>(s + i * 4), rate);
 }
 
-const SRowKernels kPortable = {CopyPortable, CopyKeyPortable, BlendRatePortable,
-                               BlendAlphaPortable};
+const SRowKernels kPortable = {CopyPortable,
+                               CopyKeyPortable,
+                               BlendRatePortable,
+                               BlendAlphaPortable,
+                               CopyForms::Rect<CopyPortable>,
+                               CopyKeyForms::Rect<CopyKeyPortable>,
+                               RateForms::Rect<BlendRatePortable>,
+                               RateForms::Rect<BlendAlphaPortable>};
 
 #ifdef ARCBOLT_X86
 
@@ -172,28 +208,43 @@ ARCBOLT_INLINE void RunSteps(const BYTE* s, BYTE* d, std::size_t i, std::size_t 
 
 // ---- SSE2: four pixels per step.
 
-void CopySse2(const BYTE* s, BYTE* d, std::size_t n, DWORD andMask, DWORD orMask) {
+void CopyRectSse2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                  std::size_t n, std::size_t m, DWORD andMask, DWORD orMask) {
     if (andMask == 0xFFFFFFFFu && orMask == 0) {
-        std::memcpy(d, s, n * 4);
+        CopyWholeRect(s, sPitch, d, dPitch, n, m);
         return;
     }
-    RunSteps(s, d, 0, n, CopyStep(andMask, orMask));
+    const CopyStep step(andMask, orMask);
+    for (; m > 0; --m, s += sPitch, d += dPitch) RunSteps(s, d, 0, n, step);
 }
 
-void CopyKeySse2(const BYTE* s, BYTE* d, std::size_t n, DWORD keyMask, DWORD key, DWORD andMask,
-                 DWORD orMask) {
-    RunSteps(s, d, 0, n, CopyKeyStep(keyMask, key, andMask, orMask));
+void CopyKeyRectSse2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                     std::size_t n, std::size_t m, DWORD keyMask, DWORD key, DWORD andMask,
+                     DWORD orMask) {
+    const CopyKeyStep step(keyMask, key, andMask, orMask);
+    for (; m > 0; --m, s += sPitch, d += dPitch) RunSteps(s, d, 0, n, step);
 }
 
-void BlendRateSse2(const BYTE* s, BYTE* d, std::size_t n, BYTE rate) {
-    RunSteps(s, d, 0, n, BlendRateStep(rate));
+void BlendRateRectSse2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                       std::size_t n, std::size_t m, BYTE rate) {
+    const BlendRateStep step(rate);
+    for (; m > 0; --m, s += sPitch, d += dPitch) RunSteps(s, d, 0, n, step);
 }
 
-void BlendAlphaSse2(const BYTE* s, BYTE* d, std::size_t n, BYTE rate) {
-    RunSteps(s, d, 0, n, BlendAlphaStep(rate));
+void BlendAlphaRectSse2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                        std::size_t n, std::size_t m, BYTE rate) {
+    const BlendAlphaStep step(rate);
+    for (; m > 0; --m, s += sPitch, d += dPitch) RunSteps(s, d, 0, n, step);
 }
 
-const SRowKernels kSse2 = {CopySse2, CopyKeySse2, BlendRateSse2, BlendAlphaSse2};
+const SRowKernels kSse2 = {CopyForms::Row<CopyRectSse2>,
+                           CopyKeyForms::Row<CopyKeyRectSse2>,
+                           RateForms::Row<BlendRateRectSse2>,
+                           RateForms::Row<BlendAlphaRectSse2>,
+                           CopyRectSse2,
+                           CopyKeyRectSse2,
+                           BlendRateRectSse2,
+                           BlendAlphaRectSse2};
 
 // ---- AVX2: eight pixels per step; the rest by the four-pixel steps, AVX-encoded here.
 
@@ -222,54 +273,69 @@ ARCBOLT_AVX2 ARCBOLT_INLINE void AlphaWeightsx(__m256i s, __m256i rate, __m256i&
     wd = _mm256_sub_epi16(_mm256_set1_epi16(255), ws);
 }
 
-ARCBOLT_AVX2 void CopyAvx2(const BYTE* s, BYTE* d, std::size_t n, DWORD andMask, DWORD orMask) {
+ARCBOLT_AVX2 void CopyRectAvx2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                               std::size_t n, std::size_t m, DWORD andMask, DWORD orMask) {
     if (andMask == 0xFFFFFFFFu && orMask == 0) {
-        std::memcpy(d, s, n * 4);
+        CopyWholeRect(s, sPitch, d, dPitch, n, m);
         return;
     }
     const __m256i am = _mm256_set1_epi32(int(andMask)), om = _mm256_set1_epi32(int(orMask));
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i * 4),
-                            _mm256_or_si256(_mm256_and_si256(v, am), om));
+    const CopyStep step(andMask, orMask);
+    for (; m > 0; --m, s += sPitch, d += dPitch) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i * 4),
+                                _mm256_or_si256(_mm256_and_si256(v, am), om));
+        }
+        RunSteps(s, d, i, n, step);
     }
-    RunSteps(s, d, i, n, CopyStep(andMask, orMask));
 }
 
-ARCBOLT_AVX2 void CopyKeyAvx2(const BYTE* s, BYTE* d, std::size_t n, DWORD keyMask, DWORD key,
-                              DWORD andMask, DWORD orMask) {
+ARCBOLT_AVX2 void CopyKeyRectAvx2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                  std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                  DWORD keyMask, DWORD key, DWORD andMask, DWORD orMask) {
     const __m256i km = _mm256_set1_epi32(int(keyMask)), k = _mm256_set1_epi32(int(key));
     const __m256i am = _mm256_set1_epi32(int(andMask)), om = _mm256_set1_epi32(int(orMask));
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
-        __m256i* dp = reinterpret_cast<__m256i*>(d + i * 4);
-        const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(v, km), k);
-        const __m256i put = _mm256_or_si256(_mm256_and_si256(v, am), om);
-        _mm256_storeu_si256(dp, _mm256_blendv_epi8(put, _mm256_loadu_si256(dp), hit));
+    const CopyKeyStep step(keyMask, key, andMask, orMask);
+    for (; m > 0; --m, s += sPitch, d += dPitch) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+            __m256i* dp = reinterpret_cast<__m256i*>(d + i * 4);
+            const __m256i hit = _mm256_cmpeq_epi32(_mm256_and_si256(v, km), k);
+            const __m256i put = _mm256_or_si256(_mm256_and_si256(v, am), om);
+            _mm256_storeu_si256(dp, _mm256_blendv_epi8(put, _mm256_loadu_si256(dp), hit));
+        }
+        RunSteps(s, d, i, n, step);
     }
-    RunSteps(s, d, i, n, CopyKeyStep(keyMask, key, andMask, orMask));
 }
 
-ARCBOLT_AVX2 void BlendRateAvx2(const BYTE* s, BYTE* d, std::size_t n, BYTE rate) {
+ARCBOLT_AVX2 void BlendRateRectAvx2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                    std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                    BYTE rate) {
     const __m256i ws = _mm256_set1_epi16(rate), wd = _mm256_set1_epi16(short(255 - rate));
     const __m256i z = _mm256_setzero_si256();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i S = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
-        __m256i* dp = reinterpret_cast<__m256i*>(d + i * 4);
-        const __m256i D = _mm256_loadu_si256(dp);
-        const __m256i lo = Weighx(_mm256_unpacklo_epi8(S, z), _mm256_unpacklo_epi8(D, z), ws, wd);
-        const __m256i hi = Weighx(_mm256_unpackhi_epi8(S, z), _mm256_unpackhi_epi8(D, z), ws, wd);
-        _mm256_storeu_si256(dp, Choosex(S, D, _mm256_packus_epi16(lo, hi)));
+    const BlendRateStep step(rate);
+    for (; m > 0; --m, s += sPitch, d += dPitch) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i S = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
+            __m256i* dp = reinterpret_cast<__m256i*>(d + i * 4);
+            const __m256i D = _mm256_loadu_si256(dp);
+            const __m256i lo =
+                Weighx(_mm256_unpacklo_epi8(S, z), _mm256_unpacklo_epi8(D, z), ws, wd);
+            const __m256i hi =
+                Weighx(_mm256_unpackhi_epi8(S, z), _mm256_unpackhi_epi8(D, z), ws, wd);
+            _mm256_storeu_si256(dp, Choosex(S, D, _mm256_packus_epi16(lo, hi)));
+        }
+        RunSteps(s, d, i, n, step);
     }
-    RunSteps(s, d, i, n, BlendRateStep(rate));
 }
 
 template <bool Full>
-ARCBOLT_AVX2 ARCBOLT_INLINE void BlendAlphaRowAvx2(const BYTE* s, BYTE* d, std::size_t n,
-                                                   BYTE rate) {
+ARCBOLT_AVX2 ARCBOLT_INLINE void BlendAlphaRowAvx2(const BYTE* s, BYTE* d, std::size_t n, BYTE rate,
+                                                   const BlendAlphaStep& step) {
     const __m256i r = _mm256_set1_epi16(rate);
     const __m256i z = _mm256_setzero_si256();
     const __m256i opaque = _mm256_set1_epi32(255);
@@ -302,20 +368,30 @@ ARCBOLT_AVX2 ARCBOLT_INLINE void BlendAlphaRowAvx2(const BYTE* s, BYTE* d, std::
         }
         _mm256_storeu_si256(dp, Choosex(S, D, R));
     }
-    RunSteps(s, d, i, n, BlendAlphaStep(rate));
+    RunSteps(s, d, i, n, step);
 }
 
-ARCBOLT_AVX2 void BlendAlphaAvx2(const BYTE* s, BYTE* d, std::size_t n, BYTE rate) {
+ARCBOLT_AVX2 void BlendAlphaRectAvx2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                     std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                     BYTE rate) {
+    const BlendAlphaStep step(rate);
     if (rate == 255)
-        BlendAlphaRowAvx2<true>(s, d, n, rate);
+        for (; m > 0; --m, s += sPitch, d += dPitch) BlendAlphaRowAvx2<true>(s, d, n, rate, step);
     else
-        BlendAlphaRowAvx2<false>(s, d, n, rate);
+        for (; m > 0; --m, s += sPitch, d += dPitch) BlendAlphaRowAvx2<false>(s, d, n, rate, step);
 }
 
 #undef ARCBOLT_AVX2
 #undef ARCBOLT_INLINE
 
-const SRowKernels kAvx2 = {CopyAvx2, CopyKeyAvx2, BlendRateAvx2, BlendAlphaAvx2};
+const SRowKernels kAvx2 = {CopyForms::Row<CopyRectAvx2>,
+                           CopyKeyForms::Row<CopyKeyRectAvx2>,
+                           RateForms::Row<BlendRateRectAvx2>,
+                           RateForms::Row<BlendAlphaRectAvx2>,
+                           CopyRectAvx2,
+                           CopyKeyRectAvx2,
+                           BlendRateRectAvx2,
+                           BlendAlphaRectAvx2};
 
 bool HasLevel(ERowKernelLevel level) {
     switch (level) {

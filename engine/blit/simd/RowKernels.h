@@ -28,6 +28,18 @@ struct SRowKernels {
     // ARGB8888 onto XRGB8888: as blendRate with the weight Mul(source alpha, rate) per pixel;
     // rate 255 is the alpha blend.
     void (*blendAlpha)(const BYTE* s, BYTE* d, std::size_t n, BYTE rate);
+
+    // The same four over m rows of n pixels: source rows sPitch bytes apart, destination rows
+    // dPitch bytes apart. The masks, key and rate are set up once for the whole rectangle.
+    void (*copyRect)(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                     std::size_t n, std::size_t m, DWORD andMask, DWORD orMask);
+    void (*copyKeyRect)(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                        std::size_t n, std::size_t m, DWORD keyMask, DWORD key, DWORD andMask,
+                        DWORD orMask);
+    void (*blendRateRect)(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                          std::size_t n, std::size_t m, BYTE rate);
+    void (*blendAlphaRect)(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
+                           std::size_t n, std::size_t m, BYTE rate);
 };
 
 // The kernels of a level; null when the processor lacks it.

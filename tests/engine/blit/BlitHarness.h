@@ -164,22 +164,29 @@ inline ::testing::AssertionResult SameBytes(const Ref::Surface& got, const Ref::
 
 using PixelModel = std::function<void(const std::uint8_t* s, std::uint8_t* d)>;
 
+// Sizes of the two surfaces and the bytes after each row.
+struct Geometry {
+    int srcWidth = 21, srcHeight = 13, srcPadding = 3;
+    int dstWidth = 37, dstHeight = 23, dstPadding = 5;
+};
+
 // Runs kind with the two parameter ints on pair under scenario sc and compares the whole
 // destination with model applied per pixel (keyed kinds: only to pixels that are not the key).
 inline void RunScenario(EBltKind kind, const Pair& pair, const Scenario& sc, BltParam p0,
-                        BltParam p1, bool keyed, const PixelModel& model, std::mt19937& rng) {
+                        BltParam p1, bool keyed, const PixelModel& model, std::mt19937& rng,
+                        const Geometry& g = {}) {
     SCOPED_TRACE(std::string(TypeName(pair.src)) + " -> " + TypeName(pair.dst) + ", " + sc.name +
                  ", params " + std::to_string(p0) + " " + std::to_string(p1));
-    Ref::Surface src = MakeSurface(21, 13, pair.src, 3, rng);
-    Ref::Surface dst = MakeSurface(37, 23, pair.dst, 5, rng);
+    Ref::Surface src = MakeSurface(g.srcWidth, g.srcHeight, pair.src, g.srcPadding, rng);
+    Ref::Surface dst = MakeSurface(g.dstWidth, g.dstHeight, pair.dst, g.dstPadding, rng);
     const std::uint32_t key = std::uint32_t(rng());
     const std::uint32_t packed = Ref::PackKey(key, pair.src, pair.dst);
     if (keyed) PlantKey(src, packed, rng);
     // Some destination pixels already show their source's colour (as a 1:1 blit at the
     // origin maps them), so that equal-colour shortcuts are exercised.
     if (pair.dst != SURFACE_PAL8)
-        for (int y = 0; y < src.height; ++y)
-            for (int x = 0; x < src.width; ++x)
+        for (int y = 0; y < src.height && y < dst.height; ++y)
+            for (int x = 0; x < src.width && x < dst.width; ++x)
                 if (rng() % 4 == 0)
                     Ref::CopyPixel(pair.src, src.Pixel(x, y), pair.dst, dst.Pixel(x, y));
 

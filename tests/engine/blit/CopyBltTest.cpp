@@ -66,3 +66,18 @@ TEST_F(CopyBlt, EveryKeyedPairMatchesTheReference) {
             RunScenario(BLT_COPY_KEY, p, sc, 0, 0, true, model, rng);
     }
 }
+
+// Surfaces of the same size without padding: a whole 1:1 blit has rows that follow each other
+// without a gap on both sides.
+TEST_F(CopyBlt, RowsWithoutGapsMatchTheReference) {
+    std::mt19937 rng(91);
+    const Geometry packed{21, 13, 0, 21, 13, 0};
+    for (EBltKind kind : {BLT_COPY, BLT_COPY_KEY})
+        for (const Pair& p : kind == BLT_COPY ? CopyPairs() : StandardPairs()) {
+            auto model = [&](const std::uint8_t* s, std::uint8_t* d) {
+                Ref::CopyPixel(p.src, s, p.dst, d, Palette);
+            };
+            for (const Scenario& sc : Scenarios())
+                RunScenario(kind, p, sc, 0, 0, kind == BLT_COPY_KEY, model, rng, packed);
+        }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -277,4 +278,73 @@ TEST(RowKernels, KeyedCopyLeavesKeyPixelsAndConvertsOthers) {
         for (int i = 0; i < 19; ++i)
             EXPECT_EQ(dst[i], i % 3 ? (src[i] & 0xFFFFFF) : 0xDEADBEEFu) << i;
     }
+}
+
+// The rectangle forms against the portable row form applied row by row, at every level: rows
+// with a gap between them (padding must stay as it was), rows that follow each other without
+// one (which whole copies move as one block), and a single row.
+TEST(RowKernels, RectanglesMatchThePortableRowsAtEveryLevel) {
+    InitTablesOnce();
+    struct Kernel {
+        const char* name;
+        std::function<void(const SRowKernels&, const BYTE*, BYTE*, std::size_t)> row;
+        std::function<void(const SRowKernels&, const BYTE*, std::ptrdiff_t, BYTE*, std::ptrdiff_t,
+                           std::size_t, std::size_t)>
+            rect;
+    };
+    const Kernel kernels[] = {
+        {"copy whole", [](auto& k, auto s, auto d, auto n) { k.copy(s, d, n, 0xFFFFFFFF, 0); },
+         [](auto& k, auto s, auto sp, auto d, auto dp, auto n, auto m) {
+             k.copyRect(s, sp, d, dp, n, m, 0xFFFFFFFF, 0);
+         }},
+        {"copy set top",
+         [](auto& k, auto s, auto d, auto n) { k.copy(s, d, n, 0x00FFFFFF, 0xFF000000); },
+         [](auto& k, auto s, auto sp, auto d, auto dp, auto n, auto m) {
+             k.copyRect(s, sp, d, dp, n, m, 0x00FFFFFF, 0xFF000000);
+         }},
+        {"copy key",
+         [](auto& k, auto s, auto d, auto n) {
+             k.copyKey(s, d, n, 0x00FFFFFF, 0x00000000, 0x00FFFFFF, 0);
+         },
+         [](auto& k, auto s, auto sp, auto d, auto dp, auto n, auto m) {
+             k.copyKeyRect(s, sp, d, dp, n, m, 0x00FFFFFF, 0x00000000, 0x00FFFFFF, 0);
+         }},
+        {"blend rate", [](auto& k, auto s, auto d, auto n) { k.blendRate(s, d, n, 77); },
+         [](auto& k, auto s, auto sp, auto d, auto dp, auto n, auto m) {
+             k.blendRateRect(s, sp, d, dp, n, m, 77);
+         }},
+        {"blend alpha", [](auto& k, auto s, auto d, auto n) { k.blendAlpha(s, d, n, 255); },
+         [](auto& k, auto s, auto sp, auto d, auto dp, auto n, auto m) {
+             k.blendAlphaRect(s, sp, d, dp, n, m, 255);
+         }},
+        {"blend alpha rate", [](auto& k, auto s, auto d, auto n) { k.blendAlpha(s, d, n, 200); },
+         [](auto& k, auto s, auto sp, auto d, auto dp, auto n, auto m) {
+             k.blendAlphaRect(s, sp, d, dp, n, m, 200);
+         }},
+    };
+    std::vector<const SRowKernels*> levels = AcceleratedLevels();
+    levels.push_back(GetRowKernels(ERowKernelLevel::Portable));
+    const SRowKernels& portable = *GetRowKernels(ERowKernelLevel::Portable);
+    std::mt19937 rng(6);
+    for (const Kernel& kernel : kernels)
+        for (std::size_t n : {1, 3, 8, 13, 16, 33, 70})
+            for (std::size_t m : {1, 2, 5})
+                for (std::ptrdiff_t gap : {0, 4, 12}) {
+                    const std::ptrdiff_t pitch = std::ptrdiff_t(n) * 4 + gap;
+                    std::vector<BYTE> src(std::size_t(pitch) * m + 3), dst(src.size());
+                    for (auto& b : src) b = BYTE(rng());
+                    for (auto& b : dst) b = BYTE(rng());
+                    for (std::size_t i = 0; i + 4 <= src.size(); i += 4)
+                        if (rng() % 4 == 0) std::memset(&src[i], 0, 3); // keys
+                    std::vector<BYTE> want = dst;
+                    for (std::size_t y = 0; y < m; ++y)
+                        kernel.row(portable, src.data() + 3 + y * pitch,
+                                   want.data() + 1 + y * pitch, n);
+                    for (const SRowKernels* k : levels) {
+                        std::vector<BYTE> got = dst;
+                        kernel.rect(*k, src.data() + 3, pitch, got.data() + 1, pitch, n, m);
+                        ASSERT_EQ(want, got)
+                            << kernel.name << " " << n << " x " << m << " gap " << gap;
+                    }
+                }
 }

@@ -131,3 +131,20 @@ TEST_F(WeightedBlt, MixMatchesTheReference) {
                     RunScenario(kind, p, sc, s, d, kind == BLT_MIX_KEY, MixModel(p, s, d), rng);
             }
 }
+
+// Surfaces of the same size without padding, so that whole 1:1 rectangles have rows without
+// gaps between them.
+TEST_F(WeightedBlt, RowsWithoutGapsMatchTheReference) {
+    std::mt19937 rng(14);
+    const Geometry packed{21, 13, 0, 21, 13, 0};
+    for (const Scenario& sc : Scenarios()) {
+        for (const Pair& p : AlphaPairs())
+            RunScenario(BLT_ALPHA, p, sc, 0, 0, false, AlphaModel(p), rng, packed);
+        for (EBltKind kind : {BLT_BLEND, BLT_BLEND_KEY})
+            for (const Pair& p : StandardPairs()) {
+                const int r = int(rng() % 256);
+                RunScenario(kind, p, sc, r, 0, kind == BLT_BLEND_KEY, BlendModel(p, r), rng,
+                            packed);
+            }
+    }
+}
