@@ -91,6 +91,12 @@ protected:
         return X({"xwininfo", "-id", id}).find("IsViewable") != std::string::npos;
     }
 
+    // Hides a window once the program has shown it (as minimising it would).
+    void Hide(const std::string& id) {
+        for (int i = 0; i < 100 && !IsViewable(id); ++i) SleepMs(20);
+        X({"xdotool", "windowunmap", "--sync", id});
+    }
+
     std::unique_ptr<CXvfb> m_x;
     std::string m_dir;
     std::vector<pid_t> m_pids;
@@ -118,19 +124,47 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndExits) {
     pid_t first = Start(program, "cancel", m_dir + "/first.log");
     auto ids = WaitForWindows(1);
     ASSERT_EQ(ids.size(), 1u) << ReadFileText(m_dir + "/first.log");
-    X({"xdotool", "windowunmap", "--sync", ids[0]});
-    ASSERT_FALSE(IsViewable(ids[0]));
+    Hide(ids[0]);
+    ASSERT_FALSE(IsViewable(ids[0])) << X({"xwininfo", "-id", ids[0]});
 
     pid_t second = Start(program, "cancel", m_dir + "/second.log");
     int code = -1;
-    ASSERT_TRUE(WaitProcess(second, 1000, &code)) << "the second start did not end in 1 s";
+    ASSERT_TRUE(WaitProcess(second, 1000, &code)) << "the second start did not end in 1 s\n"
+                                                  << ReadFileText(m_dir + "/second.log");
     Forget(second);
     EXPECT_EQ(code, 0);
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i, SleepMs(20)) shown = IsViewable(ids[0]);
-    EXPECT_TRUE(shown) << "the first instance did not show its window again";
+    EXPECT_TRUE(shown) << "the first instance did not show its window again\n"
+                       << ReadFileText(m_dir + "/first.log") << X({"xwininfo", "-id", ids[0]});
     EXPECT_EQ(GameWindows().size(), 1u) << "the second start made a window";
     EXPECT_FALSE(WaitProcess(first, 0, &code)) << "the first instance still runs";
+}
+
+TEST_F(StartupTest, ActivationRaisesTheCopyThatHoldsTheLockNotAnotherOne) {
+    std::string a = CopyProgram("a"), b = CopyProgram("b");
+    pid_t first = Start(a, "cancel", m_dir + "/a.log");
+    ASSERT_EQ(WaitForWindows(1).size(), 1u) << ReadFileText(m_dir + "/a.log");
+    std::string aWindow = WaitForWindows(1)[0];
+    pid_t other = Start(b, "cancel", m_dir + "/b.log");
+    auto ids = WaitForWindows(2);
+    ASSERT_EQ(ids.size(), 2u);
+    std::string bWindow = ids[0] == aWindow ? ids[1] : ids[0];
+    Hide(aWindow);
+    Hide(bWindow);
+    ASSERT_FALSE(IsViewable(bWindow));
+
+    pid_t again = Start(a, "cancel", m_dir + "/again.log");
+    int code = -1;
+    ASSERT_TRUE(WaitProcess(again, 1000, &code));
+    Forget(again);
+    EXPECT_EQ(code, 0);
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i, SleepMs(20)) shown = IsViewable(aWindow);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(IsViewable(bWindow)) << "the copy in another folder was raised";
+    EXPECT_FALSE(WaitProcess(first, 0, &code));
+    EXPECT_FALSE(WaitProcess(other, 0, &code));
 }
 
 TEST_F(StartupTest, CopiesAtTwoPathsBothRun) {
