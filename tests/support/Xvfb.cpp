@@ -96,32 +96,42 @@ std::string ReadFileText(const std::string& path) {
 
 CXvfb::CXvfb() {
     if (!HasProgram("Xvfb")) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    // The server writes the display number it chose to this descriptor once it is ready.
-    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                     "-screen",   "0",          "1024x768x24",
-                                     "-nolisten", "tcp"};
-    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    m_pid = Spawn(argv, {}, devnull, fds[1]);
-    close(devnull);
-    close(fds[1]);
-    std::string number;
-    long until = NowMs() + 10000;
-    while (m_pid > 0 && NowMs() < until) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        char c;
-        if (read(fds[0], &c, 1) != 1) break;
-        if (c == '\n') break;
-        number.push_back(c);
-    }
-    close(fds[0]);
-    if (m_pid > 0 && !number.empty()) {
-        m_display = ":" + number;
-    } else if (m_pid > 0) {
-        KillProcess(m_pid);
-        m_pid = -1;
+    // A display number from a wide range, away from the low numbers that servers started
+    // with -displayfd alone keep reusing (a client could reach one that is just ending).
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 20 && m_pid <= 0; ++attempt) {
+        unsigned n = 100 + (static_cast<unsigned>(getpid()) * 31 + counter++ * 97) % 900;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        // The server writes its display number to this descriptor once it is ready, and
+        // does not reset when its last client leaves (a program starting just then would
+        // be refused).
+        std::vector<std::string> argv = {"Xvfb",        ":" + std::to_string(n),
+                                         "-displayfd",  std::to_string(fds[1]),
+                                         "-screen",     "0",
+                                         "1024x768x24", "-nolisten",
+                                         "tcp",         "-noreset"};
+        int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        m_pid = Spawn(argv, {}, devnull, fds[1]);
+        close(devnull);
+        close(fds[1]);
+        std::string number;
+        long until = NowMs() + 10000;
+        while (m_pid > 0 && NowMs() < until) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1) break; // the server ended: the number was taken
+            if (c == '\n') break;
+            number.push_back(c);
+        }
+        close(fds[0]);
+        if (m_pid > 0 && !number.empty()) {
+            m_display = ":" + number;
+        } else if (m_pid > 0) {
+            KillProcess(m_pid);
+            m_pid = -1;
+        }
     }
 }
 
