@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -95,83 +96,75 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
         return;
     }
 
-    // Stretched: source offsets relative to the first source pixel.
+    // Stretched. Every row samples the same source columns, so their byte offsets from the
+    // row's start are worked out once, for rows of up to kColumns pixels (wider rows work
+    // them out chunk by chunk, row by row), with the accumulators exactly as the row loop
+    // steps them.
+    constexpr LONG kColumns = 1024;
+    std::int32_t columns[kColumns];
     const std::ptrdiff_t xStep = std::ptrdiff_t(c.xStep) * sb;
     const std::ptrdiff_t yStep = std::ptrdiff_t(c.yStep) * sPitch;
-    std::ptrdiff_t row = 0;
+    const bool oneChunk = n <= kColumns;
+    bool columnsReady = false;
+    // Operations with whole-row forms gather the sampled source pixels of a chunk into a
+    // buffer and draw it as one 1:1 row; a row of one chunk that samples the same source row
+    // as the row before reuses the gathered pixels, and a pure copy repeats the destination
+    // row before. sampledRow is the source row that the previous destination row sampled.
+    constexpr bool kGather = RowLoopDetail::RowSpan<Op> && !RowLoopDetail::RowMove<Op>;
+    [[maybe_unused]] BYTE gathered[kGather ? kColumns * sb : 1];
+    std::ptrdiff_t row = 0, sampledRow = 0;
     LONG ey = c.yError;
-    // Operations with whole-row forms gather the sampled source pixels of a row into a small
-    // buffer, in chunks, and draw each chunk as one 1:1 row; a row that fits in one chunk and
-    // samples the same source row as the row before reuses the gathered pixels. gatheredRow is
-    // the source row that the previous destination row sampled.
-    constexpr LONG kChunk = 256;
-    [[maybe_unused]] BYTE
-        gathered[RowLoopDetail::RowSpan<Op> && !RowLoopDetail::RowMove<Op> ? kChunk * sb : 1];
-    [[maybe_unused]] std::ptrdiff_t gatheredRow = 0;
-    [[maybe_unused]] bool reusable = false;
     for (LONG y = 0; y < m; ++y, d += dPitch) {
         ey += c.yRemainder;
         if (ey >= 0) {
             row += sPitch;
             ey -= c.yExtent;
         }
-        std::ptrdiff_t at = row;
-        LONG ex = c.xError;
-        BYTE* dp = d;
+        const bool sameRow = y > 0 && row == sampledRow;
+        sampledRow = row;
+        const BYTE* sr = s + row;
+        row += yStep;
         if constexpr (RowLoopDetail::RowMove<Op>) {
-            // A pure copy: a row that samples the same source row as the row before is that
-            // row again.
-            if (y > 0 && row == gatheredRow) {
+            if (sameRow) {
                 std::memcpy(d, d - dPitch, std::size_t(n) * db);
-                row += yStep;
                 continue;
             }
-            for (LONG i = 0; i < n; ++i, dp += db) {
-                ex += c.xRemainder;
-                if (ex >= 0) {
-                    at += sb;
-                    ex -= c.xExtent;
-                }
-                std::memcpy(dp, s + at, std::size_t(sb));
-                at += xStep;
-            }
-            gatheredRow = row;
-        } else if constexpr (RowLoopDetail::RowSpan<Op>) {
-            if (reusable && row == gatheredRow) {
-                op.RowSpan(gathered, dp, n);
-                row += yStep;
+        } else if constexpr (kGather) {
+            if (sameRow && oneChunk) {
+                op.RowSpan(gathered, d, n);
                 continue;
             }
-            for (LONG done = 0; done < n;) {
-                const LONG count = n - done < kChunk ? n - done : kChunk;
-                BYTE* g = gathered;
-                for (LONG i = 0; i < count; ++i, g += sb) {
+        }
+        LONG ex = c.xError;
+        std::ptrdiff_t at = 0;
+        BYTE* dp = d;
+        for (LONG done = 0; done < n;) {
+            const LONG count = n - done < kColumns ? n - done : kColumns;
+            if (!columnsReady) {
+                for (LONG i = 0; i < count; ++i) {
                     ex += c.xRemainder;
                     if (ex >= 0) {
                         at += sb;
                         ex -= c.xExtent;
                     }
-                    std::memcpy(g, s + at, std::size_t(sb));
+                    columns[i] = std::int32_t(at);
                     at += xStep;
                 }
+                columnsReady = oneChunk;
+            }
+            if constexpr (RowLoopDetail::RowMove<Op>) {
+                for (LONG i = 0; i < count; ++i)
+                    std::memcpy(dp + i * db, sr + columns[i], std::size_t(sb));
+            } else if constexpr (kGather) {
+                for (LONG i = 0; i < count; ++i)
+                    std::memcpy(gathered + i * sb, sr + columns[i], std::size_t(sb));
                 op.RowSpan(gathered, dp, count);
-                dp += count * db;
-                done += count;
+            } else {
+                for (LONG i = 0; i < count; ++i) op(sr + columns[i], dp + i * db);
             }
-            gatheredRow = row;
-            reusable = n <= kChunk;
-        } else {
-            for (LONG i = 0; i < n; ++i, dp += db) {
-                ex += c.xRemainder;
-                if (ex >= 0) {
-                    at += sb;
-                    ex -= c.xExtent;
-                }
-                op(s + at, dp);
-                at += xStep;
-            }
+            dp += count * db;
+            done += count;
         }
-        row += yStep;
     }
 }
 

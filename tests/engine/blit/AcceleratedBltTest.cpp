@@ -176,8 +176,8 @@ TEST_F(AcceleratedBlt, EveryRateMatchesTheReference) {
     }
 }
 
-// Stretched rows of the same bodies gather their source pixels in chunks: rows wider than a
-// chunk, rows repeated from one source row, and shrunk rows.
+// Stretched rows of the same bodies sample their source columns through a table and gather
+// them in chunks: rows wider than a chunk, rows repeated from one source row, and shrunk rows.
 TEST_F(AcceleratedBlt, StretchedRowsMatchTheReference) {
     std::mt19937 rng(23);
     struct Stretch {
@@ -188,6 +188,8 @@ TEST_F(AcceleratedBlt, StretchedRowsMatchTheReference) {
         {301, 4, 599, 9, -5, -1}, // clipped on the left and top
         {700, 6, 257, 3, 3, 0},   // shrunk, one pixel over a chunk
         {9, 2, 31, 5, 1, 1},      // short rows
+        {700, 3, 1500, 5, -3, 0}, // wider than the column table: a second chunk per row
+        {2100, 2, 1030, 3, 0, 0}, // shrunk onto a row six pixels over the column table
     };
     for (const Case& c : kCases)
         for (const Stretch& st : stretches) {
