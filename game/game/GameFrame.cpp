@@ -15,6 +15,7 @@ int CGameFrame::Main() {
     auto timer = std::make_unique<Tamberlo::CFrameTimer>();
     timer->SetFPS(kFramesPerSecond);
     m_input = std::make_unique<CGameKeyMapper>();
+    m_backPicture.assign(static_cast<size_t>(kWidth) * kHeight, 0);
     auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
     while (Pump()) {
         if (!app || app->IsActive()) UpdatePass();
@@ -22,7 +23,13 @@ int CGameFrame::Main() {
         timer->WaitFrame();
     }
     m_input.reset();
+    m_backPicture.clear();
     return 0;
+}
+
+void CGameFrame::DrawPass() {
+    if (Tamberlo::IApplication* app = GetApp())
+        PresentPicture(app->GetHWnd(), m_backPicture.data(), kWidth, kHeight, kWidth * 4);
 }
 
 void CGameFrame::UpdatePass() {

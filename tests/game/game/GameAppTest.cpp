@@ -67,7 +67,10 @@ protected:
         CGameFrame::UpdatePass();
         ++m_counts->updates;
     }
-    void DrawPass() override { ++m_counts->draws; }
+    void DrawPass() override {
+        CGameFrame::DrawPass();
+        ++m_counts->draws;
+    }
 
 private:
     SCounts* m_counts;
