@@ -5,7 +5,7 @@ namespace Platform {
 
 // Sets the process-wide SDL hints once, before any SDL subsystem starts: no signal
 // handlers of SDL's own, no quit event when the last window closes, no minimising of a
-// full-screen window on focus loss.
+// full-screen window on focus loss, window pictures without a 3D renderer.
 void PrepareSdl();
 
 } // namespace Platform
