@@ -22,6 +22,7 @@ public:
         settings.className = "APPLICATION_TEST";
         return settingsResult;
     }
+    int OnPreCreate() override { return preCreateResult; }
     int OnCreate() override {
         created = true;
         return 0;
@@ -42,6 +43,7 @@ public:
     }
 
     int settingsResult = 0;
+    int preCreateResult = 0;
     std::function<void(CTestApp&)> body;
     std::atomic<bool> created{false}, ran{false}, exited{false}, answerOk{false};
     std::atomic<int> questions{0};
@@ -105,6 +107,17 @@ TEST_F(ApplicationThread, RefusedSettingsGiveNoWindowAndNoRun) {
     EXPECT_FALSE(app.ran);
     EXPECT_FALSE(app.exited);
     EXPECT_EQ(app.GetHWnd(), nullptr);
+}
+
+TEST_F(ApplicationThread, RunAndWaitReturnsWhenTheProcedureEndsBeforeRunning) {
+    CTestApp refused;
+    refused.preCreateResult = 3;
+    Tamberlo::CStopwatch watch;
+    EXPECT_EQ(refused.RunAndWait(), 0);
+    EXPECT_LT(watch.Get(), 1000u);
+    EXPECT_FALSE(refused.ran);
+    EXPECT_EQ(refused.StopAndJoin(), 0);
+    EXPECT_EQ(refused.GetHWnd(), nullptr);
 }
 
 TEST_F(ApplicationThread, DefaultRunLeavesSoonAfterAStop) {
