@@ -41,21 +41,21 @@ using CopyForms = FormsOf<DWORD, DWORD>;
 using CopyKeyForms = FormsOf<DWORD, DWORD, DWORD, DWORD>;
 using RateForms = FormsOf<BYTE>;
 
-// Whole pixels copied row by row; rows that follow each other without a gap on both sides
+// Whole pixels moved row by row; rows that follow each other without a gap on both sides
 // are one block.
 void CopyWholeRect(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
                    std::size_t n, std::size_t m) {
     const std::ptrdiff_t row = std::ptrdiff_t(n * 4);
     if (sPitch == row && dPitch == row) {
-        std::memcpy(d, s, n * m * 4);
+        std::memmove(d, s, n * m * 4);
         return;
     }
-    for (; m > 0; --m, s += sPitch, d += dPitch) std::memcpy(d, s, n * 4);
+    for (; m > 0; --m, s += sPitch, d += dPitch) std::memmove(d, s, n * 4);
 }
 
 void CopyPortable(const BYTE* s, BYTE* d, std::size_t n, DWORD andMask, DWORD orMask) {
     if (andMask == 0xFFFFFFFFu && orMask == 0) {
-        std::memcpy(d, s, n * 4);
+        std::memmove(d, s, n * 4);
         return;
     }
     for (std::size_t i = 0; i < n; ++i) Store(d + i * 4, (Load(s + i * 4) & andMask) | orMask);
@@ -338,18 +338,17 @@ ARCBOLT_AVX2 ARCBOLT_INLINE void BlendAlphaRowAvx2(const BYTE* s, BYTE* d, std::
                                                    const BlendAlphaStep& step) {
     const __m256i r = _mm256_set1_epi16(rate);
     const __m256i z = _mm256_setzero_si256();
-    const __m256i opaque = _mm256_set1_epi32(255);
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
     const __m256i rInv = _mm256_set1_epi16(short(255 - rate));
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i S = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i * 4));
         __m256i* dp = reinterpret_cast<__m256i*>(d + i * 4);
         const __m256i D = _mm256_loadu_si256(dp);
-        const __m256i alpha = _mm256_srli_epi32(S, 24);
         __m256i R;
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, z)) == -1) {
+        if (_mm256_testz_si256(S, alphaBits)) { // every alpha 0
             R = D;
-        } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
+        } else if (_mm256_testc_si256(S, alphaBits)) { // every alpha 255
             if (Full) {
                 R = S;
             } else {
