@@ -9,7 +9,9 @@
 //                                            so a 1:1 row may be moved as one byte block;
 //   void RowSpan(const BYTE* src, BYTE* dst, LONG n) const;   a whole 1:1 row at once;
 //   void RowRect(const BYTE* src, std::ptrdiff_t srcPitch, BYTE* dst, std::ptrdiff_t dstPitch,
-//                LONG n, LONG m) const;   a whole 1:1 rectangle of m rows at once.
+//                LONG n, LONG m) const;   a whole 1:1 rectangle of m rows at once;
+//   void Gather(const BYTE* row, const std::int32_t* columns, BYTE* out, LONG n) const;
+//                                  the pixels at the byte offsets columns of row, into out.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,11 @@ concept RowMove = requires {
 template <class Op>
 concept RowSpan = requires(const Op& op, const BYTE* s, BYTE* d, LONG n) {
     op.RowSpan(s, d, n);
+};
+
+template <class Op>
+concept Gather = requires(const Op& op, const BYTE* s, const std::int32_t* c, BYTE* d, LONG n) {
+    op.Gather(s, c, d, n);
 };
 
 template <class Op>
@@ -156,8 +163,12 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
                 for (LONG i = 0; i < count; ++i)
                     std::memcpy(dp + i * db, sr + columns[i], std::size_t(sb));
             } else if constexpr (kGather) {
-                for (LONG i = 0; i < count; ++i)
-                    std::memcpy(gathered + i * sb, sr + columns[i], std::size_t(sb));
+                if constexpr (RowLoopDetail::Gather<Op>) {
+                    op.Gather(sr, columns, gathered, count);
+                } else {
+                    for (LONG i = 0; i < count; ++i)
+                        std::memcpy(gathered + i * sb, sr + columns[i], std::size_t(sb));
+                }
                 op.RowSpan(gathered, dp, count);
             } else {
                 for (LONG i = 0; i < count; ++i) op(sr + columns[i], dp + i * db);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/blit/simd/RowKernels.h"
 #include "engine/graphics/Blt.h"
@@ -27,6 +28,10 @@ template <class Base, EKernelRow Form> struct KernelRowOp : Base {
         : Base(op), kernels(&GetRowKernels()), key(op.key), rate(op.rate) {}
 
     void RowSpan(const BYTE* s, BYTE* d, LONG n) const { RowRect(s, 0, d, 0, n, 1); }
+
+    void Gather(const BYTE* row, const std::int32_t* columns, BYTE* out, LONG n) const {
+        kernels->gather(row, columns, out, std::size_t(n));
+    }
 
     void RowRect(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch, LONG n,
                  LONG m) const {

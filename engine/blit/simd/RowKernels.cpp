@@ -81,6 +81,10 @@ void BlendAlphaPortable(const BYTE* s, BYTE* d, std::size_t n, BYTE rate) {
                                    *reinterpret_cast<const Pixel_ARGB8888*>(s + i * 4), rate);
 }
 
+void GatherPortable(const BYTE* row, const std::int32_t* columns, BYTE* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * 4, row + columns[i], 4);
+}
+
 const SRowKernels kPortable = {CopyPortable,
                                CopyKeyPortable,
                                BlendRatePortable,
@@ -88,7 +92,8 @@ const SRowKernels kPortable = {CopyPortable,
                                CopyForms::Rect<CopyPortable>,
                                CopyKeyForms::Rect<CopyKeyPortable>,
                                RateForms::Rect<BlendRatePortable>,
-                               RateForms::Rect<BlendAlphaPortable>};
+                               RateForms::Rect<BlendAlphaPortable>,
+                               GatherPortable};
 
 #ifdef ARCBOLT_X86
 
@@ -237,6 +242,19 @@ void BlendAlphaRectSse2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrd
     for (; m > 0; --m, s += sPitch, d += dPitch) RunSteps(s, d, 0, n, step);
 }
 
+// Four pixels at a time, stored as one vector, so that the kernels' vector loads of the
+// gathered pixels are forwarded from whole stores.
+void GatherSse2(const BYTE* row, const std::int32_t* columns, BYTE* out, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v =
+            _mm_set_epi32(int(Load(row + columns[i + 3])), int(Load(row + columns[i + 2])),
+                          int(Load(row + columns[i + 1])), int(Load(row + columns[i])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), v);
+    }
+    for (; i < n; ++i) std::memcpy(out + i * 4, row + columns[i], 4);
+}
+
 const SRowKernels kSse2 = {CopyForms::Row<CopyRectSse2>,
                            CopyKeyForms::Row<CopyKeyRectSse2>,
                            RateForms::Row<BlendRateRectSse2>,
@@ -244,7 +262,8 @@ const SRowKernels kSse2 = {CopyForms::Row<CopyRectSse2>,
                            CopyRectSse2,
                            CopyKeyRectSse2,
                            BlendRateRectSse2,
-                           BlendAlphaRectSse2};
+                           BlendAlphaRectSse2,
+                           GatherSse2};
 
 // ---- AVX2: eight pixels per step; the rest by the four-pixel steps, AVX-encoded here.
 
@@ -380,6 +399,18 @@ ARCBOLT_AVX2 void BlendAlphaRectAvx2(const BYTE* s, std::ptrdiff_t sPitch, BYTE*
         for (; m > 0; --m, s += sPitch, d += dPitch) BlendAlphaRowAvx2<false>(s, d, n, rate, step);
 }
 
+ARCBOLT_AVX2 void GatherAvx2(const BYTE* row, const std::int32_t* columns, BYTE* out,
+                             std::size_t n) {
+    const int* base = reinterpret_cast<const int*>(row);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4),
+                            _mm256_i32gather_epi32(base, at, 1));
+    }
+    for (; i < n; ++i) std::memcpy(out + i * 4, row + columns[i], 4);
+}
+
 #undef ARCBOLT_AVX2
 #undef ARCBOLT_INLINE
 
@@ -390,7 +421,8 @@ const SRowKernels kAvx2 = {CopyForms::Row<CopyRectAvx2>,
                            CopyRectAvx2,
                            CopyKeyRectAvx2,
                            BlendRateRectAvx2,
-                           BlendAlphaRectAvx2};
+                           BlendAlphaRectAvx2,
+                           GatherAvx2};
 
 bool HasLevel(ERowKernelLevel level) {
     switch (level) {

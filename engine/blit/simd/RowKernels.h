@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/WinTypes.h"
 
@@ -40,6 +41,10 @@ struct SRowKernels {
                           std::size_t n, std::size_t m, BYTE rate);
     void (*blendAlphaRect)(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d, std::ptrdiff_t dPitch,
                            std::size_t n, std::size_t m, BYTE rate);
+
+    // out[i] = the 32-bit pixel at byte offset columns[i] of row, for n pixels: the sampled
+    // source pixels of a stretched row, gathered for the kernels above.
+    void (*gather)(const BYTE* row, const std::int32_t* columns, BYTE* out, std::size_t n);
 };
 
 // The kernels of a level; null when the processor lacks it.

@@ -348,3 +348,26 @@ TEST(RowKernels, RectanglesMatchThePortableRowsAtEveryLevel) {
                     }
                 }
 }
+
+// Gathering the sampled pixels of a stretched row: any byte offsets, repeated and falling, at
+// every level.
+TEST(RowKernels, GatherMatchesPortableAtEveryLevel) {
+    std::mt19937 rng(8);
+    std::vector<BYTE> row(301);
+    for (auto& b : row) b = BYTE(rng());
+    const SRowKernels& portable = *GetRowKernels(ERowKernelLevel::Portable);
+    std::vector<const SRowKernels*> levels = AcceleratedLevels();
+    for (std::size_t n : {1, 2, 4, 7, 8, 9, 15, 16, 17, 33, 70}) {
+        std::vector<std::int32_t> columns(n);
+        for (auto& c : columns) c = std::int32_t(rng() % (row.size() - 3));
+        std::vector<BYTE> want(n * 4 + 8, 0xA5);
+        portable.gather(row.data(), columns.data(), want.data() + 1, n);
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(0, std::memcmp(want.data() + 1 + i * 4, row.data() + columns[i], 4));
+        for (const SRowKernels* k : levels) {
+            std::vector<BYTE> got(n * 4 + 8, 0xA5);
+            k->gather(row.data(), columns.data(), got.data() + 1, n);
+            ASSERT_EQ(want, got) << n;
+        }
+    }
+}
