@@ -2,6 +2,7 @@
 
 #include "platform/xtal/Error.h"
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -36,10 +37,16 @@ struct Compiler::FuncState {
     struct Loop {
         std::vector<std::size_t> breaks;
         std::vector<std::size_t> continues;
-        int tryDepth;
+        std::size_t tryDepth;
     };
     std::vector<Loop> loops;
-    int tryDepth = 0;
+    // The try blocks open at this point, innermost last; leaving one early runs its finally.
+    struct TryLevel {
+        const Node* finallyBody; // null for the try of a catch
+        std::size_t loopCount;   // the loops and locals around the try statement
+        std::size_t activeCount;
+    };
+    std::vector<TryLevel> tries;
     int depth = 0;
     int maxDepth = 0;
 };
@@ -207,6 +214,9 @@ void Compiler::adjust(int delta) {
 }
 
 std::size_t Compiler::emit(Op op, std::int32_t b, std::uint16_t a) {
+    // finally bodies are copied to every exit of their try: nesting them can grow the code fast.
+    if (++emitted_ > MaxInstructions)
+        throw CompileError{code_.file(), line_, 1, "コードが大きすぎる"};
     Proto& p = *fs_->proto;
     Instr in;
     in.op = op;
@@ -393,8 +403,8 @@ void Compiler::statement(const Node& n) {
     case NodeKind::Continue: {
         if (fs_->loops.empty())
             fail(n, n.kind == NodeKind::Break ? "ループの外のbreak" : "ループの外のcontinue");
+        leaveTries(fs_->loops.back().tryDepth);
         auto& lp = fs_->loops.back();
-        for (int i = lp.tryDepth; i < fs_->tryDepth; ++i) emit(Op::EndTry);
         std::size_t j = emit(Op::Jump);
         (n.kind == NodeKind::Break ? lp.breaks : lp.continues).push_back(j);
         break;
@@ -404,6 +414,7 @@ void Compiler::statement(const Node& n) {
             expression(*n.kids[0]);
         else
             emit(Op::PushUndefined);
+        leaveTries(0);
         emit(Op::Return);
         break;
     case NodeKind::Throw:
@@ -700,7 +711,7 @@ void Compiler::loop(const Node& n) {
     // The condition sits after the body, so one iteration takes a single jump.
     std::size_t toCond = emit(Op::Jump);
     std::size_t top = here();
-    fs_->loops.push_back({{}, {}, fs_->tryDepth});
+    fs_->loops.push_back({{}, {}, fs_->tries.size()});
     beginScope();
     statement(body);
     endScope();
@@ -721,6 +732,39 @@ void Compiler::loop(const Node& n) {
     endScope();
 }
 
+// Closes the open try blocks down to `depth`, running the finally of each on the way, as
+// return, break and continue do.
+void Compiler::leaveTries(std::size_t depth) {
+    auto& fs = *fs_;
+    int line = line_;
+    for (std::size_t i = fs.tries.size(); i > depth; --i) {
+        emit(Op::EndTry);
+        FuncState::TryLevel level = fs.tries[i - 1];
+        if (!level.finallyBody) continue;
+        // The finally body sees what it sees in the source: the blocks, loops and locals
+        // around its try statement.
+        std::vector<FuncState::TryLevel> tries(
+            fs.tries.begin() + static_cast<std::ptrdiff_t>(i - 1), fs.tries.end());
+        std::vector<FuncState::Loop> loops(
+            std::make_move_iterator(fs.loops.begin() +
+                                    static_cast<std::ptrdiff_t>(level.loopCount)),
+            std::make_move_iterator(fs.loops.end()));
+        std::vector<int> active(fs.active.begin() + static_cast<std::ptrdiff_t>(level.activeCount),
+                                fs.active.end());
+        fs.tries.resize(i - 1);
+        fs.loops.resize(level.loopCount);
+        fs.active.resize(level.activeCount);
+        beginScope();
+        statement(*level.finallyBody);
+        endScope();
+        fs.tries.insert(fs.tries.end(), tries.begin(), tries.end());
+        fs.loops.insert(fs.loops.end(), std::make_move_iterator(loops.begin()),
+                        std::make_move_iterator(loops.end()));
+        fs.active.insert(fs.active.end(), active.begin(), active.end());
+    }
+    line_ = line;
+}
+
 void Compiler::tryStatement(const Node& n) {
     const Node& body = *n.kids[0];
     const Node* catchBody = n.kids[1].get();
@@ -728,16 +772,16 @@ void Compiler::tryStatement(const Node& n) {
     std::size_t outer = 0;
     if (finallyBody) {
         outer = emit(Op::Try);
-        ++fs_->tryDepth;
+        fs_->tries.push_back({finallyBody, fs_->loops.size(), fs_->active.size()});
     }
     if (catchBody) {
         std::size_t handler = emit(Op::Try);
-        ++fs_->tryDepth;
+        fs_->tries.push_back({nullptr, fs_->loops.size(), fs_->active.size()});
         beginScope();
         statement(body);
         endScope();
         emit(Op::EndTry);
-        --fs_->tryDepth;
+        fs_->tries.pop_back();
         std::size_t toEnd = emit(Op::Jump);
         patchHere(handler);
         adjust(1); // the caught value
@@ -754,7 +798,7 @@ void Compiler::tryStatement(const Node& n) {
     }
     if (finallyBody) {
         emit(Op::EndTry);
-        --fs_->tryDepth;
+        fs_->tries.pop_back();
         beginScope();
         statement(*finallyBody);
         endScope();

@@ -22,6 +22,9 @@ struct CompileError {
 
 class Compiler {
 public:
+    // Most instructions one source may compile to.
+    static constexpr std::size_t MaxInstructions = std::size_t(1) << 20;
+
     using Intern = std::function<Symbol(std::string_view)>;
     using MakeString = std::function<Value(std::string_view)>;
 
@@ -60,6 +63,7 @@ private:
     void incDec(const Node& n);
     void loop(const Node& n);
     void tryStatement(const Node& n);
+    void leaveTries(std::size_t depth);
     void expression(const Node& n);
     std::size_t conditionalJump(const Node& cond, bool when);
     bool isClassMember(const Node& n);
@@ -77,6 +81,7 @@ private:
     FuncState* fs_ = nullptr;
     const std::vector<std::string>* classMembers_ = nullptr; // of the class body being compiled
     int line_ = 1;
+    std::size_t emitted_ = 0;
 };
 
 } // namespace xtal

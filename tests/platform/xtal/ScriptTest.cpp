@@ -109,6 +109,52 @@ const Case syntaxCases[] = {
      "for(i: 0; i < 3; ++i){ try { if(i == 1) break; } catch(e) {} } "
      "try { throw 9; } catch(e) { println(e); }",
      "9\n", ""},
+    {"finally_on_return", "fun f(){ try { return 1; } finally { println(\"f\"); } } println(f());",
+     "f\n1\n", ""},
+    {"finally_return_value_kept",
+     "fun f(){ x: 1; try { return x; } finally { x = 2; } } println(f());", "1\n", ""},
+    {"finally_on_return_from_catch",
+     "fun f(){ try { throw 1; } catch(e) { return e + 1; } finally { println(\"f\"); } } "
+     "println(f());",
+     "f\n2\n", ""},
+    {"finally_on_break",
+     "for(i: 0; i < 3; ++i){ try { if(i == 1) break; println(i); } finally { println(\"f\" ~ i); "
+     "} } println(\"end\");",
+     "0\nf0\nf1\nend\n", ""},
+    {"finally_on_continue",
+     "for(i: 0; i < 2; ++i){ try { continue; } finally { println(\"f\" ~ i); } } println(\"end\");",
+     "f0\nf1\nend\n", ""},
+    {"finally_nested_order",
+     "fun f(){ try { try { return 1; } finally { println(\"in\"); } } finally { println(\"out\"); "
+     "} } println(f());",
+     "in\nout\n1\n", ""},
+    {"finally_only_inner_on_break",
+     "try { while(true){ try { break; } finally { println(\"in\"); } } println(\"after\"); } "
+     "finally { println(\"out\"); }",
+     "in\nafter\nout\n", ""},
+    {"finally_loop_inside_try",
+     "fun f(){ try { for(i: 0; i < 3; ++i){ if(i == 2) return i; } } finally { println(\"f\"); } } "
+     "println(f());",
+     "f\n2\n", ""},
+    {"finally_sees_its_own_scope",
+     "x: \"outer\"; fun f(){ try { x: \"inner\"; return 0; } finally { println(x); } } f();",
+     "outer\n", ""},
+    {"finally_break_inside_finally",
+     "for(i: 0; i < 3; ++i){ for(j: 0; j < 3; ++j){ try { continue; } finally { if(j == 1) "
+     "break; } } println(i); }",
+     "0\n1\n2\n", ""},
+    {"finally_on_throw_from_catch",
+     "try { try { throw 1; } catch(e) { throw e + 1; } finally { println(\"f\"); } } "
+     "catch(e) { println(e); }",
+     "f\n2\n", ""},
+    {"finally_throw_replaces_return",
+     "fun f(){ try { return 1; } finally { throw 2; } } try { f(); } catch(e) { println(e); }",
+     "2\n", ""},
+    {"finally_return_overrides_throw",
+     "fun f(){ try { throw 1; } finally { return 3; } } println(f());", "3\n", ""},
+    {"finally_handler_closed_after_return",
+     "fun f(){ try { return 1; } finally { } } f(); try { throw 5; } catch(e) { println(e); }",
+     "5\n", ""},
     {"uncaught_throw", "throw \"bad\";", "", "throw bad"},
     {"class_expression",
      "Foo: class{ @bar: 10; initialize: method(v){ @bar = v; } get: method(){ return @bar; } }; "
@@ -145,8 +191,8 @@ const Case syntaxCases[] = {
      "fun make(){ f: fiber{ println(1); }; return f; } fiber g(c){ } println(\"ok\");", "ok\n", ""},
     {"japanese_identifier", "体力: 100; 体力 -= 1; println(体力);", "99\n", ""},
     {"sjis_5c_trail", "s: \"表示\"; println(s); println(s.length);", "表示\n2\n", ""},
-    {"sjis_5c_trail_bytes", "s: \"\x95\x5C\\n\"; println(s.length); \x95\x5C: 7; println(\x95\x5C);",
-     "2\n7\n", ""},
+    {"sjis_5c_trail_bytes",
+     "s: \"\x95\x5C\\n\"; println(s.length); \x95\x5C: 7; println(\x95\x5C);", "2\n7\n", ""},
     {"exception_constructor", "try { throw Exception(\"mine\"); } catch(e) { println(e.message); }",
      "mine\n", ""},
     {"format", "f: %f\"%s = %d\"; println(f(\"x\", 3)); println(%f(%(1)s-%(0)s)(\"a\", \"b\"));",
@@ -300,3 +346,14 @@ INSTANTIATE_TEST_SUITE_P(Source, ScriptCase, testing::ValuesIn(sourceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// finally bodies are copied to each exit of their try; nesting them must not blow up the compile.
+TEST(ScriptCompile, NestedFinallyStaysBounded) {
+    std::string src = "fun f(){ ";
+    for (int i = 0; i < 40; ++i) src += "try { return " + std::to_string(i) + "; } finally { ";
+    for (int i = 0; i < 40; ++i) src += "} ";
+    src += "} println(f());";
+    auto o = runScript(src);
+    EXPECT_EQ(o.output, "");
+    EXPECT_EQ(o.error.rfind("XCE1001 ", 0), 0u) << o.error;
+}
