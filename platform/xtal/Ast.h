@@ -75,6 +75,7 @@ struct Node {
     NodeKind kind;
     int line = 0;
     int column = 0;
+    int height = 0; // longest path down to a leaf
     Tok op = Tok::End;
     std::string name;
     std::int32_t ival = 0;

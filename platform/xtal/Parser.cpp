@@ -5,6 +5,7 @@ namespace xtal {
 namespace {
 
 constexpr int MaxDepth = 200;
+constexpr int MaxHeight = 1000;
 
 bool isAssignOp(Tok t) {
     switch (t) {
@@ -52,6 +53,18 @@ Parser::Depth::Depth(Parser& parser) : p(parser) {
     if (++p.depth_ > MaxDepth) p.fail(p.tok_, "入れ子が深すぎる");
 }
 
+// Long left-leaning chains (a + b + c..., a.b.c..., f()()...) deepen the tree without nesting
+// the parser; the compiler walks the tree recursively, so its height is bounded too.
+void Parser::grow(Node& parent, const Node& kid) const {
+    if (kid.height + 1 > parent.height) parent.height = kid.height + 1;
+    if (parent.height > MaxHeight) fail(tok_, "式が長すぎる");
+}
+
+void Parser::add(Node& parent, NodePtr kid) const {
+    if (kid) grow(parent, *kid);
+    parent.kids.push_back(std::move(kid));
+}
+
 Parser::Parser(std::string_view src) : lexer_(src) {
     shift();
 }
@@ -86,7 +99,7 @@ void Parser::unexpected() const {
 
 NodePtr Parser::parseProgram() {
     auto prog = node(NodeKind::Block, tok_);
-    while (tok_.type != Tok::End) prog->kids.push_back(statement());
+    while (tok_.type != Tok::End) add(*prog, statement());
     return prog;
 }
 
@@ -96,7 +109,7 @@ NodePtr Parser::block() {
     expect(Tok::LBrace);
     while (tok_.type != Tok::RBrace) {
         if (tok_.type == Tok::End) expect(Tok::RBrace);
-        b->kids.push_back(statement());
+        add(*b, statement());
     }
     shift();
     return b;
@@ -122,9 +135,9 @@ NodePtr Parser::statement() {
         shift();
         s = node(NodeKind::While, at);
         expect(Tok::LParen);
-        s->kids.push_back(expression());
+        add(*s, expression());
         expect(Tok::RParen);
-        s->kids.push_back(body());
+        add(*s, body());
         return s;
     }
     case Tok::KwFor:
@@ -141,14 +154,14 @@ NodePtr Parser::statement() {
         shift();
         s = node(at.type == Tok::KwReturn ? NodeKind::Return : NodeKind::Yield, at);
         if (tok_.type != Tok::Semicolon && tok_.type != Tok::RBrace && tok_.type != Tok::End)
-            s->kids.push_back(expression());
+            add(*s, expression());
         else
-            s->kids.push_back(nullptr);
+            add(*s, nullptr);
         break;
     case Tok::KwThrow:
         shift();
         s = node(NodeKind::Throw, at);
-        s->kids.push_back(expression());
+        add(*s, expression());
         break;
     case Tok::KwFun:
     case Tok::KwMethod:
@@ -183,7 +196,7 @@ NodePtr Parser::namedDefinition(NodeKind) {
         value = function(at, at.type == Tok::KwMethod, at.type == Tok::KwFiber, false);
     auto def = node(NodeKind::Define, nameTok);
     def->name = nameTok.text;
-    def->kids.push_back(std::move(value));
+    add(*def, std::move(value));
     accept(Tok::Semicolon);
     return def;
 }
@@ -201,7 +214,7 @@ NodePtr Parser::simpleStatement() {
             def->name = tok_.text;
             shift();
             shift();
-            def->kids.push_back(expression());
+            add(*def, expression());
             return def;
         }
     }
@@ -211,7 +224,7 @@ NodePtr Parser::simpleStatement() {
         shift();
         auto target = expression();
         if (!isTarget(*target)) fail(at, "代入できない式");
-        s->kids.push_back(std::move(target));
+        add(*s, std::move(target));
         return s;
     }
     auto e = expression();
@@ -221,8 +234,8 @@ NodePtr Parser::simpleStatement() {
         shift();
         auto s = node(NodeKind::Assign, opTok);
         s->op = opTok.type;
-        s->kids.push_back(std::move(e));
-        s->kids.push_back(expression());
+        add(*s, std::move(e));
+        add(*s, expression());
         return s;
     }
     if (tok_.type == Tok::Inc || tok_.type == Tok::Dec) {
@@ -230,11 +243,11 @@ NodePtr Parser::simpleStatement() {
         auto s = node(NodeKind::IncDec, at);
         s->op = tok_.type;
         shift();
-        s->kids.push_back(std::move(e));
+        add(*s, std::move(e));
         return s;
     }
     auto s = node(NodeKind::ExprStmt, at);
-    s->kids.push_back(std::move(e));
+    add(*s, std::move(e));
     return s;
 }
 
@@ -243,14 +256,14 @@ NodePtr Parser::ifStatement() {
     shift();
     auto s = node(NodeKind::If, at);
     expect(Tok::LParen);
-    s->kids.push_back(expression());
+    add(*s, expression());
     expect(Tok::RParen);
-    s->kids.push_back(body());
+    add(*s, body());
     if (accept(Tok::KwElse)) {
         Depth d(*this);
-        s->kids.push_back(body());
+        add(*s, body());
     } else {
-        s->kids.push_back(nullptr);
+        add(*s, nullptr);
     }
     return s;
 }
@@ -260,13 +273,13 @@ NodePtr Parser::forStatement() {
     shift();
     auto s = node(NodeKind::For, at);
     expect(Tok::LParen);
-    s->kids.push_back(tok_.type == Tok::Semicolon ? nullptr : simpleStatement());
+    add(*s, tok_.type == Tok::Semicolon ? nullptr : simpleStatement());
     expect(Tok::Semicolon);
-    s->kids.push_back(tok_.type == Tok::Semicolon ? nullptr : expression());
+    add(*s, tok_.type == Tok::Semicolon ? nullptr : expression());
     expect(Tok::Semicolon);
-    s->kids.push_back(tok_.type == Tok::RParen ? nullptr : simpleStatement());
+    add(*s, tok_.type == Tok::RParen ? nullptr : simpleStatement());
     expect(Tok::RParen);
-    s->kids.push_back(body());
+    add(*s, body());
     return s;
 }
 
@@ -274,21 +287,21 @@ NodePtr Parser::tryStatement() {
     Token at = tok_;
     shift();
     auto s = node(NodeKind::Try, at);
-    s->kids.push_back(body());
+    add(*s, body());
     if (accept(Tok::KwCatch)) {
         expect(Tok::LParen);
         if (tok_.type != Tok::Ident) fail(tok_, "catchの変数名がない");
         s->name = tok_.text;
         shift();
         expect(Tok::RParen);
-        s->kids.push_back(body());
+        add(*s, body());
     } else {
-        s->kids.push_back(nullptr);
+        add(*s, nullptr);
     }
     if (accept(Tok::KwFinally))
-        s->kids.push_back(body());
+        add(*s, body());
     else
-        s->kids.push_back(nullptr);
+        add(*s, nullptr);
     if (!s->kids[1] && !s->kids[2]) fail(tok_, "catchもfinallyもない");
     return s;
 }
@@ -300,10 +313,10 @@ NodePtr Parser::expression() {
     if (tok_.type == Tok::Question) {
         shift();
         auto c = node(NodeKind::Cond, at);
-        c->kids.push_back(std::move(e));
-        c->kids.push_back(expression());
+        add(*c, std::move(e));
+        add(*c, expression());
         expect(Tok::Colon);
-        c->kids.push_back(expression());
+        add(*c, expression());
         return c;
     }
     return e;
@@ -322,8 +335,8 @@ NodePtr Parser::binary(int level) {
             Token opTok = tok_;
             shift();
             auto n = node(level == -2 ? NodeKind::Or : NodeKind::And, opTok);
-            n->kids.push_back(std::move(left));
-            n->kids.push_back(binary(level + 1));
+            add(*n, std::move(left));
+            add(*n, binary(level + 1));
             left = std::move(n);
             continue;
         }
@@ -335,8 +348,8 @@ NodePtr Parser::binary(int level) {
         shift();
         auto n = node(NodeKind::Binary, opTok);
         n->op = t;
-        n->kids.push_back(std::move(left));
-        n->kids.push_back(binary(level + 1));
+        add(*n, std::move(left));
+        add(*n, binary(level + 1));
         left = std::move(n);
     }
 }
@@ -352,7 +365,7 @@ NodePtr Parser::unary() {
         shift();
         auto n = node(NodeKind::Unary, at);
         n->op = at.type;
-        n->kids.push_back(unary());
+        add(*n, unary());
         return n;
     }
     default:
@@ -378,7 +391,7 @@ void Parser::arguments(Node& call) {
             }
         }
         if (named && argName.empty()) fail(tok_, "名前付き引数の後に位置引数がある");
-        call.kids.push_back(expression());
+        add(call, expression());
         call.argNames.push_back(argName);
         if (!accept(Tok::Comma)) break;
     }
@@ -391,7 +404,7 @@ NodePtr Parser::postfix(NodePtr e) {
         switch (tok_.type) {
         case Tok::LParen: {
             auto c = node(NodeKind::Call, at);
-            c->kids.push_back(std::move(e));
+            add(*c, std::move(e));
             arguments(*c);
             e = std::move(c);
             break;
@@ -410,12 +423,12 @@ NodePtr Parser::postfix(NodePtr e) {
             if (tok_.type == Tok::LParen) {
                 m = node(scoped ? NodeKind::ScopedCall : NodeKind::MethodCall, name);
                 m->name = name.text;
-                m->kids.push_back(std::move(e));
+                add(*m, std::move(e));
                 arguments(*m);
             } else {
                 m = node(scoped ? NodeKind::Scoped : NodeKind::Property, name);
                 m->name = name.text;
-                m->kids.push_back(std::move(e));
+                add(*m, std::move(e));
             }
             e = std::move(m);
             break;
@@ -423,8 +436,8 @@ NodePtr Parser::postfix(NodePtr e) {
         case Tok::LBracket: {
             shift();
             auto n = node(NodeKind::Index, at);
-            n->kids.push_back(std::move(e));
-            n->kids.push_back(expression());
+            add(*n, std::move(e));
+            add(*n, expression());
             expect(Tok::RBracket);
             e = std::move(n);
             break;
@@ -519,22 +532,22 @@ NodePtr Parser::arrayOrMap() {
     if (tok_.type == Tok::Colon) {
         auto m = node(NodeKind::Map, at);
         shift();
-        m->kids.push_back(std::move(first));
-        m->kids.push_back(expression());
+        add(*m, std::move(first));
+        add(*m, expression());
         while (accept(Tok::Comma)) {
             if (tok_.type == Tok::RBracket) break;
-            m->kids.push_back(expression());
+            add(*m, expression());
             expect(Tok::Colon);
-            m->kids.push_back(expression());
+            add(*m, expression());
         }
         expect(Tok::RBracket);
         return m;
     }
     auto a = node(NodeKind::Array, at);
-    a->kids.push_back(std::move(first));
+    add(*a, std::move(first));
     while (accept(Tok::Comma)) {
         if (tok_.type == Tok::RBracket) break;
-        a->kids.push_back(expression());
+        add(*a, expression());
     }
     expect(Tok::RBracket);
     return a;
@@ -560,6 +573,7 @@ NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool need
             } else if (defaults) {
                 fail(tok_, "既定値のある引数の後に既定値のない引数がある");
             }
+            if (p.defaultValue) grow(*f, *p.defaultValue);
             f->params.push_back(std::move(p));
             if (!accept(Tok::Comma)) break;
         }
@@ -567,7 +581,7 @@ NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool need
     } else if (needParams) {
         expect(Tok::LParen);
     }
-    f->kids.push_back(block());
+    add(*f, block());
     return f;
 }
 
@@ -578,7 +592,7 @@ NodePtr Parser::classBody(const Token& at) {
     c->isSingleton = at.type == Tok::KwSingleton;
     if (accept(Tok::LParen)) {
         while (tok_.type != Tok::RParen) {
-            c->kids.push_back(expression());
+            add(*c, expression());
             if (!accept(Tok::Comma)) break;
         }
         expect(Tok::RParen);
@@ -626,6 +640,7 @@ NodePtr Parser::classBody(const Token& at) {
         } else {
             unexpected();
         }
+        if (m.value) grow(*c, *m.value);
         c->members.push_back(std::move(m));
         accept(Tok::Semicolon);
     }

@@ -33,6 +33,8 @@ private:
     void expect(Tok t);
     [[noreturn]] void fail(const Token& at, std::string message) const;
     [[noreturn]] void unexpected() const;
+    void grow(Node& parent, const Node& kid) const;
+    void add(Node& parent, NodePtr kid) const;
     NodePtr node(NodeKind k, const Token& at) const {
         return std::make_unique<Node>(k, at.line, at.column);
     }

@@ -357,3 +357,33 @@ TEST(ScriptCompile, NestedFinallyStaysBounded) {
     EXPECT_EQ(o.output, "");
     EXPECT_EQ(o.error.rfind("XCE1001 ", 0), 0u) << o.error;
 }
+
+// Left-leaning chains build deep trees without nesting the parser: long ones are refused
+// with a compile error instead of exhausting the native stack.
+TEST(ScriptCompile, LongChainsAreBounded) {
+    struct Chain {
+        const char* head;
+        const char* link;
+        const char* tail;
+    };
+    const Chain chains[] = {
+        {"x: 1", " + 1", ";"},
+        {"x: [1]", "[0]", ";"},
+        {"x: null", " || 1", ";"},
+        {"x: \"\"", " ~ \"\"", ";"},
+        {"class A{} x: A", "::a", ";"},
+        {"x: 1.p", ".p", ";"},
+        {"fun f(){ return f; } x: f", "()", ";"},
+    };
+    for (const Chain& c : chains) {
+        std::string ok = c.head, bad = c.head;
+        for (int i = 0; i < 900; ++i) ok += c.link;
+        for (int i = 0; i < 200000; ++i) bad += c.link;
+        ok += c.tail;
+        bad += c.tail;
+        auto o = runScript(ok);
+        EXPECT_EQ(o.error.rfind("XCE1001", 0), std::string::npos) << c.link << ": " << o.error;
+        o = runScript(bad);
+        EXPECT_EQ(o.error.rfind("XCE1001 1:", 0), 0u) << c.link << ": " << o.error;
+    }
+}
