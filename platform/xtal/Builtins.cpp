@@ -7,6 +7,7 @@
 #include "platform/xtal/String.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +244,16 @@ Value exceptionConstruct(VM& vm, const Value&, const Value* args, int argc, void
     return vm.makeException(err::User, message);
 }
 
+// Appends one printf directive's output whole, NUL bytes (from %c) included.
+template <class T> void appendFormatted(std::string& out, const char* directive, T v) {
+    int n = std::snprintf(nullptr, 0, directive, v);
+    if (n <= 0) return;
+    std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n) + 1);
+    std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, directive, v);
+    out.resize(at + static_cast<std::size_t>(n));
+}
+
 // Fills a format text: %s %d %i %x %X %o %c %f %e %g with printf's flags, width and precision,
 // %% for a percent sign; %(n)s takes the n-th argument (from 0), %(name)s the named one.
 Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data) {
@@ -298,7 +309,6 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
         if (j >= fmt.size()) raise(err::ArgumentType, "書式の指定が途中で終わっている");
         char conv = fmt[j];
         if (!chosen && next < positional) arg = args[next++];
-        char buf[512];
         switch (conv) {
         case 'd':
         case 'i':
@@ -306,21 +316,27 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
         case 'X':
         case 'o':
         case 'c': {
-            std::int32_t v = arg.isInt()     ? arg.asInt()
-                             : arg.isFloat() ? static_cast<std::int32_t>(arg.asFloat())
-                                             : 0;
+            std::int32_t v = 0;
+            if (arg.isInt()) {
+                v = arg.asInt();
+            } else if (arg.isFloat()) {
+                // Truncated toward zero and held to the Int range (NaN gives 0).
+                float f = arg.asFloat();
+                v = f >= 2147483647.0f    ? INT32_MAX
+                    : f <= -2147483648.0f ? INT32_MIN
+                    : f == f              ? static_cast<std::int32_t>(f)
+                                          : 0;
+            }
             directive += conv;
-            std::snprintf(buf, sizeof buf, directive.c_str(), v);
-            out += buf;
+            appendFormatted(out, directive.c_str(), v);
             break;
         }
         case 'f':
         case 'e':
         case 'g': {
             directive += conv;
-            std::snprintf(buf, sizeof buf, directive.c_str(),
-                          arg.isNumber() ? static_cast<double>(arg.toFloat()) : 0.0);
-            out += buf;
+            appendFormatted(out, directive.c_str(),
+                            arg.isNumber() ? static_cast<double>(arg.toFloat()) : 0.0);
             break;
         }
         case 's': {
@@ -329,8 +345,7 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
             if (directive == "%s") {
                 out += text;
             } else {
-                std::snprintf(buf, sizeof buf, directive.c_str(), text.c_str());
-                out += buf;
+                appendFormatted(out, directive.c_str(), text.c_str());
             }
             break;
         }

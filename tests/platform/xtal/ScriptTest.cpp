@@ -199,6 +199,12 @@ const Case syntaxCases[] = {
      "x = 3\nb-a\n", ""},
     {"format_named_and_flags", "println(%f[x=%(x)d, y=%(y)03d %5.2f%%](1.5, y: 7, x: 20));",
      "x=20, y=007  1.50%\n", ""},
+    {"format_float_to_int_held_to_range", "println(%f\"%d|%d|%d\"(1e20, -1e20, 2.9));",
+     "2147483647|-2147483648|2\n", ""},
+    {"format_long_text_kept_whole",
+     "s: \"\"; for(i: 0; i < 100; ++i) s ~= \"0123456789\"; println(%f\"%-5s|%999.1f\"(s, "
+     "1.0).length); println(%f\"[%c]\"(0).length);",
+     "2000\n3\n", ""},
     {"format_nested_brackets", "println(%f(a(%s)b)(1));", "a(1)b\n", ""},
     {"singleton",
      "singleton Counter{ _n: 0; add(){ _n += 1; return _n; } } Counter.add; println(Counter.add);",
