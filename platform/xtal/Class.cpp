@@ -2,27 +2,47 @@
 
 namespace xtal {
 
-void Class::inherit(const Value& base) {
+namespace {
+
+bool contains(const std::vector<Value>& list, const Class* c) {
+    for (const Value& v : list)
+        if (v.as<Class>() == c) return true;
+    return false;
+}
+
+} // namespace
+
+bool Class::inherit(const Value& base) {
     Class* b = base.as<Class>();
-    for (const auto& e : b->ivars_)
-        if (!ivars_.count(e.first))
-            ivars_.emplace(e.first, static_cast<int>(ivarCount_ + e.second));
-    ivarCount_ += b->ivarCount_;
+    std::vector<Value> added;
+    if (b != this && !contains(ancestors_, b)) added.push_back(base);
+    for (const Value& a : b->ancestors_)
+        if (a.as<Class>() != this && !contains(ancestors_, a.as<Class>()) &&
+            !contains(added, a.as<Class>()))
+            added.push_back(a);
+    if (ancestors_.size() + added.size() > MaxAncestors) return false;
+    // Instance variables are found by name, so a name met again shares its slot.
+    for (const auto& e : b->ivars_) addIVar(e.first);
+    ancestors_.insert(ancestors_.end(), added.begin(), added.end());
+    for (const Value& a : b->initOrder_)
+        if (a.as<Class>() != this && !contains(initOrder_, a.as<Class>())) initOrder_.push_back(a);
+    if (b != this && !contains(initOrder_, b)) initOrder_.push_back(base);
     bases_.push_back(base);
+    return true;
 }
 
 bool Class::derivesFrom(const Class* c) const {
-    if (c == this) return true;
-    for (const Value& b : bases_)
-        if (b.as<Class>()->derivesFrom(c)) return true;
-    return false;
+    return c == this || contains(ancestors_, c);
 }
 
 const Value* Class::find(Symbol s) const {
     auto it = members_.find(s);
     if (it != members_.end()) return &it->second;
-    for (const Value& b : bases_)
-        if (const Value* v = b.as<Class>()->find(s)) return v;
+    for (const Value& a : ancestors_) {
+        const auto& m = a.as<Class>()->members_;
+        auto at = m.find(s);
+        if (at != m.end()) return &at->second;
+    }
     return nullptr;
 }
 
@@ -38,6 +58,8 @@ int Class::ivarSlot(Symbol s) const {
 
 void Class::clearRefs() {
     bases_.clear();
+    ancestors_.clear();
+    initOrder_.clear();
     members_.clear();
     initializer = Value();
     constructor = Value();

@@ -17,9 +17,18 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
 
-    // Adds a base; its instance variables come before this class's own.
-    void inherit(const Value& base);
+    // Most classes a class may have above it.
+    static constexpr std::size_t MaxAncestors = 1000;
+
+    // Adds a base and the classes above it; false (and nothing added) when that would make
+    // more than MaxAncestors.
+    bool inherit(const Value& base);
     const std::vector<Value>& bases() const { return bases_; }
+    // Every class above this one once, in lookup order: each base, then the classes above it
+    // that came not yet.
+    const std::vector<Value>& ancestors() const { return ancestors_; }
+    // The same classes, each after the classes above it: the order their initializers run.
+    const std::vector<Value>& initOrder() const { return initOrder_; }
     bool derivesFrom(const Class* c) const;
 
     void define(Symbol s, Value v) { members_[s] = std::move(v); }
@@ -41,6 +50,8 @@ public:
 private:
     std::string name_;
     std::vector<Value> bases_;
+    std::vector<Value> ancestors_;
+    std::vector<Value> initOrder_;
     std::unordered_map<Symbol, Value> members_;
     std::unordered_map<Symbol, int> ivars_;
     std::size_t ivarCount_ = 0;

@@ -181,10 +181,14 @@ Value VM::callMethod(const Value& obj, Symbol name, const Value* args, int argc)
     return call(fn, obj, args, argc);
 }
 
-// Runs the instance-variable initializers of cls's bases, then its own.
+// Runs the instance-variable initializers of the classes above cls, each once and after those
+// above it, then cls's own.
 void VM::initialize(const Value& cls, const Value& instance) {
     Class* c = cls.as<Class>();
-    for (const Value& b : c->bases()) initialize(b, instance);
+    for (const Value& a : c->initOrder()) {
+        Value init = a.as<Class>()->initializer;
+        if (!init.isNull()) call(init, instance, nullptr, 0);
+    }
     if (!c->initializer.isNull()) call(c->initializer, instance, nullptr, 0);
 }
 
@@ -1006,7 +1010,7 @@ void VM::dispatch(std::size_t stopFrame) {
                               describe(*p) + " はクラスではないので継承できない");
                 Value cls = env_.makeClass(consts[ip->b].as<String>()->str());
                 for (Value* p = sp - n; p < sp; ++p) {
-                    cls.as<Class>()->inherit(*p);
+                    if (!cls.as<Class>()->inherit(*p)) raise(err::ArgumentType, "継承が深すぎる");
                     *p = Value();
                 }
                 sp -= n;

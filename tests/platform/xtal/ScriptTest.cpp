@@ -168,6 +168,15 @@ const Case syntaxCases[] = {
      "Foo: class{ @v: 0; initialize: method(v){ @v = v; } v: method(){ return @v; } }; "
      "Boo: class(Foo){ initialize: method(v){ Foo::initialize(v * 2); } }; println(Boo(5).v);",
      "10\n", ""},
+    {"class_diamond",
+     "class X{ _v: 1; initialize(){ println(\"X\"); } v(){ return _v; } } "
+     "class A(X){ f(){ return \"A\"; } } class B(X){ _v: 2; f(){ return \"B\"; } } "
+     "class D(A, B){} d: D(); println(d.f() ~ d.v());",
+     "X\nA2\n", ""},
+    {"class_base_initializers_once_in_order",
+     "class X{ _x: println(\"x\"); } class A(X){ _a: println(\"a\"); } "
+     "class B(X){ _b: println(\"b\"); } class D(A, B){ _d: println(\"d\"); } D();",
+     "x\na\nb\nd\n", ""},
     {"class_override",
      "class A{ who(){ return \"A\"; } hi(){ return \"hi \" ~ this.who; } } "
      "class B(A){ who(){ return \"B\"; } } println(B().hi());",
@@ -280,6 +289,8 @@ const Case errorCases[] = {
     {"recursive_construct", "class N{ _next: N(); } N();", "", "XRE1008"},
     {"ivar_outside_instance", "fun f(){ return @x; } f();", "", "XRE1012"},
     {"yield_outside_fiber", "yield 1;", "", "XRE1013"},
+    {"inherit_too_deep", "c: class{}; for(i: 0; i < 100000; ++i){ c = class(c, c){}; }", "",
+     "XRE1001"},
     {"inherit_non_class", "A: class(1){ };", "", "XRE1001"},
 };
 
