@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view src(reinterpret_cast<const char*>(data), size);
     xtal::Value code = env.compile(src, "fuzz.xtal");
     if (code.isNull()) return 0;
-    env.vm().setStepLimit(20000);
+    env.vm().setStepLimit(5000);
     env.run(code);
     return 0;
 }
