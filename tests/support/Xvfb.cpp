@@ -140,8 +140,8 @@ CXvfb::~CXvfb() {
 }
 
 std::vector<std::string> CXvfb::Environment() const {
-    std::string here = __FILE__; // the suppressions file lies beside this source
-    std::string supp = here.substr(0, here.rfind('/') + 1) + "lsan-display.supp";
+    // __FILE__ may be relative (ccache's base directory), so name the file from the source root.
+    std::string supp = std::string(ARCBOLT_SOURCE_DIR) + "/tests/support/lsan-display.supp";
     return {"DISPLAY=" + m_display, "SDL_VIDEODRIVER=x11", "XAUTHORITY=/dev/null",
             "LSAN_OPTIONS=suppressions=" + supp};
 }
