@@ -547,43 +547,36 @@ void Compiler::loadName(const Node& n) {
         emit(Op::GetMember, static_cast<std::int32_t>(intern_(n.name)));
         return;
     }
-    bool forcedIVar = n.kind == NodeKind::IVar && n.op == Tok::At;
-    if (!forcedIVar) {
-        int id = findLocal(*fs_, n.name);
-        if (id >= 0) {
-            emitLoadLocal(id);
-            return;
-        }
-        int up = findCapture(*fs_, n.name);
-        if (up >= 0) {
-            emit(Op::LoadUpval, up);
-            return;
-        }
-    }
-    if (n.kind == NodeKind::IVar && (forcedIVar || fs_->inClass))
-        emit(Op::LoadIVar, static_cast<std::int32_t>(intern_(n.name)));
-    else
-        emit(Op::LoadName, static_cast<std::int32_t>(intern_(n.name)));
+    accessName(n, false);
 }
 
 void Compiler::storeName(const Node& n) {
+    accessName(n, true);
+}
+
+// A local, a captured local, an instance variable, or a top-level or global name.
+void Compiler::accessName(const Node& n, bool store) {
     bool forcedIVar = n.kind == NodeKind::IVar && n.op == Tok::At;
     if (!forcedIVar) {
         int id = findLocal(*fs_, n.name);
         if (id >= 0) {
-            emitStoreLocal(id, false);
+            if (store)
+                emitStoreLocal(id, false);
+            else
+                emitLoadLocal(id);
             return;
         }
         int up = findCapture(*fs_, n.name);
         if (up >= 0) {
-            emit(Op::StoreUpval, up);
+            emit(store ? Op::StoreUpval : Op::LoadUpval, up);
             return;
         }
     }
+    auto sym = static_cast<std::int32_t>(intern_(n.name));
     if (n.kind == NodeKind::IVar && (forcedIVar || fs_->inClass))
-        emit(Op::StoreIVar, static_cast<std::int32_t>(intern_(n.name)));
+        emit(store ? Op::StoreIVar : Op::LoadIVar, sym);
     else
-        emit(Op::StoreName, static_cast<std::int32_t>(intern_(n.name)));
+        emit(store ? Op::StoreName : Op::LoadName, sym);
 }
 
 void Compiler::assign(const Node& n) {

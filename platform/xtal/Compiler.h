@@ -69,6 +69,7 @@ private:
     bool isClassMember(const Node& n);
     void loadName(const Node& n);
     void storeName(const Node& n);
+    void accessName(const Node& n, bool store);
     void call(const Node& n);
     // asMember: a member of a class body, which takes `this` from its receiver.
     std::uint32_t function(const Node& n, const std::string& name, bool asMember);

@@ -557,15 +557,18 @@ Value VM::binary(Op op, const Value& a, const Value& b) {
           describe(a) + " " + (i < 12 ? names[i] : "?") + " " + describe(b) + " は計算できない");
 }
 
+// The array element an index names, counted from the back when negative.
+Value& VM::element(const Value& array, const Value& key) {
+    if (!key.isInt()) raise(err::ArgumentType, "配列の添字が整数ではない");
+    Array* a = array.as<Array>();
+    std::size_t i;
+    if (!a->normalize(key.asInt(), i))
+        raise(err::Index, "配列の範囲外(" + std::to_string(key.asInt()) + ")");
+    return a->items()[i];
+}
+
 Value VM::index(const Value& obj, const Value& key) {
-    if (obj.is(ObjType::Array)) {
-        if (!key.isInt()) raise(err::ArgumentType, "配列の添字が整数ではない");
-        Array* a = obj.as<Array>();
-        std::size_t i;
-        if (!a->normalize(key.asInt(), i))
-            raise(err::Index, "配列の範囲外(" + std::to_string(key.asInt()) + ")");
-        return a->items()[i];
-    }
+    if (obj.is(ObjType::Array)) return element(obj, key);
     if (obj.is(ObjType::Map)) {
         Value* v = obj.as<Map>()->find(key);
         return v ? *v : Value::undefined();
@@ -575,12 +578,7 @@ Value VM::index(const Value& obj, const Value& key) {
 
 void VM::setIndex(const Value& obj, const Value& key, const Value& v) {
     if (obj.is(ObjType::Array)) {
-        if (!key.isInt()) raise(err::ArgumentType, "配列の添字が整数ではない");
-        Array* a = obj.as<Array>();
-        std::size_t i;
-        if (!a->normalize(key.asInt(), i))
-            raise(err::Index, "配列の範囲外(" + std::to_string(key.asInt()) + ")");
-        a->items()[i] = v;
+        element(obj, key) = v;
         return;
     }
     if (obj.is(ObjType::Map)) {

@@ -79,6 +79,7 @@ private:
     Value binary(Op op, const Value& a, const Value& b);
     bool less(const Value& a, const Value& b, bool orEqual);
     bool compare(int kind, const Value& a, const Value& b);
+    Value& element(const Value& array, const Value& key);
     Value index(const Value& obj, const Value& key);
     void setIndex(const Value& obj, const Value& key, const Value& v);
     std::string describe(const Value& v) const;
