@@ -5,6 +5,9 @@
 #include "platform/xtal/Parser.h"
 #include "platform/xtal/String.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace xtal {
 
 Environment::Environment() {
@@ -114,6 +117,10 @@ bool Environment::call(const Value& fn, const Value* args, int argc, Value* resu
         exception_ = std::move(t.value);
     } catch (const ScriptError& e) {
         exception_ = vm_->makeException(e.code.c_str(), e.message);
+    } catch (const std::bad_alloc&) {
+        exception_ = vm_->makeException(err::Overflow, "メモリが足りない");
+    } catch (const std::length_error&) {
+        exception_ = vm_->makeException(err::Overflow, "メモリが足りない");
     }
     return false;
 }

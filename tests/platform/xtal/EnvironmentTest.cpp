@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 using xtal::Environment;
@@ -93,6 +95,20 @@ TEST_F(Env, NativeCallingBackIntoScriptPassesErrorsThrough) {
     ASSERT_FALSE(env.run(code));
     EXPECT_EQ(out, "2\ncaught inner\n");
     EXPECT_EQ(env.exceptionCode(), xtal::err::StackOverflow);
+}
+
+xtal::Value exhausted(xtal::VM&, const Value&, const Value*, int, void*) {
+    throw std::bad_alloc();
+}
+
+TEST_F(Env, NativeOutOfMemoryIsAScriptErrorForTheHost) {
+    Value fn = env.makeNative("exhausted", exhausted, 0, 0);
+    EXPECT_FALSE(env.call(fn, nullptr, 0));
+    EXPECT_EQ(env.exceptionCode(), xtal::err::Overflow);
+    env.defineGlobal("exhausted", fn);
+    Value code = env.compile("try { exhausted(); } catch(e) { println(e.code); }");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_EQ(out, "XRE1011\n");
 }
 
 TEST_F(Env, CodeCanRunAgainAfterAnError) {

@@ -155,6 +155,10 @@ const Case syntaxCases[] = {
     {"finally_handler_closed_after_return",
      "fun f(){ try { return 1; } finally { } } f(); try { throw 5; } catch(e) { println(e); }",
      "5\n", ""},
+    {"finally_not_run_by_inner_function_return",
+     "fun f(){ try { g: fun(){ return 1; }; g(); println(\"a\"); } finally { println(\"f\"); } } "
+     "f();",
+     "a\nf\n", ""},
     {"uncaught_throw", "throw \"bad\";", "", "throw bad"},
     {"class_expression",
      "Foo: class{ @bar: 10; initialize: method(v){ @bar = v; } get: method(){ return @bar; } }; "
