@@ -284,7 +284,7 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.op = Op::LoadCell;
         else if (in.op == Op::StoreLocal)
             in.op = Op::StoreCell;
-        else if (in.op == Op::IncLocal)
+        else if (in.op == Op::IncLocal || in.op == Op::IncLocalTest)
             in.op = Op::IncCell;
         else if (in.op == Op::OpLocal)
             in.op = Op::OpCell;
@@ -713,7 +713,13 @@ void Compiler::loop(const Node& n) {
     patchHere(toCond);
     if (cond) {
         line_ = cond->line;
-        patch(conditionalJump(*cond, true), top);
+        std::size_t test = conditionalJump(*cond, true);
+        patch(test, top);
+        // `++i` falling into `i < n`: one instruction does both on the way round.
+        auto& code = fs_->proto->code;
+        if (code[test].op == Op::CmpLocalInt && code[test - 1].op == Op::IncLocal &&
+            code[test - 1].b == code[test].a)
+            code[test - 1].op = Op::IncLocalTest;
     } else {
         patch(emit(Op::Jump), top);
     }

@@ -944,6 +944,45 @@ void VM::dispatch(std::size_t stopFrame) {
                 }
                 break;
             }
+            CASE(IncLocalTest) {
+                Value& v = base[ip->b];
+                if (!v.isInt()) {
+                    // The general increment; the comparison runs as its own instruction.
+                    SYNC();
+                    Value r = binary(ip->a ? Op::Add : Op::Sub, v, Value::integer(1));
+                    base[ip->b] = std::move(r);
+                    break;
+                }
+                auto u = static_cast<std::uint32_t>(v.asInt());
+                std::int32_t x = static_cast<std::int32_t>(ip->a ? u + 1 : u - 1);
+                v.initInt(x);
+                ip = pc++;
+                f->pc = pc;
+                std::int32_t y = ip->cache;
+                bool r;
+                switch (ip->pad & 7) {
+                case 0:
+                    r = x < y;
+                    break;
+                case 1:
+                    r = x <= y;
+                    break;
+                case 2:
+                    r = x > y;
+                    break;
+                case 3:
+                    r = x >= y;
+                    break;
+                case 4:
+                    r = x == y;
+                    break;
+                default:
+                    r = x != y;
+                    break;
+                }
+                if (r == ((ip->pad & 8) != 0)) JUMP();
+                NEXT();
+            }
             CASE(Jump) JUMP();
             NEXT();
             CASE(JumpIfFalse) if (!(*--sp).truthy()) JUMP();

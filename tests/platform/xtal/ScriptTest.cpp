@@ -69,6 +69,18 @@ const Case syntaxCases[] = {
      ""},
     {"while", "i: 0; s: 0; while(i < 5){ s += i; ++i; } println(s);", "10\n", ""},
     {"for", "s: 0; for(i: 0; i < 5; ++i){ s += i; } println(s);", "10\n", ""},
+    {"loop_step_and_test_forms",
+     "s: \"\"; for(i: 5; i > 0; --i){ s ~= i; } for(i: 0; i != 3; ++i){ s ~= i; } "
+     "i: 0; while(i <= 2){ s ~= \"w\"; ++i; } for(j: 0.5; j < 2; ++j){ s ~= j; } println(s);",
+     "54321012www0.51.5\n", ""},
+    {"loop_counter_captured_later",
+     "fun f(){ fs: []; for(i: 0; i < 3; ++i){ fs.push_back(fun(){ return i; }); } "
+     "return fs[0]() ~ fs[2](); } println(f());",
+     "33\n", ""},
+    {"loop_counter_changes_kind",
+     "fun f(){ n: 0; for(i: 0; i < 3; ++i){ if(i == 1) i = 1.5; n += 1; } return n; } "
+     "println(f());",
+     "3\n", ""},
     {"break_continue",
      "s: 0; for(i: 0; i < 10; ++i){ if(i % 2 == 0) continue; if(i > 7) break; s += i; } "
      "println(s);",
