@@ -285,10 +285,14 @@ void VM::placeNamed(std::size_t at, int& argc, const std::string& packed) {
         sp_ = first + 1;
         return;
     }
-    if (!stack_[at].is(ObjType::Closure)) return;
+    // A class places them by the parameters of its initialize.
+    const Value* fn = &stack_[at];
+    if (fn->is(ObjType::Class) && fn->as<Class>()->constructor.isNull())
+        fn = fn->as<Class>()->find(env_.symInitialize());
+    if (!fn || !fn->is(ObjType::Closure)) return;
     std::size_t k = packed.size() / 4;
     auto n = static_cast<std::size_t>(argc);
-    Proto& p = *stack_[at].as<Closure>()->proto;
+    Proto& p = *fn->as<Closure>()->proto;
     std::vector<Value> slots(p.paramCount, Value::undefined());
     std::size_t positional = n - k;
     for (std::size_t i = 0; i < positional && i < slots.size(); ++i)

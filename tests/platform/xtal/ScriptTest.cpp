@@ -39,6 +39,14 @@ const Case syntaxCases[] = {
      ""},
     {"named_arg", "fun f(a, b: 0, c: 0){ return a * 100 + b * 10 + c; } println(f(1, c: 3));",
      "103\n", ""},
+    {"named_arg_to_constructor",
+     "class A{ _x: 0; initialize(a: 1, b: 5){ _x = a * 10 + b; } x(){ return _x; } } "
+     "println(A(b: 2).x); println(A(3).x); println(A(b: 7, a: 2).x);",
+     "12\n35\n27\n", ""},
+    {"named_arg_to_method",
+     "class A{ f(a, b: 2){ return a * b; } } o: A(); println(o.f(3, b: 4)); "
+     "println(o.f(a: 5));",
+     "12\n10\n", ""},
     {"surplus_args", "fun f(a){ return a; } println(f(1, 2, 3));", "1\n", ""},
     {"missing_args", "fun f(a, b){ return b; } println(f(1));", "undefined\n", ""},
     {"closure_counter",
