@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace xtal {
@@ -47,6 +48,13 @@ struct Compiler::FuncState {
         std::size_t activeCount;
     };
     std::vector<TryLevel> tries;
+    // The prototype's constants, each kept once.
+    struct SameConstant {
+        bool operator()(const Value& a, const Value& b) const {
+            return a.kind() == b.kind() && a.identical(b);
+        }
+    };
+    std::unordered_map<Value, std::int32_t, ValueHash, SameConstant> constIndex;
     int depth = 0;
     int maxDepth = 0;
 };
@@ -230,11 +238,9 @@ std::size_t Compiler::emit(Op op, std::int32_t b, std::uint16_t a) {
 
 std::int32_t Compiler::constant(Value v) {
     auto& consts = fs_->proto->consts;
-    for (std::size_t i = 0; i < consts.size(); ++i)
-        if (consts[i].kind() == v.kind() && consts[i].identical(v))
-            return static_cast<std::int32_t>(i);
-    consts.push_back(std::move(v));
-    return static_cast<std::int32_t>(consts.size() - 1);
+    auto [it, added] = fs_->constIndex.emplace(v, static_cast<std::int32_t>(consts.size()));
+    if (added) consts.push_back(std::move(v));
+    return it->second;
 }
 
 std::size_t Compiler::here() const {
