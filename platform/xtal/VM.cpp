@@ -438,8 +438,10 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         return;
     }
     if (type == ObjType::Instance) {
+        // A to_s of the instance's own; Object's would only come back here.
         const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
-        if (m && isCallable(*m)) {
+        const Value* plain = env_.objectClass()->find(env_.symToS());
+        if (m && isCallable(*m) && !(plain && m->identical(*plain))) {
             Value fn = *m;
             Value r = call(fn, v, nullptr, 0);
             if (r.isString())
