@@ -83,18 +83,28 @@ bool Value::identical(const Value& o) const {
     }
 }
 
+namespace {
+
+// Numbers hash by their Float value, since an Int equals the Float it converts to (1 == 1.0,
+// and 16777217 == 16777216.0 too).
+std::size_t hashNumber(float f) {
+    if (std::isfinite(f) && f == std::trunc(f) && std::fabs(f) < 2147483648.0f)
+        return std::hash<std::int32_t>()(static_cast<std::int32_t>(f));
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return std::hash<std::uint32_t>()(bits);
+}
+
+} // namespace
+
 std::size_t Value::hash() const {
     switch (kind()) {
     case KindInt:
-        return std::hash<std::int32_t>()(i_);
-    case KindFloat: {
-        // Whole floats hash like the equal int, since 1 == 1.0.
-        if (std::isfinite(f_) && f_ == std::trunc(f_) && std::fabs(f_) < 2147483648.0f)
-            return std::hash<std::int32_t>()(static_cast<std::int32_t>(f_));
-        std::uint32_t bits;
-        std::memcpy(&bits, &f_, sizeof bits);
-        return std::hash<std::uint32_t>()(bits);
-    }
+        // Small ints are exact as floats: the cast is only needed above 2^24.
+        if (i_ >= -(1 << 24) && i_ <= (1 << 24)) return std::hash<std::int32_t>()(i_);
+        return hashNumber(static_cast<float>(i_));
+    case KindFloat:
+        return hashNumber(f_);
     case KindString:
         return static_cast<String*>(o_)->hash();
     case KindNull:

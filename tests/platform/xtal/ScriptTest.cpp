@@ -342,6 +342,10 @@ const Case builtinCases[] = {
      "m.erase(\"a\"); println(m.keys ~ m.values ~ m.size);",
      "true\n1\n[\"b\"][2]1\n", ""},
     {"map_float_key_equals_int", "m: [1: \"one\"]; println(m[1.0]);", "one\n", ""},
+    {"map_large_int_and_float_keys",
+     "m: [16777217: \"i\"]; m[16777216.0] = \"f\"; println(m[16777217] ~ m[16777216.0]); "
+     "m[2147483647] = \"max\"; println(m[2147483648.0]);",
+     "ff\nmax\n", ""},
     {"map_keeps_order", "m: [:]; m[\"z\"] = 1; m[\"a\"] = 2; m[3] = 3; println(m);",
      "[\"z\": 1, \"a\": 2, 3: 3]\n", ""},
     {"string_methods",
