@@ -54,3 +54,24 @@ endfunction()
 # Every library of the engine and the game, in link order.
 set(ARCBOLT_LIBS game script framework engine_sound engine_graphics engine_blit engine_base
     xtal platform CACHE INTERNAL "")
+
+# arcbolt_folder_programs(DIR PREFIX OUT): one program per folder below DIR, named PREFIX + the
+# folder's name, of every .cpp in it, linked to every library; OUT gets the target names.
+function(arcbolt_folder_programs dir prefix out)
+    file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${dir}/*)
+    set(targets)
+    foreach(sub ${dirs})
+        if(NOT IS_DIRECTORY ${sub})
+            continue()
+        endif()
+        file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${sub}/*.cpp)
+        if(NOT srcs)
+            continue()
+        endif()
+        get_filename_component(name ${sub} NAME)
+        add_executable(${prefix}${name} ${srcs})
+        target_link_libraries(${prefix}${name} PRIVATE ${ARCBOLT_LIBS})
+        list(APPEND targets ${prefix}${name})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
