@@ -375,6 +375,19 @@ ARCBOLT_AVX2 ARCBOLT_INLINE void BlendAlphaRowAvx2(const BYTE* s, BYTE* d, std::
                     Weighx(_mm256_unpacklo_epi8(S, z), _mm256_unpacklo_epi8(D, z), r, rInv),
                     Weighx(_mm256_unpackhi_epi8(S, z), _mm256_unpackhi_epi8(D, z), r, rInv));
             }
+        } else if constexpr (!Full) {
+            // One weight per pixel, Mul(alpha, rate), worked out once in the low word of its
+            // 32-bit lane and then spread over the four words of the widened pixel.
+            const __m256i w = Div255x(_mm256_mullo_epi16(_mm256_srli_epi32(S, 24), r));
+            const __m256i w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+            const __m256i wsLo = _mm256_unpacklo_epi32(w2, w2),
+                          wsHi = _mm256_unpackhi_epi32(w2, w2);
+            const __m256i all = _mm256_set1_epi16(255);
+            const __m256i lo = Weighx(_mm256_unpacklo_epi8(S, z), _mm256_unpacklo_epi8(D, z), wsLo,
+                                      _mm256_sub_epi16(all, wsLo));
+            const __m256i hi = Weighx(_mm256_unpackhi_epi8(S, z), _mm256_unpackhi_epi8(D, z), wsHi,
+                                      _mm256_sub_epi16(all, wsHi));
+            R = _mm256_packus_epi16(lo, hi);
         } else {
             const __m256i slo = _mm256_unpacklo_epi8(S, z), shi = _mm256_unpackhi_epi8(S, z);
             __m256i ws, wd;
