@@ -258,7 +258,38 @@ Token Lexer::format(Token t) {
     }
 }
 
+namespace {
+
+// Tokens an operand ends with: after one, `%` is the modulo operator.
+bool endsOperand(Tok t) {
+    switch (t) {
+    case Tok::Ident:
+    case Tok::Int:
+    case Tok::Float:
+    case Tok::String:
+    case Tok::Format:
+    case Tok::KwThis:
+    case Tok::KwNull:
+    case Tok::KwUndefined:
+    case Tok::KwTrue:
+    case Tok::KwFalse:
+    case Tok::RParen:
+    case Tok::RBracket:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 Token Lexer::next() {
+    Token t = scan();
+    last_ = t.type;
+    return t;
+}
+
+Token Lexer::scan() {
     skipSpaceAndComments();
     Token t;
     t.line = line_;
@@ -267,7 +298,7 @@ Token Lexer::next() {
     unsigned char c = peek();
     if (isDigit(c)) return number(t);
     if (c == '"') return string(t);
-    if (c == '%' && peek(1) == 'f') {
+    if (c == '%' && peek(1) == 'f' && !endsOperand(last_)) {
         unsigned char d = peek(2);
         if (d > ' ' && d < 0x7F && d != '_' && !(d >= '0' && d <= '9') && !(d >= 'a' && d <= 'z') &&
             !(d >= 'A' && d <= 'Z'))

@@ -123,8 +123,10 @@ private:
     Token number(Token t);
     Token string(Token t);
     Token format(Token t);
+    Token scan();
 
     std::string_view src_;
+    Tok last_ = Tok::End; // the token before, to tell `a %f(x)` from a format literal
     std::size_t pos_ = 0;
     int line_ = 1;
     int column_ = 1;

@@ -241,6 +241,10 @@ const Case syntaxCases[] = {
      "s: \"\"; for(i: 0; i < 100; ++i) s ~= \"0123456789\"; println(%f\"%-5s|%999.1f\"(s, "
      "1.0).length); println(%f\"[%c]\"(0).length);",
      "2000\n3\n", ""},
+    {"modulo_by_name_f_is_no_format",
+     "f: 4; fun g(x){ return x; } println(9%f); println(g(9 %f) ~ [9%f][0]); "
+     "println(9%f+1); println(g(%f(%d)(9)));",
+     "1\n11\n2\n9\n", ""},
     {"format_nested_brackets", "println(%f(a(%s)b)(1));", "a(1)b\n", ""},
     {"singleton",
      "singleton Counter{ _n: 0; add(){ _n += 1; return _n; } } Counter.add; println(Counter.add);",
