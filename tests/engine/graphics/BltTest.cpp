@@ -200,6 +200,11 @@ TEST(BltEntry, MissingArgumentsAndSelfBlitAnswerOne) {
     // The kinds without rates do not read the parameter.
     for (EBltKind kind : {BLT_COPY, BLT_COPY_KEY, BLT_ADD, BLT_SUB, BLT_ADD_KEY, BLT_SUB_KEY})
         EXPECT_EQ(0, dst.info.Blt(kind, &src.info, &info, nullptr)) << kind;
+    // Nor does the alpha blend, which draws by the source's own alpha.
+    TestSurface alphaSrc(ARGB, &log, "src");
+    std::fill(alphaSrc.bytes.begin(), alphaSrc.bytes.end(), BYTE(0xC0));
+    EXPECT_EQ(0, dst.info.Blt(BLT_ALPHA, &alphaSrc.info, &info, nullptr));
+    EXPECT_NE(before, dst.bytes);
     (void)rates;
 }
 
