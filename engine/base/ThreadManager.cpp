@@ -74,18 +74,20 @@ bool CThreadManager::StopAllAndWait() {
         m_stoppedAll = true;
         if (was) return false;
     }
-    const int self = static_cast<int>(GetCurrentThreadId());
+    const int selfId = static_cast<int>(GetCurrentThreadId());
+    // The caller's own thread object is known by the thread cell too: another thread that
+    // joins it meanwhile takes its id away (-1) before the wait ends.
+    CThread* selfObject = CThread::GetCurrent();
+    auto isCaller = [&](CThread* thread) {
+        return thread && (thread == selfObject || thread->GetThreadId() == selfId);
+    };
     CScopedLock lock(m_monitor);
     Purge();
     for (;;) {
-        bool onlySelfRuns =
-            m_running.empty() || (m_running.size() == 1 && m_running[0]->GetThreadId() == self);
+        bool onlySelfRuns = m_running.empty() || (m_running.size() == 1 && isCaller(m_running[0]));
         if (onlySelfRuns) {
             bool onlySelfHeld = m_held.empty();
-            if (m_held.size() == 1) {
-                CThread* held = m_held.front()->holder.GetPointer();
-                onlySelfHeld = held && held->GetThreadId() == self;
-            }
+            if (m_held.size() == 1) onlySelfHeld = isCaller(m_held.front()->holder.GetPointer());
             if (onlySelfHeld) return true;
         }
         for (CThread* thread : m_running) thread->RequestStop();

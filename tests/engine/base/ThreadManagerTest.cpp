@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace Tamberlo;
@@ -118,3 +120,54 @@ TEST(ThreadManagerDeathTest, StopAllAndWaitFromARunningThreadIgnoresItself) {
 }
 
 } // namespace
+
+// A thread asked to stop that lingers until the stopper's thread object has been taken out
+// by another thread's StopAndJoin (its id is then -1).
+class Lingerer : public CThread {
+public:
+    explicit Lingerer(CThread* watched) : m_watched(watched) {}
+    void ThreadProc() override {
+        while (ShouldContinue()) InterruptibleWait(5);
+        for (int i = 0; i < 2000 && m_watched->GetThreadId() != -1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+private:
+    CThread* m_watched;
+};
+
+class GatedStopper : public CThread {
+public:
+    std::atomic<bool> go{false};
+    std::atomic<int> result{-1};
+    void ThreadProc() override {
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        result = CThreadManager::EnsureInstance()->StopAllAndWait();
+    }
+};
+
+// Another thread joining the thread that runs StopAllAndWait takes that thread's id away
+// while it waits; the waiting thread still knows itself and returns.
+TEST(ThreadManagerDeathTest, StopAllAndWaitEndsWhileAnotherThreadJoinsTheCaller) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread watchdog([] {
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                std::fprintf(stderr, "hung\n");
+                std::_Exit(3);
+            });
+            watchdog.detach();
+            GatedStopper stopper;
+            Lingerer lingerer(&stopper);
+            if (stopper.Start() != 0 || lingerer.Start() != 0) std::exit(4);
+            stopper.go = true;
+            // The lingerer is asked to stop once the stopper waits for it.
+            while (lingerer.ShouldContinue())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            int joined = stopper.StopAndJoin();
+            lingerer.StopAndJoin();
+            std::exit(joined == 0 && stopper.result == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
