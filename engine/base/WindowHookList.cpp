@@ -26,12 +26,28 @@ int CWindowHookList::GetCount() {
 
 LRESULT CWindowHookList::Offer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool* taken) {
     CScopedLock lock(m_lock);
-    // By index: a hook may add or remove hooks of this chain while it runs.
-    for (size_t i = 0; i < m_hooks.size(); ++i) {
-        LRESULT r = m_hooks[i]->OnMessage(hwnd, message, wParam, lParam);
-        if (r != 0) {
-            *taken = true;
-            return r;
+    // A hook may add or remove hooks of this chain while it runs: the hooks of the chain get
+    // the message in order unless they were removed before their turn, and hooks added
+    // meanwhile get it after them. Removing one hook never hides the message from another.
+    std::vector<IWindowHook*> round = m_hooks;
+    std::vector<IWindowHook*> offered = round;
+    auto contains = [](const std::vector<IWindowHook*>& list, IWindowHook* hook) {
+        return std::find(list.begin(), list.end(), hook) != list.end();
+    };
+    while (!round.empty()) {
+        for (IWindowHook* hook : round) {
+            if (!contains(m_hooks, hook)) continue;
+            LRESULT r = hook->OnMessage(hwnd, message, wParam, lParam);
+            if (r != 0) {
+                *taken = true;
+                return r;
+            }
+        }
+        round.clear();
+        for (IWindowHook* hook : m_hooks) {
+            if (contains(offered, hook)) continue;
+            round.push_back(hook);
+            offered.push_back(hook);
         }
     }
     *taken = false;

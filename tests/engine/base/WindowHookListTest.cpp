@@ -83,3 +83,25 @@ TEST(WindowHookList, AHookMayChangeTheChainWhileItRuns) {
 }
 
 } // namespace
+
+TEST(WindowHookList, RemovingDuringADispatchSkipsOnlyTheRemovedHooks) {
+    struct Case {
+        int remover, removed; // indices into a, b, c, d
+        const char* expected;
+    } cases[] = {
+        {1, 1, "abcd"}, // b removes itself: c still sees the message
+        {0, 0, "abcd"}, // so does the first hook
+        {2, 0, "abcd"}, // c removes a, which ran already: d still runs
+        {1, 2, "abd"},  // b removes c before its turn
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        CWindowHookList list;
+        CHook hooks[] = {{&trace, 'a', 0}, {&trace, 'b', 0}, {&trace, 'c', 0}, {&trace, 'd', 0}};
+        for (CHook& h : hooks) list.Add(&h);
+        hooks[c.remover].action = [&list, &hooks, c] { list.Remove(&hooks[c.removed]); };
+        list.DispatchWindow(nullptr, 0x400, 0, 0, &Previous);
+        EXPECT_EQ(trace, c.expected) << c.remover << " removes " << c.removed;
+        EXPECT_EQ(list.GetCount(), 3);
+    }
+}
