@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,31 +43,30 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
     return out;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd,
-            int keepFd) {
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd) {
+    // Everything the child needs is made before the fork: between fork and exec it only
+    // makes system calls.
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<std::string> merged = MergedEnvironment(env);
     for (auto& e : merged) envp.push_back(e.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0) return pid < 0 ? -1 : pid;
+    // Its own process group, so that the test's terminal signals do not reach it; and it
+    // ends with the test, even when the test crashes or is killed, so that no server or
+    // program is left running.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
     if (outFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+        dup2(outFd, 1);
+        dup2(outFd, 2);
     }
-    (void)keepFd;
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // Its own process group, so that the test's terminal signals do not reach it.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    pid_t pid = -1;
-    int r = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return r == 0 ? pid : -1;
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
 }
 
 } // namespace
@@ -112,7 +111,7 @@ CXvfb::CXvfb() {
                                          "1024x768x24", "-nolisten",
                                          "tcp",         "-noreset"};
         int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        m_pid = Spawn(argv, {}, devnull, fds[1]);
+        m_pid = Spawn(argv, {}, devnull);
         close(devnull);
         close(fds[1]);
         std::string number;
@@ -151,7 +150,7 @@ pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::
     int fd = -1;
     if (!outputPath.empty())
         fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid_t pid = Spawn(argv, env, fd, -1);
+    pid_t pid = Spawn(argv, env, fd);
     if (fd >= 0) close(fd);
     return pid;
 }

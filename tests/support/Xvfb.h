@@ -29,7 +29,9 @@ private:
 };
 
 // Starts a program with the current environment plus the given "NAME=value" entries;
-// stdout and stderr go to outputPath when it is not empty. -1 when it could not start.
+// stdout and stderr go to outputPath when it is not empty. -1 when it could not start. The
+// program (like the X server above) is ended when the thread that started it ends, so call
+// it from the test's own thread.
 pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::string& outputPath = "");
 // Waits up to timeoutMs for the process: true with its exit code (128 + signal when
