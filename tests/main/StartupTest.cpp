@@ -1,5 +1,7 @@
 // The program under a private X server: its window, the single-instance guard and the
 // close protocol, seen from outside as a user (or a window manager) would.
+#include "engine/base/AppStartup.h"
+#include "engine/base/Mutex.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +19,29 @@
 using namespace TestSupport;
 
 namespace {
+
+// How long a second start may take to end. Sanitized builds start programs several times
+// slower, so they get more room.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSecondStartMs = 5000;
+#else
+constexpr int kSecondStartMs = 1000;
+#endif
+// The bound of every wait for something that should happen: generous, for a loaded machine.
+constexpr int kPatienceMs = 20000;
+
+long NowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Polls test until it holds or ms have passed.
+bool WaitFor(const std::function<bool()>& test, int ms = kPatienceMs) {
+    for (long until = NowMs() + ms; NowMs() < until; SleepMs(20))
+        if (test()) return true;
+    return test();
+}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -30,6 +57,10 @@ protected:
 
     void TearDown() override {
         for (pid_t pid : m_pids) KillProcess(pid);
+        // The copies' single-instance lock files would stay behind in the temporary folder.
+        for (const std::string& program : m_programs)
+            unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(program))
+                       .c_str());
         if (!m_dir.empty()) RunCommand({"rm", "-rf", m_dir}, {});
     }
 
@@ -42,6 +73,7 @@ protected:
         int code = -1;
         RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", path}, {}, &code);
         EXPECT_EQ(code, 0);
+        m_programs.push_back(path);
         return path;
     }
 
@@ -71,20 +103,13 @@ protected:
     }
 
     std::vector<std::string> WaitForWindows(size_t count) {
-        for (int i = 0; i < 200; ++i) {
-            auto ids = GameWindows();
-            if (ids.size() >= count) return ids;
-            SleepMs(50);
-        }
-        return GameWindows();
+        std::vector<std::string> ids;
+        WaitFor([&] { return (ids = GameWindows()).size() >= count; });
+        return ids;
     }
 
-    bool WaitForText(const std::string& path, const std::string& text, int ms) {
-        for (int i = 0; i < ms / 20; ++i) {
-            if (ReadFileText(path).find(text) != std::string::npos) return true;
-            SleepMs(20);
-        }
-        return false;
+    bool WaitForText(const std::string& path, const std::string& text) {
+        return WaitFor([&] { return ReadFileText(path).find(text) != std::string::npos; });
     }
 
     bool IsViewable(const std::string& id) {
@@ -93,13 +118,19 @@ protected:
 
     // Hides a window once the program has shown it (as minimising it would).
     void Hide(const std::string& id) {
-        for (int i = 0; i < 100 && !IsViewable(id); ++i) SleepMs(20);
+        WaitFor([&] { return IsViewable(id); });
         X({"xdotool", "windowunmap", "--sync", id});
+    }
+
+    bool HasFocus(const std::string& id) {
+        std::string focus = X({"xdotool", "getwindowfocus"});
+        return focus.substr(0, focus.find('\n')) == id;
     }
 
     std::unique_ptr<CXvfb> m_x;
     std::string m_dir;
     std::vector<pid_t> m_pids;
+    std::vector<std::string> m_programs;
 };
 
 TEST_F(StartupTest, WindowClientAreaClassAndCaption) {
@@ -129,14 +160,14 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndExits) {
 
     pid_t second = Start(program, "cancel", m_dir + "/second.log");
     int code = -1;
-    ASSERT_TRUE(WaitProcess(second, 1000, &code)) << "the second start did not end in 1 s\n"
-                                                  << ReadFileText(m_dir + "/second.log");
+    ASSERT_TRUE(WaitProcess(second, kSecondStartMs, &code))
+        << "the second start did not end in time\n"
+        << ReadFileText(m_dir + "/second.log");
     Forget(second);
     EXPECT_EQ(code, 0);
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i, SleepMs(20)) shown = IsViewable(ids[0]);
-    EXPECT_TRUE(shown) << "the first instance did not show its window again\n"
-                       << ReadFileText(m_dir + "/first.log") << X({"xwininfo", "-id", ids[0]});
+    EXPECT_TRUE(WaitFor([&] { return IsViewable(ids[0]); }))
+        << "the first instance did not show its window again\n"
+        << ReadFileText(m_dir + "/first.log") << X({"xwininfo", "-id", ids[0]});
     EXPECT_EQ(GameWindows().size(), 1u) << "the second start made a window";
     EXPECT_FALSE(WaitProcess(first, 0, &code)) << "the first instance still runs";
 }
@@ -156,12 +187,10 @@ TEST_F(StartupTest, ActivationRaisesTheCopyThatHoldsTheLockNotAnotherOne) {
 
     pid_t again = Start(a, "cancel", m_dir + "/again.log");
     int code = -1;
-    ASSERT_TRUE(WaitProcess(again, 1000, &code));
+    ASSERT_TRUE(WaitProcess(again, kSecondStartMs, &code));
     Forget(again);
     EXPECT_EQ(code, 0);
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i, SleepMs(20)) shown = IsViewable(aWindow);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(WaitFor([&] { return IsViewable(aWindow); }));
     EXPECT_FALSE(IsViewable(bWindow)) << "the copy in another folder was raised";
     EXPECT_FALSE(WaitProcess(first, 0, &code));
     EXPECT_FALSE(WaitProcess(other, 0, &code));
@@ -184,7 +213,7 @@ TEST_F(StartupTest, CloseAsksCancelKeepsRunningOkEndsTheProgram) {
     auto ids = WaitForWindows(1);
     ASSERT_EQ(ids.size(), 1u) << ReadFileText(log);
     X({xclose, ids[0]});
-    ASSERT_TRUE(WaitForText(log, "message box", 3000)) << ReadFileText(log);
+    ASSERT_TRUE(WaitForText(log, "message box")) << ReadFileText(log);
     EXPECT_NE(ReadFileText(log).find("Cancel"), std::string::npos);
     int code = -1;
     EXPECT_FALSE(WaitProcess(cancel, 300, &code)) << "Cancel ended the program";
@@ -196,7 +225,7 @@ TEST_F(StartupTest, CloseAsksCancelKeepsRunningOkEndsTheProgram) {
     ids = WaitForWindows(1);
     ASSERT_EQ(ids.size(), 1u) << ReadFileText(log);
     X({xclose, ids[0]});
-    ASSERT_TRUE(WaitProcess(ok, 5000, &code)) << ReadFileText(log);
+    ASSERT_TRUE(WaitProcess(ok, kPatienceMs, &code)) << ReadFileText(log);
     Forget(ok);
     EXPECT_EQ(code, 0) << ReadFileText(log);
     EXPECT_NE(ReadFileText(log).find("OK"), std::string::npos);
@@ -205,13 +234,16 @@ TEST_F(StartupTest, CloseAsksCancelKeepsRunningOkEndsTheProgram) {
 TEST_F(StartupTest, EscapeAsksTheQuitQuestion) {
     std::string log = m_dir + "/esc.log";
     pid_t pid = Start(CopyProgram("a"), "ok", log);
-    ASSERT_EQ(WaitForWindows(1).size(), 1u) << ReadFileText(log);
-    SleepMs(200); // the window takes the focus as it opens
+    auto ids = WaitForWindows(1);
+    ASSERT_EQ(ids.size(), 1u) << ReadFileText(log);
+    // The window takes the focus as it opens; the key is held until the program has read it
+    // (it asks, is answered OK and ends).
+    ASSERT_TRUE(WaitFor([&] { return HasFocus(ids[0]); })) << X({"xdotool", "getwindowfocus"});
     X({"xdotool", "keydown", "Escape"});
-    SleepMs(150);
-    X({"xdotool", "keyup", "Escape"});
     int code = -1;
-    ASSERT_TRUE(WaitProcess(pid, 5000, &code)) << ReadFileText(log);
+    bool ended = WaitProcess(pid, kPatienceMs, &code);
+    X({"xdotool", "keyup", "Escape"});
+    ASSERT_TRUE(ended) << ReadFileText(log);
     Forget(pid);
     EXPECT_EQ(code, 0);
     EXPECT_NE(ReadFileText(log).find("message box"), std::string::npos);
