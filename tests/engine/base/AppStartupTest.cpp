@@ -56,6 +56,10 @@ TEST(AppStartup, InitAndEndRunTheHooksAroundTheMultiThreadFlag) {
 
 TEST(AppStartup, SecondGuardOfOneNameIsRefusedAndActivatesTheFirst) {
     std::string name = "?tmp?arcbolt-guard-test?" + std::to_string(::getpid());
+    struct SRemover {
+        std::string path;
+        ~SRemover() { ::unlink(path.c_str()); }
+    } remover{Tamberlo::CMutex::LockFilePath(name)};
     Tamberlo::CMutex first, second;
     ASSERT_TRUE(first.IsFirstInstance(name));
     EXPECT_FALSE(second.IsFirstInstance(name));

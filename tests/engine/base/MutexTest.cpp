@@ -17,8 +17,15 @@ std::string UniqueName(const char* tag) {
     return std::string("C:\\test?") + tag + "?" + std::to_string(::getpid());
 }
 
+// Removes the lock file of a name when the test ends.
+struct SLockFileRemover {
+    std::string name;
+    ~SLockFileRemover() { ::unlink(CMutex::LockFilePath(name).c_str()); }
+};
+
 TEST(MutexTest, SecondOpenOfTheSameNameReportsItExists) {
     std::string name = UniqueName("same");
+    SLockFileRemover remover{name};
     CMutex first, second;
     EXPECT_EQ(first.Open(name), 0);
     EXPECT_EQ(second.Open(name), 1);
@@ -27,6 +34,7 @@ TEST(MutexTest, SecondOpenOfTheSameNameReportsItExists) {
 }
 
 TEST(MutexTest, DifferentNamesAreIndependent) {
+    SLockFileRemover removeA{UniqueName("a")}, removeB{UniqueName("b")};
     CMutex a, b;
     EXPECT_EQ(a.Open(UniqueName("a")), 0);
     EXPECT_EQ(b.Open(UniqueName("b")), 0);
@@ -42,6 +50,7 @@ TEST(MutexTest, EmptyNameIsAnUnnamedMutex) {
 
 TEST(MutexTest, NameTakenByADirectoryAnswersTwo) {
     std::string name = UniqueName("dir");
+    SLockFileRemover remover{name};
     std::string path = CMutex::LockFilePath(name);
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
     CMutex m;
@@ -52,6 +61,7 @@ TEST(MutexTest, NameTakenByADirectoryAnswersTwo) {
 
 TEST(MutexTest, WaitBlocksUntilTheOwnerCloses) {
     std::string name = UniqueName("wait");
+    SLockFileRemover remover{name};
     CMutex owner, waiter;
     ASSERT_EQ(owner.Open(name), 0);
     ASSERT_EQ(waiter.Open(name), 1);
@@ -69,6 +79,7 @@ TEST(MutexTest, WaitBlocksUntilTheOwnerCloses) {
 
 TEST(MutexTest, AnotherProcessSeesTheMutexHeld) {
     std::string name = UniqueName("proc");
+    SLockFileRemover remover{name};
     CMutex owner;
     ASSERT_EQ(owner.Open(name), 0);
     pid_t child = ::fork();
