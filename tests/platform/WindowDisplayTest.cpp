@@ -17,17 +17,20 @@ LRESULT Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-void PumpFor(int ms) {
-    for (int i = 0; i < ms / 10; ++i) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, PM_REMOVE)) DispatchMessageA(&msg);
-        TestSupport::SleepMs(10);
-    }
-}
-
 bool Saw(HWND hwnd, UINT message, WPARAM wParam) {
     for (const MSG& m : g_seen)
         if (m.hwnd == hwnd && m.message == message && (m.wParam & 0xFFFF) == wParam) return true;
+    return false;
+}
+
+// Pumps until test holds; bounded but generous, for a loaded machine.
+template <class Test> bool PumpUntil(Test test) {
+    for (int i = 0; i < 1500; ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, PM_REMOVE)) DispatchMessageA(&msg);
+        if (test()) return true;
+        TestSupport::SleepMs(10);
+    }
     return false;
 }
 
@@ -45,15 +48,12 @@ TEST(WindowDisplay, FocusMovesAsActivationMessages) {
     ASSERT_NE(a, nullptr) << GetLastWindowError();
     ASSERT_NE(b, nullptr);
     SetFocus(a);
-    PumpFor(300);
-    EXPECT_TRUE(IsWindowFocused(a));
-    EXPECT_TRUE(Saw(a, WM_ACTIVATE, WA_ACTIVE));
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowFocused(a) && Saw(a, WM_ACTIVATE, WA_ACTIVE); }));
     EXPECT_TRUE(Saw(a, WM_ACTIVATEAPP, 1));
     g_seen.clear();
     SetFocus(b);
-    PumpFor(300);
-    EXPECT_TRUE(Saw(a, WM_ACTIVATE, WA_INACTIVE));
-    EXPECT_TRUE(Saw(b, WM_ACTIVATE, WA_ACTIVE));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return Saw(a, WM_ACTIVATE, WA_INACTIVE) && Saw(b, WM_ACTIVATE, WA_ACTIVE); }));
     EXPECT_FALSE(IsWindowFocused(a));
     EXPECT_TRUE(IsWindowFocused(b));
     DestroyWindow(a);

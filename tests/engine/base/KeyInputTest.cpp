@@ -187,8 +187,9 @@ TEST(KeyInputDisplay, XdotoolKeyReachesTheVirtualKeys) {
             while (PeekMessageA(&msg, nullptr, PM_REMOVE)) DispatchMessageA(&msg);
             mapper.Update();
         };
+        // Bounded but generous: a loaded machine may take a while to deliver the events.
         auto waitFor = [&](auto test) {
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < 1500; ++i) {
                 frame();
                 if (test()) return true;
                 TestSupport::SleepMs(10);

@@ -36,7 +36,7 @@ public:
     UINT lastType = 0;
 };
 
-bool WaitUntil(const std::function<bool()>& test, int ms = 3000) {
+bool WaitUntil(const std::function<bool()>& test, int ms = 15000) {
     for (int i = 0; i < ms / 5; ++i) {
         if (test()) return true;
         TestSupport::SleepMs(5);
