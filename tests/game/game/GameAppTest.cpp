@@ -161,4 +161,45 @@ TEST_F(GameAppThread, InactiveWindowStopsUpdatesButNotDrawing) {
     EXPECT_TRUE(counts.done);
 }
 
+// Under a private X server: the window losing the keyboard focus stops the update pass while
+// the draw pass goes on; getting it back resumes the updates.
+TEST(GameAppDisplay, LosingTheFocusStopsUpdatesButNotDrawing) {
+    using TestSupport::RunCommand;
+    if (!TestSupport::HasProgram("xdotool") || !TestSupport::HasProgram("xwininfo"))
+        GTEST_SKIP() << "xdotool or x11-utils missing";
+    TestSupport::CXvfb x;
+    ASSERT_TRUE(x.IsRunning());
+    std::string oldDriver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto env = x.Environment();
+    SCounts counts;
+    CCountingGameApp* app = StartGame(&counts);
+    ASSERT_TRUE(WaitUntil([&] { return counts.hwnd.load() && IsWindowFocused(counts.hwnd); }));
+    std::string window = RunCommand({"xdotool", "search", "--class", "ARCBOLT_BY_TOLM"}, env);
+    window = window.substr(0, window.find('\n'));
+    std::string rootInfo = RunCommand({"xwininfo", "-root"}, env);
+    size_t at = rootInfo.find("Window id: ");
+    ASSERT_NE(at, std::string::npos) << rootInfo;
+    std::string root = rootInfo.substr(at + 11, rootInfo.find(' ', at + 11) - at - 11);
+
+    RunCommand({"xdotool", "windowfocus", root}, env);
+    EXPECT_TRUE(WaitUntil([&] { return !app->IsActive(); })) << "focus went to " << root;
+    int updates = counts.updates, draws = counts.draws;
+    EXPECT_TRUE(WaitUntil([&] { return counts.draws > draws + 5; })) << "drawing goes on";
+    EXPECT_EQ(counts.updates, updates) << "no update pass without the focus";
+
+    RunCommand({"xdotool", "windowfocus", window}, env);
+    EXPECT_TRUE(WaitUntil([&] { return counts.updates > updates + 2; }))
+        << "focus back on " << window;
+    EXPECT_TRUE(app->IsActive());
+    app->Close();
+    WaitForEveryThread();
+    EXPECT_TRUE(counts.done);
+    if (oldDriver.empty())
+        unsetenv("SDL_VIDEODRIVER");
+    else
+        setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
+}
+
 } // namespace
