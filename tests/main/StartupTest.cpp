@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -30,17 +29,9 @@ constexpr int kSecondStartMs = 1000;
 // The bound of every wait for something that should happen: generous, for a loaded machine.
 constexpr int kPatienceMs = 20000;
 
-long NowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
-// Polls test until it holds or ms have passed.
-bool WaitFor(const std::function<bool()>& test, int ms = kPatienceMs) {
-    for (long until = NowMs() + ms; NowMs() < until; SleepMs(20))
-        if (test()) return true;
-    return test();
+// Polls test (which may run an X client) until it holds or the patience runs out.
+bool WaitFor(const std::function<bool()>& test) {
+    return WaitUntil(test, kPatienceMs, 20);
 }
 
 class StartupTest : public ::testing::Test {

@@ -77,6 +77,12 @@ void SleepMs(int ms) {
     }
 }
 
+bool WaitUntil(const std::function<bool()>& test, int ms, int stepMs) {
+    for (long until = NowMs() + ms; NowMs() < until; SleepMs(stepMs))
+        if (test()) return true;
+    return test();
+}
+
 bool HasProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "/usr/bin:/bin");

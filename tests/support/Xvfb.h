@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,8 @@ bool HasProgram(const std::string& name);
 std::string ReadFileText(const std::string& path);
 // Sleeps the calling thread.
 void SleepMs(int ms);
+// Polls test every stepMs until it holds or ms have passed (generous by default, for a loaded
+// machine); answers whether it held.
+bool WaitUntil(const std::function<bool()>& test, int ms = 15000, int stepMs = 5);
 
 } // namespace TestSupport

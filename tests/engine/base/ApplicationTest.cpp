@@ -14,6 +14,8 @@ using Tamberlo::CApplication;
 
 namespace {
 
+using TestSupport::WaitUntil;
+
 // An application whose hooks the test steers and watches.
 class CTestApp : public CApplication {
 public:
@@ -49,14 +51,6 @@ public:
     std::atomic<int> questions{0};
     std::atomic<HWND> hwnd{nullptr};
 };
-
-bool WaitUntil(const std::function<bool()>& test, int ms = 15000) {
-    for (int i = 0; i < ms / 5; ++i) {
-        if (test()) return true;
-        TestSupport::SleepMs(5);
-    }
-    return test();
-}
 
 class ApplicationThread : public ::testing::Test {
 protected:

@@ -17,6 +17,8 @@ using ArcBolt::Game::CGameFrame;
 
 namespace {
 
+using TestSupport::WaitUntil;
+
 // Answers the quit question as told and remembers what it was asked.
 class CAnsweringBox : public Platform::IMessageBox {
 public:
@@ -35,14 +37,6 @@ public:
     std::string lastText, lastCaption;
     UINT lastType = 0;
 };
-
-bool WaitUntil(const std::function<bool()>& test, int ms = 15000) {
-    for (int i = 0; i < ms / 5; ++i) {
-        if (test()) return true;
-        TestSupport::SleepMs(5);
-    }
-    return test();
-}
 
 // The game's application with a frame that counts its passes where the test can see them.
 struct SCounts {
