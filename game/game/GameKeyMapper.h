@@ -26,7 +26,8 @@ public:
     static constexpr int kJoystickButtons = 10;
 
     // Opens the keyboard (foreground) and the first joystick that opens, and binds the
-    // arrows, Z, X and C and the stick and buttons 4, 5 and 6 to the seven keys.
+    // arrows, Z, X and C, the stick and the first three buttons (pad codes 4, 5 and 6) to the
+    // seven keys.
     CGameKeyMapper();
     ~CGameKeyMapper() override = default;
 
