@@ -25,14 +25,15 @@ int g_listener = -1;
 std::string g_listenName;
 std::vector<int> g_pending; // accepted connections whose message has not arrived yet
 
-// An abstract socket address (no file to clean up) from a hash of the lock name.
+// An abstract socket address (no file to clean up) from the user id and a hash of the lock name.
 socklen_t MakeAddress(const std::string& lockName, sockaddr_un* addr) {
     std::uint64_t h = 1469598103934665603ull;
     for (unsigned char c : lockName) h = (h ^ c) * 1099511628211ull;
     std::memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
-    int n = std::snprintf(addr->sun_path + 1, sizeof addr->sun_path - 1, "arcbolt-instance-%016llx",
-                          static_cast<unsigned long long>(h));
+    int n =
+        std::snprintf(addr->sun_path + 1, sizeof addr->sun_path - 1, "arcbolt-instance-%u-%016llx",
+                      static_cast<unsigned>(getuid()), static_cast<unsigned long long>(h));
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
 }
 

@@ -38,7 +38,9 @@ std::string CMutex::LockFilePath(const std::string& name) {
     }
     char hex[17];
     std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
-    return dir + "/arcbolt-mutex-" + readable + "-" + hex + ".lock";
+    // The user id keeps one user's lock from standing in another's way in a shared folder.
+    return dir + "/arcbolt-mutex-" + std::to_string(getuid()) + "-" + readable + "-" + hex +
+           ".lock";
 }
 
 int CMutex::Open(const std::string& name) {
