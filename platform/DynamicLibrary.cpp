@@ -1,5 +1,7 @@
 #include "platform/DynamicLibrary.h"
 
+#include "platform/FileSystem.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -58,7 +60,7 @@ std::string ResolvePlugInPath(const std::string& name) {
     size_t start = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         auto c = static_cast<unsigned char>(name[i]);
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        if (IsSjisLeadByte(c)) {
             ++i;
             continue;
         }
@@ -66,7 +68,7 @@ std::string ResolvePlugInPath(const std::string& name) {
     }
     std::string file = name.substr(start);
     std::string lower = file;
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    LowerAscii(lower);
     if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".dll") == 0)
         file = file.substr(0, file.size() - 4) + ".so";
     return GetModuleDirectory() + file;
