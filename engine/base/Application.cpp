@@ -19,7 +19,7 @@ int CApplication::OnSetWindowSettings(CWindowSettings& settings) {
     settings.className = "DORNAPPLICATION";
     settings.width = 640;
     settings.height = 480;
-    settings.style = 0xCA0000;
+    settings.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     return 0;
 }
 

@@ -14,9 +14,9 @@ void CGameApp::Run() {
 int CGameApp::OnSetWindowSettings(Tamberlo::CWindowSettings& settings) {
     settings.caption = kGameTitle;
     settings.className = kWindowClassName;
-    settings.width = 800;
-    settings.height = 600;
-    settings.style = 0xCA0000;
+    settings.width = CGameFrame::kWidth;
+    settings.height = CGameFrame::kHeight;
+    settings.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     return 0;
 }
 
