@@ -465,7 +465,9 @@ bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pi
     if (!source) return false;
     RECT fit = FitPicture(width, height, target->w, target->h);
     SDL_Rect dst{fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top};
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    // Black bars only where the fitted picture leaves some of the client uncovered.
+    if (dst.w != target->w || dst.h != target->h)
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     bool ok =
         (dst.w == width && dst.h == height ? SDL_BlitSurface(source, nullptr, target, &dst)
                                            : SDL_BlitScaled(source, nullptr, target, &dst)) == 0;
