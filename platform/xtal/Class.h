@@ -15,7 +15,6 @@ public:
     explicit Class(std::string name) : Object(ObjType::Class), name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
-    void setName(std::string n) { name_ = std::move(n); }
 
     // Most classes a class may have above it.
     static constexpr std::size_t MaxAncestors = 1000;
@@ -61,7 +60,6 @@ class Instance : public Object {
 public:
     explicit Instance(Value cls);
     Class* cls() const { return cls_.as<Class>(); }
-    const Value& classValue() const { return cls_; }
     std::vector<Value>& ivars() { return ivars_; }
     void clearRefs() override;
 

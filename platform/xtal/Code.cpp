@@ -20,13 +20,11 @@ void Code::define(Symbol s, Value v) {
     }
     index_.emplace(s, static_cast<int>(slots_.size()));
     slots_.push_back(std::move(v));
-    names_.push_back(s);
 }
 
 void Code::clearRefs() {
     slots_.clear();
     index_.clear();
-    names_.clear();
     for (auto& p : protos_) p->consts.clear();
 }
 

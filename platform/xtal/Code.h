@@ -157,8 +157,6 @@ public:
     int slotOf(Symbol s) const;
     Value& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
     void define(Symbol s, Value v);
-    std::size_t memberCount() const { return slots_.size(); }
-    Symbol memberName(std::size_t i) const { return names_[i]; }
 
     void clearRefs() override;
 
@@ -166,7 +164,6 @@ private:
     std::string file_;
     std::vector<std::unique_ptr<Proto>> protos_;
     std::vector<Value> slots_;
-    std::vector<Symbol> names_;
     std::unordered_map<Symbol, int> index_;
 };
 

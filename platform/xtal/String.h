@@ -12,7 +12,6 @@ class String : public Object {
 public:
     explicit String(std::string s);
     const std::string& str() const { return s_; }
-    std::string_view view() const { return s_; }
     std::size_t hash() const { return hash_; }
 
 private:

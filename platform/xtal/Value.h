@@ -53,7 +53,6 @@ public:
     void release() {
         if (--refs_ == 0) destroy(this);
     }
-    std::uint32_t refs() const { return refs_; }
 
     // Drops every value this object holds (used when the heap is torn down).
     virtual void clearRefs() {}
@@ -159,10 +158,6 @@ public:
         p_ = nullptr;
         i_ = i;
         tag_ = KindInt;
-    }
-    void initBool(bool b) {
-        p_ = nullptr;
-        tag_ = b ? KindTrue : KindFalse;
     }
     void reset() {
         if (tag_ >= KindCounted) {
