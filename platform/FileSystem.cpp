@@ -48,12 +48,18 @@ Kind KindOf(const std::string& path) {
     return Kind::Other;
 }
 
-// A component as Windows compares it: without trailing blanks and dots, letters folded.
-std::string FoldComponent(std::string_view name) {
+// A name without its trailing blanks and dots; a name of only dots or blanks ("..", "...")
+// is kept as it is.
+std::string TrimTrailing(std::string name) {
     std::size_t n = name.size();
     while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '.')) --n;
-    // A name of only dots or blanks ("..", "...") is kept as it is.
-    std::string out(n == 0 ? name : name.substr(0, n));
+    if (n > 0) name.resize(n);
+    return name;
+}
+
+// A component as Windows compares it: without trailing blanks and dots, letters folded.
+std::string FoldComponent(std::string_view name) {
+    std::string out = TrimTrailing(std::string(name));
     LowerAscii(out);
     return out;
 }
@@ -104,13 +110,6 @@ bool ResolveFolders(const std::string& path, std::string& dir, std::string& leaf
         if (match.empty()) return false;
         dir += match + "/";
     }
-}
-
-std::string TrimTrailing(std::string name) {
-    std::size_t n = name.size();
-    while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '.')) --n;
-    if (n > 0) name.resize(n);
-    return name;
 }
 
 } // namespace
