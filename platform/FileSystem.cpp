@@ -305,7 +305,8 @@ std::FILE* OpenStream(const std::string& path, const char* mode) {
         if (!ResolveFile(path, target)) return nullptr;
     } else {
         target = ResolveForWrite(path);
-        if (KindOf(target) == Kind::Dir || KindOf(target) == Kind::Other) return nullptr;
+        const Kind kind = KindOf(target);
+        if (kind == Kind::Dir || kind == Kind::Other) return nullptr;
     }
     if (binary) return std::fopen(target.c_str(), mode);
 
@@ -327,8 +328,7 @@ std::FILE* OpenStream(const std::string& path, const char* mode) {
     if (fd < 0) return nullptr;
     auto* cookie = new TextCookie{fd, false, {}};
     cookie_io_functions_t io{TextRead, TextWrite, TextSeek, TextClose};
-    std::string cmode = mode;
-    std::FILE* f = ::fopencookie(cookie, cmode.c_str(), io);
+    std::FILE* f = ::fopencookie(cookie, mode, io);
     if (!f) {
         ::close(fd);
         delete cookie;
