@@ -3,10 +3,9 @@
 #include "platform/DebugOutput.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SdlSupport.h"
+#include "platform/ThreadId.h"
 
 #include <SDL.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
@@ -18,7 +17,7 @@
 struct PlatformWindow {
     SDL_Window* sdl = nullptr;
     std::uint32_t sdlId = 0;
-    pid_t owner = 0;
+    DWORD owner = 0;
     WNDPROC proc = nullptr;
     void* userData = nullptr;
     DWORD style = 0;
@@ -29,15 +28,11 @@ struct PlatformWindow {
 
 namespace {
 
-pid_t ThisThread() {
-    return static_cast<pid_t>(syscall(SYS_gettid));
-}
-
 // Guards every table below; never held while a window procedure runs.
 std::recursive_mutex g_lock;
 std::map<std::string, WNDPROC> g_classes;
 std::vector<std::unique_ptr<PlatformWindow>> g_windows;
-std::map<pid_t, std::deque<MSG>> g_threadQueues;
+std::map<DWORD, std::deque<MSG>> g_threadQueues;
 std::string g_lastError;
 int g_cursorCount = 0;
 
@@ -97,7 +92,7 @@ void TranslateSdlEvents() {
 
 bool TakeMessage(MSG* msg, HWND filter, bool remove) {
     std::lock_guard guard(g_lock);
-    pid_t me = ThisThread();
+    DWORD me = GetCurrentThreadId();
     if (!filter) {
         auto it = g_threadQueues.find(me);
         if (it != g_threadQueues.end() && !it->second.empty()) {
@@ -168,7 +163,7 @@ HWND CreateWindowExA(DWORD, const std::string& className, const std::string& cap
     auto w = std::make_unique<PlatformWindow>();
     w->sdl = sdl;
     w->sdlId = SDL_GetWindowID(sdl);
-    w->owner = ThisThread();
+    w->owner = GetCurrentThreadId();
     w->proc = cls->second;
     w->style = style;
     HWND hwnd = w.get();
@@ -181,7 +176,7 @@ bool DestroyWindow(HWND hwnd) {
     {
         std::lock_guard guard(g_lock);
         PlatformWindow* w = Find(hwnd);
-        if (!w || w->owner != ThisThread()) return false;
+        if (!w || w->owner != GetCurrentThreadId()) return false;
         proc = w->proc;
     }
     proc(hwnd, WM_DESTROY, 0, 0);
@@ -200,7 +195,7 @@ bool DestroyWindow(HWND hwnd) {
 }
 
 void DestroyThreadWindows() {
-    pid_t me = ThisThread();
+    DWORD me = GetCurrentThreadId();
     for (;;) {
         HWND victim = nullptr;
         {
@@ -372,7 +367,8 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int exitCode) {
     std::lock_guard guard(g_lock);
-    g_threadQueues[ThisThread()].push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
+    g_threadQueues[GetCurrentThreadId()].push_back(
+        MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0});
 }
 
 bool PeekMessageA(MSG* msg, HWND hwnd, UINT removeFlag) {
@@ -380,7 +376,7 @@ bool PeekMessageA(MSG* msg, HWND hwnd, UINT removeFlag) {
     bool owner = false;
     {
         std::lock_guard guard(g_lock);
-        pid_t me = ThisThread();
+        DWORD me = GetCurrentThreadId();
         for (auto& w : g_windows) owner = owner || w->owner == me;
     }
     if (owner) {
@@ -430,7 +426,7 @@ void EnableTextInput(HWND, bool enable) {
 
 void ActivateThreadWindows() {
     std::lock_guard guard(g_lock);
-    pid_t me = ThisThread();
+    DWORD me = GetCurrentThreadId();
     for (auto& w : g_windows) {
         if (w->owner != me) continue;
         SDL_ShowWindow(w->sdl);
