@@ -27,8 +27,7 @@ std::vector<int> g_pending; // accepted connections whose message has not arrive
 
 // An abstract socket address (no file to clean up) from the user id and a hash of the lock name.
 socklen_t MakeAddress(const std::string& lockName, sockaddr_un* addr) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : lockName) h = (h ^ c) * 1099511628211ull;
+    const std::uint64_t h = HashLockName(lockName);
     std::memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
     int n =
@@ -38,6 +37,12 @@ socklen_t MakeAddress(const std::string& lockName, sockaddr_un* addr) {
 }
 
 } // namespace
+
+std::uint64_t HashLockName(const std::string& lockName) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : lockName) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
 
 bool ListenForActivation(const std::string& lockName) {
     std::unique_lock guard(g_lock);

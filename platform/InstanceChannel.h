@@ -2,9 +2,13 @@
 // socket named after its single-instance lock; a later copy connects and says "activate".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Platform {
+
+// A 64-bit hash of a single-instance lock name: the lock file and the socket are named by it.
+std::uint64_t HashLockName(const std::string& lockName);
 
 // Starts listening under the name (the running copy). False when the socket cannot be made.
 bool ListenForActivation(const std::string& lockName);

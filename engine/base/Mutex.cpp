@@ -1,12 +1,12 @@
 #include "engine/base/Mutex.h"
 
 #include "engine/base/AppStartup.h"
+#include "platform/FileSystem.h"
 #include "platform/InstanceChannel.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,8 +20,6 @@ CMutex::~CMutex() {
 
 std::string CMutex::LockFilePath(const std::string& name) {
     if (name.empty()) return {};
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = (tmp && *tmp) ? tmp : "/tmp";
     // A readable part of the name plus a hash of the whole name keeps file names short and
     // distinct.
     std::string readable;
@@ -31,16 +29,12 @@ std::string CMutex::LockFilePath(const std::string& name) {
         readable.push_back(plain ? static_cast<char>(c) : '_');
     }
     if (readable.size() > 120) readable = readable.substr(readable.size() - 120);
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : name) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
     char hex[17];
-    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(hex, sizeof(hex), "%016llx",
+                  static_cast<unsigned long long>(Platform::HashLockName(name)));
     // The user id keeps one user's lock from standing in another's way in a shared folder.
-    return dir + "/arcbolt-mutex-" + std::to_string(getuid()) + "-" + readable + "-" + hex +
-           ".lock";
+    return Platform::GetTempDir() + "arcbolt-mutex-" + std::to_string(getuid()) + "-" + readable +
+           "-" + hex + ".lock";
 }
 
 int CMutex::Open(const std::string& name) {
