@@ -15,11 +15,6 @@ const CFileArchive::SKind CFileArchive::KINDS[3] = {
 
 namespace {
 
-DWORD LoadU32(const BYTE* p) {
-    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
-           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
-}
-
 // Member names compare with '/' separators and lower-case single-byte letters.
 std::string MemberKey(std::string name) {
     name = Platform::ToSlashes(name);
@@ -28,6 +23,22 @@ std::string MemberKey(std::string name) {
 }
 
 } // namespace
+
+DWORD CFileArchive::LoadU32(const BYTE* p) {
+    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 |
+           static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24;
+}
+
+CFileArchive::SEntry CFileArchive::ReadEntry(const BYTE* entry, const SKind& kind) {
+    SEntry e;
+    const auto* name = reinterpret_cast<const char*>(entry);
+    e.name.assign(name, strnlen(name, kind.nameSize));
+    const BYTE* fields = entry + kind.nameSize;
+    e.offset = LoadU32(fields);
+    e.size = LoadU32(fields + 4);
+    e.storedSize = kind.hasStoredSize ? LoadU32(fields + 8) : e.size;
+    return e;
+}
 
 std::string CFileArchive::Normalize(const std::string& path) {
     const bool absolute = !path.empty() && path[0] == '/';
@@ -82,21 +93,15 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, const std::string&
         if (!archive.ReadExact(chunk.data(), n * kind->entrySize)) return false;
         remaining -= n;
         for (std::size_t e = 0; e < n; ++e) {
-            const BYTE* entry = chunk.data() + e * kind->entrySize;
-            // The name is read within its field, terminated or not.
-            const auto* name = reinterpret_cast<const char*>(entry);
-            const std::string entryName(name, strnlen(name, kind->nameSize));
-            if (MemberKey(entryName) != key) continue;
-            const BYTE* fields = entry + kind->nameSize;
-            const DWORD offset = LoadU32(fields);
-            const DWORD size = LoadU32(fields + 4);
-            const DWORD stored = kind->hasStoredSize ? LoadU32(fields + 8) : size;
+            const SEntry entry = ReadEntry(chunk.data() + e * kind->entrySize, *kind);
+            if (MemberKey(entry.name) != key) continue;
             // Stored bytes must lie inside the archive.
-            if (static_cast<std::uint64_t>(offset) + stored > fileSize) return false;
-            if (!archive.Seek(offset)) return false;
-            member.size = size;
-            member.storedSize = stored;
-            member.compressed = kind->hasStoredSize && stored != size;
+            if (static_cast<std::uint64_t>(entry.offset) + entry.storedSize > fileSize)
+                return false;
+            if (!archive.Seek(entry.offset)) return false;
+            member.size = entry.size;
+            member.storedSize = entry.storedSize;
+            member.compressed = kind->hasStoredSize && entry.storedSize != entry.size;
             return true;
         }
     }

@@ -30,6 +30,19 @@ public:
     static constexpr std::size_t HEADER_SIZE = 12;
     static const SKind KINDS[3];
 
+    // One directory entry as stored.
+    struct SEntry {
+        std::string name; // as stored, '\' separators
+        DWORD offset = 0;
+        DWORD size = 0;       // bytes after decompression
+        DWORD storedSize = 0; // bytes in the archive (the size for a kind without this field)
+    };
+    // A little-endian 32-bit field (the entry count at offset 8, the entries' fields).
+    static DWORD LoadU32(const BYTE* p);
+    // The entry stored at entry: the name read within its field (terminated or not), then the
+    // fields.
+    static SEntry ReadEntry(const BYTE* entry, const SKind& kind);
+
     // Searches the archives above fullPath (a path made by CFile::MakeFullName). On success
     // archive is open and positioned at the member's first stored byte.
     static bool Lookup(const std::string& fullPath, Platform::CFileHandle& archive,

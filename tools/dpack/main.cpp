@@ -44,16 +44,7 @@ struct Failure {
     throw Failure{message, true};
 }
 
-struct Entry {
-    std::string name; // with '\' separators, as stored
-    std::uint32_t offset = 0;
-    std::uint32_t size = 0;
-    std::uint32_t stored = 0;
-};
-
-std::uint32_t LoadU32(const unsigned char* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using Entry = CFileArchive::SEntry;
 
 void StoreU32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
@@ -84,20 +75,15 @@ const CFileArchive::SKind& KindOf(const std::vector<unsigned char>& archive,
 
 std::vector<Entry> ReadEntries(const std::vector<unsigned char>& archive, const std::string& path,
                                const CFileArchive::SKind& kind) {
-    const auto count = static_cast<std::int32_t>(LoadU32(archive.data() + 8));
+    const auto count = static_cast<std::int32_t>(CFileArchive::LoadU32(archive.data() + 8));
     if (count < 0) Fail(path + ": negative entry count");
     const std::uint64_t end = CFileArchive::HEADER_SIZE + std::uint64_t(count) * kind.entrySize;
     if (end > archive.size()) Fail(path + ": the directory runs past the end of the file");
     std::vector<Entry> entries;
     for (std::int32_t i = 0; i < count; ++i) {
-        const unsigned char* e = archive.data() + CFileArchive::HEADER_SIZE + i * kind.entrySize;
-        Entry entry;
-        const auto* name = reinterpret_cast<const char*>(e);
-        entry.name.assign(name, strnlen(name, kind.nameSize));
-        entry.offset = LoadU32(e + kind.nameSize);
-        entry.size = LoadU32(e + kind.nameSize + 4);
-        entry.stored = kind.hasStoredSize ? LoadU32(e + kind.nameSize + 8) : entry.size;
-        if (std::uint64_t(entry.offset) + entry.stored > archive.size())
+        const Entry entry = CFileArchive::ReadEntry(
+            archive.data() + CFileArchive::HEADER_SIZE + i * kind.entrySize, kind);
+        if (std::uint64_t(entry.offset) + entry.storedSize > archive.size())
             Fail(path + ": member " + entry.name + " runs past the end of the file");
         entries.push_back(entry);
     }
@@ -106,12 +92,12 @@ std::vector<Entry> ReadEntries(const std::vector<unsigned char>& archive, const 
 
 std::vector<unsigned char> MemberData(const std::vector<unsigned char>& archive, const Entry& e) {
     const unsigned char* stored = archive.data() + e.offset;
-    if (e.stored == e.size) return {stored, stored + e.size};
+    if (e.storedSize == e.size) return {stored, stored + e.size};
     std::vector<unsigned char> out(e.size);
     if (e.size == 0) return out;
     auto codec = std::make_unique<CLzssCodec>();
     unsigned char* p = out.data();
-    if (codec->Decode(stored, e.stored, &p, e.size, false) != 0)
+    if (codec->Decode(stored, e.storedSize, &p, e.size, false) != 0)
         Fail("member " + e.name + ": the compressed data is cut short");
     return out;
 }
@@ -123,8 +109,8 @@ int List(const std::string& path) {
     for (const auto& e : ReadEntries(archive, path, kind)) {
         const auto data = MemberData(archive, e);
         const bool scrambled = CScramble::HasMagic(data.data(), data.size());
-        std::printf("%10u %10u %s%s%s\n", e.size, e.stored, e.name.c_str(),
-                    e.stored != e.size ? "  (lzss)" : "", scrambled ? "  (scrambled)" : "");
+        std::printf("%10u %10u %s%s%s\n", e.size, e.storedSize, e.name.c_str(),
+                    e.storedSize != e.size ? "  (lzss)" : "", scrambled ? "  (scrambled)" : "");
     }
     return 0;
 }
