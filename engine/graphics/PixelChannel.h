@@ -20,10 +20,14 @@ inline Rgb8 Expand555(unsigned p) {
     return {(p >> 7) & 0xF8, (p >> 2) & 0xF8, (p << 3) & 0xF8};
 }
 inline WORD Pack565(unsigned r, unsigned g, unsigned b) {
-    return WORD((r & 0xF8) << 8 | (g & 0xFC) << 3 | (b & 0xFF) >> 3);
+    Pixel565 p;
+    p.SetRGB(BYTE(r), BYTE(g), BYTE(b));
+    return p.pixel;
 }
 inline WORD Pack555(unsigned r, unsigned g, unsigned b) {
-    return WORD((r & 0xF8) << 7 | (g & 0xF8) << 2 | (b & 0xFF) >> 3);
+    Pixel555 p;
+    p.SetRGB(BYTE(r), BYTE(g), BYTE(b));
+    return p.pixel;
 }
 
 template <class T, class... U>
