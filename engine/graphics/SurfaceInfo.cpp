@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Exception.h"
+#include "engine/graphics/PixelChannel.h"
 
 namespace Tamberlo {
 
@@ -64,15 +65,15 @@ int CSurfaceInfo::GetPixel(LONG x, LONG y, DWORD& colour) {
         break;
     case SURFACE_RGB565:
     case SURFACE_RGB565A4: {
-        const WORD w = word();
-        colour = DWORD((w >> 8) & 0xF8) << 16 | DWORD((w >> 3) & 0xFC) << 8 | ((w << 3) & 0xF8);
+        const Rgb8 c = Expand565(word());
+        colour = c.r << 16 | c.g << 8 | c.b;
         if (m_type == SURFACE_RGB565A4) colour |= DWORD((p[2] << 4) & 0xFF) << 24;
         break;
     }
     case SURFACE_RGB555:
     case SURFACE_RGB555A4: {
-        const WORD w = word();
-        colour = DWORD((w >> 7) & 0xF8) << 16 | DWORD((w >> 2) & 0xF8) << 8 | ((w << 3) & 0xF8);
+        const Rgb8 c = Expand555(word());
+        colour = c.r << 16 | c.g << 8 | c.b;
         if (m_type == SURFACE_RGB555A4) colour |= DWORD((p[2] << 4) & 0xFF) << 24;
         break;
     }
