@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/graphics/Blt.h"
+#include "engine/graphics/PixelChannel.h"
 #include "engine/graphics/SurfaceInfo.h"
 
 namespace Tamberlo {
@@ -30,16 +31,18 @@ struct Channels {
 };
 
 inline Channels Widen565(WORD p, BYTE a) {
-    return {BYTE((p >> 8) & 0xF8), BYTE((p >> 3) & 0xFC), BYTE((p << 3) & 0xF8), a};
+    const Rgb8 c = Expand565(p);
+    return {BYTE(c.r), BYTE(c.g), BYTE(c.b), a};
 }
 inline Channels Widen555(WORD p, BYTE a) {
-    return {BYTE((p >> 7) & 0xF8), BYTE((p >> 2) & 0xF8), BYTE((p << 3) & 0xF8), a};
+    const Rgb8 c = Expand555(p);
+    return {BYTE(c.r), BYTE(c.g), BYTE(c.b), a};
 }
 inline WORD Pack565(const Channels& c) {
-    return WORD(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+    return Tamberlo::Pack565(c.r, c.g, c.b);
 }
 inline WORD Pack555(const Channels& c) {
-    return WORD(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));
+    return Tamberlo::Pack555(c.r, c.g, c.b);
 }
 
 template <ESurfaceType T> inline Channels Read(const BYTE* p) {
