@@ -16,10 +16,6 @@ namespace xtal {
 
 namespace {
 
-[[noreturn]] void raise(const char* code, std::string message) {
-    throw ScriptError{code, std::move(message)};
-}
-
 Array* selfArray(const Value& self) {
     if (!self.is(ObjType::Array)) raise(err::ArgumentType, "thisが配列ではない");
     return self.as<Array>();

@@ -4,6 +4,7 @@
 #include "platform/xtal/Value.h"
 
 #include <string>
+#include <utility>
 
 namespace xtal {
 
@@ -47,6 +48,10 @@ struct ScriptError {
     std::string code;
     std::string message;
 };
+
+[[noreturn]] inline void raise(const char* code, std::string message) {
+    throw ScriptError{code, std::move(message)};
+}
 
 // Carries a value a script threw back through native code.
 struct ScriptThrow {

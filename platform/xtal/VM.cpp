@@ -17,10 +17,6 @@ namespace xtal {
 
 namespace {
 
-[[noreturn]] void raise(const char* code, std::string message) {
-    throw ScriptError{code, std::move(message)};
-}
-
 struct DepthGuard {
     explicit DepthGuard(int& d) : d(d) {
         if (++d > VM::MaxNativeDepth) {
