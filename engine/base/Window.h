@@ -17,7 +17,7 @@ struct CWindowSettings {
     const char* dialogTemplate = nullptr;
     int width = 640;
     int height = 480;
-    DWORD style = 0x10CA0000;
+    DWORD style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     bool centre = true;
 };
 
