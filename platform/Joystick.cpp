@@ -69,7 +69,11 @@ private:
     SDL_Joystick* Open(UINT id) {
         if (!Init() || id >= static_cast<UINT>(SDL_NumJoysticks())) return nullptr;
         auto it = open_.find(id);
-        if (it != open_.end() && SDL_JoystickGetAttached(it->second)) return it->second;
+        if (it != open_.end()) {
+            if (SDL_JoystickGetAttached(it->second)) return it->second;
+            SDL_JoystickClose(it->second); // unplugged: drop the stale handle before reopening
+            open_.erase(it);
+        }
         SDL_Joystick* joy = SDL_JoystickOpen(static_cast<int>(id));
         if (joy) open_[id] = joy;
         return joy;
