@@ -100,14 +100,6 @@ void SetCounters(benchmark::State& state, int w, int h, double seconds) {
     state.counters["x_memcpy"] = rate / MemcpyRate(w, h);
 }
 
-void InitTablesOnce() {
-    static const bool done = [] {
-        InitBlendTables();
-        return true;
-    }();
-    (void)done;
-}
-
 // ---- The engine.
 
 struct EngineCase {
@@ -119,7 +111,7 @@ struct EngineCase {
 };
 
 void EngineBlt(benchmark::State& state, EngineCase c, SizeCase size, ScaleCase scale) {
-    InitTablesOnce();
+    EnsureBlendTables();
     const int sw = size.w * scale.den / scale.num, sh = size.h * scale.den / scale.num;
     Image src = MakeImage(sw, sh, c.keyPercent, c.alpha, 1);
     Image dst = MakeImage(size.w, size.h, 0, Alpha::Zero, 2);

@@ -60,4 +60,12 @@ void UpdatePaletteTable() {
     }
 }
 
+void EnsureBlendTables() {
+    static const bool filled = [] {
+        InitBlendTables();
+        return true;
+    }();
+    (void)filled;
+}
+
 } // namespace Tamberlo

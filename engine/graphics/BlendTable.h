@@ -22,6 +22,9 @@ extern BYTE Rgb555ToPaletteTable[32768];
 // Fills the two weight tables and the two level tables.
 void InitBlendTables();
 
+// Fills them on the first call only (for code that may run before any screen exists).
+void EnsureBlendTables();
+
 // Rebuilds the palette table from the system palette; a display without a palette leaves it
 // as it is.
 void UpdatePaletteTable();

@@ -15,14 +15,6 @@ using namespace Tamberlo;
 
 namespace {
 
-void InitTablesOnce() {
-    static const bool done = [] {
-        InitBlendTables();
-        return true;
-    }();
-    (void)done;
-}
-
 constexpr int kMaxWidth = 33;
 constexpr int kSlack = 64;
 
@@ -97,7 +89,7 @@ TEST(RowKernels, PortableLevelAlwaysExistsAndBestIsAvailable) {
 }
 
 TEST(RowKernels, PortableBlendIsThePixelOperation) {
-    InitTablesOnce();
+    EnsureBlendTables();
     std::mt19937 rng(7);
     const Rows rows = MakeRows(rng);
     for (int rate : {0, 1, 128, 255}) {
@@ -113,7 +105,7 @@ TEST(RowKernels, PortableBlendIsThePixelOperation) {
 }
 
 TEST(RowKernels, BlendRateMatchesPortableForEveryRateWidthAndAlignment) {
-    InitTablesOnce();
+    EnsureBlendTables();
     std::mt19937 rng(1);
     for (int rate = 0; rate < 256; ++rate) {
         const Rows rows = MakeRows(rng);
@@ -130,7 +122,7 @@ TEST(RowKernels, BlendRateMatchesPortableForEveryRateWidthAndAlignment) {
 }
 
 TEST(RowKernels, BlendAlphaMatchesPortableForEveryRateWidthAndAlignment) {
-    InitTablesOnce();
+    EnsureBlendTables();
     std::mt19937 rng(2);
     for (int rate = 0; rate < 256; ++rate) {
         const Rows rows = MakeRows(rng);
@@ -147,7 +139,7 @@ TEST(RowKernels, BlendAlphaMatchesPortableForEveryRateWidthAndAlignment) {
 }
 
 TEST(RowKernels, BlendsMatchPortableAtEveryAlignmentPair) {
-    InitTablesOnce();
+    EnsureBlendTables();
     std::mt19937 rng(3);
     const Rows rows = MakeRows(rng);
     for (int rate : {0, 1, 15, 16, 127, 128, 254, 255})
@@ -167,7 +159,7 @@ TEST(RowKernels, BlendsMatchPortableAtEveryAlignmentPair) {
 // Runs of transparent and of opaque source pixels take shortcuts in the accelerated forms;
 // runs of every length at every offset, for every rate.
 TEST(RowKernels, AlphaRunsMatchPortableForEveryRate) {
-    InitTablesOnce();
+    EnsureBlendTables();
     std::mt19937 rng(5);
     for (int rate = 0; rate < 256; ++rate) {
         Rows rows = MakeRows(rng);
@@ -192,7 +184,7 @@ TEST(RowKernels, AlphaRunsMatchPortableForEveryRate) {
 // The exact arithmetic that the divide-by-256 shortcut gets wrong: rate 255 copies, rate 0
 // keeps the colour, and a colour blended onto itself stays.
 TEST(RowKernels, BlendEndRatesAreExact) {
-    InitTablesOnce();
+    EnsureBlendTables();
     for (const SRowKernels* k :
          {GetRowKernels(ERowKernelLevel::Portable), GetRowKernels(ERowKernelLevel::SSE2),
           GetRowKernels(ERowKernelLevel::AVX2)}) {
@@ -284,7 +276,7 @@ TEST(RowKernels, KeyedCopyLeavesKeyPixelsAndConvertsOthers) {
 // with a gap between them (padding must stay as it was), rows that follow each other without
 // one (which whole copies move as one block), and a single row.
 TEST(RowKernels, RectanglesMatchThePortableRowsAtEveryLevel) {
-    InitTablesOnce();
+    EnsureBlendTables();
     struct Kernel {
         const char* name;
         std::function<void(const SRowKernels&, const BYTE*, BYTE*, std::size_t)> row;

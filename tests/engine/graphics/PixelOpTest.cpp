@@ -18,14 +18,6 @@ namespace R = PixelRef;
 
 namespace {
 
-void InitTablesOnce() {
-    static const bool done = [] {
-        InitBlendTables();
-        return true;
-    }();
-    (void)done;
-}
-
 enum class Family {
     Blend,
     Alpha,
@@ -290,17 +282,17 @@ void CheckOp(const OpCase& c, int count) {
 } // namespace
 
 TEST(PixelOp, EveryOperationMatchesTheReference) {
-    InitTablesOnce();
+    EnsureBlendTables();
     for (const OpCase& c : AllOps()) CheckOp(c, 20000);
 }
 
 TEST(PixelOp, DISABLED_EveryOperationMatchesTheReferenceLong) {
-    InitTablesOnce();
+    EnsureBlendTables();
     for (const OpCase& c : AllOps()) CheckOp(c, 20000000);
 }
 
 TEST(PixelOp, SubRate565PairEqualsTwoSinglePixels) {
-    InitTablesOnce();
+    EnsureBlendTables();
     std::mt19937 rng(7);
     for (int i = 0; i < 100000; ++i) {
         Pixel_RGB565x2 d, s;
@@ -318,7 +310,7 @@ TEST(PixelOp, SubRate565PairEqualsTwoSinglePixels) {
 
 // Values stated for single operations.
 TEST(PixelOp, StatedValues) {
-    InitTablesOnce();
+    EnsureBlendTables();
     auto w565 = [](WORD w) {
         Pixel_RGB565 p;
         p.SetWord(w);
@@ -404,7 +396,7 @@ TEST(PixelOp, StatedValues) {
 }
 
 TEST(PixelOp, BlendStatedValues) {
-    InitTablesOnce();
+    EnsureBlendTables();
     // Rate 0 keeps the colour, 255 copies it; XRGB byte 3 becomes 0 unless skipped.
     Pixel_XRGB8888 d{1, 2, 3, 0x44};
     PixBlend_XRGB8888_XRGB8888(d, Pixel_XRGB8888{9, 9, 9, 0x77}, 0);
@@ -449,7 +441,7 @@ TEST(PixelOp, BlendStatedValues) {
 }
 
 TEST(PixelOp, AlphaOverStatedValues) {
-    InitTablesOnce();
+    EnsureBlendTables();
     struct Case8 {
         BYTE sa, da, sc, dc;
         BYTE ra, rc;
