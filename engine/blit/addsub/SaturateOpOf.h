@@ -1,0 +1,30 @@
+// Which operation each saturating kind applies for each pair of pixel types.
+#pragma once
+
+#include "engine/blit/addsub/SaturateOp.h"
+
+namespace Tamberlo {
+
+// Kinds 2 and 3.
+template <ESurfaceType S, ESurfaceType D, ESat Op> struct SaturateOpOf {
+    using type = SaturateOp<S, D, Op>;
+};
+template <ESat Op> struct SaturateOpOf<SURFACE_RGB565, SURFACE_RGB565, Op> {
+    using type = SaturatePairOp<SURFACE_RGB565, Op>;
+};
+template <ESat Op> struct SaturateOpOf<SURFACE_RGB555, SURFACE_RGB555, Op> {
+    using type = SaturatePairOp<SURFACE_RGB555, Op>;
+};
+
+// Kinds 6 and 7.
+template <ESurfaceType S, ESurfaceType D, ESat Op> struct SaturateRateOpOf {
+    using type = SaturateRateOp<S, D, Op>;
+};
+template <ESat Op> struct SaturateRateOpOf<SURFACE_RGB565, SURFACE_RGB565, Op> {
+    using type = SaturateRatePairOp<SURFACE_RGB565, Op>;
+};
+template <ESat Op> struct SaturateRateOpOf<SURFACE_RGB555, SURFACE_RGB555, Op> {
+    using type = SaturateRatePairOp<SURFACE_RGB555, Op>;
+};
+
+} // namespace Tamberlo
