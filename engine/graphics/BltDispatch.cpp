@@ -165,7 +165,7 @@ constexpr Row kBlendRows[] = {ARCBOLT_STANDARD_PAIRS(BLEND_ROW)};
 constexpr Row kBlendKeyRows[] = {ARCBOLT_STANDARD_PAIRS(BLEND_KEY_ROW)};
 constexpr Row kMixRows[] = {ARCBOLT_STANDARD_PAIRS(MIX_ROW)};
 constexpr Row kMixKeyRows[] = {ARCBOLT_STANDARD_PAIRS(MIX_KEY_ROW)};
-// Kinds 2 to 9; the pairs without a body of their own use the body that serves them.
+// Kinds 2 to 9.
 #define ADD_ROW(S, D) OWN(Add, S, D),
 #define SUB_ROW(S, D) OWN(Sub, S, D),
 #define ADD_KEY_ROW(S, D) OWN(AddKey, S, D),
@@ -174,20 +174,14 @@ constexpr Row kMixKeyRows[] = {ARCBOLT_STANDARD_PAIRS(MIX_KEY_ROW)};
 #define SUB_RATE_ROW(S, D) OWN(SubRate, S, D),
 #define ADD_RATE_KEY_ROW(S, D) OWN(AddRateKey, S, D),
 #define SUB_RATE_KEY_ROW(S, D) OWN(SubRateKey, S, D),
-constexpr Row kAddRows[] = {ARCBOLT_ADDSUB_PAIRS(ADD_ROW) //
-                            ROW(XRGB8888, ARGB8888, BltAdd_ARGB8888_ARGB8888),
-                            ROW(XBGR8888, ABGR8888, BltAdd_ABGR8888_ABGR8888)};
-constexpr Row kSubRows[] = {ARCBOLT_ADDSUB_PAIRS(SUB_ROW) //
-                            ROW(XRGB8888, ARGB8888, BltSub_ARGB8888_ARGB8888),
-                            ROW(XBGR8888, ABGR8888, BltSub_ABGR8888_ABGR8888)};
-constexpr Row kAddKeyRows[] = {ARCBOLT_ADDSUB_KEY_PAIRS(ADD_KEY_ROW) //
-                               ROW(XBGR8888, XBGR8888, BltAddKey_XRGB8888_XRGB8888)};
-constexpr Row kSubKeyRows[] = {ARCBOLT_ADDSUB_KEY_PAIRS(SUB_KEY_ROW) //
-                               ROW(XBGR8888, XBGR8888, BltSubKey_XRGB8888_XRGB8888)};
+constexpr Row kAddRows[] = {ARCBOLT_STANDARD_PAIRS(ADD_ROW)};
+constexpr Row kSubRows[] = {ARCBOLT_STANDARD_PAIRS(SUB_ROW)};
+constexpr Row kAddKeyRows[] = {ARCBOLT_STANDARD_PAIRS(ADD_KEY_ROW)};
+constexpr Row kSubKeyRows[] = {ARCBOLT_STANDARD_PAIRS(SUB_KEY_ROW)};
 constexpr Row kAddRateRows[] = {ARCBOLT_STANDARD_PAIRS(ADD_RATE_ROW)};
 constexpr Row kSubRateRows[] = {ARCBOLT_STANDARD_PAIRS(SUB_RATE_ROW)};
-constexpr Row kAddRateKeyRows[] = {ARCBOLT_RATE_KEY_PAIRS(ADD_RATE_KEY_ROW)};
-constexpr Row kSubRateKeyRows[] = {ARCBOLT_RATE_KEY_PAIRS(SUB_RATE_KEY_ROW)};
+constexpr Row kAddRateKeyRows[] = {ARCBOLT_SAME_TYPE_PAIRS(ADD_RATE_KEY_ROW)};
+constexpr Row kSubRateKeyRows[] = {ARCBOLT_SAME_TYPE_PAIRS(SUB_RATE_KEY_ROW)};
 #undef ADD_ROW
 #undef SUB_ROW
 #undef ADD_KEY_ROW

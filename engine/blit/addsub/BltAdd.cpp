@@ -11,7 +11,7 @@ namespace Tamberlo {
         using Op = typename SaturateOpOf<SURFACE_##S, SURFACE_##D, ESat::Add>::type;               \
         return BltRows(src, dst, info, Op(op));                                                    \
     }
-ARCBOLT_ADDSUB_PAIRS(ARCBOLT_ADD_DEFINE)
+ARCBOLT_STANDARD_PAIRS(ARCBOLT_ADD_DEFINE)
 #undef ARCBOLT_ADD_DEFINE
 
 } // namespace Tamberlo

@@ -12,7 +12,7 @@ namespace Tamberlo {
         using Op = KeyedOp<SURFACE_##S, SaturateOp<SURFACE_##S, SURFACE_##D, ESat::Add>>;          \
         return BltRows(src, dst, info, Op(op));                                                    \
     }
-ARCBOLT_ADDSUB_KEY_PAIRS(ARCBOLT_ADD_KEY_DEFINE)
+ARCBOLT_STANDARD_PAIRS(ARCBOLT_ADD_KEY_DEFINE)
 #undef ARCBOLT_ADD_KEY_DEFINE
 
 } // namespace Tamberlo

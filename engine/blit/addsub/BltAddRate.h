@@ -2,7 +2,7 @@
 // ARCBOLT_STANDARD_PAIRS.
 #pragma once
 
-#include "engine/blit/addsub/AddSubPairs.h"
+#include "engine/blit/blend/BlendPairs.h"
 #include "engine/graphics/Blt.h"
 
 namespace Tamberlo {

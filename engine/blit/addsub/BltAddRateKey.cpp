@@ -12,7 +12,7 @@ namespace Tamberlo {
         using Op = KeyedOp<SURFACE_##S, SaturateRateOp<SURFACE_##S, SURFACE_##D, ESat::Add>>;      \
         return BltRows(src, dst, info, Op(op));                                                    \
     }
-ARCBOLT_RATE_KEY_PAIRS(ARCBOLT_ADD_RATE_KEY_DEFINE)
+ARCBOLT_SAME_TYPE_PAIRS(ARCBOLT_ADD_RATE_KEY_DEFINE)
 #undef ARCBOLT_ADD_RATE_KEY_DEFINE
 
 } // namespace Tamberlo

@@ -11,7 +11,7 @@ namespace Tamberlo {
         using Op = typename SaturateOpOf<SURFACE_##S, SURFACE_##D, ESat::Sub>::type;               \
         return BltRows(src, dst, info, Op(op));                                                    \
     }
-ARCBOLT_ADDSUB_PAIRS(ARCBOLT_SUB_DEFINE)
+ARCBOLT_STANDARD_PAIRS(ARCBOLT_SUB_DEFINE)
 #undef ARCBOLT_SUB_DEFINE
 
 } // namespace Tamberlo

@@ -227,20 +227,13 @@ const SSaturateKernels kAvx2 = {AddRectAvx2, AddRateRectAvx2, AddAlphaRectAvx2};
 } // namespace
 
 const SSaturateKernels* GetSaturateKernels(ERowKernelLevel level) {
-    // The row kernels of a level exist exactly when the processor has it.
-    if (!GetRowKernels(level)) return nullptr;
-    switch (level) {
-    case ERowKernelLevel::Portable:
-        return &kPortable;
+    // Indexed by level; the row kernels of a level exist exactly when the processor has it.
 #ifdef ARCBOLT_X86
-    case ERowKernelLevel::SSE2:
-        return &kSse2;
-    case ERowKernelLevel::AVX2:
-        return &kAvx2;
+    static const SSaturateKernels* const byLevel[] = {&kPortable, &kSse2, &kAvx2};
+#else
+    static const SSaturateKernels* const byLevel[] = {&kPortable, nullptr, nullptr};
 #endif
-    default:
-        return nullptr;
-    }
+    return GetRowKernels(level) ? byLevel[int(level)] : nullptr;
 }
 
 const SSaturateKernels& GetSaturateKernels() {
