@@ -224,22 +224,37 @@ TEST_F(SaturateBlt, StatedValues) {
     EXPECT_EQ(63 << 5, Word(Draw(BLT_ADD_RATE, k565, W(10 << 5), k565, W(60 << 5), 255)));
 }
 
-// An RGB565 row starting at an odd x: the single first and last pixels get the level of the
+// A 16-bit row starting at an odd x: the single first and last pixels get the level of the
 // pairs between them, so the row reads the same as at an even x.
 TEST_F(SaturateBlt, RateRowDoesNotDependOnItsAlignment) {
-    for (LONG x : {0, 1}) {
-        Bytes src, dst(2 * 9, 0);
-        for (int i = 0; i < 7; ++i) src.insert(src.end(), {0xFF, 0xFF});
-        Row s(k565, src), d(k565, dst);
-        const POINT pos{x, 0};
-        BltInfo info;
-        info.dstPos = &pos;
-        BltParam rate = 128;
-        ASSERT_EQ(0, d.info.Blt(BLT_ADD_RATE, &s.info, &info, &rate));
-        for (int i = 0; i < 9; ++i)
-            EXPECT_EQ(i >= x && i < x + 7 ? (16 << 11 | 33 << 5 | 16) : 0, Word(d.bytes, i))
-                << "x " << x << ", pixel " << i;
-    }
+    struct Case {
+        EBltKind kind;
+        ESurfaceType type;
+        int source, before, after; // rate 128 is level 8: 31 -> 16, 63 -> 33
+    };
+    const Case cases[] = {
+        {BLT_ADD_RATE, k565, 0xFFFF, 0, 16 << 11 | 33 << 5 | 16},
+        {BLT_SUB_RATE, k565, 0xFFFF, 0xFFFF, 15 << 11 | 30 << 5 | 15},
+        {BLT_ADD_RATE, k555, 0x7FFF, 0, 16 << 10 | 16 << 5 | 16},
+        {BLT_SUB_RATE, k555, 0x7FFF, 0x7FFF, 15 << 10 | 15 << 5 | 15},
+    };
+    for (const Case& c : cases)
+        for (LONG x : {0, 1}) {
+            Bytes src, dst;
+            for (int i = 0; i < 7; ++i)
+                src.insert(src.end(), {BYTE(c.source), BYTE(c.source >> 8)});
+            for (int i = 0; i < 9; ++i)
+                dst.insert(dst.end(), {BYTE(c.before), BYTE(c.before >> 8)});
+            Row s(c.type, src), d(c.type, dst);
+            const POINT pos{x, 0};
+            BltInfo info;
+            info.dstPos = &pos;
+            BltParam rate = 128;
+            ASSERT_EQ(0, d.info.Blt(c.kind, &s.info, &info, &rate));
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(i >= x && i < x + 7 ? c.after : c.before, Word(d.bytes, i))
+                    << "kind " << c.kind << ", type " << c.type << ", x " << x << ", pixel " << i;
+        }
 }
 
 TEST_F(SaturateBlt, KeyedKindsSkipTheKeyOnly) {
