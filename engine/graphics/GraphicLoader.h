@@ -6,6 +6,7 @@
 #include "engine/base/File.h"
 #include "engine/base/RefPtr.h"
 #include "engine/graphics/SurfaceInfo.h"
+#include "platform/BmpDecoder.h"
 #include "platform/ImageDecoder.h"
 #include "platform/SystemPalette.h"
 
@@ -27,9 +28,9 @@ public:
     // cannot receive it).
     virtual int Draw(CSurfaceInfo* target) = 0;
     // Decodes into a surface that has the picture's size (a smaller one is clipped): 0 done;
-    // bitmaps 2 compressed, 3 neither 16 nor 24 bits per pixel or rows that do not fit the
-    // file; dga 3 pixel data that cannot be read; -1 the picture must be drawn through Draw
-    // instead (also for a surface type the rows cannot be converted to).
+    // bitmaps 2 compressed, 3 neither 16 nor 24 bits per pixel; dga and other pictures 3
+    // pixel data that cannot be read; -1 the picture must be drawn through Draw instead
+    // (also for a surface type the rows cannot be converted to).
     virtual int Decode(CSurfaceInfo* surface) = 0;
     // Back to the empty state: 0.
     virtual int Release() = 0;
@@ -70,12 +71,13 @@ public:
     void FreePlugInMemory() {}
 
 private:
-    int DecodePicture(const ImageDecoder* decoder, CSurfaceInfo* surface, bool opaque);
+    int DecodePicture(const ImageDecoder* decoder, CSurfaceInfo* surface);
 
     IFile* m_file = nullptr;
     const BYTE* m_data = nullptr;       // file data while a bitmap is loaded
     const BYTE* m_bitmapInfo = nullptr; // its info header; set while a bitmap is loaded
     const BYTE* m_bitmapBits = nullptr; // its pixel rows
+    BitmapHeader m_bitmap;              // its checked headers
     bool m_dga = false;
     LONG m_dgaWidth = 0;
     LONG m_dgaHeight = 0;
