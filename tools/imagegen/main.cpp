@@ -1,5 +1,5 @@
 // imagegen OUTDIR: writes the image fixtures of the tests (bitmaps of every depth and row
-// order, run-length bitmaps, GIF, JPEG and PNG) into OUTDIR, all showing ImagePattern.
+// order, run-length bitmaps, GIF, JPEG, PNG and dga) into OUTDIR, all showing ImagePattern.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "engine/graphics/SurfaceInfo.h"
 #include "tools/imagegen/Pattern.h"
 
 namespace {
@@ -227,6 +228,30 @@ bool WritePng(const std::string& path, bool alpha) {
                                    nullptr) != 0;
 }
 
+// The pattern with its alpha as a dga image (raw), and the JPEG blocks tiled on 32 x 32 as a
+// compressed one.
+bool WriteDgas(const std::string& dir) {
+    using namespace Tamberlo;
+    std::vector<std::uint32_t> pattern, blocks;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            pattern.push_back(kColours[IndexAt(x, y, 16)] | std::uint32_t(AlphaAt(x, y)) << 24);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            blocks.push_back(JpegColourAt(x % kJpegSide, y % kJpegSide) | 0xFF000000u);
+    // Pixels of 0xAARRGGBB stored little-endian are ARGB8888.
+    Bytes a(pattern.size() * 4), b(blocks.size() * 4);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        for (int k = 0; k < 4; ++k) a[4 * i + k] = (pattern[i] >> (8 * k)) & 255;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (int k = 0; k < 4; ++k) b[4 * i + k] = (blocks[i] >> (8 * k)) & 255;
+    CSurfaceInfo sa, sb;
+    sa.Set(a.data(), kWidth * 4, SIZE{kWidth, kHeight}, SURFACE_ARGB8888);
+    sb.Set(b.data(), 32 * 4, SIZE{32, 32}, SURFACE_ARGB8888);
+    return sa.SaveDga(dir + "patternalpha.dga", nullptr, false) == 0 &&
+           sb.SaveDga(dir + "blocks.dga", nullptr, true) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +273,7 @@ int main(int argc, char** argv) {
     ok &= WriteJpeg(dir + "blocks.jpg");
     ok &= WritePng(dir + "pattern.png", false);
     ok &= WritePng(dir + "patternalpha.png", true);
+    ok &= WriteDgas(dir);
     if (!ok) {
         std::fprintf(stderr, "imagegen: writing into %s failed\n", dir.c_str());
         return 1;

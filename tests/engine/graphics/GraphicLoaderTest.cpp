@@ -86,23 +86,24 @@ struct FixtureCase {
     const char* name;
     int colours;  // colours of the pattern it holds
     int decode;   // Decode's answer (non-zero: drawn instead)
-    bool alpha;   // HasAlpha, and the file's alpha kept
+    bool alpha;   // HasAlpha
+    bool fileAlpha; // the pattern's alpha is stored in the file
 };
 
 const FixtureCase kFixtureCases[] = {
-    {"pattern1.bmp", 2, 3, false},      {"pattern2.bmp", 4, 3, false},
-    {"pattern4.bmp", 16, 3, false},     {"pattern8.bmp", 16, 3, false},
-    {"pattern8top.bmp", 16, 3, false},  {"pattern16.bmp", 16, 0, false},
-    {"pattern565.bmp", 16, 2, false},   {"pattern24.bmp", 16, 0, false},
-    {"pattern24top.bmp", 16, 0, false}, {"pattern32.bmp", 16, 3, false},
-    {"pattern8rle.bmp", 16, 2, false},  {"pattern4rle.bmp", 16, 2, false},
-    {"pattern.gif", 16, 0, false},      {"patterninterlaced.gif", 16, 0, false},
-    {"pattern.png", 16, 0, true},       {"patternalpha.png", 16, 0, true},
+    {"pattern1.bmp", 2, 3, false, false},      {"pattern2.bmp", 4, 3, false, false},
+    {"pattern4.bmp", 16, 3, false, false},     {"pattern8.bmp", 16, 3, false, false},
+    {"pattern8top.bmp", 16, 3, false, false},  {"pattern16.bmp", 16, 0, false, false},
+    {"pattern565.bmp", 16, 2, false, false},   {"pattern24.bmp", 16, 0, false, false},
+    {"pattern24top.bmp", 16, 0, false, false}, {"pattern32.bmp", 16, 3, false, false},
+    {"pattern8rle.bmp", 16, 2, false, false},  {"pattern4rle.bmp", 16, 2, false, false},
+    {"pattern.gif", 16, 0, false, false},      {"patterninterlaced.gif", 16, 0, false, false},
+    {"pattern.png", 16, 0, true, false},       {"patternalpha.png", 16, 0, true, true},
+    {"patternalpha.dga", 16, 0, true, true},
 };
 
 TEST(GraphicLoader, FixturesArriveInEveryScreenType) {
     for (const FixtureCase& c : kFixtureCases) {
-        const bool alphaFile = std::string(c.name) == "patternalpha.png";
         for (const auto& types : {std::vector<ESurfaceType>(std::begin(kOpaqueTypes), std::end(kOpaqueTypes)),
                                   std::vector<ESurfaceType>(std::begin(kAlphaTypes), std::end(kAlphaTypes))}) {
             for (ESurfaceType type : types) {
@@ -118,7 +119,7 @@ TEST(GraphicLoader, FixturesArriveInEveryScreenType) {
                 ASSERT_EQ(l.Into(s.info), 0);
                 EXPECT_EQ(l.decode, c.decode);
                 // Drawn pictures come out opaque; decoded ones keep the file's alpha.
-                const bool keepsAlpha = alphaFile && l.decode == 0;
+                const bool keepsAlpha = c.fileAlpha && l.decode == 0;
                 for (int y = 0; y < h; ++y) {
                     ASSERT_EQ(s.Row(y), Expected(PatternRow(y, c.colours, keepsAlpha), type))
                         << "row " << y;
@@ -146,6 +147,24 @@ TEST(GraphicLoader, JpegStaysCloseToItsSource) {
                     EXPECT_EQ(p[3], 0);
                 }
             }
+    }
+}
+
+TEST(GraphicLoader, CompressedDgaFixture) {
+    const std::string bytes = Slurp(kFixtures + "blocks.dga");
+    DgaImageHeader header;
+    ASSERT_TRUE(header.Read(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(header.compressed, 1u);
+    for (ESurfaceType type : {SURFACE_ARGB8888, SURFACE_RGB565A4, SURFACE_XRGB8888}) {
+        Loaded l(kFixtures + "blocks.dga");
+        Surface s(32, 32, type);
+        ASSERT_EQ(l.loader.Decode(&s.info), 0);
+        for (int y = 0; y < 32; ++y) {
+            std::vector<DWORD> row;
+            for (int x = 0; x < 32; ++x)
+                row.push_back(IP::JpegColourAt(x % IP::kJpegSide, y % IP::kJpegSide) | 0xFF000000);
+            ASSERT_EQ(s.Row(y), Expected(row, type)) << type << " row " << y;
+        }
     }
 }
 
