@@ -40,7 +40,8 @@ struct ChannelMask {
 
 class CRowWriter {
 public:
-    CRowWriter(const BYTE* data, const BitmapHeader& h) : m_data(data), m_h(h), m_row(h.width * 4u) {}
+    CRowWriter(const BYTE* data, const BitmapHeader& h)
+        : m_data(data), m_h(h), m_row(h.width * 4u) {}
 
     // The colour of palette entry i (black outside the table), opaque.
     void PutIndex(LONG x, unsigned i) {
@@ -201,7 +202,13 @@ int GetBitmap(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     case 0:
     case 3:
         switch (h.bitCount) {
-        case 1: case 2: case 4: case 8: case 16: case 24: case 32:
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
             return DecodePlain(data, h, sink);
         }
         return 1;

@@ -33,8 +33,8 @@ public:
             for (std::size_t i = 3; i < m_row.size(); i += 4) m_row[i] = 255;
             pixels = m_row.data();
         }
-        ConvertPixelRow(pixels, SURFACE_ARGB8888, m_surface->GetRow(y),
-                        m_surface->GetSurfaceType(), m_count);
+        ConvertPixelRow(pixels, SURFACE_ARGB8888, m_surface->GetRow(y), m_surface->GetSurfaceType(),
+                        m_count);
     }
 
 private:
@@ -73,8 +73,7 @@ int CGraphicLoader::Load(IFile* file) {
     Release();
     if (!file || !file->GetMemory()) return 1;
     m_file = file;
-    if (CheckBitmap() == 0 || CheckDga() == 0 || LoadOlePicture() == 0 ||
-        LoadPlugInPicture() == 0)
+    if (CheckBitmap() == 0 || CheckDga() == 0 || LoadOlePicture() == 0 || LoadPlugInPicture() == 0)
         return 0;
     Release();
     return 1;
@@ -193,8 +192,8 @@ int CGraphicLoader::LoadPlugInPicture() {
         Release();
         return 1;
     }
-    CDebugLog::Print("SPI_INFO %s %d %d %d", extension.c_str(), int(info.width),
-                     int(info.height), info.bitCount);
+    CDebugLog::Print("SPI_INFO %s %d %d %d", extension.c_str(), int(info.width), int(info.height),
+                     info.bitCount);
     m_plugIn = decoder;
     m_info = info;
     if (extension == "png") {

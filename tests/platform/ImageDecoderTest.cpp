@@ -13,7 +13,8 @@ namespace {
 // Keeps every row it is given, as 0xAARRGGBB values.
 class CRows : public IImageRowSink {
 public:
-    explicit CRows(LONG width, LONG height) : m_width(width), m_pixels(std::size_t(width) * height, 0x12345678) {}
+    explicit CRows(LONG width, LONG height)
+        : m_width(width), m_pixels(std::size_t(width) * height, 0x12345678) {}
     void PutRow(LONG y, const BYTE* p) override {
         ASSERT_GE(y, 0);
         ASSERT_LT(std::size_t(y) * m_width, m_pixels.size());
@@ -38,9 +39,9 @@ std::string Bitmap(LONG w, LONG h, int bits, DWORD compression, const std::strin
                    const std::string& pixels, DWORD coloursUsed = 0) {
     const DWORD offset = 54 + DWORD(extra.size());
     return "BM" + Le32(offset + DWORD(pixels.size())) + Le32(0) + Le32(offset) + Le32(40) +
-           Le32(DWORD(w)) + Le32(DWORD(h)) + std::string{1, 0, char(bits), 0} +
-           Le32(compression) + Le32(DWORD(pixels.size())) + Le32(0) + Le32(0) +
-           Le32(coloursUsed) + Le32(0) + extra + pixels;
+           Le32(DWORD(w)) + Le32(DWORD(h)) + std::string{1, 0, char(bits), 0} + Le32(compression) +
+           Le32(DWORD(pixels.size())) + Le32(0) + Le32(0) + Le32(coloursUsed) + Le32(0) + extra +
+           pixels;
 }
 
 const BYTE* Bytes(const std::string& s) {
@@ -86,8 +87,8 @@ TEST(ImageDecoder, ChoiceByLeadingBytesAndByExtension) {
 TEST(ImageDecoder, BitFieldMasksOfAnyWidth) {
     // 32 bits, 10-10-10 masks: 0x3FF red becomes 255; 16 bits, 4-4-4 masks widen by shifting.
     const std::string masks1010 = Le32(0x3FF00000) + Le32(0x000FFC00) + Le32(0x000003FF);
-    const std::string wide = Bitmap(2, 1, 32, 3, masks1010,
-                                    Le32(0x3FF00000 | (0x200 << 10) | 0x001) + Le32(0xC0000000));
+    const std::string wide =
+        Bitmap(2, 1, 32, 3, masks1010, Le32(0x3FF00000 | (0x200 << 10) | 0x001) + Le32(0xC0000000));
     CRows a(2, 1);
     ASSERT_EQ(Decode(wide, a), 0);
     EXPECT_EQ(a.At(0, 0), 0xFFFF8000u);
