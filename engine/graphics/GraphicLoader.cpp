@@ -101,7 +101,10 @@ int CGraphicLoader::Draw(CSurfaceInfo* target) {
     LONG width = 0, height = 0;
     GetSize(width, height);
     CSurfaceRowSink sink(target, width, true);
-    return decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0 ? 0 : 1;
+    if (decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0) return 0;
+    // A picture found by extension that fails to draw is let go.
+    if (decoder == m_plugIn) Release();
+    return 1;
 }
 
 int CGraphicLoader::Decode(CSurfaceInfo* surface) {

@@ -263,15 +263,46 @@ TEST(GraphicLoader, SmallerSurfaceIsClipped) {
 }
 
 TEST(GraphicLoader, SurfaceThatCannotReceiveRows) {
-    for (const char* name : {"pattern24.bmp", "pattern8.bmp", "pattern.png"}) {
-        Loaded l(kFixtures + name);
+    // PAL8 takes no row conversion: nothing is written, Decode asks for drawing (an 8-bit
+    // bitmap answers its own 3 first) and drawing fails.
+    const struct {
+        const char* name;
+        int decode;
+    } cases[] = {{"pattern24.bmp", -1},
+                 {"pattern8.bmp", 3},
+                 {"pattern.png", -1},
+                 {"pattern.gif", -1},
+                 {"patternalpha.dga", -1}};
+    for (const auto& c : cases) {
+        Loaded l(kFixtures + c.name);
         Surface pal(IP::kWidth, IP::kHeight, SURFACE_PAL8);
         const std::vector<BYTE> before = pal.bytes;
-        const int decode = l.loader.Decode(&pal.info);
-        EXPECT_TRUE(decode == -1 || decode == 3) << name;
-        EXPECT_EQ(l.loader.Draw(&pal.info), 1) << name;
-        EXPECT_EQ(pal.bytes, before);
+        EXPECT_EQ(l.loader.Decode(&pal.info), c.decode) << c.name;
+        EXPECT_EQ(l.loader.Draw(&pal.info), 1) << c.name;
+        EXPECT_EQ(pal.bytes, before) << c.name;
     }
+}
+
+TEST(GraphicLoader, PngThatFailsToDrawIsLetGo) {
+    CTempDir dir;
+    const std::string png = Slurp(kFixtures + "patternalpha.png");
+    Loaded l(dir.Write("half.png", png.substr(0, png.size() - 20)));
+    ASSERT_EQ(l.load, 0);
+    Surface s(IP::kWidth, IP::kHeight, SURFACE_ARGB8888);
+    EXPECT_EQ(l.loader.Decode(&s.info), 3);
+    EXPECT_EQ(l.loader.Draw(&s.info), 1);
+    LONG w = 0, h = 0;
+    EXPECT_EQ(l.loader.GetSize(w, h), 1);
+    EXPECT_FALSE(l.loader.HasAlpha());
+}
+
+TEST(GraphicLoader, DgaHasNoDrawing) {
+    Loaded l(kFixtures + "patternalpha.dga");
+    ASSERT_EQ(l.load, 0);
+    Surface s(IP::kWidth, IP::kHeight, SURFACE_RGB888);
+    const std::vector<BYTE> before = s.bytes;
+    EXPECT_EQ(l.loader.Draw(&s.info), 1);
+    EXPECT_EQ(s.bytes, before);
 }
 
 TEST(GraphicLoader, NothingLoaded) {
