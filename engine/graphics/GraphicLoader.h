@@ -25,7 +25,7 @@ public:
     // Draws the picture at (0, 0) in its full size, clipped to target, converted to the
     // target's pixel type and opaque (the stand-in for drawing on a device context): 0 drawn,
     // 1 failed (nothing loaded, a dga image, an undecodable picture, a target of a type that
-    // cannot receive it).
+    // cannot receive it). A picture found by extension that fails is let go (Release).
     virtual int Draw(CSurfaceInfo* target) = 0;
     // Decodes into a surface that has the picture's size (a smaller one is clipped): 0 done;
     // bitmaps 2 compressed, 3 neither 16 nor 24 bits per pixel; dga and other pictures 3
