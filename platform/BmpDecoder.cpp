@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace Platform {
+
 namespace {
 
 DWORD Read32(const BYTE* p) {
@@ -265,3 +267,5 @@ int ParseBitmapHeader(const BYTE* data, std::size_t size, BitmapHeader& out) {
 }
 
 const ImageDecoder kBmpDecoder = {"bmp", IsBitmap, GetBitmapInfo, GetBitmap};
+
+} // namespace Platform

@@ -7,6 +7,8 @@
 
 #include "platform/ImageDecoder.h"
 
+namespace Platform {
+
 // The parsed headers of a bitmap file whose headers, colour table and rows lie inside it.
 struct BitmapHeader {
     DWORD pixelOffset = 0; // file offset of the pixel rows
@@ -37,3 +39,5 @@ int ParseBitmapHeader(const BYTE* data, std::size_t size, BitmapHeader& out);
 
 // The bitmap decoder of the table in ImageDecoder.h.
 extern const ImageDecoder kBmpDecoder;
+
+} // namespace Platform

@@ -6,6 +6,8 @@
 
 #include <gif_lib.h>
 
+namespace Platform {
+
 namespace {
 
 struct MemoryReader {
@@ -145,3 +147,5 @@ int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
 } // namespace
 
 const ImageDecoder kGifDecoder = {"gif", IsGif, GetGifInfo, GetGif};
+
+} // namespace Platform

@@ -11,6 +11,8 @@
 
 namespace Tamberlo {
 
+using namespace Platform;
+
 namespace {
 
 // Can rows of type from be converted into this surface?

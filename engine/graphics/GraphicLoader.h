@@ -71,19 +71,19 @@ public:
     void FreePlugInMemory() {}
 
 private:
-    int DecodePicture(const ImageDecoder* decoder, CSurfaceInfo* surface);
+    int DecodePicture(const Platform::ImageDecoder* decoder, CSurfaceInfo* surface);
 
     IFile* m_file = nullptr;
     const BYTE* m_data = nullptr;       // file data while a bitmap is loaded
     const BYTE* m_bitmapInfo = nullptr; // its info header; set while a bitmap is loaded
     const BYTE* m_bitmapBits = nullptr; // its pixel rows
-    BitmapHeader m_bitmap;              // its checked headers
+    Platform::BitmapHeader m_bitmap;    // its checked headers
     bool m_dga = false;
     LONG m_dgaWidth = 0;
     LONG m_dgaHeight = 0;
-    const ImageDecoder* m_picture = nullptr; // chosen by leading bytes
-    const ImageDecoder* m_plugIn = nullptr;  // chosen by extension
-    ImageInfo m_info;                        // of the picture or plug-in picture
+    const Platform::ImageDecoder* m_picture = nullptr; // chosen by leading bytes
+    const Platform::ImageDecoder* m_plugIn = nullptr;  // chosen by extension
+    Platform::ImageInfo m_info;                        // of the picture or plug-in picture
 };
 
 class CGraphicLoaderFactory {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace Platform;
+
 namespace {
 
 // Keeps every row it is given, as 0xAARRGGBB values.
