@@ -1,6 +1,7 @@
 #include "engine/graphics/Plane.h"
 
 #include "engine/base/Exception.h"
+#include "engine/base/File.h"
 #include "engine/graphics/PlaneFactory.h"
 
 namespace Tamberlo {
@@ -86,6 +87,21 @@ int IPlane::Load(const std::string&) {
 
 int IPlane::Release() {
     return 0;
+}
+
+int IPlane::LoadPicture(const std::string& fileName, ESurfaceType) {
+    CFile file;
+    if (file.ReadWithSearchPath(fileName) != 0) return -1;
+    // No image loader in this build.
+    return -2;
+}
+
+int IPlane::SaveBitmap(const std::string&, const RECT*) {
+    return -1;
+}
+
+int IPlane::SaveDga(const std::string&, const RECT*, bool) {
+    return -1;
 }
 
 CSurfaceInfo* IPlane::GetSurfaceInfo() {
