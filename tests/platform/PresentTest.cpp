@@ -1,9 +1,11 @@
 #include "platform/Window.h"
+#include "support/Xvfb.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -74,6 +76,23 @@ TEST(Present, WiderClientAreaGetsBarsAndAScaledPicture) {
     EXPECT_TRUE(lit(12, 0));
     EXPECT_TRUE(lit(27, 11));
     EXPECT_FALSE(lit(28, 5));
+    DestroyWindow(hwnd);
+}
+
+TEST(Present, WindowIconFromBitmapBytes) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    RegisterWindowClass("PRESENT_TEST", &Quiet);
+    HWND hwnd =
+        CreateWindowExA(0, "PRESENT_TEST", "p", WS_CAPTION | WS_VISIBLE, 0, 0, 8, 6, nullptr);
+    ASSERT_NE(hwnd, nullptr) << GetLastWindowError();
+    std::string icon = TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/data/IDI_ICON1.bmp");
+    ASSERT_FALSE(icon.empty());
+    EXPECT_TRUE(SetWindowIconBmp(hwnd, icon.data(), icon.size()));
+    EXPECT_FALSE(SetWindowIconBmp(hwnd, icon.data(), 40)) << "cut short";
+    EXPECT_FALSE(SetWindowIconBmp(hwnd, "not a bitmap", 12));
+    EXPECT_FALSE(SetWindowIconBmp(nullptr, icon.data(), icon.size()));
+    std::vector<std::uint32_t> pixels(4, 0xFF00FF00u);
+    EXPECT_TRUE(SetWindowIcon(hwnd, pixels.data(), 2, 2));
     DestroyWindow(hwnd);
 }
 
