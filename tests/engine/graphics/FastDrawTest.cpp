@@ -3,7 +3,7 @@
 #include "engine/graphics/PlaneFactory.h"
 #include "platform/DisplayDevice.h"
 #include "platform/SystemPalette.h"
-#include "support/LogCapture.h"
+#include "support/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,38 +13,12 @@ using namespace Tamberlo;
 
 namespace {
 
-class Screen : public ::testing::Test {
+// Pixels compared without their alpha byte.
+class Screen : public TestSupport::CScreenFixture {
 protected:
-    void TearDown() override {
-        m_screen.Release();
-        Platform::SetFakeDisplayPixelType(0);
-        Platform::SetRefuseFullScreenMode(false);
-        Platform::SetRefuseDevice(false);
-    }
-    void MakeScreen(int displayType) {
-        Platform::SetFakeDisplayPixelType(displayType);
-        m_screen = CreateFastDrawForThread();
-        m_screen->ChangeDisplay(false, 32, 24, 32);
-    }
-    // Lets the display take another pixel type and runs a display change.
-    void SwitchDisplay(int displayType) {
-        Platform::SetFakeDisplayPixelType(displayType);
-        m_screen->ChangeDisplay(false, 0, 0, 32);
-        ASSERT_FALSE(m_screen->IsChangeFailed());
-    }
     static DWORD Pixel(IPlane& plane, LONG x, LONG y) {
-        DWORD colour = 0xDEADBEEF;
-        EXPECT_EQ(plane.GetSurfaceInfo()->GetPixel(x, y, colour), 0);
-        return colour & 0xFFFFFF;
+        return CScreenFixture::Pixel(plane, x, y) & 0xFFFFFF;
     }
-    static void Paint(IPlane& plane, DWORD colour, RECT rect) {
-        DWORD fill = plane.GetFillColor();
-        plane.SetFillColor(colour);
-        plane.Clear(&rect);
-        plane.SetFillColor(fill);
-    }
-
-    DTL::CRefPtr<CFastDraw> m_screen;
 };
 
 TEST_F(Screen, NoModeUntilTheFirstChange) {
