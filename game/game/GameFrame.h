@@ -20,7 +20,7 @@ public:
     // while the window is active, the draw pass every frame, then the frame wait.
     int Main() override;
     // Sends the window a close request, which asks the quit question.
-    void RequestClose();
+    virtual void RequestClose();
 
     // The virtual keys; null outside Main.
     CGameKeyMapper* GetInput() { return m_input.get(); }
