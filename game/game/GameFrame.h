@@ -4,6 +4,7 @@
 #include "engine/base/AppRoutine.h"
 #include "engine/base/RefPtr.h"
 #include "engine/graphics/FastDraw.h"
+#include "engine/sound/SoundCache.h"
 #include "game/game/GameKeyMapper.h"
 
 #include <memory>
@@ -33,7 +34,7 @@ public:
     // Makes the screen (windowed, 800 x 600, 32 bits), the task context, the screen fade and
     // the scene manager (asked to jump to the logo scene), then runs the frame loop until the
     // application is asked to stop: pump, the update pass while the window is active, the
-    // draw pass every frame, then the frame wait.
+    // draw pass every frame, the sound effects' frame step, then the frame wait.
     int Main() override;
     // Sends the window a close request, which asks the quit question.
     virtual void RequestClose();
@@ -44,6 +45,8 @@ public:
     CGameKeyMapper* GetInput() { return m_input.get(); }
     // The screen; null outside Main.
     Tamberlo::CFastDraw* GetScreen() { return m_screen.GetPointer(); }
+    // The sound effects, stepped once a frame after the present.
+    Tamberlo::CSoundCache& GetSoundEffects() { return m_soundEffects; }
     // Null outside Main.
     Brim::Movie::CScreenFade* GetScreenFade() { return m_fade.get(); }
     Brim::Task::CSceneManager* GetSceneManager() { return m_sceneManager.get(); }
@@ -66,6 +69,7 @@ private:
 
     std::unique_ptr<CGameKeyMapper> m_input;
     Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;
+    Tamberlo::CSoundCache m_soundEffects;
     // A holder of the screen's back plane that does not own it: the draw target.
     Tamberlo::DTL::CRefPtr<Tamberlo::IPlane> m_backPlane;
     std::unique_ptr<Brim::Task::CTaskContext> m_context;
