@@ -1,0 +1,102 @@
+// Quad-mapped blit requests with arbitrary points, clips, end flags, kinds, pixel types and
+// rotation set-ups must stay inside both surfaces.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/base/Exception.h"
+#include "engine/blit/morph/MorphInfo.h"
+#include "engine/graphics/BlendTable.h"
+#include "engine/graphics/SurfaceInfo.h"
+
+using namespace Tamberlo;
+
+namespace {
+
+struct Reader {
+    const std::uint8_t* data;
+    std::size_t size;
+    template <class T> T Get() {
+        T v{};
+        const std::size_t n = size < sizeof(T) ? size : sizeof(T);
+        std::memcpy(&v, data, n);
+        data += n;
+        size -= n;
+        return v;
+    }
+};
+
+// Small values most of the time, any 32-bit value now and then.
+LONG Coord(Reader& r) {
+    const std::uint8_t form = r.Get<std::uint8_t>();
+    if (form < 220) return LONG(r.Get<std::int8_t>());
+    return r.Get<LONG>();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    EnsureBlendTables();
+    Reader r{data, size};
+    static const int kKinds[] = {BLT_COPY, BLT_COPY_KEY, BLT_ALPHA, BLT_BLEND, BLT_ADD, 255};
+    const int kind = kKinds[r.Get<std::uint8_t>() % 6];
+    const auto st = static_cast<ESurfaceType>(r.Get<std::uint8_t>() % 15);
+    const auto dt = static_cast<ESurfaceType>(r.Get<std::uint8_t>() % 15);
+    const LONG sw = r.Get<std::uint8_t>() % 20, sh = r.Get<std::uint8_t>() % 20;
+    const LONG dw = r.Get<std::uint8_t>() % 24, dh = r.Get<std::uint8_t>() % 24;
+    const std::uint8_t flags = r.Get<std::uint8_t>();
+
+    // Exactly sized buffers, so that any stray byte is outside its allocation.
+    const LONG sPitch = sw * GetSurfaceBytesPerPixel(st);
+    const LONG dPitch = dw * GetSurfaceBytesPerPixel(dt);
+    std::vector<BYTE> sBytes(std::size_t(sPitch) * sh), dBytes(std::size_t(dPitch) * dh);
+    for (auto& b : sBytes) b = r.Get<BYTE>();
+    CSurfaceInfo src, dst;
+    src.Set(sBytes.empty() ? nullptr : sBytes.data(), sPitch, SIZE{sw, sh}, st);
+    dst.Set(dBytes.empty() ? nullptr : dBytes.data(), dPitch, SIZE{dw, dh}, dt);
+    src.SetColorKey(r.Get<DWORD>());
+
+    RECT clip{Coord(r), Coord(r), Coord(r), Coord(r)};
+    LONG rate = r.Get<LONG>();
+    MorphInfo info;
+    POINT corners[4], points[4];
+    RECT whole;
+    std::vector<POINT> sp, dp;
+    if (flags & 1) {
+        // Through the rotation set-up.
+        RECT part{Coord(r), Coord(r), Coord(r), Coord(r)};
+        const LONG x = Coord(r), y = Coord(r), angle = Coord(r), zoom = r.Get<LONG>();
+        int got;
+        try {
+            if (flags & 2) {
+                got = CSurfaceInfo::CalcRotateZoomPoints(&info, &src, x, y, angle, zoom,
+                                                         r.Get<std::uint8_t>() % 6,
+                                                         (flags & 4) ? &part : nullptr,
+                                                         (flags & 8) ? &clip : nullptr, &whole,
+                                                         corners, points);
+            } else {
+                got = CSurfaceInfo::CalcRotateZoomXYPoints(
+                    &info, &src, x, y, angle, zoom, r.Get<LONG>(), Coord(r), Coord(r),
+                    (flags & 4) ? &part : nullptr, (flags & 8) ? &clip : nullptr, &whole, corners,
+                    points);
+            }
+        } catch (const DTL::CException&) {
+            return 0;
+        }
+        if (got != 0) return 0;
+    } else {
+        const int n = r.Get<std::uint8_t>() % 9;
+        for (int i = 0; i < n; ++i) {
+            sp.push_back({Coord(r), Coord(r)});
+            dp.push_back({Coord(r), Coord(r)});
+        }
+        info.srcPoints = sp.data();
+        info.dstPoints = dp.data();
+        info.dstClip = (flags & 8) ? &clip : nullptr;
+        info.exclusiveEnd = (flags & 16) ? 1 : 0;
+        info.pointCount = n;
+    }
+    dst.Morph(static_cast<EBltKind>(kind), &src, &info, (flags & 32) ? nullptr : &rate);
+    return 0;
+}
