@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/blit/morph/MorphInfo.h"
@@ -64,6 +65,11 @@ private:
     LONG m_row = 0, m_last = -1;
 };
 
+namespace MorphScanDetail {
+template <class Op>
+concept RowSpan = requires(const Op& op, const BYTE* s, BYTE* d, LONG n) { op.RowSpan(s, d, n); };
+} // namespace MorphScanDetail
+
 // Runs the walk over info and calls op(source pixel, destination pixel) for every visited
 // pixel. -1 when a pointer is null (nothing read), else 0.
 template <class Op>
@@ -84,7 +90,21 @@ int MorphScanConvert(const CSurfaceInfo* src, CSurfaceInfo* dst, const MorphInfo
         const BYTE* base = sPixels + s.v * sPitch + s.u * sb;
         std::int64_t au = s.au;
         LONG n = s.x1 - s.x0 + 1;
-        if (s.sv == 0) {
+        if constexpr (MorphScanDetail::RowSpan<Op>) {
+            // Operations with a whole-row form get the span's samples gathered into one row.
+            constexpr LONG kChunk = 256;
+            BYTE gathered[kChunk * sb];
+            std::int64_t av = s.av;
+            while (n > 0) {
+                const LONG count = n < kChunk ? n : kChunk;
+                BYTE* g = gathered;
+                for (LONG i = 0; i < count; ++i, g += sb, au += s.su, av += s.sv)
+                    std::memcpy(g, base + (av >> 18) * sPitch + (au >> 18) * sb, sb);
+                op.RowSpan(gathered, d, count);
+                d += count * db;
+                n -= count;
+            }
+        } else if (s.sv == 0) {
             // The span stays on one source row.
             const BYTE* row = base + (s.av >> 18) * sPitch;
             for (; n > 0; --n, d += db, au += s.su) op(row + (au >> 18) * sb, d);
