@@ -130,6 +130,7 @@ const Case kCases[] = {
     {"555 r255", B, k555, k555, W(0xFFFF), W(0), 255, W(0x7FFF)},
     {"565A4 a15 r254", B, k565A4, k565, WA(0xFFFF, 15, 0), W(0), 254, W(0xE75C)},
     {"565A4 a15 r128", B, k565A4, k565, WA(0xFFFF, 15, 0), W(0), 128, W(0x73AE)},
+    {"565A4 alpha 0x1F counts 15", B, k565A4, k565, WA(0xD6B5, 0x1F, 0), W(0), 255, W(0xD6B5)},
     {"565A4 equal colour blended", B, k565A4, k565, WA(0x1234, 8, 0), W(0x1234), 128, W(0x0A13)},
     {"XRGB r0 sets X 0", B, kX, kX, {9, 9, 9, 0}, {1, 2, 3, 0x55}, 0, {1, 2, 3, 0}},
     {"XRGB r0 equal untouched", B, kX, kX, {1, 2, 3, 0}, {1, 2, 3, 0x55}, 0, {1, 2, 3, 0x55}},

@@ -203,6 +203,33 @@ struct NoOp {
     void operator()(const BYTE*, BYTE*) const { ADD_FAILURE(); }
 };
 
+TEST(MorphScanConvert, ClipBeyondTheDestinationIsCutToIt) {
+    Quad q;
+    q.dst = {{-5, -3}, {25, 2}, {18, 20}, {-2, 14}};
+    q.src = {{0, 0}, {9, 0}, {9, 7}, {0, 7}};
+    const Result whole = Draw(q, 10, 8, 20, 16);
+    q.hasClip = true;
+    q.clip = {-100, -50, 500, 400};
+    EXPECT_EQ(Draw(q, 10, 8, 20, 16).pixels, whole.pixels);
+}
+
+// Corners beyond the 14.18 range are carried in 64 bits: a quad of 18001 x 18001 pixels round
+// the destination covers it and samples the middle of the source there.
+TEST(MorphScanConvert, CornersBeyondTheFixedPointRangeDrawCorrectly) {
+    Quad q;
+    q.dst = {{-9000, -9000}, {9000, -9000}, {9000, 9000}, {-9000, 9000}};
+    q.src = {{0, 0}, {7, 0}, {7, 7}, {0, 7}};
+    for (bool e : {false, true}) {
+        q.exclusiveEnd = e;
+        const Result r = Draw(q, 8, 8, 16, 13);
+        ASSERT_EQ(r.Count(), 16 * 13);
+        for (DWORD p : r.pixels) {
+            EXPECT_TRUE((p & 0xFFFF) == 3 || (p & 0xFFFF) == 4) << std::hex << p;
+            EXPECT_TRUE((p >> 16) == 3 || (p >> 16) == 4) << std::hex << p;
+        }
+    }
+}
+
 TEST(MorphScanConvert, NullPointersAnswerMinusOne) {
     CSurfaceInfo a, b;
     MorphInfo info;
