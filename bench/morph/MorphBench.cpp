@@ -112,54 +112,74 @@ pixman_fixed_t Fx(double v) {
     return pixman_double_to_fixed(v);
 }
 
+// One pixman composite: the destination-to-source transform and the destination box.
+struct PixmanJob {
+    pixman_transform_t m;
+    int x = 0, y = 0, w = 0, h = 0;
+    // The box round the points, cut to the plane.
+    void SetBox(const POINT* p, int n) {
+        int x0 = kW, y0 = kH, x1 = 0, y1 = 0;
+        for (int i = 0; i < n; ++i) {
+            x0 = std::min<int>(x0, p[i].x), y0 = std::min<int>(y0, p[i].y);
+            x1 = std::max<int>(x1, p[i].x + 1), y1 = std::max<int>(y1, p[i].y + 1);
+        }
+        x = std::max(x0, 0), y = std::max(y0, 0);
+        w = std::min(x1, kW) - x, h = std::min(y1, kH) - y;
+    }
+};
+
+// The sprite and the plane as pixman images, and the composites of one iteration.
+struct PixmanRun {
+    pixman_image_t* src;
+    pixman_image_t* dst;
+    pixman_image_t* mask = nullptr;
+    PixmanRun(Sprite& sprite, pixman_format_code_t format, Plane& plane) {
+        src = pixman_image_create_bits(format, kSprite, kSprite,
+                                       reinterpret_cast<uint32_t*>(sprite.pixels.data()), kSprite * 4);
+        dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH,
+                                       reinterpret_cast<uint32_t*>(plane.pixels.data()), kW * 4);
+        pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    }
+    ~PixmanRun() {
+        if (mask) pixman_image_unref(mask);
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+    }
+    void Draw(std::vector<PixmanJob>& jobs) {
+        for (PixmanJob& j : jobs) {
+            pixman_image_set_transform(src, &j.m);
+            pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, j.x, j.y, 0, 0, j.x, j.y, j.w,
+                                     j.h);
+        }
+    }
+};
+
 void PixmanRotate(benchmark::State& state, LONG zoom) {
     Plane plane;
     Sprite sprite(SURFACE_ARGB8888, 7);
     std::vector<Turn> turns = MakeTurns(sprite, zoom);
     std::vector<const MorphInfo*> set;
     for (Turn& t : turns) set.push_back(&t.info);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSprite, kSprite,
-                                                   reinterpret_cast<uint32_t*>(sprite.pixels.data()),
-                                                   kSprite * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH,
-                                                   reinterpret_cast<uint32_t*>(plane.pixels.data()),
-                                                   kW * 4);
-    pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    struct Job {
-        pixman_transform_t m;
-        int x, y, w, h;
-    };
-    std::vector<Job> jobs;
+    PixmanRun run(sprite, PIXMAN_a8r8g8b8, plane);
+    std::vector<PixmanJob> jobs;
     const double z = zoom / 65536.0;
     for (int a = 0; a < 512; ++a) {
         const Turn& t = turns[a];
         const double th = a * M_PI / 256, c = std::cos(th) / z, s = std::sin(th) / z;
         const double sc = kSprite / 2.0;
         // Destination to source: turned back about the centre, zoomed down.
-        Job j;
+        PixmanJob j;
         pixman_transform_t& m = j.m;
         m.matrix[0][0] = Fx(c), m.matrix[0][1] = Fx(s), m.matrix[0][2] = Fx(sc - c * t.cx - s * t.cy);
         m.matrix[1][0] = Fx(-s), m.matrix[1][1] = Fx(c), m.matrix[1][2] = Fx(sc + s * t.cx - c * t.cy);
         m.matrix[2][0] = 0, m.matrix[2][1] = 0, m.matrix[2][2] = pixman_fixed_1;
-        int x0 = kW, y0 = kH, x1 = 0, y1 = 0;
-        for (const POINT& p : t.points) {
-            x0 = std::min<int>(x0, p.x), y0 = std::min<int>(y0, p.y);
-            x1 = std::max<int>(x1, p.x + 1), y1 = std::max<int>(y1, p.y + 1);
-        }
-        j.x = std::max(x0, 0), j.y = std::max(y0, 0);
-        j.w = std::min(x1, kW) - j.x, j.h = std::min(y1, kH) - j.y;
+        j.SetBox(t.points, 4);
         jobs.push_back(j);
     }
     for (auto _ : state) {
-        for (Job& j : jobs) {
-            pixman_image_set_transform(src, &j.m);
-            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, j.x, j.y, 0, 0, j.x, j.y,
-                                     j.w, j.h);
-        }
+        run.Draw(jobs);
         benchmark::ClobberMemory();
     }
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
     Report(state, Covered(set, &sprite.info));
 }
 
@@ -278,49 +298,26 @@ void PixmanQuads(benchmark::State& state) {
     Plane plane;
     Sprite sprite(SURFACE_XRGB8888, 11);
     QuadSet q = MakeQuads();
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSprite, kSprite,
-                                                   reinterpret_cast<uint32_t*>(sprite.pixels.data()),
-                                                   kSprite * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH,
-                                                   reinterpret_cast<uint32_t*>(plane.pixels.data()),
-                                                   kW * 4);
+    PixmanRun run(sprite, PIXMAN_x8r8g8b8, plane);
     const pixman_color_t half{0, 0, 0, 0x8080};
-    pixman_image_t* mask = pixman_image_create_solid_fill(&half);
-    pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    struct Job {
-        pixman_transform_t m;
-        int x, y, w, h;
-    };
-    std::vector<Job> jobs;
+    run.mask = pixman_image_create_solid_fill(&half);
+    std::vector<PixmanJob> jobs;
     for (const auto& p : q.dst) {
         // Destination to unit square, then to source pixels.
         const M3 inv = Inverse(SquareToQuad(p));
-        Job j;
+        PixmanJob j;
         for (int i = 0; i < 3; ++i)
             for (int k = 0; k < 3; ++k) {
                 const double scale = i < 2 ? kSprite : 1.0;
                 j.m.matrix[i][k] = Fx(inv[i][k] * scale);
             }
-        int x0 = kW, y0 = kH, x1 = 0, y1 = 0;
-        for (const POINT& c : p) {
-            x0 = std::min<int>(x0, c.x), y0 = std::min<int>(y0, c.y);
-            x1 = std::max<int>(x1, c.x + 1), y1 = std::max<int>(y1, c.y + 1);
-        }
-        j.x = std::max(x0, 0), j.y = std::max(y0, 0);
-        j.w = std::min(x1, kW) - j.x, j.h = std::min(y1, kH) - j.y;
+        j.SetBox(p.data(), 4);
         jobs.push_back(j);
     }
     for (auto _ : state) {
-        for (Job& j : jobs) {
-            pixman_image_set_transform(src, &j.m);
-            pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, j.x, j.y, 0, 0, j.x, j.y,
-                                     j.w, j.h);
-        }
+        run.Draw(jobs);
         benchmark::ClobberMemory();
     }
-    pixman_image_unref(mask);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
     std::vector<const MorphInfo*> set;
     for (const MorphInfo& m : q.infos) set.push_back(&m);
     Report(state, Covered(set, &sprite.info));

@@ -9,36 +9,13 @@
 #include "engine/blit/morph/MorphInfo.h"
 #include "engine/graphics/BlendTable.h"
 #include "engine/graphics/SurfaceInfo.h"
+#include "tests/fuzz/FuzzReader.h"
 
 using namespace Tamberlo;
 
-namespace {
-
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size;
-    template <class T> T Get() {
-        T v{};
-        const std::size_t n = size < sizeof(T) ? size : sizeof(T);
-        std::memcpy(&v, data, n);
-        data += n;
-        size -= n;
-        return v;
-    }
-};
-
-// Small values most of the time, any 32-bit value now and then.
-LONG Coord(Reader& r) {
-    const std::uint8_t form = r.Get<std::uint8_t>();
-    if (form < 220) return LONG(r.Get<std::int8_t>());
-    return r.Get<LONG>();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnsureBlendTables();
-    Reader r{data, size};
+    FuzzReader r{data, size};
     static const int kKinds[] = {BLT_COPY, BLT_COPY_KEY, BLT_ALPHA, BLT_BLEND, BLT_ADD, 255};
     const int kind = kKinds[r.Get<std::uint8_t>() % 6];
     const auto st = static_cast<ESurfaceType>(r.Get<std::uint8_t>() % 15);
@@ -57,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dst.Set(dBytes.empty() ? nullptr : dBytes.data(), dPitch, SIZE{dw, dh}, dt);
     src.SetColorKey(r.Get<DWORD>());
 
-    RECT clip{Coord(r), Coord(r), Coord(r), Coord(r)};
+    RECT clip{r.Coord(220), r.Coord(220), r.Coord(220), r.Coord(220)};
     LONG rate = r.Get<LONG>();
     MorphInfo info;
     POINT corners[4], points[4];
@@ -65,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<POINT> sp, dp;
     if (flags & 1) {
         // Through the rotation set-up.
-        RECT part{Coord(r), Coord(r), Coord(r), Coord(r)};
-        const LONG x = Coord(r), y = Coord(r), angle = Coord(r), zoom = r.Get<LONG>();
+        RECT part{r.Coord(220), r.Coord(220), r.Coord(220), r.Coord(220)};
+        const LONG x = r.Coord(220), y = r.Coord(220), angle = r.Coord(220), zoom = r.Get<LONG>();
         int got;
         try {
             if (flags & 2) {
@@ -77,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          corners, points);
             } else {
                 got = CSurfaceInfo::CalcRotateZoomXYPoints(
-                    &info, &src, x, y, angle, zoom, r.Get<LONG>(), Coord(r), Coord(r),
+                    &info, &src, x, y, angle, zoom, r.Get<LONG>(), r.Coord(220), r.Coord(220),
                     (flags & 4) ? &part : nullptr, (flags & 8) ? &clip : nullptr, &whole, corners,
                     points);
             }
@@ -88,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const int n = r.Get<std::uint8_t>() % 9;
         for (int i = 0; i < n; ++i) {
-            sp.push_back({Coord(r), Coord(r)});
-            dp.push_back({Coord(r), Coord(r)});
+            sp.push_back({r.Coord(220), r.Coord(220)});
+            dp.push_back({r.Coord(220), r.Coord(220)});
         }
         info.srcPoints = sp.data();
         info.dstPoints = dp.data();

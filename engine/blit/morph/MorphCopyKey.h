@@ -3,32 +3,15 @@
 // itself, XBGR8888 onto itself and ABGR8888 onto itself share the body of their first pair.
 #pragma once
 
+#include "engine/blit/morph/MorphCopy.h"
 #include "engine/blit/morph/MorphInfo.h"
 
 namespace Tamberlo {
 
+// The pairs of the plain copy, and ARGB8888 onto itself, which compares the colour only.
 #define ARCBOLT_MORPH_COPY_KEY_BODIES(X)                                                           \
-    X(RGB565, RGB565)                                                                              \
-    X(RGB888, RGB888)                                                                              \
-    X(BGR888, BGR888)                                                                              \
-    X(XRGB8888, XRGB8888)                                                                          \
-    X(RGB565A4, RGB565)                                                                            \
-    X(RGB555A4, RGB555)                                                                            \
-    X(ARGB8888, RGB888)                                                                            \
-    X(ABGR8888, BGR888)                                                                            \
-    X(ARGB8888, XRGB8888)                                                                          \
-    X(ABGR8888, XBGR8888)                                                                          \
-    X(RGB565, RGB565A4)                                                                            \
-    X(RGB565A4, RGB565A4)                                                                          \
-    X(ARGB8888, ARGB8888)                                                                          \
-    X(RGB888, ARGB8888)                                                                            \
-    X(BGR888, ARGB8888)                                                                            \
-    X(XRGB8888, ARGB8888)                                                                          \
-    X(XBGR8888, ARGB8888)                                                                          \
-    X(RGB888, ABGR8888)                                                                            \
-    X(BGR888, ABGR8888)                                                                            \
-    X(XRGB8888, ABGR8888)                                                                          \
-    X(XBGR8888, ABGR8888)
+    ARCBOLT_MORPH_COPY_BODIES(X)                                                                   \
+    X(ARGB8888, ARGB8888)
 
 #define ARCBOLT_DECLARE_MORPH_COPY_KEY(S, D)                                                       \
     int MorphCopyKey_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, DWORD key,                    \

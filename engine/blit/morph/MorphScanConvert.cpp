@@ -42,12 +42,8 @@ bool CMorphScanConvert::Begin(const CSurfaceInfo* src, const CSurfaceInfo* dst,
     const POINT* P = info->dstPoints;
     for (LONG i = 0; i < n; ++i)
         if (!InRange(P[i].x) || !InRange(P[i].y)) return false;
-    // Source points clamped into the source: every sample lies between them.
-    m_srcClamped.resize(std::size_t(n));
-    for (LONG i = 0; i < n; ++i) {
-        m_srcClamped[i].x = std::clamp<LONG>(info->srcPoints[i].x, 0, sw - 1);
-        m_srcClamped[i].y = std::clamp<LONG>(info->srcPoints[i].y, 0, sh - 1);
-    }
+    m_srcWidth = sw;
+    m_srcHeight = sh;
 
     // The leftmost of the highest points and the rightmost of the lowest.
     LONG top = 0, bottom = 0;
@@ -68,12 +64,10 @@ bool CMorphScanConvert::Begin(const CSurfaceInfo* src, const CSurfaceInfo* dst,
                                std::int64_t(prev.y - t.y) * (next.x - t.x);
     const int leftStep = cross > 0 ? 1 : -1;
 
-    m_dstEdges.clear();
-    m_srcEdges.clear();
-    m_dstEdges.reserve(std::size_t(n) * 2);
-    m_srcEdges.reserve(std::size_t(n) * 2);
-    if (!BuildChain(P, m_srcClamped.data(), n, top, bottom, leftStep, m_left)) return false;
-    if (!BuildChain(P, m_srcClamped.data(), n, top, bottom, -leftStep, m_right)) return false;
+    m_edges.clear();
+    m_edges.reserve(std::size_t(n));
+    if (!BuildChain(info, top, bottom, leftStep, m_left)) return false;
+    if (!BuildChain(info, top, bottom, -leftStep, m_right)) return false;
 
     if (c.bottom - 1 < topY || bottomY < c.top) return false;
     const LONG first = std::max(topY, c.top);
@@ -87,30 +81,37 @@ bool CMorphScanConvert::Begin(const CSurfaceInfo* src, const CSurfaceInfo* dst,
     return true;
 }
 
+// A source point clamped into the source: every sample lies between the chains' points.
+POINT CMorphScanConvert::ClampedSource(const POINT& p) const {
+    return POINT{std::clamp<LONG>(p.x, 0, m_srcWidth - 1), std::clamp<LONG>(p.y, 0, m_srcHeight - 1)};
+}
+
 // The edges from top to bottom going step by step round the polygon; edges of zero height
 // are left out. false when the chain's rows go back up or no edge is left.
-bool CMorphScanConvert::BuildChain(const POINT* dstPoints, const POINT* srcPoints, LONG n,
-                                   LONG top, LONG bottom, int step, Chain& chain) {
+bool CMorphScanConvert::BuildChain(const MorphInfo* info, LONG top, LONG bottom, int step,
+                                   Chain& chain) {
+    const LONG n = info->pointCount;
     chain = Chain{};
-    chain.first = m_dstEdges.size();
+    chain.first = m_edges.size();
     for (LONG i = top; i != bottom;) {
         const LONG j = LONG((i + step + n) % n);
-        const POINT& a = dstPoints[i];
-        const POINT& b = dstPoints[j];
+        const POINT& a = info->dstPoints[i];
+        const POINT& b = info->dstPoints[j];
         if (b.y < a.y) return false;
         if (b.y > a.y) {
-            m_dstEdges.push_back({a.x, a.y, b.x, b.y});
-            m_srcEdges.push_back({srcPoints[i].x, srcPoints[i].y, srcPoints[j].x, srcPoints[j].y});
+            const POINT sa = ClampedSource(info->srcPoints[i]);
+            const POINT sb = ClampedSource(info->srcPoints[j]);
+            m_edges.push_back({{a.x, a.y, b.x, b.y}, {sa.x, sa.y, sb.x, sb.y}});
         }
         i = j;
     }
-    chain.count = m_dstEdges.size() - chain.first;
+    chain.count = m_edges.size() - chain.first;
     return chain.count > 0;
 }
 
 void CMorphScanConvert::Enter(Chain& chain, std::size_t index) {
-    const MorphEdge& d = m_dstEdges[chain.first + index];
-    const MorphEdge& s = m_srcEdges[chain.first + index];
+    const MorphEdge& d = m_edges[chain.first + index].dst;
+    const MorphEdge& s = m_edges[chain.first + index].src;
     const std::int64_t dy = std::int64_t(d.y1) - d.y0; // never 0: such edges are left out
     const std::int64_t sourceSteps = dy + m_e;
     chain.x = Fixed(d.x0);
@@ -127,21 +128,21 @@ void CMorphScanConvert::StartAt(Chain& chain, LONG row) {
     const LONG above = row - 1;
     std::size_t index = chain.count - 1;
     for (std::size_t i = 0; i + 1 < chain.count; ++i) {
-        const MorphEdge& e = m_dstEdges[chain.first + i];
+        const MorphEdge& e = m_edges[chain.first + i].dst;
         if (e.y0 <= above && above < e.y1) {
             index = i;
             break;
         }
     }
     Enter(chain, index);
-    const std::int64_t k = std::int64_t(above) - m_dstEdges[chain.first + index].y0;
+    const std::int64_t k = std::int64_t(above) - m_edges[chain.first + index].dst.y0;
     chain.x += k * chain.dx;
     chain.u += k * chain.du;
     chain.v += k * chain.dv;
 }
 
 void CMorphScanConvert::StepRow(Chain& chain, LONG row) {
-    if (chain.next < chain.count && m_dstEdges[chain.first + chain.next].y0 == row) {
+    if (chain.next < chain.count && m_edges[chain.first + chain.next].dst.y0 == row) {
         Enter(chain, chain.next);
     } else {
         chain.x += chain.dx;

@@ -43,21 +43,25 @@ public:
     bool Next(MorphSpan& span);
 
 private:
+    // A destination edge and its source twin.
+    struct EdgePair {
+        MorphEdge dst, src;
+    };
     struct Chain {
-        std::size_t first = 0, count = 0; // the chain's records in m_dstEdges and m_srcEdges
+        std::size_t first = 0, count = 0; // the chain's records in m_edges
         std::size_t next = 0;             // index of the next record to enter, within the chain
         std::int64_t x = 0, u = 0, v = 0;
         std::int64_t dx = 0, du = 0, dv = 0;
     };
 
-    bool BuildChain(const POINT* dstPoints, const POINT* srcPoints, LONG n, LONG top,
-                    LONG bottom, int step, Chain& chain);
+    bool BuildChain(const MorphInfo* info, LONG top, LONG bottom, int step, Chain& chain);
+    POINT ClampedSource(const POINT& p) const;
     void Enter(Chain& chain, std::size_t index);
     void StartAt(Chain& chain, LONG row);
     void StepRow(Chain& chain, LONG row);
 
-    std::vector<MorphEdge> m_dstEdges, m_srcEdges;
-    std::vector<POINT> m_srcClamped;
+    std::vector<EdgePair> m_edges;
+    LONG m_srcWidth = 0, m_srcHeight = 0;
     Chain m_left, m_right;
     RECT m_clip{};
     std::int64_t m_clipL = 0, m_clipR = 0;

@@ -11,36 +11,19 @@
 #include "engine/blit/morph/MorphCopyKey.h"
 #include "engine/blit/morph/MorphDispatch.h"
 #include "engine/graphics/BlendTable.h"
+#include "support/CountingLock.h"
 
 namespace {
 
 using namespace Tamberlo;
 using Log = std::vector<std::string>;
 
-class LoggingLock : public ISurfaceLock {
-public:
-    LoggingLock(Log* log, std::string name, int answer) : m_log(log), m_name(name), m_answer(answer) {}
-    int Lock() override {
-        m_log->push_back("lock " + m_name);
-        return m_answer;
-    }
-    int Unlock() override {
-        m_log->push_back("unlock " + m_name);
-        return 0;
-    }
-
-private:
-    Log* m_log;
-    std::string m_name;
-    int m_answer;
-};
-
 struct Surface {
     std::vector<BYTE> bytes = std::vector<BYTE>(8 * 8 * 4, 0);
     CSurfaceInfo info;
     Surface(ESurfaceType type, Log* log, const char* name, int answer = 0) {
         info.Set(bytes.data(), 8 * 4, SIZE{8, 8}, type);
-        info.SetLockCallback(SurfaceLockPtr(new LoggingLock(log, name, answer)));
+        info.SetLockCallback(SurfaceLockPtr(new CountingLock(log, name, answer)));
     }
 };
 
