@@ -5,8 +5,8 @@
 //    transform over the turned sprite's bounding box; SDL: SDL_RenderCopyEx with blending);
 //  - quads: 256 random convex quadrilaterals drawn from a 128 x 128 XRGB8888 image blended at
 //    rate 128 (engine: the rate blend; pixman: OVER with a 50 % solid mask through the
-//    affine transform of the quad's first three corners; SDL: SDL_RenderGeometry of two triangles, alpha mod
-//    128).
+//    affine transform of the quad's first three corners; SDL: SDL_RenderGeometry of two triangles,
+//    alpha mod 128).
 // One iteration draws the whole set. Counter ns_per_px: time per destination pixel that the
 // engine covers for the same set (the peers' coverage differs only along the edges).
 #include <benchmark/benchmark.h>
@@ -34,7 +34,9 @@ constexpr int kW = 800, kH = 600, kSprite = 128;
 struct Plane {
     std::vector<DWORD> pixels = std::vector<DWORD>(std::size_t(kW) * kH, 0x00204060);
     CSurfaceInfo info;
-    Plane() { info.Set(reinterpret_cast<BYTE*>(pixels.data()), kW * 4, SIZE{kW, kH}, SURFACE_XRGB8888); }
+    Plane() {
+        info.Set(reinterpret_cast<BYTE*>(pixels.data()), kW * 4, SIZE{kW, kH}, SURFACE_XRGB8888);
+    }
 };
 
 struct Sprite {
@@ -135,7 +137,8 @@ struct PixmanRun {
     pixman_image_t* mask = nullptr;
     PixmanRun(Sprite& sprite, pixman_format_code_t format, Plane& plane) {
         src = pixman_image_create_bits(format, kSprite, kSprite,
-                                       reinterpret_cast<uint32_t*>(sprite.pixels.data()), kSprite * 4);
+                                       reinterpret_cast<uint32_t*>(sprite.pixels.data()),
+                                       kSprite * 4);
         dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH,
                                        reinterpret_cast<uint32_t*>(plane.pixels.data()), kW * 4);
         pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
@@ -170,8 +173,10 @@ void PixmanRotate(benchmark::State& state, LONG zoom) {
         // Destination to source: turned back about the centre, zoomed down.
         PixmanJob j;
         pixman_transform_t& m = j.m;
-        m.matrix[0][0] = Fx(c), m.matrix[0][1] = Fx(s), m.matrix[0][2] = Fx(sc - c * t.cx - s * t.cy);
-        m.matrix[1][0] = Fx(-s), m.matrix[1][1] = Fx(c), m.matrix[1][2] = Fx(sc + s * t.cx - c * t.cy);
+        m.matrix[0][0] = Fx(c), m.matrix[0][1] = Fx(s),
+        m.matrix[0][2] = Fx(sc - c * t.cx - s * t.cy);
+        m.matrix[1][0] = Fx(-s), m.matrix[1][1] = Fx(c),
+        m.matrix[1][2] = Fx(sc + s * t.cx - c * t.cy);
         m.matrix[2][0] = 0, m.matrix[2][1] = 0, m.matrix[2][2] = pixman_fixed_1;
         j.SetBox(t.points, 4);
         jobs.push_back(j);
@@ -234,7 +239,8 @@ void SdlRotate(benchmark::State& state, LONG zoom) {
 struct QuadSet {
     std::vector<std::array<POINT, 4>> dst;
     std::vector<MorphInfo> infos;
-    std::array<POINT, 4> src{{{0, 0}, {kSprite - 1, 0}, {kSprite - 1, kSprite - 1}, {0, kSprite - 1}}};
+    std::array<POINT, 4> src{
+        {{0, 0}, {kSprite - 1, 0}, {kSprite - 1, kSprite - 1}, {0, kSprite - 1}}};
 };
 
 QuadSet MakeQuads() {
@@ -248,7 +254,8 @@ QuadSet MakeQuads() {
         std::array<POINT, 4> p;
         for (int i = 0; i < 4; ++i) {
             const double a = start + i * M_PI / 2 + (int(rng() % 100) - 50) * 0.006;
-            p[i] = {LONG(std::lround(cx + rx * std::cos(a))), LONG(std::lround(cy + ry * std::sin(a)))};
+            p[i] = {LONG(std::lround(cx + rx * std::cos(a))),
+                    LONG(std::lround(cy + ry * std::sin(a)))};
         }
         q.dst.push_back(p);
     }
@@ -339,7 +346,8 @@ void SdlQuads(benchmark::State& state) {
     for (const auto& p : q.dst) {
         std::array<SDL_Vertex, 4> v;
         for (int i = 0; i < 4; ++i)
-            v[i] = SDL_Vertex{{float(p[i].x), float(p[i].y)}, {255, 255, 255, 255}, {uv[i][0], uv[i][1]}};
+            v[i] = SDL_Vertex{
+                {float(p[i].x), float(p[i].y)}, {255, 255, 255, 255}, {uv[i][0], uv[i][1]}};
         verts.push_back(v);
     }
     for (auto _ : state) {

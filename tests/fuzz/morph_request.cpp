@@ -47,11 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int got;
         try {
             if (flags & 2) {
-                got = CSurfaceInfo::CalcRotateZoomPoints(&info, &src, x, y, angle, zoom,
-                                                         r.Get<std::uint8_t>() % 6,
-                                                         (flags & 4) ? &part : nullptr,
-                                                         (flags & 8) ? &clip : nullptr, &whole,
-                                                         corners, points);
+                got = CSurfaceInfo::CalcRotateZoomPoints(
+                    &info, &src, x, y, angle, zoom, r.Get<std::uint8_t>() % 6,
+                    (flags & 4) ? &part : nullptr, (flags & 8) ? &clip : nullptr, &whole, corners,
+                    points);
             } else {
                 got = CSurfaceInfo::CalcRotateZoomXYPoints(
                     &info, &src, x, y, angle, zoom, r.Get<LONG>(), r.Coord(220), r.Coord(220),

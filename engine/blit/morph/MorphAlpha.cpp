@@ -6,8 +6,7 @@
 namespace Tamberlo {
 
 #define ARCBOLT_DEFINE_MORPH_ALPHA(S, D)                                                           \
-    int MorphAlpha_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, DWORD,                          \
-                             const MorphInfo* info) {                                              \
+    int MorphAlpha_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, DWORD, const MorphInfo* info) { \
         using Op = MorphAlphaOpOf<SURFACE_##S, SURFACE_##D>::type;                                 \
         return MorphScanConvert(src, dst, info, Op(BltOpParam{}));                                 \
     }

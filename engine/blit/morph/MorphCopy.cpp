@@ -6,8 +6,7 @@
 namespace Tamberlo {
 
 #define ARCBOLT_DEFINE_MORPH_COPY(S, D)                                                            \
-    int MorphCopy_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, DWORD,                           \
-                            const MorphInfo* info) {                                               \
+    int MorphCopy_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, DWORD, const MorphInfo* info) {  \
         return MorphScanConvert(src, dst, info, CopyOp<SURFACE_##S, SURFACE_##D>());               \
     }
 ARCBOLT_MORPH_COPY_BODIES(ARCBOLT_DEFINE_MORPH_COPY)

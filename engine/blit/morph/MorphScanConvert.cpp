@@ -60,8 +60,8 @@ bool CMorphScanConvert::Begin(const CSurfaceInfo* src, const CSurfaceInfo* dst,
     const POINT& t = P[top];
     const POINT& prev = P[top == 0 ? n - 1 : top - 1];
     const POINT& next = P[top == n - 1 ? 0 : top + 1];
-    const std::int64_t cross = std::int64_t(next.y - t.y) * (prev.x - t.x) -
-                               std::int64_t(prev.y - t.y) * (next.x - t.x);
+    const std::int64_t cross =
+        std::int64_t(next.y - t.y) * (prev.x - t.x) - std::int64_t(prev.y - t.y) * (next.x - t.x);
     const int leftStep = cross > 0 ? 1 : -1;
 
     m_edges.clear();
@@ -83,7 +83,8 @@ bool CMorphScanConvert::Begin(const CSurfaceInfo* src, const CSurfaceInfo* dst,
 
 // A source point clamped into the source: every sample lies between the chains' points.
 POINT CMorphScanConvert::ClampedSource(const POINT& p) const {
-    return POINT{std::clamp<LONG>(p.x, 0, m_srcWidth - 1), std::clamp<LONG>(p.y, 0, m_srcHeight - 1)};
+    return POINT{std::clamp<LONG>(p.x, 0, m_srcWidth - 1),
+                 std::clamp<LONG>(p.y, 0, m_srcHeight - 1)};
 }
 
 // The edges from top to bottom going step by step round the polygon; edges of zero height

@@ -71,7 +71,9 @@ private:
 
 namespace MorphScanDetail {
 template <class Op>
-concept RowSpan = requires(const Op& op, const BYTE* s, BYTE* d, LONG n) { op.RowSpan(s, d, n); };
+concept RowSpan = requires(const Op& op, const BYTE* s, BYTE* d, LONG n) {
+    op.RowSpan(s, d, n);
+};
 } // namespace MorphScanDetail
 
 // Runs the walk over info and calls op(source pixel, destination pixel) for every visited

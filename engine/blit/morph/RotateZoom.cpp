@@ -76,10 +76,10 @@ int Fill(MorphInfo* info, const RECT& r, std::int64_t x, std::int64_t y, std::in
 
 } // namespace
 
-int CSurfaceInfo::CalcRotateZoomPoints(MorphInfo* info, const CSurfaceInfo* source, LONG x,
-                                       LONG y, LONG angle, LONG zoom, LONG centreKind,
-                                       const RECT* srcRect, const RECT* clip, RECT* rectBuffer,
-                                       POINT* srcCorners, POINT* dstPoints) {
+int CSurfaceInfo::CalcRotateZoomPoints(MorphInfo* info, const CSurfaceInfo* source, LONG x, LONG y,
+                                       LONG angle, LONG zoom, LONG centreKind, const RECT* srcRect,
+                                       const RECT* clip, RECT* rectBuffer, POINT* srcCorners,
+                                       POINT* dstPoints) {
     if (!source || !info || !srcCorners || !dstPoints) return -1;
     const RECT r = ChooseRect(source, srcRect, rectBuffer);
     if (zoom == 0) return -1;
@@ -111,10 +111,9 @@ int CSurfaceInfo::CalcRotateZoomPoints(MorphInfo* info, const CSurfaceInfo* sour
 }
 
 int CSurfaceInfo::CalcRotateZoomXYPoints(MorphInfo* info, const CSurfaceInfo* source, LONG x,
-                                         LONG y, LONG angle, LONG zoomX, LONG zoomY,
-                                         LONG centreX, LONG centreY, const RECT* srcRect,
-                                         const RECT* clip, RECT* rectBuffer, POINT* srcCorners,
-                                         POINT* dstPoints) {
+                                         LONG y, LONG angle, LONG zoomX, LONG zoomY, LONG centreX,
+                                         LONG centreY, const RECT* srcRect, const RECT* clip,
+                                         RECT* rectBuffer, POINT* srcCorners, POINT* dstPoints) {
     if (!source || !info || !srcCorners || !dstPoints) return -1;
     const RECT r = ChooseRect(source, srcRect, rectBuffer);
     if (zoomX == 0 || zoomY == 0) return -1;

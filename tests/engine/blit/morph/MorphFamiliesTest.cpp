@@ -32,9 +32,15 @@ struct Shape {
 
 std::vector<Shape> Shapes() {
     return {
-        {{{0, 0}, {12, 0}, {12, 10}, {0, 10}}, {{3, 2}, {25, 6}, {20, 21}, {1, 15}}, {0, 0, kDw, kDh}, false},
+        {{{0, 0}, {12, 0}, {12, 10}, {0, 10}},
+         {{3, 2}, {25, 6}, {20, 21}, {1, 15}},
+         {0, 0, kDw, kDh},
+         false},
         {{{12, 3}, {0, 0}, {5, 10}}, {{-4, 1}, {27, 9}, {9, 25}}, {2, 3, 24, 20}, true},
-        {{{2, 2}, {11, 1}, {10, 9}, {1, 10}, {6, 5}}, {{10, 0}, {26, 4}, {22, 18}, {6, 22}, {2, 8}}, {0, 0, kDw, kDh}, true},
+        {{{2, 2}, {11, 1}, {10, 9}, {1, 10}, {6, 5}},
+         {{10, 0}, {26, 4}, {22, 18}, {6, 22}, {2, 8}},
+         {0, 0, kDw, kDh},
+         true},
     };
 }
 
@@ -55,21 +61,25 @@ TEST(MorphFamilies, EveryCopyBodyWritesExactlyTheVisitedPixels) {
             dst.Set(dBytes.data(), kDw * db, SIZE{kDw, kDh}, p.dst);
             MorphInfo info = InfoOf(shape);
             ASSERT_EQ(dst.Morph(BLT_COPY, &src, &info, nullptr), 0);
-            MorphReference::Request req{shape.src, shape.dst, true, shape.clip, shape.exclusiveEnd, kDw, kDh};
+            MorphReference::Request req{shape.src,          shape.dst, true, shape.clip,
+                                        shape.exclusiveEnd, kDw,       kDh};
             std::vector<int> visited(std::size_t(kDw) * kDh, -1);
-            for (const auto& v : MorphReference::Walk(req)) visited[std::size_t(v.y) * kDw + v.x] = v.v * kSw + v.u;
+            for (const auto& v : MorphReference::Walk(req))
+                visited[std::size_t(v.y) * kDw + v.x] = v.v * kSw + v.u;
             for (LONG i = 0; i < kDw * kDh; ++i) {
                 const BYTE* d = &dBytes[std::size_t(i) * db];
                 if (visited[i] < 0) {
-                    for (int k = 0; k < db; ++k) ASSERT_EQ(d[k], 0xEE) << p.src << "->" << p.dst << " pixel " << i;
+                    for (int k = 0; k < db; ++k)
+                        ASSERT_EQ(d[k], 0xEE) << p.src << "->" << p.dst << " pixel " << i;
                     continue;
                 }
                 // The source pixel's byte 0 lands in the destination's byte 0, or in byte 2
                 // where an opaque source meets the alpha type of the other byte order.
                 const BYTE* s = &sBytes[std::size_t(visited[i]) * sb];
-                const bool swapped =
-                    ((p.src == SURFACE_BGR888 || p.src == SURFACE_XBGR8888) && p.dst == SURFACE_ARGB8888) ||
-                    ((p.src == SURFACE_RGB888 || p.src == SURFACE_XRGB8888) && p.dst == SURFACE_ABGR8888);
+                const bool swapped = ((p.src == SURFACE_BGR888 || p.src == SURFACE_XBGR8888) &&
+                                      p.dst == SURFACE_ARGB8888) ||
+                                     ((p.src == SURFACE_RGB888 || p.src == SURFACE_XRGB8888) &&
+                                      p.dst == SURFACE_ABGR8888);
                 ASSERT_EQ(d[0], swapped ? s[2] : s[0]) << p.src << "->" << p.dst << " pixel " << i;
             }
         }

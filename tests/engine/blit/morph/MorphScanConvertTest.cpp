@@ -6,8 +6,8 @@
 #include <cmath>
 #include <random>
 
-#include "engine/blit/morph/MorphScanConvert.h"
 #include "MorphTestCanvas.h"
+#include "engine/blit/morph/MorphScanConvert.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ TEST(MorphScanConvert, AxisAlignedQuadSamplesBothEndsInclusive) {
     EXPECT_EQ(r.Count(), 99);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 20; ++x)
-            EXPECT_EQ(r.At(x, y) != kEmpty, x >= 2 && x <= 12 && y >= 3 && y <= 11) << x << "," << y;
+            EXPECT_EQ(r.At(x, y) != kEmpty, x >= 2 && x <= 12 && y >= 3 && y <= 11)
+                << x << "," << y;
     EXPECT_EQ(RowSamples(r, 3, 2, 12), (std::vector<int>{0, 1, 1, 2, 3, 3, 4, 5, 6, 6, 7}));
     EXPECT_EQ(ColumnSamples(r, 2, 3, 11), (std::vector<int>{0, 1, 1, 2, 3, 3, 4, 4, 5}));
 }
@@ -162,9 +163,9 @@ TEST(MorphScanConvert, ShapesCoverTheirPixels) {
 
 TEST(MorphScanConvert, PolygonsWithMoreCornersMatchTheModel) {
     const std::vector<std::vector<POINT>> shapes = {
-        {{10, 1}, {18, 5}, {16, 13}, {5, 14}, {2, 6}},          // convex pentagon
-        {{8, 0}, {15, 2}, {18, 9}, {13, 15}, {4, 14}, {1, 6}},  // convex hexagon
-        {{2, 1}, {17, 1}, {9, 7}, {16, 14}, {3, 14}},            // y-monotone concave
+        {{10, 1}, {18, 5}, {16, 13}, {5, 14}, {2, 6}},         // convex pentagon
+        {{8, 0}, {15, 2}, {18, 9}, {13, 15}, {4, 14}, {1, 6}}, // convex hexagon
+        {{2, 1}, {17, 1}, {9, 7}, {16, 14}, {3, 14}},          // y-monotone concave
     };
     for (const auto& shape : shapes) {
         Quad q;
@@ -253,7 +254,8 @@ TEST(MorphScanConvert, RandomConvexPolygonsMatchTheModel) {
         std::sort(angles.begin(), angles.end());
         Quad q;
         for (double a : angles)
-            q.dst.push_back({LONG(std::lround(cx + rx * std::cos(a))), LONG(std::lround(cy + ry * std::sin(a)))});
+            q.dst.push_back({LONG(std::lround(cx + rx * std::cos(a))),
+                             LONG(std::lround(cy + ry * std::sin(a)))});
         // Rounding may break convexity or the description's guarantees: keep strictly convex
         // polygons without a repeated point or three corners on one row in a row.
         bool ok = true;
@@ -294,16 +296,40 @@ TEST(MorphScanConvert, BrokenInputStaysInsideBothSurfaces) {
     const Case cases[] = {
         {"all on one row", {{1, 4}, {9, 4}, {5, 4}}, {{0, 0}, {5, 0}, {5, 5}}, false},
         {"one point", {{3, 3}}, {{0, 0}}, false},
-        {"three corners on the top row", {{2, 2}, {6, 2}, {10, 2}, {10, 9}, {2, 9}}, {{0, 0}, {3, 0}, {7, 0}, {7, 5}, {0, 5}}, true},
-        {"repeated corner", {{2, 2}, {10, 2}, {10, 9}, {10, 9}, {2, 9}}, {{0, 0}, {7, 0}, {7, 5}, {7, 5}, {0, 5}}, true},
-        {"inner horizontal edge", {{4, 1}, {10, 6}, {14, 6}, {12, 12}, {2, 12}}, {{0, 0}, {4, 2}, {7, 2}, {7, 7}, {0, 7}}, true},
+        {"three corners on the top row",
+         {{2, 2}, {6, 2}, {10, 2}, {10, 9}, {2, 9}},
+         {{0, 0}, {3, 0}, {7, 0}, {7, 5}, {0, 5}},
+         true},
+        {"repeated corner",
+         {{2, 2}, {10, 2}, {10, 9}, {10, 9}, {2, 9}},
+         {{0, 0}, {7, 0}, {7, 5}, {7, 5}, {0, 5}},
+         true},
+        {"inner horizontal edge",
+         {{4, 1}, {10, 6}, {14, 6}, {12, 12}, {2, 12}},
+         {{0, 0}, {4, 2}, {7, 2}, {7, 7}, {0, 7}},
+         true},
         {"bow tie", {{2, 2}, {10, 10}, {10, 2}, {2, 10}}, {{0, 0}, {7, 7}, {7, 0}, {0, 7}}, true},
         {"thin bow tie", {{5, 1}, {7, 8}, {6, 8}, {6, 1}}, {{0, 0}, {7, 7}, {7, 0}, {0, 7}}, true},
-        {"not y-monotone", {{2, 1}, {12, 8}, {4, 5}, {11, 14}, {1, 12}}, {{0, 0}, {7, 0}, {3, 3}, {7, 7}, {0, 7}}, true},
-        {"source outside", {{1, 1}, {15, 1}, {15, 12}, {1, 12}}, {{-40, -9}, {900, 3}, {7, 400}, {kMin, kMax}}, false},
-        {"huge destination", {{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}}, {{0, 0}, {7, 0}, {7, 7}, {0, 7}}, true},
-        {"beyond fixed range", {{-9000, -9000}, {9000, -9000}, {9000, 9000}, {-9000, 9000}}, {{0, 0}, {7, 0}, {7, 7}, {0, 7}}, true},
-        {"long thin edge", {{-16000, 3}, {16000, 4}, {16000, 5}, {-16000, 5}}, {{0, 0}, {7, 0}, {7, 7}, {0, 7}}, true},
+        {"not y-monotone",
+         {{2, 1}, {12, 8}, {4, 5}, {11, 14}, {1, 12}},
+         {{0, 0}, {7, 0}, {3, 3}, {7, 7}, {0, 7}},
+         true},
+        {"source outside",
+         {{1, 1}, {15, 1}, {15, 12}, {1, 12}},
+         {{-40, -9}, {900, 3}, {7, 400}, {kMin, kMax}},
+         false},
+        {"huge destination",
+         {{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}},
+         {{0, 0}, {7, 0}, {7, 7}, {0, 7}},
+         true},
+        {"beyond fixed range",
+         {{-9000, -9000}, {9000, -9000}, {9000, 9000}, {-9000, 9000}},
+         {{0, 0}, {7, 0}, {7, 7}, {0, 7}},
+         true},
+        {"long thin edge",
+         {{-16000, 3}, {16000, 4}, {16000, 5}, {-16000, 5}},
+         {{0, 0}, {7, 0}, {7, 7}, {0, 7}},
+         true},
     };
     for (const Case& c : cases) {
         for (int clipCase = 0; clipCase < 3; ++clipCase) {

@@ -35,17 +35,15 @@ TEST(MorphSweep, SmallSpritesAtEveryAngleStayInside) {
                     RECT whole;
                     const LONG x = (angle % 7) - 3, y = (angle % 5) - 2;
                     const bool clipped = (angle & 1) != 0;
-                    int r = CSurfaceInfo::CalcRotateZoomPoints(&info, &src, x + 8, y + 8, angle,
-                                                               zoom, 4, nullptr,
-                                                               clipped ? &clip : nullptr, &whole,
-                                                               corners, points);
+                    int r = CSurfaceInfo::CalcRotateZoomPoints(
+                        &info, &src, x + 8, y + 8, angle, zoom, 4, nullptr,
+                        clipped ? &clip : nullptr, &whole, corners, points);
                     if (r == 0) {
                         ASSERT_EQ(dst.Morph(BLT_ALPHA, &src, &info, nullptr), 0);
                     }
-                    r = CSurfaceInfo::CalcRotateZoomXYPoints(&info, &src, x, y, angle, zoom,
-                                                             65536 - zoom / 2, w / 2, h, nullptr,
-                                                             clipped ? &clip : nullptr, &whole,
-                                                             corners, points);
+                    r = CSurfaceInfo::CalcRotateZoomXYPoints(
+                        &info, &src, x, y, angle, zoom, 65536 - zoom / 2, w / 2, h, nullptr,
+                        clipped ? &clip : nullptr, &whole, corners, points);
                     if (r == 0) {
                         LONG rate = angle & 255;
                         ASSERT_EQ(dst.Morph(BLT_BLEND, &src, &info, &rate), 0);

@@ -75,7 +75,8 @@ inline Result Model(const Quad& q, int dw, int dh) {
     r.width = dw;
     r.height = dh;
     r.pixels.assign(std::size_t(dw) * dh, kEmpty);
-    for (const auto& v : MorphReference::Walk(req)) r.pixels[std::size_t(v.y) * dw + v.x] = Encode(v.u, v.v);
+    for (const auto& v : MorphReference::Walk(req))
+        r.pixels[std::size_t(v.y) * dw + v.x] = Encode(v.u, v.v);
     return r;
 }
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "MorphTestCanvas.h"
 #include "engine/base/Exception.h"
 #include "engine/blit/morph/MorphInfo.h"
-#include "MorphTestCanvas.h"
 
 namespace {
 
@@ -42,11 +42,39 @@ TEST(RotateZoom, CornerTables) {
         {"angle -384", &s32, 100, 50, -384, 65536, 0, {{100, 50}, {100, 82}, {84, 82}, {84, 50}}},
         {"angle 64", &s32, 0, 0, 64, 65536, 0, {{0, 0}, {23, 23}, {11, 34}, {-11, 11}}},
         {"middle, angle 256", &s33, 0, 0, 256, 65536, 4, {{32, 16}, {-1, 16}, {-1, -1}, {32, -1}}},
-        {"top-right, angle 256", &s32, 0, 0, 256, 65536, 1, {{64, 0}, {32, 0}, {32, -16}, {64, -16}}},
-        {"bottom-left, angle 256", &s32, 0, 0, 256, 65536, 2, {{0, 32}, {-32, 32}, {-32, 16}, {0, 16}}},
-        {"bottom-right, angle 256", &s32, 0, 0, 256, 65536, 3, {{64, 32}, {32, 32}, {32, 16}, {64, 16}}},
+        {"top-right, angle 256",
+         &s32,
+         0,
+         0,
+         256,
+         65536,
+         1,
+         {{64, 0}, {32, 0}, {32, -16}, {64, -16}}},
+        {"bottom-left, angle 256",
+         &s32,
+         0,
+         0,
+         256,
+         65536,
+         2,
+         {{0, 32}, {-32, 32}, {-32, 16}, {0, 16}}},
+        {"bottom-right, angle 256",
+         &s32,
+         0,
+         0,
+         256,
+         65536,
+         3,
+         {{64, 32}, {32, 32}, {32, 16}, {64, 16}}},
         {"half zoom", &s32, 10, 10, 0, 32768, 0, {{10, 10}, {26, 10}, {26, 18}, {10, 18}}},
-        {"products beyond 32 bits", &s32, 0, 0, 128, 2048 * 65536, 0, {{0, 0}, {0, 65536}, {-32768, 65536}, {-32768, 0}}},
+        {"products beyond 32 bits",
+         &s32,
+         0,
+         0,
+         128,
+         2048 * 65536,
+         0,
+         {{0, 0}, {0, 65536}, {-32768, 65536}, {-32768, 0}}},
         {"mirrored", &s32, 10, 10, 0, -65536, 0, {{10, 10}, {-22, 10}, {-22, -6}, {10, -6}}},
     };
     for (const Case& c : cases) {
@@ -128,8 +156,8 @@ TEST(RotateZoom, RefusalsAndTheBadCentre) {
     RECT buffer{};
     POINT src[4] = {}, dst[4] = {};
     auto calc = [&](Surface* source, LONG zoom, LONG centre) {
-        return CSurfaceInfo::CalcRotateZoomPoints(&info, source ? &source->info : nullptr, 5, 5,
-                                                  0, zoom, centre, nullptr, nullptr, &buffer, src,
+        return CSurfaceInfo::CalcRotateZoomPoints(&info, source ? &source->info : nullptr, 5, 5, 0,
+                                                  zoom, centre, nullptr, nullptr, &buffer, src,
                                                   dst);
     };
     EXPECT_EQ(calc(nullptr, 65536, 0), -1);
