@@ -18,21 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzReader r{data, size};
     static const int kKinds[] = {BLT_COPY, BLT_COPY_KEY, BLT_ALPHA, BLT_BLEND, BLT_ADD, 255};
     const int kind = kKinds[r.Get<std::uint8_t>() % 6];
-    const auto st = static_cast<ESurfaceType>(r.Get<std::uint8_t>() % 15);
-    const auto dt = static_cast<ESurfaceType>(r.Get<std::uint8_t>() % 15);
-    const LONG sw = r.Get<std::uint8_t>() % 20, sh = r.Get<std::uint8_t>() % 20;
-    const LONG dw = r.Get<std::uint8_t>() % 24, dh = r.Get<std::uint8_t>() % 24;
+    FuzzSurfaces surfaces(r, 15, 20, 24);
+    CSurfaceInfo& src = surfaces.src;
+    CSurfaceInfo& dst = surfaces.dst;
     const std::uint8_t flags = r.Get<std::uint8_t>();
-
-    // Exactly sized buffers, so that any stray byte is outside its allocation.
-    const LONG sPitch = sw * GetSurfaceBytesPerPixel(st);
-    const LONG dPitch = dw * GetSurfaceBytesPerPixel(dt);
-    std::vector<BYTE> sBytes(std::size_t(sPitch) * sh), dBytes(std::size_t(dPitch) * dh);
-    for (auto& b : sBytes) b = r.Get<BYTE>();
-    CSurfaceInfo src, dst;
-    src.Set(sBytes.empty() ? nullptr : sBytes.data(), sPitch, SIZE{sw, sh}, st);
-    dst.Set(dBytes.empty() ? nullptr : dBytes.data(), dPitch, SIZE{dw, dh}, dt);
-    src.SetColorKey(r.Get<DWORD>());
 
     RECT clip{r.Coord(220), r.Coord(220), r.Coord(220), r.Coord(220)};
     LONG rate = r.Get<LONG>();
