@@ -25,9 +25,12 @@ constexpr FaceAlias kAliases[] = {
     {"ＭＳ Ｐ明朝", "IPAPMincho"},
 };
 
+// The font configuration, loaded by the first lookup and let go with the font cache.
+FcConfig* g_config = nullptr;
+
 FcConfig* Config() {
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    return config;
+    if (!g_config) g_config = FcInitLoadConfigAndFonts();
+    return g_config;
 }
 
 bool HasFamily(FcPattern* pattern, const std::string& family) {
@@ -219,6 +222,11 @@ CFontCache::~CFontCache() {
     m_fonts.clear();
     m_faces.clear();
     if (m_library) FT_Done_FreeType(m_library);
+    if (g_config) {
+        FcConfigDestroy(g_config);
+        g_config = nullptr;
+        FcFini();
+    }
 }
 
 void CFontCache::Clear() {
