@@ -41,15 +41,12 @@ TEST(Present, PictureLandsInTheWindow) {
     std::vector<std::uint32_t> picture(8 * 6, 0x00FF8000u);
     picture[7] = 0x000000FFu; // top right corner blue
     EXPECT_TRUE(PresentPicture(hwnd, picture.data(), 8, 6, 8 * 4));
-    SDL_Surface* shown = SDL_GetWindowSurface(SDL_GetWindowFromID(GetWindowSdlId(hwnd)));
-    ASSERT_NE(shown, nullptr);
-    auto pixel = [&](int x, int y) {
-        Uint8 r, g, b;
-        auto* row = static_cast<Uint8*>(shown->pixels) + y * shown->pitch;
-        SDL_GetRGB(*reinterpret_cast<Uint32*>(row + x * 4), shown->format, &r, &g, &b);
-        return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
-    };
-    ASSERT_EQ(shown->format->BytesPerPixel, 4);
+    std::vector<std::uint32_t> shown;
+    int sw = 0, sh = 0;
+    ASSERT_TRUE(ReadPresentedPicture(hwnd, shown, sw, sh));
+    ASSERT_EQ(sw, 8);
+    ASSERT_EQ(sh, 6);
+    auto pixel = [&](int x, int y) { return shown[y * sw + x] & 0xFFFFFFu; };
     EXPECT_EQ(pixel(0, 0), 0xFF8000u);
     EXPECT_EQ(pixel(7, 0), 0x0000FFu);
     EXPECT_EQ(pixel(3, 5), 0xFF8000u);
@@ -66,12 +63,12 @@ TEST(Present, WiderClientAreaGetsBarsAndAScaledPicture) {
     ASSERT_NE(hwnd, nullptr) << GetLastWindowError();
     std::vector<std::uint32_t> picture(8 * 6, 0x00FFFFFFu);
     ASSERT_TRUE(PresentPicture(hwnd, picture.data(), 8, 6, 8 * 4));
-    SDL_Surface* shown = SDL_GetWindowSurface(SDL_GetWindowFromID(GetWindowSdlId(hwnd)));
-    ASSERT_NE(shown, nullptr);
-    auto lit = [&](int x, int y) {
-        auto* row = static_cast<Uint8*>(shown->pixels) + y * shown->pitch;
-        return *reinterpret_cast<Uint32*>(row + x * 4) != SDL_MapRGB(shown->format, 0, 0, 0);
-    };
+    std::vector<std::uint32_t> shown;
+    int sw = 0, sh = 0;
+    ASSERT_TRUE(ReadPresentedPicture(hwnd, shown, sw, sh));
+    ASSERT_EQ(sw, 40);
+    ASSERT_EQ(sh, 12);
+    auto lit = [&](int x, int y) { return (shown[y * sw + x] & 0xFFFFFFu) != 0; };
     // 8 x 6 doubled to 16 x 12, centred in 40 x 12: bars 12 wide on each side.
     EXPECT_FALSE(lit(11, 5));
     EXPECT_TRUE(lit(12, 0));
