@@ -465,8 +465,9 @@ namespace {
 bool PrepareTexture(PlatformWindow* w, int width, int height, bool* fresh) {
     *fresh = false;
     if (!w->renderer) {
-        w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
-        if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
+        // The software renderer draws into the window as it is; an accelerated one could
+        // make SDL re-create the window (a new X window id) to suit its context.
+        w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
         if (!w->renderer) return false;
     }
     if (!w->texture || w->textureWidth != width || w->textureHeight != height) {
@@ -540,4 +541,17 @@ bool SetWindowIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height
     SDL_SetWindowIcon(w->sdl, icon);
     SDL_FreeSurface(icon);
     return true;
+}
+
+bool SetWindowIconBmp(HWND hwnd, const void* data, std::size_t size) {
+    if (!data || size == 0 || size > 0x7FFFFFFF) return false;
+    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!stream) return false;
+    SDL_Surface* icon = SDL_LoadBMP_RW(stream, 1);
+    if (!icon) return false;
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (w) SDL_SetWindowIcon(w->sdl, icon);
+    SDL_FreeSurface(icon);
+    return w != nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -142,5 +143,6 @@ bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pi
 // renderer's output size; false before the first present.
 bool ReadPresentedPicture(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width,
                           int& height);
-// Sets the window's icon from ARGB pixels.
+// Sets the window's icon from ARGB pixels, or from a bitmap file's bytes.
 bool SetWindowIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height);
+bool SetWindowIconBmp(HWND hwnd, const void* data, std::size_t size);

@@ -1,7 +1,6 @@
 #include "engine/graphics/FastPlane.h"
 
 #include "engine/base/DebugLog.h"
-#include "engine/base/File.h"
 #include "engine/graphics/FastDraw.h"
 #include "platform/DisplayDevice.h"
 
@@ -358,13 +357,6 @@ void CFastPlane::EndPaint() {
         return;
     }
     m_dc = nullptr;
-}
-
-int IPlane::LoadPicture(const std::string& fileName, ESurfaceType) {
-    CFile file;
-    if (file.ReadWithSearchPath(fileName) != 0) return -1;
-    // No image loader in this build.
-    return -2;
 }
 
 } // namespace Tamberlo

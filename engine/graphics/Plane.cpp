@@ -1,7 +1,11 @@
 #include "engine/graphics/Plane.h"
 
 #include "engine/base/Exception.h"
+#include "engine/base/File.h"
+#include "engine/graphics/GraphicLoader.h"
 #include "engine/graphics/PlaneFactory.h"
+
+#include <vector>
 
 namespace Tamberlo {
 
@@ -86,6 +90,46 @@ int IPlane::Load(const std::string&) {
 
 int IPlane::Release() {
     return 0;
+}
+
+int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
+    DTL::CRefPtr<IGraphicLoader> loader = CreateGraphicLoader();
+    CFile file;
+    if (loader.IsNull() || file.ReadWithSearchPath(fileName) != 0) return -1;
+    if (loader->Load(&file) != 0) return -2;
+    if (loader->HasAlpha()) type = GetAlphaSurfaceType(type);
+    LONG width = 0, height = 0;
+    if (loader->GetSize(width, height) != 0) return -3;
+    if (CreateMemorySurface(width, height, type) != 0) return -3;
+    CSurfaceInfo* info = GetSurfaceInfo();
+    int decoded;
+    {
+        bool locked = info->Lock() == 0;
+        CSurfaceLockGuard guard(locked ? info : nullptr);
+        decoded = loader->Decode(info);
+    }
+    if (decoded == 0) return 0;
+    // The loader cannot write this picture into the surface: draw it into a 24-bit picture
+    // and copy that over.
+    std::int64_t bytes = GetSurfaceByteSize(width, height, SURFACE_RGB888);
+    if (bytes < 0) return -4;
+    std::vector<BYTE> pixels(static_cast<std::size_t>(bytes));
+    CSurfaceInfo drawn;
+    if (drawn.Set(pixels.data(), width * 3, SIZE{width, height}, SURFACE_RGB888) != 0) return -4;
+    if (loader->Draw(&drawn) != 0) {
+        Clear(nullptr);
+        return -5;
+    }
+    BltInfo whole;
+    return Blt(BLT_COPY, &drawn, &whole, nullptr);
+}
+
+int IPlane::SaveBitmap(const std::string& fileName, const RECT* rect) {
+    return GetSurfaceInfo()->SaveBitmap(fileName, rect);
+}
+
+int IPlane::SaveDga(const std::string& fileName, const RECT* rect, bool compress) {
+    return GetSurfaceInfo()->SaveDga(fileName, rect, compress);
 }
 
 CSurfaceInfo* IPlane::GetSurfaceInfo() {

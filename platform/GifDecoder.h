@@ -1,0 +1,7 @@
+// GIF pictures through giflib, read from memory: the first image, placed on the logical
+// screen. Its transparent pixels and the screen outside it come out black with alpha 0.
+#pragma once
+
+#include "platform/ImageDecoder.h"
+
+extern const ImageDecoder kGifDecoder;

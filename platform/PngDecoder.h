@@ -1,0 +1,6 @@
+// PNG pictures through libpng, read from memory at their real size with their alpha.
+#pragma once
+
+#include "platform/ImageDecoder.h"
+
+extern const ImageDecoder kPngDecoder;
