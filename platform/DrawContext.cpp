@@ -65,10 +65,12 @@ bool CDrawContext::TextOut(LONG x, LONG y, const char* text, std::size_t size) {
             const long long py = y + 0LL + glyph->top + j;
             if (py < 0 || py >= m_height) continue;
             const unsigned char* row = glyph->coverage.data() + std::size_t(j) * glyph->width;
-            for (int i = 0; i < glyph->width; ++i) {
-                const long long px = pen + glyph->left + i;
-                if (row[i] && px >= 0 && px < m_width) Plot(LONG(px), LONG(py), m_textColor, row[i]);
-            }
+            // Only the columns inside the target.
+            const long long first = pen + glyph->left;
+            const int from = int(std::clamp<long long>(-first, 0, glyph->width));
+            const int to = int(std::clamp<long long>(m_width - first, 0, glyph->width));
+            for (int i = from; i < to; ++i)
+                if (row[i]) Plot(LONG(first + i), LONG(py), m_textColor, row[i]);
         }
         pen += glyph->advance;
     }

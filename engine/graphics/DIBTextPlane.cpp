@@ -1,6 +1,7 @@
 #include "engine/graphics/DIBTextPlane.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Tamberlo {
 
@@ -136,16 +137,19 @@ void CDIBTextPlane::Downsample(const CSurfaceInfo& src, CSurfaceInfo& dst, int f
                                LONG cols, LONG rows, DWORD colour) {
     cols = std::min({cols, dst.GetWidth(), src.GetWidth() / factor});
     rows = std::min({rows, dst.GetHeight(), src.GetHeight() / factor});
-    const int samples = factor * factor;
-    for (LONG r = 0; r < rows; ++r)
-        for (LONG c = 0; c < cols; ++c) {
-            unsigned sum = 0;
-            for (int v = 0; v < factor; ++v) {
-                const BYTE* p = src.GetPixelAddress(factor * c, factor * r + v);
-                for (int u = 0; u < factor; ++u) sum += p[u * 4];
-            }
-            Store(dst, c, r, (DWORD(sum / samples) << 24) | (colour & 0xFFFFFF));
+    const unsigned samples = unsigned(factor * factor);
+    std::vector<unsigned> sums(std::size_t(std::max<LONG>(cols, 0)));
+    for (LONG r = 0; r < rows; ++r) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        // Row by row through the block's source rows: the low byte of every sample.
+        for (int v = 0; v < factor; ++v) {
+            const BYTE* p = src.GetRow(factor * r + v);
+            for (LONG c = 0; c < cols; ++c)
+                for (int u = 0; u < factor; ++u, p += 4) sums[std::size_t(c)] += p[0];
         }
+        for (LONG c = 0; c < cols; ++c)
+            Store(dst, c, r, (DWORD(sums[std::size_t(c)] / samples) << 24) | (colour & 0xFFFFFF));
+    }
 }
 
 void CDIBTextPlane::CompositeShadow(CSurfaceInfo& text, const CSurfaceInfo& shadow, LONG cols,
