@@ -1,5 +1,8 @@
 #include "engine/graphics/DIBPlane.h"
 
+#include "engine/base/File.h"
+#include "engine/graphics/GraphicLoader.h"
+
 namespace Tamberlo {
 
 CDIBPlane::CDIBPlane() : m_surface(new CSurfaceInfo) {}
@@ -72,6 +75,25 @@ int CDIBPlane::GetSize(LONG& width, LONG& height) {
 
 int CDIBPlane::Clear(const RECT* rect) {
     return GetSurfaceInfo()->Effect(EFFECT_FILL, rect, nullptr);
+}
+
+int CDIBPlane::Load(const std::string& fileName, int bitsPerPixel) {
+    CFile file;
+    file.ReadWithSearchPath(fileName); // an unread file is simply not recognised
+    DTL::CRefPtr<IGraphicLoader> loader = CreateGraphicLoader();
+    if (loader.IsNull() || loader->Load(&file) != 0) return 1;
+    LONG width = 0, height = 0;
+    if (loader->GetSize(width, height) != 0) return 2;
+    if (CreateSurface(width, height, bitsPerPixel, false) != 0) return 3;
+    CSurfaceInfo* info = GetSurfaceInfo();
+    const bool locked = info->Lock() == 0;
+    const int drawn = locked ? loader->Draw(info) : 1;
+    if (locked) info->Unlock();
+    return drawn == 0 ? 0 : 4;
+}
+
+int CDIBPlane::SaveBitmap(const std::string& fileName, const RECT* rect) {
+    return GetSurfaceInfo()->SaveBitmap(fileName, rect);
 }
 
 int CDIBPlane::CopyFromDC(HDC dc, const RECT* rect, int bitsPerPixel) {

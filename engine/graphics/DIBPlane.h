@@ -8,12 +8,15 @@
 #include "platform/DrawContext.h"
 
 #include <memory>
+#include <string>
 
 namespace Tamberlo {
 
 class IDIBPlane {
 public:
+    virtual int Load(const std::string& fileName, int bitsPerPixel) = 0;
     virtual int CopyFromDC(HDC dc, const RECT* rect, int bitsPerPixel) = 0;
+    virtual int SaveBitmap(const std::string& fileName, const RECT* rect = nullptr) = 0;
     virtual int CreateSurface(LONG width, LONG height, int bitsPerPixel, bool alpha = false) = 0;
     virtual int Clear(const RECT* rect = nullptr) = 0;
     virtual int Release() = 0;
@@ -32,6 +35,11 @@ public:
     CDIBPlane(const CDIBPlane&) = delete;
     CDIBPlane& operator=(const CDIBPlane&) = delete;
 
+    // Reads an image into a new bitmap of its size (no alpha): 0 loaded; 1 not an image (also
+    // an unreadable file); 2 no size; 3 the bitmap cannot be made; 4 the image cannot be drawn.
+    int Load(const std::string& fileName, int bitsPerPixel) override;
+    // The surface's answer: 0 written as a 24-bit bitmap file.
+    int SaveBitmap(const std::string& fileName, const RECT* rect = nullptr) override;
     // 1 when rect is null or the bitmap cannot be made; else copies rect of dc pixel by pixel
     // into a new bitmap of its size (no alpha) and answers 0.
     int CopyFromDC(HDC dc, const RECT* rect, int bitsPerPixel) override;

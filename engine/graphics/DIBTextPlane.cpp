@@ -21,11 +21,11 @@ private:
     CGdiText m_saved;
 };
 
-DWORD Load(const CSurfaceInfo& s, LONG x, LONG y) {
+DWORD LoadPixel(const CSurfaceInfo& s, LONG x, LONG y) {
     return PixelDetail::Load32(s.GetPixelAddress(x, y));
 }
 
-void Store(CSurfaceInfo& s, LONG x, LONG y, DWORD v) {
+void StorePixel(CSurfaceInfo& s, LONG x, LONG y, DWORD v) {
     PixelDetail::Store32(s.GetPixelAddress(x, y), v);
 }
 
@@ -148,7 +148,7 @@ void CDIBTextPlane::Downsample(const CSurfaceInfo& src, CSurfaceInfo& dst, int f
                 for (int u = 0; u < factor; ++u, p += 4) sums[std::size_t(c)] += p[0];
         }
         for (LONG c = 0; c < cols; ++c)
-            Store(dst, c, r, (DWORD(sums[std::size_t(c)] / samples) << 24) | (colour & 0xFFFFFF));
+            StorePixel(dst, c, r, (DWORD(sums[std::size_t(c)] / samples) << 24) | (colour & 0xFFFFFF));
     }
 }
 
@@ -158,8 +158,8 @@ void CDIBTextPlane::CompositeShadow(CSurfaceInfo& text, const CSurfaceInfo& shad
     rows = std::min({rows, text.GetHeight(), shadow.GetHeight()});
     for (LONG r = 0; r < rows; ++r)
         for (LONG c = 0; c < cols; ++c) {
-            const DWORD t = Load(text, c, r);
-            const DWORD s = Load(shadow, c, r);
+            const DWORD t = LoadPixel(text, c, r);
+            const DWORD s = LoadPixel(shadow, c, r);
             const DWORD ta = t >> 24, sa = s >> 24;
             const DWORD under = sa * (255 - ta) / 255;
             const DWORD a = ta + under;
@@ -169,7 +169,7 @@ void CDIBTextPlane::CompositeShadow(CSurfaceInfo& text, const CSurfaceInfo& shad
                 const DWORD ch = (((t >> shift) & 0xFF) * ta + ((s >> shift) & 0xFF) * under) / a;
                 out |= ch << shift;
             }
-            Store(text, c, r, out);
+            StorePixel(text, c, r, out);
         }
 }
 
@@ -179,7 +179,7 @@ void CDIBTextPlane::TurnClockwise(const CSurfaceInfo& src, CSurfaceInfo& dst, LO
     cols = std::min({cols, src.GetWidth(), dst.GetHeight()});
     rows = std::min({rows, src.GetHeight(), width});
     for (LONG r = 0; r < rows; ++r)
-        for (LONG c = 0; c < cols; ++c) Store(dst, width - 1 - r, c, Load(src, c, r));
+        for (LONG c = 0; c < cols; ++c) StorePixel(dst, width - 1 - r, c, LoadPixel(src, c, r));
 }
 
 } // namespace Tamberlo

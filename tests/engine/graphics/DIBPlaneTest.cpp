@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "support/TempDir.h"
+
 using namespace Tamberlo;
 
 namespace {
@@ -92,6 +96,35 @@ TEST(DIBPlane, CopyFromDCTakesTheRectangle) {
     EXPECT_EQ(copy.CopyFromDC(source.GetDC(), &empty, 32), 1);
     RECT huge = {-2147483647, 0, 2147483647, 1};
     EXPECT_EQ(copy.CopyFromDC(source.GetDC(), &huge, 32), 1);
+}
+
+TEST(DIBPlane, SavedBitmapLoadsBackAndOtherFilesAreRefused) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    CDIBPlane source;
+    ASSERT_EQ(source.CreateSurface(5, 3, 32), 0);
+    for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 5; ++x) source.GetDC()->SetPixel(x, y, COLORREF(0x102030 * (x + 1) + y));
+    const std::string bmp = dir.Path("dib.bmp");
+    ASSERT_EQ(source.SaveBitmap(bmp), 0);
+
+    for (int bits : {24, 32}) {
+        CDIBPlane loaded;
+        ASSERT_EQ(loaded.Load(bmp, bits), 0) << bits;
+        LONG w = 0, h = 0;
+        loaded.GetSize(w, h);
+        EXPECT_EQ(w, 5);
+        EXPECT_EQ(h, 3);
+        for (LONG y = 0; y < 3; ++y)
+            for (LONG x = 0; x < 5; ++x)
+                EXPECT_EQ(loaded.GetDC()->GetPixel(x, y), source.GetDC()->GetPixel(x, y));
+    }
+    const std::string text = dir.Path("note.txt");
+    std::ofstream(text) << "not a picture";
+    CDIBPlane plane;
+    EXPECT_EQ(plane.Load(text, 24), 1);
+    EXPECT_EQ(plane.Load(dir.Path("missing.bmp"), 24), 1);
+    EXPECT_EQ(plane.Load(bmp, 8), 4); // no image draws onto an 8-bit plane
 }
 
 } // namespace
