@@ -38,7 +38,7 @@ bool CDrawContext::GetTextExtentPoint(const char* text, std::size_t size, SIZE& 
     if (!m_font) return false;
     long long width = 0;
     for (const Cp932Char& c : DecodeCp932(text, size))
-        width += m_font->GetGlyph(c.code, !(m_font->IsVertical() && c.size == 2))->advance;
+        width += m_font->GetAdvance(c.code, !(m_font->IsVertical() && c.size == 2));
     extent.cx = LONG(std::min<long long>(width, INT_MAX));
     extent.cy = m_font->GetCellHeight();
     return true;

@@ -162,10 +162,39 @@ std::shared_ptr<const GlyphImage> CFont::GetGlyph(char32_t code, bool upright) {
                     glyph->coverage[std::size_t(j) * glyph->width + i];
         glyph = std::move(turned);
     }
-    // Bounded: a text with very many different characters starts the set again.
-    if (m_glyphs.size() >= 8192) m_glyphs.clear();
+    // Bounded in count and bytes: a text with very many or very large characters starts the
+    // set again.
+    if (m_glyphs.size() >= 8192 || m_glyphBytes + glyph->coverage.size() > (64u << 20)) {
+        m_glyphs.clear();
+        m_glyphBytes = 0;
+    }
+    m_glyphBytes += glyph->coverage.size();
     m_glyphs.emplace(key, glyph);
     return glyph;
+}
+
+int CFont::GetAdvance(char32_t code, bool upright) {
+    std::lock_guard<std::recursive_mutex> lock(m_cache.m_lock);
+    int advance = 0;
+    if (auto it = m_glyphs.find(code); it != m_glyphs.end()) {
+        advance = it->second->advance;
+    } else if (auto known = m_advances.find(code); known != m_advances.end()) {
+        advance = known->second;
+    } else {
+        if (code >= 0x20) {
+            FT_Face ft = m_face->face;
+            FT_Activate_Size(m_size);
+            if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, code), LoadFlags()) == 0)
+                advance = int((ft->glyph->advance.x + 32) >> 6) + m_boldStrength;
+        }
+        if (m_advances.size() >= 65536) m_advances.clear();
+        m_advances.emplace(code, advance);
+    }
+    return upright || advance == 0 ? advance : GetCellHeight();
+}
+
+int CFont::LoadFlags() const {
+    return FT_LOAD_NO_BITMAP | (m_request.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
 }
 
 std::shared_ptr<GlyphImage> CFont::Render(char32_t code) {
@@ -174,9 +203,7 @@ std::shared_ptr<GlyphImage> CFont::Render(char32_t code) {
     FT_Face ft = m_face->face;
     FT_Activate_Size(m_size);
     const FT_UInt index = FT_Get_Char_Index(ft, code);
-    const FT_Int32 flags =
-        FT_LOAD_NO_BITMAP | (m_request.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
-    if (FT_Load_Glyph(ft, index, flags) != 0) return glyph;
+    if (FT_Load_Glyph(ft, index, LoadFlags()) != 0) return glyph;
     FT_GlyphSlot slot = ft->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         if (m_boldStrength > 0) FT_Outline_EmboldenXY(&slot->outline, m_boldStrength * 64, 0);

@@ -65,12 +65,15 @@ public:
     // line's height, as two-byte characters stand in vertical writing. Characters below 0x20
     // take no room.
     std::shared_ptr<const GlyphImage> GetGlyph(char32_t code, bool upright = true);
+    // The advance of GetGlyph's glyph, without rendering it.
+    int GetAdvance(char32_t code, bool upright = true);
 
 private:
     friend class CFontCache;
     CFont(CFontCache& cache, std::shared_ptr<FontFace> face, const FontRequest& request,
           std::string family);
     std::shared_ptr<GlyphImage> Render(char32_t code);
+    int LoadFlags() const;
 
     CFontCache& m_cache;
     std::shared_ptr<FontFace> m_face;
@@ -86,6 +89,8 @@ private:
     int m_strikeOutTop = 0;
     int m_strikeOutThickness = 1;
     std::unordered_map<char32_t, std::shared_ptr<const GlyphImage>> m_glyphs; // key bit 31: turned
+    std::size_t m_glyphBytes = 0; // coverage bytes held in m_glyphs
+    std::unordered_map<char32_t, int> m_advances; // upright advances
 };
 
 // The process-wide store of faces and fonts.

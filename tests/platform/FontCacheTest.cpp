@@ -119,4 +119,20 @@ TEST(FontCache, BoldAndItalicChangeTheGlyph) {
     EXPECT_GT(i->width, p->width); // the slant widens an upright stroke
 }
 
+TEST(FontCache, AdvancesWithoutRenderingMatchTheRenderedGlyphs) {
+    FontRequest bold = Request("@ＭＳ Ｐ明朝", 27);
+    bold.weight = 700;
+    for (const FontRequest& request : {Request("ＭＳ Ｐゴシック", 19), bold}) {
+        // A fresh size, so that the advances are asked before any glyph is rendered.
+        auto font = CFontCache::GetInstance().CreateFont(request);
+        ASSERT_TRUE(font);
+        for (char32_t code : {U'i', U'W', U' ', U'\t', U'\u3042', U'\u6F22', char32_t(0xFFFD)})
+            for (bool upright : {true, false}) {
+                const int advance = font->GetAdvance(code, upright);
+                EXPECT_EQ(advance, font->GetGlyph(code, upright)->advance)
+                    << std::hex << unsigned(code) << " " << upright;
+            }
+    }
+}
+
 } // namespace
