@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -65,6 +66,15 @@ FcPattern* MatchPattern(const std::string& family) {
     return match;
 }
 
+// Every FreeType and fontconfig call, and the cache's tables, go under this one lock: faces
+// share their driver, and sizes their face.
+std::recursive_mutex& FontLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+using FontGuard = std::lock_guard<std::recursive_mutex>;
+
 int RoundDiv(long long a, long long b) {
     return int((a * 2 + b) / (b * 2));
 }
@@ -72,14 +82,14 @@ int RoundDiv(long long a, long long b) {
 } // namespace
 
 FontFace::~FontFace() {
+    FontGuard lock(FontLock());
     if (face) FT_Done_Face(face);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-CFont::CFont(CFontCache& cache, std::shared_ptr<FontFace> face, const FontRequest& request,
-             std::string family)
-    : m_cache(cache), m_face(std::move(face)), m_request(request), m_family(std::move(family)) {
+CFont::CFont(std::shared_ptr<FontFace> face, const FontRequest& request, std::string family)
+    : m_face(std::move(face)), m_request(request), m_family(std::move(family)) {
     m_vertical = !request.faceName.empty() && request.faceName[0] == '@';
     FT_Face ft = m_face->face;
     FT_New_Size(ft, &m_size);
@@ -137,11 +147,12 @@ CFont::CFont(CFontCache& cache, std::shared_ptr<FontFace> face, const FontReques
 }
 
 CFont::~CFont() {
+    FontGuard lock(FontLock());
     if (m_size) FT_Done_Size(m_size);
 }
 
 std::shared_ptr<const GlyphImage> CFont::GetGlyph(char32_t code, bool upright) {
-    std::lock_guard<std::recursive_mutex> lock(m_cache.m_lock);
+    FontGuard lock(FontLock());
     const char32_t key = code | (upright ? 0 : 0x80000000u);
     if (auto it = m_glyphs.find(key); it != m_glyphs.end()) return it->second;
     std::shared_ptr<GlyphImage> glyph = Render(code);
@@ -174,7 +185,7 @@ std::shared_ptr<const GlyphImage> CFont::GetGlyph(char32_t code, bool upright) {
 }
 
 int CFont::GetAdvance(char32_t code, bool upright) {
-    std::lock_guard<std::recursive_mutex> lock(m_cache.m_lock);
+    FontGuard lock(FontLock());
     int advance = 0;
     if (auto it = m_glyphs.find(code); it != m_glyphs.end()) {
         advance = it->second->advance;
@@ -242,10 +253,13 @@ CFontCache& CFontCache::GetInstance() {
 }
 
 CFontCache::CFontCache() {
+    // Made first, so that the lock outlives the cache at exit.
+    FontGuard lock(FontLock());
     FT_Init_FreeType(&m_library);
 }
 
 CFontCache::~CFontCache() {
+    FontGuard lock(FontLock());
     m_fonts.clear();
     m_faces.clear();
     if (m_library) FT_Done_FreeType(m_library);
@@ -257,14 +271,14 @@ CFontCache::~CFontCache() {
 }
 
 void CFontCache::Clear() {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    FontGuard lock(FontLock());
     m_fonts.clear();
     m_faces.clear();
     m_matches.clear();
 }
 
 int CFontCache::GetFaceOpenCount() const {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    FontGuard lock(FontLock());
     return m_faceOpens;
 }
 
@@ -318,7 +332,7 @@ std::shared_ptr<FontFace> CFontCache::OpenFace(const FaceMatch& match) {
 }
 
 std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request, std::string* missingFace) {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    FontGuard lock(FontLock());
     if (missingFace) missingFace->clear();
     if (auto it = m_fonts.find(request); it != m_fonts.end()) return it->second;
     std::string name = request.faceName;
@@ -330,7 +344,7 @@ std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request, std::s
     }
     std::shared_ptr<FontFace> face = OpenFace(match);
     if (!face) return nullptr;
-    std::shared_ptr<CFont> font(new CFont(*this, face, request, match.family));
+    std::shared_ptr<CFont> font(new CFont(face, request, match.family));
     if (m_fonts.size() >= 256) m_fonts.clear();
     m_fonts.emplace(request, font);
     return font;

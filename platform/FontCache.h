@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -70,12 +69,10 @@ public:
 
 private:
     friend class CFontCache;
-    CFont(CFontCache& cache, std::shared_ptr<FontFace> face, const FontRequest& request,
-          std::string family);
+    CFont(std::shared_ptr<FontFace> face, const FontRequest& request, std::string family);
     std::shared_ptr<GlyphImage> Render(char32_t code);
     int LoadFlags() const;
 
-    CFontCache& m_cache;
     std::shared_ptr<FontFace> m_face;
     FT_SizeRec_* m_size = nullptr;
     FontRequest m_request;
@@ -125,7 +122,6 @@ private:
     FaceMatch Match(const std::string& faceName);
     std::shared_ptr<FontFace> OpenFace(const FaceMatch& match);
 
-    mutable std::recursive_mutex m_lock;
     FT_LibraryRec_* m_library = nullptr;
     std::map<std::string, FaceMatch> m_matches;                  // by face name (no '@')
     std::map<std::string, bool> m_reported;                     // missing names already told
