@@ -8,6 +8,7 @@
 #include "engine/graphics/DIBTextPlane.h"
 #include "engine/graphics/FastDraw.h"
 #include "platform/DisplayDevice.h"
+#include "platform/FontCache.h"
 
 using namespace Tamberlo;
 
@@ -135,8 +136,10 @@ TEST_F(TextPlaneTest, ADisplayChangeRendersTheTextAgainInTheNewType) {
         CTextPlane plane(&screen);
         SetSample(plane.GetGdiText());
         ASSERT_EQ(Update(plane, mode), 0);
+        const int opens = CFontCache::GetInstance().GetFaceOpenCount();
 
         SetDisplay(screen, SURFACE_RGB565);
+        EXPECT_EQ(CFontCache::GetInstance().GetFaceOpenCount(), opens) << "a font file opened again";
         const ESurfaceType expected =
             mode == CTextPlane::RENDER_PLAIN ? SURFACE_RGB565 : SURFACE_RGB565A4;
         EXPECT_EQ(plane.GetSurfaceType(), expected);
