@@ -1,6 +1,7 @@
 #include "engine/graphics/DIBTextPlane.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace Tamberlo {
@@ -64,6 +65,15 @@ int CDIBTextPlane::RenderPlain(bool vertical) {
         m_text.OnDraw(GetDC(), m_x, m_y);
         return 0;
     }
+    // Turned, the shadow must fall (ox, oy) away from the text as it does in horizontal text:
+    // the upright picture keeps ox rows above the text and oy columns right of it for it.
+    LONG shift = 0;
+    if (w > 0 && h > 0 && m_text.GetShadowColor() != kNoColor) {
+        const long long ox = m_text.GetShadowOffsetX(), oy = m_text.GetShadowOffsetY();
+        w = LONG(std::clamp<long long>(w - ox + oy, INT_MIN, INT_MAX));
+        h = LONG(std::clamp<long long>(h - oy + ox, INT_MIN, INT_MAX));
+        shift = LONG(std::max<long long>(0, ox));
+    }
     if (CreateSurface(h, w, 32, false) != 0) return 1;
     Clear();
     CTextRestore restore(m_text);
@@ -72,7 +82,7 @@ int CDIBTextPlane::RenderPlain(bool vertical) {
     if (upright.CreateSurface(w, h, 32, false) != 0) return 2;
     upright.GetSurfaceInfo()->SetFillColor(GetSurfaceInfo()->GetFillColor());
     upright.Clear();
-    m_text.OnDraw(upright.GetDC(), m_x, m_y);
+    m_text.OnDraw(upright.GetDC(), m_x, LONG(std::clamp<long long>(0LL + m_y + shift, INT_MIN, INT_MAX)));
     TurnClockwise(*upright.GetSurfaceInfo(), *GetSurfaceInfo(), w, h);
     return 0;
 }

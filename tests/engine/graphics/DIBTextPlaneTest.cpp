@@ -235,4 +235,38 @@ TEST(DIBTextPlane, DefaultShadowWidensTheImageAndLeavesOpaqueTextAlone) {
     for (LONG y = 0; y < a->GetHeight(); ++y) EXPECT_EQ(Pixel(a, a->GetWidth() - 1, y), 0u);
 }
 
+TEST(DIBTextPlane, PlainShadowFallsWhollyInsideTheImageInBothDirections) {
+    // A filled square and a rule across the whole cell, with a red shadow: every text
+    // pixel's shadow pixel lies inside the picture and is text or shadow, turned or not.
+    for (BYTE vertical : {0, 1})
+        for (POINT offset : {POINT{2, 2}, POINT{4, 1}, POINT{1, 3}}) {
+            SCOPED_TRACE(testing::Message() << int(vertical) << " " << offset.x << "," << offset.y);
+            CDIBTextPlane plane;
+            CGdiText* text = plane.GetGdiText();
+            text->SetText("\x81\xA1\x84\x9F");
+            text->SetSize(24);
+            text->SetColor(0xFFFFFF);
+            text->SetShadowColor(0x0000FF);
+            text->SetShadowOffset(offset.x, offset.y);
+            plane.SetVertical(vertical);
+            ASSERT_EQ(plane.DrawText(), 0);
+            CSurfaceInfo* info = plane.GetSurfaceInfo();
+            int white = 0, bad = 0;
+            for (LONG y = 0; y < info->GetHeight(); ++y)
+                for (LONG x = 0; x < info->GetWidth(); ++x) {
+                    if ((Pixel(info, x, y) & 0xFFFFFF) != 0xFFFFFF) continue;
+                    ++white;
+                    const LONG sx = x + offset.x, sy = y + offset.y;
+                    if (sx >= info->GetWidth() || sy >= info->GetHeight()) {
+                        ++bad;
+                        continue;
+                    }
+                    const DWORD s = Pixel(info, sx, sy) & 0xFFFFFF;
+                    bad += s != 0xFFFFFF && s != 0xFF0000;
+                }
+            EXPECT_GT(white, 100);
+            EXPECT_EQ(bad, 0);
+        }
+}
+
 } // namespace
