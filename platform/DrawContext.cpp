@@ -56,7 +56,9 @@ bool CDrawContext::TextOut(LONG x, LONG y, const char* text, std::size_t size) {
         width += glyphs.back()->advance;
     }
     const long long right = std::min<long long>(x + width, INT_MAX);
-    if (m_bkMode == OPAQUE) FillRect({x, y, LONG(right), LONG(std::min<long long>(y + 0LL + cell, INT_MAX))}, m_bkColor);
+    if (m_bkMode == OPAQUE)
+        FillRect({x, y, LONG(right), LONG(std::min<long long>(y + 0LL + cell, INT_MAX))},
+                 m_bkColor);
     if (!m_bits) return true;
     long long pen = x;
     for (const auto& glyph : glyphs) {

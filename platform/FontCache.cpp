@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <mutex>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
@@ -224,7 +224,8 @@ std::shared_ptr<GlyphImage> CFont::Render(char32_t code) {
         }
     }
     glyph->advance = int((slot->advance.x + 32) >> 6) + m_boldStrength;
-    if (FT_Render_Glyph(slot, m_request.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
+    if (FT_Render_Glyph(slot, m_request.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) !=
+        0)
         return glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     glyph->left = slot->bitmap_left;
@@ -331,7 +332,8 @@ std::shared_ptr<FontFace> CFontCache::OpenFace(const FaceMatch& match) {
     return holder;
 }
 
-std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request, std::string* missingFace) {
+std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request,
+                                              std::string* missingFace) {
     FontGuard lock(FontLock());
     if (missingFace) missingFace->clear();
     if (auto it = m_fonts.find(request); it != m_fonts.end()) return it->second;

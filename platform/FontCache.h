@@ -86,7 +86,7 @@ private:
     int m_strikeOutTop = 0;
     int m_strikeOutThickness = 1;
     std::unordered_map<char32_t, std::shared_ptr<const GlyphImage>> m_glyphs; // key bit 31: turned
-    std::size_t m_glyphBytes = 0; // coverage bytes held in m_glyphs
+    std::size_t m_glyphBytes = 0;                 // coverage bytes held in m_glyphs
     std::unordered_map<char32_t, int> m_advances; // upright advances
 };
 
@@ -103,7 +103,8 @@ public:
     // all. A face name that no installed face carries falls back to a Japanese face;
     // missingFace then names the face that was asked for, the first time only (empty
     // otherwise).
-    std::shared_ptr<CFont> CreateFont(const FontRequest& request, std::string* missingFace = nullptr);
+    std::shared_ptr<CFont> CreateFont(const FontRequest& request,
+                                      std::string* missingFace = nullptr);
 
     // Drops every font, glyph and open face; the next request opens the files again.
     void Clear();
@@ -123,8 +124,8 @@ private:
     std::shared_ptr<FontFace> OpenFace(const FaceMatch& match);
 
     FT_LibraryRec_* m_library = nullptr;
-    std::map<std::string, FaceMatch> m_matches;                  // by face name (no '@')
-    std::map<std::string, bool> m_reported;                     // missing names already told
+    std::map<std::string, FaceMatch> m_matches; // by face name (no '@')
+    std::map<std::string, bool> m_reported;     // missing names already told
     std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> m_faces; // file, index
     std::map<FontRequest, std::shared_ptr<CFont>> m_fonts;
     int m_faceOpens = 0;

@@ -51,11 +51,14 @@ void BM_TextPlaneLine(benchmark::State& state) {
         if (Update(plane, mode) != 0) state.SkipWithError("render failed");
         benchmark::DoNotOptimize(plane.GetSurfaceInfo()->GetPixels());
     }
-    state.SetLabel(std::string(mode == 1 ? "plain" : mode == 2 ? "aa2x2" : "aa4x4") +
+    state.SetLabel(std::string(mode == 1   ? "plain"
+                               : mode == 2 ? "aa2x2"
+                                           : "aa4x4") +
                    (cold ? " cold" : " cached"));
 }
 BENCHMARK(BM_TextPlaneLine)
-    ->ArgsProduct({{CTextPlane::RENDER_PLAIN, CTextPlane::RENDER_AA2, CTextPlane::RENDER_AA4}, {1, 0}})
+    ->ArgsProduct({{CTextPlane::RENDER_PLAIN, CTextPlane::RENDER_AA2, CTextPlane::RENDER_AA4},
+                   {1, 0}})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -82,7 +82,8 @@ int CDIBTextPlane::RenderPlain(bool vertical) {
     if (upright.CreateSurface(w, h, 32, false) != 0) return 2;
     upright.GetSurfaceInfo()->SetFillColor(GetSurfaceInfo()->GetFillColor());
     upright.Clear();
-    m_text.OnDraw(upright.GetDC(), m_x, LONG(std::clamp<long long>(0LL + m_y + shift, INT_MIN, INT_MAX)));
+    m_text.OnDraw(upright.GetDC(), m_x,
+                  LONG(std::clamp<long long>(0LL + m_y + shift, INT_MIN, INT_MAX)));
     TurnClockwise(*upright.GetSurfaceInfo(), *GetSurfaceInfo(), w, h);
     return 0;
 }
@@ -143,8 +144,8 @@ int CDIBTextPlane::RenderSmooth(int factor, bool vertical) {
     return 0;
 }
 
-void CDIBTextPlane::Downsample(const CSurfaceInfo& src, CSurfaceInfo& dst, int factor,
-                               LONG cols, LONG rows, DWORD colour) {
+void CDIBTextPlane::Downsample(const CSurfaceInfo& src, CSurfaceInfo& dst, int factor, LONG cols,
+                               LONG rows, DWORD colour) {
     cols = std::min({cols, dst.GetWidth(), src.GetWidth() / factor});
     rows = std::min({rows, dst.GetHeight(), src.GetHeight() / factor});
     const unsigned samples = unsigned(factor * factor);
@@ -158,7 +159,8 @@ void CDIBTextPlane::Downsample(const CSurfaceInfo& src, CSurfaceInfo& dst, int f
                 for (int u = 0; u < factor; ++u, p += 4) sums[std::size_t(c)] += p[0];
         }
         for (LONG c = 0; c < cols; ++c)
-            StorePixel(dst, c, r, (DWORD(sums[std::size_t(c)] / samples) << 24) | (colour & 0xFFFFFF));
+            StorePixel(dst, c, r,
+                       (DWORD(sums[std::size_t(c)] / samples) << 24) | (colour & 0xFFFFFF));
     }
 }
 

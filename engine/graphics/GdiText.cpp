@@ -114,7 +114,8 @@ void CGdiText::DrawLines(HDC dc, LONG x, LONG y, const std::string& text) const 
     if (m_text.empty() || !dc) return;
     long long top = y;
     ForEachLine(text, [&](std::size_t start, std::size_t length, bool) {
-        if (top >= INT_MIN && top <= INT_MAX) dc->TextOut(x, LONG(top), text.data() + start, length);
+        if (top >= INT_MIN && top <= INT_MAX)
+            dc->TextOut(x, LONG(top), text.data() + start, length);
         top += m_linePitch;
     });
 }

@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int measured = t->GetSize(w, h);
     t->SetVertical(0);
     if ((measured == 0) != !text.empty()) std::abort();
-    const int result = mode == 0 ? plane.DrawText() : mode == 1 ? plane.DrawTextAA2() : plane.DrawTextAA4();
+    const int result = mode == 0   ? plane.DrawText()
+                       : mode == 1 ? plane.DrawTextAA2()
+                                   : plane.DrawTextAA4();
     if (text.empty() && result != 1) std::abort();
     if (result == 0) {
         LONG pw = 0, ph = 0;

@@ -85,4 +85,24 @@ TEST(DrawContext, TextPartlyOutsideIsClippedAndWithoutAFontNothingIsDrawn) {
     EXPECT_EQ(t.dc.GetPixel(15, 15), 0x123456u);
 }
 
+TEST(DrawContext, SmoothFontsBlendTheirEdgesIntoTheTarget) {
+    FontRequest r;
+    r.faceName = "ＭＳ 明朝";
+    r.height = 24;
+    r.antialias = true;
+    Target t(40, 30, 32);
+    t.dc.SelectFont(CFontCache::GetInstance().CreateFont(r));
+    t.dc.SetBkMode(TRANSPARENT);
+    t.dc.SetTextColor(0x0000FF); // red on black: partial pixels are darker reds
+    ASSERT_TRUE(t.dc.TextOut(0, 0, "\x8A\xBF", 2));
+    int partial = 0;
+    for (LONG y = 0; y < 30; ++y)
+        for (LONG x = 0; x < 40; ++x) {
+            const COLORREF c = t.dc.GetPixel(x, y);
+            EXPECT_EQ(c & 0xFFFF00, 0u);
+            partial += (c & 0xFF) != 0 && (c & 0xFF) != 0xFF;
+        }
+    EXPECT_GT(partial, 10);
+}
+
 } // namespace

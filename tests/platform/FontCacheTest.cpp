@@ -19,10 +19,8 @@ TEST(FontCache, JapaneseFaceNamesMapOntoTheInstalledFaces) {
         const char* face;
         const char* family;
     } cases[] = {
-        {"ＭＳ ゴシック", "IPAGothic"},
-        {"ＭＳ Ｐゴシック", "IPAPGothic"},
-        {"ＭＳ 明朝", "IPAMincho"},
-        {"ＭＳ Ｐ明朝", "IPAPMincho"},
+        {"ＭＳ ゴシック", "IPAGothic"}, {"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {"ＭＳ 明朝", "IPAMincho"},     {"ＭＳ Ｐ明朝", "IPAPMincho"},
         {"@ＭＳ 明朝", "IPAMincho"},
     };
     for (const auto& c : cases) {
@@ -110,7 +108,9 @@ TEST(FontCache, BoldAndItalicChangeTheGlyph) {
     bold.weight = 700;
     FontRequest italic = plain;
     italic.italic = true;
-    auto ink = [](const GlyphImage& g) { return std::count(g.coverage.begin(), g.coverage.end(), 255); };
+    auto ink = [](const GlyphImage& g) {
+        return std::count(g.coverage.begin(), g.coverage.end(), 255);
+    };
     auto p = CFontCache::GetInstance().CreateFont(plain)->GetGlyph(U'I');
     auto b = CFontCache::GetInstance().CreateFont(bold)->GetGlyph(U'I');
     auto i = CFontCache::GetInstance().CreateFont(italic)->GetGlyph(U'I');

@@ -104,7 +104,8 @@ TEST(DIBPlane, SavedBitmapLoadsBackAndOtherFilesAreRefused) {
     CDIBPlane source;
     ASSERT_EQ(source.CreateSurface(5, 3, 32), 0);
     for (LONG y = 0; y < 3; ++y)
-        for (LONG x = 0; x < 5; ++x) source.GetDC()->SetPixel(x, y, COLORREF(0x102030 * (x + 1) + y));
+        for (LONG x = 0; x < 5; ++x)
+            source.GetDC()->SetPixel(x, y, COLORREF(0x102030 * (x + 1) + y));
     const std::string bmp = dir.Path("dib.bmp");
     ASSERT_EQ(source.SaveBitmap(bmp), 0);
 

@@ -25,8 +25,8 @@ TEST(DIBTextPlane, DownsampleAveragesTheLowBytesOfEachBlock) {
         DWORD alpha;
     };
     const Case cases[] = {
-        {"2x2 two of four", 2, 2, 127}, {"2x2 all", 2, 4, 255},   {"2x2 none", 2, 0, 0},
-        {"4x4 all", 4, 16, 255},        {"4x4 one", 4, 1, 15},    {"4x4 eight", 4, 8, 127},
+        {"2x2 two of four", 2, 2, 127}, {"2x2 all", 2, 4, 255}, {"2x2 none", 2, 0, 0},
+        {"4x4 all", 4, 16, 255},        {"4x4 one", 4, 1, 15},  {"4x4 eight", 4, 8, 127},
         {"2x2 one", 2, 1, 63},
     };
     for (const Case& c : cases) {

@@ -58,8 +58,12 @@ TEST(GdiText, FaceNamesAndTheVerticalMark) {
         bool vertical;
         const char* expected;
     } cases[] = {
-        {1, false, "ＭＳ Ｐゴシック"}, {2, false, "ＭＳ 明朝"},      {3, true, "@ＭＳ Ｐ明朝"},
-        {9, false, ""},             {9, true, "@"},              {-1, true, "@"},
+        {1, false, "ＭＳ Ｐゴシック"},
+        {2, false, "ＭＳ 明朝"},
+        {3, true, "@ＭＳ Ｐ明朝"},
+        {9, false, ""},
+        {9, true, "@"},
+        {-1, true, "@"},
     };
     for (const auto& c : cases) {
         CGdiText t;
@@ -196,7 +200,7 @@ TEST(GdiText, ShadowGetsTheBackgroundBoxAndTheTextDoesNot) {
     ASSERT_EQ(dib.CreateSurface(w, h, 32), 0);
     t.OnDraw(dib.GetDC(), 0, 0);
     HDC dc = dib.GetDC();
-    EXPECT_EQ(dc->GetPixel(0, 0), 0u);          // where only the main line's box would be
+    EXPECT_EQ(dc->GetPixel(0, 0), 0u);                // where only the main line's box would be
     EXPECT_EQ(dc->GetPixel(w - 1, h - 1), 0x0000FFu); // the shadow's box
     EXPECT_EQ(dc->GetPixel(3, 3), 0x0000FFu);
 

@@ -68,7 +68,8 @@ TEST_F(TextPlaneTest, PlainModeTakesTheScreenTypeAndSmoothModesItsAlphaTwin) {
         {SURFACE_RGB555, SURFACE_RGB555A4},
     };
     for (const auto& d : displays)
-        for (int mode : {CTextPlane::RENDER_PLAIN, CTextPlane::RENDER_AA2, CTextPlane::RENDER_AA4}) {
+        for (int mode :
+             {CTextPlane::RENDER_PLAIN, CTextPlane::RENDER_AA2, CTextPlane::RENDER_AA4}) {
             SCOPED_TRACE(testing::Message() << "display " << d.display << " mode " << mode);
             CFastDraw screen;
             SetDisplay(screen, d.display);
@@ -139,7 +140,8 @@ TEST_F(TextPlaneTest, ADisplayChangeRendersTheTextAgainInTheNewType) {
         const int opens = CFontCache::GetInstance().GetFaceOpenCount();
 
         SetDisplay(screen, SURFACE_RGB565);
-        EXPECT_EQ(CFontCache::GetInstance().GetFaceOpenCount(), opens) << "a font file opened again";
+        EXPECT_EQ(CFontCache::GetInstance().GetFaceOpenCount(), opens)
+            << "a font file opened again";
         const ESurfaceType expected =
             mode == CTextPlane::RENDER_PLAIN ? SURFACE_RGB565 : SURFACE_RGB565A4;
         EXPECT_EQ(plane.GetSurfaceType(), expected);

@@ -75,7 +75,7 @@ TEST(TextSample, KanaAndKanjiInEveryModeWrittenToAPicture) {
             t->SetColor(0x40E0FF); // warm yellow
             t->SetShadowColor(0x202020);
             plane->SetVertical(vertical);
-            const int result = mode == 1 ? plane->DrawText()
+            const int result = mode == 1   ? plane->DrawText()
                                : mode == 2 ? plane->DrawTextAA2()
                                            : plane->DrawTextAA4();
             ASSERT_EQ(result, 0) << mode << " " << int(vertical);
