@@ -20,7 +20,7 @@ protected:
     void TearDown() override { Platform::SetFakeDisplayPixelType(0); }
     void SetDisplay(CFastDraw& screen, ESurfaceType type) {
         Platform::SetFakeDisplayPixelType(type);
-        screen.ChangeDisplay(false, 64, 48, Platform::GetDisplayBitsPerPixel(type));
+        screen.ChangeDisplay(false, 64, 48, GetSurfaceBytesPerPixel(type) * 8);
         ASSERT_EQ(screen.GetPrimary()->GetSurfaceType(), type);
     }
     static void SetSample(CGdiText* text) {
