@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t->SetWeight(flags & 8 ? 700 : 400);
     if (flags & 16) t->SetShadowColor(kNoColor);
     if (flags & 32) t->SetBackColor(0x204060);
-    t->SetShadowOffset((flags >> 6) & 1 ? -3 : 2, 2);
+    const LONG ox = (flags >> 6) & 1 ? -3 : 2, oy = 2;
+    t->SetShadowOffset(ox, oy);
     plane.SetVertical((flags >> 7) & 1);
 
     const bool vertical = (flags >> 7) & 1;
@@ -42,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result == 0) {
         LONG pw = 0, ph = 0;
         plane.GetSize(pw, ph);
-        if (pw != (vertical ? h : w) || ph != (vertical ? w : h)) std::abort();
+        // Plain vertical text with a shadow makes room for it on the turned picture's right.
+        const LONG turn = vertical && mode == 0 && !(flags & 16) ? ox - oy : 0;
+        if (pw != (vertical ? h + turn : w) || ph != (vertical ? w - turn : h)) std::abort();
     }
     return 0;
 }
