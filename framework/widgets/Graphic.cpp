@@ -177,10 +177,12 @@ void CGraphicAffine::OnDraw(Brim::Task::CTaskContext& context) {
     const int oy = m_sprite.GetOffsetY();
     POINT srcPoints[4] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1},
                           {r.left, r.bottom - 1}};
+    // The corners measured from the sprite's own top-left, less the offset point, as every
+    // other draw type places the sprite.
     std::int64_t px[4], py[4];
     for (int i = 0; i < 4; ++i) {
-        px[i] = static_cast<std::int64_t>(srcPoints[i].x) - ox;
-        py[i] = static_cast<std::int64_t>(srcPoints[i].y) - oy;
+        px[i] = static_cast<std::int64_t>(srcPoints[i].x) - r.left - ox;
+        py[i] = static_cast<std::int64_t>(srcPoints[i].y) - r.top - oy;
     }
     std::int64_t a = 255;
     Brim::Task::ITaskBase* level = this;
