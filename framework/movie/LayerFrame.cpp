@@ -8,8 +8,17 @@ namespace Brim::Movie {
 
 using Tamberlo::DTL::CRefPtr;
 
-SMotionParam ComposeForm(const SMotionParam& own, const SMotionParam& parent, bool born) {
-    return born ? ComposeMotionParamBorn(own, parent) : ComposeMotionParam(own, parent);
+SMotionParam& ComposeWithParent(Task::ITaskBase& task, const SMotionParam& own, bool born,
+                                bool global, SMotionParam& out) {
+    const auto& parent = task.getParent();
+    if (global && !parent.IsNull()) {
+        SMotionParam p;
+        parent->getMotionParam(p, true);
+        out = born ? ComposeMotionParamBorn(own, p) : ComposeMotionParam(own, p);
+    } else {
+        out = own;
+    }
+    return out;
 }
 
 CLayerFrame::CLayerFrame() = default;
@@ -52,15 +61,7 @@ void CLayerFrame::Borrow(Task::ITaskBase* shown) {
 }
 
 SMotionParam& CSymbolInstance::getMotionParam(SMotionParam& out, bool global) {
-    const auto& parent = getParent();
-    if (global && !parent.IsNull()) {
-        SMotionParam p;
-        parent->getMotionParam(p, true);
-        out = ComposeForm(m_param, p, m_born);
-    } else {
-        out = m_param;
-    }
-    return out;
+    return ComposeWithParent(*this, m_motion, m_born, global, out);
 }
 
 CTween::CTween(IMotion* motion, bool born)
@@ -100,15 +101,7 @@ void CTween::OnReset(Task::CTaskContext& context) {
 }
 
 SMotionParam& CTween::getMotionParam(SMotionParam& out, bool global) {
-    const auto& parent = getParent();
-    if (global && !parent.IsNull()) {
-        SMotionParam p;
-        parent->getMotionParam(p, true);
-        out = ComposeForm(m_motion->getCurrent(), p, m_born);
-    } else {
-        out = m_motion->getCurrent();
-    }
-    return out;
+    return ComposeWithParent(*this, m_motion->getCurrent(), m_born, global, out);
 }
 
 void CTween::getDrawSize(int& width, int& height) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/movie/Motion.h"
+#include "framework/tasks/MotionParamHolder.h"
 #include "framework/tasks/TaskList.h"
 
 #include <memory>
@@ -44,22 +45,14 @@ protected:
 
 // The placement of a symbol in a clip. In the BORN form the own position is turned and
 // scaled by the clip's values before it is added.
-class CSymbolInstance : public CLayerFrame {
+class CSymbolInstance : public CMotionParamHolder<CLayerFrame> {
 public:
     explicit CSymbolInstance(bool born = false) : m_born(born) { setState(1); }
 
     SMotionParam& getMotionParam(SMotionParam& out, bool global) override;
-    void setMotionParam(const SMotionParam& param) override { m_param = param; }
-    void setX(int v) override { m_param.x = v; }
-    void setY(int v) override { m_param.y = v; }
-    void setAlpha(int v) override { m_param.alpha = v; }
-    void setScaleX(int v) override { m_param.scaleX = v; }
-    void setScaleY(int v) override { m_param.scaleY = v; }
-    void setAngle(int v) override { m_param.angle = v; }
     bool IsBorn() const { return m_born; }
 
 private:
-    SMotionParam m_param;
     bool m_born;
 };
 
@@ -95,8 +88,9 @@ private:
     bool m_born;
 };
 
-// The parent's global values with the child's own composed into them: normal form, or BORN
-// form when born.
-SMotionParam ComposeForm(const SMotionParam& own, const SMotionParam& parent, bool born);
+// The own values of task, composed (normal or BORN form) with its parent's global values when
+// global is asked and there is a parent.
+SMotionParam& ComposeWithParent(Task::ITaskBase& task, const SMotionParam& own, bool born,
+                                bool global, SMotionParam& out);
 
 } // namespace Brim::Movie

@@ -1,6 +1,6 @@
 #include "framework/movie/MovieClip.h"
 
-#include "framework/movie/BornCompose.h"
+#include "framework/movie/LayerFrame.h"
 #include "framework/movie/Layer.h"
 #include "framework/tasks/TaskContext.h"
 
@@ -44,16 +44,7 @@ void CMovieClip::OnReset(Task::CTaskContext& context) {
 }
 
 SMotionParam& CMovieClip::getMotionParam(SMotionParam& out, bool global) {
-    if (!m_born) return CDrawTaskList::getMotionParam(out, global);
-    const auto& parent = getParent();
-    if (global && !parent.IsNull()) {
-        SMotionParam p;
-        parent->getMotionParam(p, true);
-        out = ComposeMotionParamBorn(m_motion, p);
-    } else {
-        out = m_motion;
-    }
-    return out;
+    return ComposeWithParent(*this, m_motion, m_born, global, out);
 }
 
 bool CMovieClip::IsEnd() {

@@ -51,7 +51,9 @@ TEST(MovieClipTest, AClipEndsWhenItsLastLayerEndsAndLoopsInThatPass) {
         for (int i = 1; i <= 6; ++i) {
             log.clear();
             player.Update(clip);
-            if (i < 6) EXPECT_FALSE(clip.IsEnd()) << "pass " << i;
+            if (i < 6) {
+                EXPECT_FALSE(clip.IsEnd()) << "pass " << i;
+            }
             player.Draw(clip);
             std::string all;
             for (const auto& s : log) all += s;

@@ -137,7 +137,9 @@ TEST_F(SymbolDBTest, KeyframesAndTweensStoreWhatTheirElementsSay) {
     for (const auto& c : cases) {
         const SKeyFrameDef& e = EntryOf("m", 0, c.entry);
         EXPECT_EQ(e.kind, c.kind) << c.entry;
-        if (c.kind == kEntryKeyFrame) EXPECT_EQ(e.commandFlag, c.flag) << c.entry;
+        if (c.kind == kEntryKeyFrame) {
+            EXPECT_EQ(e.commandFlag, c.flag) << c.entry;
+        }
         EXPECT_EQ(e.number, c.number) << c.entry;
         EXPECT_EQ(e.duration, c.duration) << c.entry;
         EXPECT_EQ(e.param.x, c.x) << c.entry;
@@ -220,8 +222,12 @@ TEST_F(SymbolDBTest, TheFactoryBuildsClipsInTheirForm) {
                 CLayerFrame* e = layer->GetEntry(i);
                 EXPECT_EQ(e->getTaskPriority(), i);
                 EXPECT_EQ(e->getParent().Get(), clip);
-                if (auto* inst = dynamic_cast<CSymbolInstance*>(e)) EXPECT_EQ(inst->IsBorn(), born);
-                if (auto* tween = dynamic_cast<CTween*>(e)) EXPECT_EQ(tween->IsBorn(), born);
+                if (auto* inst = dynamic_cast<CSymbolInstance*>(e)) {
+                    EXPECT_EQ(inst->IsBorn(), born);
+                }
+                if (auto* tween = dynamic_cast<CTween*>(e)) {
+                    EXPECT_EQ(tween->IsBorn(), born);
+                }
             }
         }
         auto* first = dynamic_cast<CLayer*>(clip->findTask(0));
@@ -256,7 +262,9 @@ TEST_F(SymbolDBTest, CreateSymbolChecksTheKindAndCommandsShowTheirObjects) {
         std::unique_ptr<Brim::Task::ITaskBase> shown(db.CreateCommand(c.kind, def));
         auto* frame = dynamic_cast<CKeyFrame*>(shown.get());
         EXPECT_EQ(frame != nullptr, c.keyFrame) << c.kind;
-        if (frame) EXPECT_EQ(frame->getCommandList()->GetCount(), c.commands) << c.kind;
+        if (frame) {
+            EXPECT_EQ(frame->getCommandList()->GetCount(), c.commands) << c.kind;
+        }
     }
 }
 
