@@ -1,6 +1,7 @@
 #include "framework/movie/MovieClip.h"
 
 #include "framework/movie/LayerFrame.h"
+#include "framework/movie/FixedPoint.h"
 #include "framework/movie/Layer.h"
 #include "framework/tasks/TaskContext.h"
 
@@ -65,10 +66,10 @@ int CMovieClip::getLayerKeyFrameTime(int layer, int index) {
     CLayer* found = FindLayer(layer);
     if (!found) return 0;
     if (index < 0) return -1;
-    long long sum = 0;
+    std::int64_t sum = 0;
     for (int i = 0;; ++i) {
         if (i >= found->GetEntryCount()) return -1;
-        if (i == index) return static_cast<int>(sum);
+        if (i == index) return Narrow(sum);
         CLayerFrame* entry = found->GetEntry(i);
         const int duration = entry ? entry->getState() : 1;
         if (duration < 0) return -1;

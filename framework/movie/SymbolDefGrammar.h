@@ -126,13 +126,14 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             auto tweenCircle = [addEntry](const char*, const char*) {
                 addEntry(new STweenDef(kEntryCircleTween));
             };
+            // A keyframe that shows a symbol is no command; a tween keeps its flag.
             auto noSymbol = [st](const char*, const char*) {
                 st->entry->number = kNoSymbol;
-                st->entry->commandFlag = 0;
+                if (st->entry->kind == kEntryKeyFrame) st->entry->commandFlag = 0;
             };
             auto symbolRef = [st, g](const STextValue& v) {
                 st->entry->number = g->m_db->GetSymbolIndex(v.text);
-                st->entry->commandFlag = 0;
+                if (st->entry->kind == kEntryKeyFrame) st->entry->commandFlag = 0;
             };
             auto command = [st](int kind) {
                 return [st, kind](const char*, const char*) {
