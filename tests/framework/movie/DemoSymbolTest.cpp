@@ -39,7 +39,8 @@ TEST_F(DemoSymbolTest, TheHeroinesClipsLoadAndPlay) {
         const char* name;
         int frames;
         bool ends;
-    } clips[] = {{"kirune_stand", 59, false}, {"kirune_walk", 31, false}, {"kirune_attack", 16, true}};
+    } clips[] = {
+        {"kirune_stand", 59, false}, {"kirune_walk", 31, false}, {"kirune_attack", 16, true}};
     for (const auto& c : clips) {
         std::unique_ptr<Brim::Task::ITaskBase> made(db.CreateSymbolByName(c.name));
         auto* clip = dynamic_cast<Brim::Movie::CMovieClip*>(made.get());
