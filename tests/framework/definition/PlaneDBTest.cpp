@@ -1,7 +1,5 @@
 #include "framework/definition/PlaneDB.h"
 
-#include "engine/graphics/FastDraw.h"
-#include "engine/graphics/FastPlane.h"
 #include "engine/graphics/NullPlane.h"
 #include "framework/definition/DefinitionParser.h"
 
@@ -166,38 +164,29 @@ TEST_F(PlaneDBTest, NamesOutsideTheDataTreeAreRefused) {
 // Planes are read from their image files when first asked for, keyed green; a file that
 // cannot be read gives the null plane.
 TEST_F(PlaneDBTest, ImagesLoadOnFirstUseAndARegistrationAgainReadsTheNewFile) {
-    auto screen = Tamberlo::CreateFastDrawForThread();
-    screen->ChangeDisplay(false, 32, 24, 32);
-    {
-        Put("img/readme.txt", "pictures");
-        Tamberlo::CFastPlane picture;
-        ASSERT_EQ(picture.CreateMemorySurface(3, 2, Tamberlo::SURFACE_XRGB8888), 0);
-        ASSERT_EQ(picture.SaveBitmap(m_dir.Path("img/small.bmp")), 0);
-        ASSERT_EQ(picture.Resize(5, 4), 0);
-        ASSERT_EQ(picture.SaveBitmap(m_dir.Path("img/big.bmp")), 0);
+    CTestScreen screen;
+    PutPicture("img/small.bmp", 3, 2);
+    PutPicture("img/big.bmp", 5, 4);
+    Put("p.xml", PlaneDef(Plane("bg", "small.bmp") + Plane("none", "missing.bmp")));
+    Put("q.xml", PlaneDef(Plane("bg", "big.bmp")));
+    CPlaneDB db;
+    db.SetDirectory("img/");
+    ASSERT_EQ(db.LoadPlaneDef("p.xml", "", true), kLoadRead);
+    CPlane bg = db.Get(db.GetPlaneIndex("bg"));
+    LONG w = 0, h = 0;
+    ASSERT_EQ(bg->GetSize(w, h), 0);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(bg->GetColorKey(), 0x00FF00u);
+    EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(db.GetPlaneIndex("none")).Get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(-1).Get()), nullptr);
 
-        Put("p.xml", PlaneDef(Plane("bg", "small.bmp") + Plane("none", "missing.bmp")));
-        Put("q.xml", PlaneDef(Plane("bg", "big.bmp")));
-        CPlaneDB db;
-        db.SetDirectory("img/");
-        ASSERT_EQ(db.LoadPlaneDef("p.xml", "", true), kLoadRead);
-        CPlane bg = db.Get(db.GetPlaneIndex("bg"));
-        LONG w = 0, h = 0;
-        ASSERT_EQ(bg->GetSize(w, h), 0);
-        EXPECT_EQ(w, 3);
-        EXPECT_EQ(bg->GetColorKey(), 0x00FF00u);
-        EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(db.GetPlaneIndex("none")).Get()),
-                  nullptr);
-        EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(-1).Get()), nullptr);
-
-        ASSERT_EQ(db.LoadPlaneDef("q.xml", "", true), kLoadRead);
-        CPlane again = db.Get(db.GetPlaneIndex("bg"));
-        ASSERT_EQ(again->GetSize(w, h), 0);
-        EXPECT_EQ(w, 5) << "the new file is read";
-        ASSERT_EQ(bg->GetSize(w, h), 0);
-        EXPECT_EQ(w, 3) << "a plane handed out before stays alive";
-    }
-    screen.Release();
+    ASSERT_EQ(db.LoadPlaneDef("q.xml", "", true), kLoadRead);
+    CPlane again = db.Get(db.GetPlaneIndex("bg"));
+    ASSERT_EQ(again->GetSize(w, h), 0);
+    EXPECT_EQ(w, 5) << "the new file is read";
+    ASSERT_EQ(bg->GetSize(w, h), 0);
+    EXPECT_EQ(w, 3) << "a plane handed out before stays alive";
 }
 
 } // namespace

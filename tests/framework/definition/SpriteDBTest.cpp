@@ -1,7 +1,5 @@
 #include "framework/definition/SpriteDB.h"
 
-#include "engine/graphics/FastDraw.h"
-#include "engine/graphics/FastPlane.h"
 #include "engine/graphics/NullPlane.h"
 #include "framework/definition/DefinitionParser.h"
 
@@ -143,13 +141,9 @@ TEST_F(SpriteDBTest, IncludeCyclesAndMissingFilesAreReportedAndReadingGoesOn) {
 }
 
 TEST_F(SpriteDBTest, SpriteImagesShareTheirPlaneAndOutliveClear) {
-    auto screen = Tamberlo::CreateFastDrawForThread();
-    screen->ChangeDisplay(false, 32, 24, 32);
+    CTestScreen screen;
+    PutPicture("img/chr.bmp", 6, 4);
     {
-        Put("img/readme.txt", "pictures");
-        Tamberlo::CFastPlane picture;
-        ASSERT_EQ(picture.CreateMemorySurface(6, 4, Tamberlo::SURFACE_XRGB8888), 0);
-        ASSERT_EQ(picture.SaveBitmap(m_dir.Path("img/chr.bmp")), 0);
         Put("planes.xml", PlaneDef("<plane name=\"chr\" src=\"img/chr.bmp\"/>"));
         Put("s.xml", SpriteDef("<planedef src=\"planes.xml\"/>" +
                                Sprite("a", "chr", kRect, "x=\"2\" y=\"3\"") +
@@ -184,7 +178,6 @@ TEST_F(SpriteDBTest, SpriteImagesShareTheirPlaneAndOutliveClear) {
         ASSERT_EQ(db.LoadSpriteDef("s.xml", ""), kLoadRead);
         EXPECT_EQ(db.GetSpriteIndex("a"), 0);
     }
-    screen.Release();
 }
 
 } // namespace
