@@ -157,8 +157,8 @@ public:
     // Parses the text from its start with the skip rule; what follows a complete match is not
     // read. False, after reporting the furthest failure, when the grammar did not match.
     template <class GrammarT> bool Run(const GrammarT& grammar) {
-        auto info = boost::spirit::classic::parse(m_text.Begin(), m_text.End(), grammar,
-                                                  CSkipGrammar());
+        const CSkipGrammar skip(CSkipGrammar::FindLastClose(m_text.Begin(), m_text.End()));
+        auto info = boost::spirit::classic::parse(m_text.Begin(), m_text.End(), grammar, skip);
         if (info.hit) return true;
         ReportSyntaxError();
         return false;

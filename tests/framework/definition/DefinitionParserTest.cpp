@@ -67,6 +67,7 @@ TEST_F(DefinitionParserTest, WhitespaceAndCommentsStandBetweenTokensOnly) {
         {"<Config>" + Entry("A", "x") + "</config>", false},
         {"<config><!-- <!-- inner --> rest -->" + Entry("A", "x") + "</config>", false},
         {"<config><!-- never closed " + Entry("A", "x") + "</config>", false},
+        {"<config><!-- a -->" + Entry("A", "x") + "<!-- open </config>", false, "x"},
     };
     for (const auto& c : cases) {
         CConfigTable table;
