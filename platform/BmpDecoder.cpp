@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace Platform {
+
 namespace {
 
 DWORD Read32(const BYTE* p) {
@@ -40,7 +42,8 @@ struct ChannelMask {
 
 class CRowWriter {
 public:
-    CRowWriter(const BYTE* data, const BitmapHeader& h) : m_data(data), m_h(h), m_row(h.width * 4u) {}
+    CRowWriter(const BYTE* data, const BitmapHeader& h)
+        : m_data(data), m_h(h), m_row(h.width * 4u) {}
 
     // The colour of palette entry i (black outside the table), opaque.
     void PutIndex(LONG x, unsigned i) {
@@ -201,7 +204,13 @@ int GetBitmap(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     case 0:
     case 3:
         switch (h.bitCount) {
-        case 1: case 2: case 4: case 8: case 16: case 24: case 32:
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
             return DecodePlain(data, h, sink);
         }
         return 1;
@@ -258,3 +267,5 @@ int ParseBitmapHeader(const BYTE* data, std::size_t size, BitmapHeader& out) {
 }
 
 const ImageDecoder kBmpDecoder = {"bmp", IsBitmap, GetBitmapInfo, GetBitmap};
+
+} // namespace Platform

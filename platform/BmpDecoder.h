@@ -7,13 +7,15 @@
 
 #include "platform/ImageDecoder.h"
 
+namespace Platform {
+
 // The parsed headers of a bitmap file whose headers, colour table and rows lie inside it.
 struct BitmapHeader {
-    DWORD pixelOffset = 0;  // file offset of the pixel rows
-    DWORD infoSize = 0;     // size of the info header at offset 14
+    DWORD pixelOffset = 0; // file offset of the pixel rows
+    DWORD infoSize = 0;    // size of the info header at offset 14
     LONG width = 0;
-    LONG height = 0;        // always positive
-    bool topDown = false;   // rows stored top row first
+    LONG height = 0;      // always positive
+    bool topDown = false; // rows stored top row first
     WORD bitCount = 0;
     DWORD compression = 0;  // 0 plain, 1 run-length 8, 2 run-length 4, 3 bit fields
     DWORD colourOffset = 0; // file offset of the colour table
@@ -37,3 +39,5 @@ int ParseBitmapHeader(const BYTE* data, std::size_t size, BitmapHeader& out);
 
 // The bitmap decoder of the table in ImageDecoder.h.
 extern const ImageDecoder kBmpDecoder;
+
+} // namespace Platform

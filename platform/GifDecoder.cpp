@@ -6,6 +6,8 @@
 
 #include <gif_lib.h>
 
+namespace Platform {
+
 namespace {
 
 struct MemoryReader {
@@ -23,7 +25,8 @@ int ReadMemory(GifFileType* gif, GifByteType* out, int wanted) {
 }
 
 bool IsGif(const BYTE* data, std::size_t size) {
-    return size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+    return size >= 6 &&
+           (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
 }
 
 // An open decoder on memory, closed when it leaves scope.
@@ -33,8 +36,8 @@ public:
         if (!IsGif(data, size)) return;
         int error = 0;
         m_gif = DGifOpen(&m_reader, ReadMemory, &error);
-        if (m_gif && (m_gif->SWidth <= 0 || m_gif->SHeight <= 0 ||
-                      m_gif->SWidth > kMaxImageSide || m_gif->SHeight > kMaxImageSide)) {
+        if (m_gif && (m_gif->SWidth <= 0 || m_gif->SHeight <= 0 || m_gif->SWidth > kMaxImageSide ||
+                      m_gif->SHeight > kMaxImageSide)) {
             Close();
         }
     }
@@ -144,3 +147,5 @@ int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
 } // namespace
 
 const ImageDecoder kGifDecoder = {"gif", IsGif, GetGifInfo, GetGif};
+
+} // namespace Platform

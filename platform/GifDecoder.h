@@ -4,4 +4,8 @@
 
 #include "platform/ImageDecoder.h"
 
+namespace Platform {
+
 extern const ImageDecoder kGifDecoder;
+
+} // namespace Platform

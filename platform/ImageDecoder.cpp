@@ -5,6 +5,8 @@
 #include "platform/JpegDecoder.h"
 #include "platform/PngDecoder.h"
 
+namespace Platform {
+
 namespace {
 
 // Tried in order on the leading bytes.
@@ -30,3 +32,5 @@ const ImageDecoder* FindImageDecoder(const std::string& extension) {
         if (extension == r.extension) return r.decoder;
     return nullptr;
 }
+
+} // namespace Platform

@@ -9,6 +9,8 @@
 
 #include "platform/WinTypes.h"
 
+namespace Platform {
+
 // What a decoder reports before decoding.
 struct ImageInfo {
     LONG width = 0;
@@ -44,3 +46,5 @@ const ImageDecoder* FindImageDecoder(const std::string& extension);
 
 // The largest width or height a decoder accepts.
 constexpr LONG kMaxImageSide = 16384;
+
+} // namespace Platform

@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+namespace Platform {
+
 namespace {
 
 // libjpeg reports errors by calling error_exit, which must not return: it jumps back to the
@@ -88,3 +90,5 @@ int GetJpeg(const BYTE* data, std::size_t size, IImageRowSink& sink) {
 } // namespace
 
 const ImageDecoder kJpegDecoder = {"jpeg", IsJpeg, GetJpegInfo, GetJpeg};
+
+} // namespace Platform

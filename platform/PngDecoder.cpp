@@ -5,6 +5,8 @@
 
 #include <png.h>
 
+namespace Platform {
+
 namespace {
 
 bool IsPng(const BYTE* data, std::size_t size) {
@@ -55,3 +57,5 @@ int GetPng(const BYTE* data, std::size_t size, IImageRowSink& sink) {
 } // namespace
 
 const ImageDecoder kPngDecoder = {"png", IsPng, GetPngInfo, GetPng};
+
+} // namespace Platform

@@ -3,4 +3,8 @@
 
 #include "platform/ImageDecoder.h"
 
+namespace Platform {
+
 extern const ImageDecoder kPngDecoder;
+
+} // namespace Platform

@@ -11,6 +11,8 @@
 
 namespace Tamberlo {
 
+using namespace Platform;
+
 namespace {
 
 // Can rows of type from be converted into this surface?
@@ -33,8 +35,8 @@ public:
             for (std::size_t i = 3; i < m_row.size(); i += 4) m_row[i] = 255;
             pixels = m_row.data();
         }
-        ConvertPixelRow(pixels, SURFACE_ARGB8888, m_surface->GetRow(y),
-                        m_surface->GetSurfaceType(), m_count);
+        ConvertPixelRow(pixels, SURFACE_ARGB8888, m_surface->GetRow(y), m_surface->GetSurfaceType(),
+                        m_count);
     }
 
 private:
@@ -73,8 +75,7 @@ int CGraphicLoader::Load(IFile* file) {
     Release();
     if (!file || !file->GetMemory()) return 1;
     m_file = file;
-    if (CheckBitmap() == 0 || CheckDga() == 0 || LoadOlePicture() == 0 ||
-        LoadPlugInPicture() == 0)
+    if (CheckBitmap() == 0 || CheckDga() == 0 || LoadOlePicture() == 0 || LoadPlugInPicture() == 0)
         return 0;
     Release();
     return 1;
@@ -102,7 +103,10 @@ int CGraphicLoader::Draw(CSurfaceInfo* target) {
     LONG width = 0, height = 0;
     GetSize(width, height);
     CSurfaceRowSink sink(target, width, true);
-    return decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0 ? 0 : 1;
+    if (decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0) return 0;
+    // A picture found by extension that fails to draw is let go.
+    if (decoder == m_plugIn) Release();
+    return 1;
 }
 
 int CGraphicLoader::Decode(CSurfaceInfo* surface) {
@@ -193,8 +197,8 @@ int CGraphicLoader::LoadPlugInPicture() {
         Release();
         return 1;
     }
-    CDebugLog::Print("SPI_INFO %s %d %d %d", extension.c_str(), int(info.width),
-                     int(info.height), info.bitCount);
+    CDebugLog::Print("SPI_INFO %s %d %d %d", extension.c_str(), int(info.width), int(info.height),
+                     info.bitCount);
     m_plugIn = decoder;
     m_info = info;
     if (extension == "png") {

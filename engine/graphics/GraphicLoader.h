@@ -25,7 +25,7 @@ public:
     // Draws the picture at (0, 0) in its full size, clipped to target, converted to the
     // target's pixel type and opaque (the stand-in for drawing on a device context): 0 drawn,
     // 1 failed (nothing loaded, a dga image, an undecodable picture, a target of a type that
-    // cannot receive it).
+    // cannot receive it). A picture found by extension that fails is let go (Release).
     virtual int Draw(CSurfaceInfo* target) = 0;
     // Decodes into a surface that has the picture's size (a smaller one is clipped): 0 done;
     // bitmaps 2 compressed, 3 neither 16 nor 24 bits per pixel; dga and other pictures 3
@@ -71,19 +71,19 @@ public:
     void FreePlugInMemory() {}
 
 private:
-    int DecodePicture(const ImageDecoder* decoder, CSurfaceInfo* surface);
+    int DecodePicture(const Platform::ImageDecoder* decoder, CSurfaceInfo* surface);
 
     IFile* m_file = nullptr;
     const BYTE* m_data = nullptr;       // file data while a bitmap is loaded
     const BYTE* m_bitmapInfo = nullptr; // its info header; set while a bitmap is loaded
     const BYTE* m_bitmapBits = nullptr; // its pixel rows
-    BitmapHeader m_bitmap;              // its checked headers
+    Platform::BitmapHeader m_bitmap;    // its checked headers
     bool m_dga = false;
     LONG m_dgaWidth = 0;
     LONG m_dgaHeight = 0;
-    const ImageDecoder* m_picture = nullptr; // chosen by leading bytes
-    const ImageDecoder* m_plugIn = nullptr;  // chosen by extension
-    ImageInfo m_info;                        // of the picture or plug-in picture
+    const Platform::ImageDecoder* m_picture = nullptr; // chosen by leading bytes
+    const Platform::ImageDecoder* m_plugIn = nullptr;  // chosen by extension
+    Platform::ImageInfo m_info;                        // of the picture or plug-in picture
 };
 
 class CGraphicLoaderFactory {

@@ -13,13 +13,8 @@ namespace Tamberlo {
 
 namespace {
 
-void Store16(BYTE* p, WORD v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
-void Store32(BYTE* p, DWORD v) {
-    for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
-}
+using PixelDetail::Store16;
+using PixelDetail::Store32;
 
 // Converts one surface row into dstType. ABGR8888, which the row conversion does not read,
 // goes through ARGB8888 with red and blue exchanged. false for a type that cannot be read.
@@ -77,8 +72,7 @@ int CSurfaceInfo::SaveBitmap(const std::string& name, const RECT* rect) {
     std::vector<BYTE> scratch;
     BYTE* out = p + 54;
     for (LONG y = r.bottom - 1; y >= r.top; --y, out += rowSize)
-        if (!ConvertSurfaceRow(GetPixelAddress(r.left, y), m_type, out, SURFACE_RGB888, w,
-                               scratch))
+        if (!ConvertSurfaceRow(GetPixelAddress(r.left, y), m_type, out, SURFACE_RGB888, w, scratch))
             return -2;
     CFile writer;
     return writer.Write(name, file.data(), DWORD(fileSize));

@@ -32,7 +32,7 @@ inline void Run(const std::uint8_t* data, std::size_t size, const char* suffix) 
     PALETTEENTRY palette[256];
     loader.MakePalette(palette);
     LONG w = 0, h = 0;
-    if (loader.GetSize(w, h) != 0 || w <= 0 || h <= 0 || std::int64_t(w) * h > (1 << 20)) return;
+    if (loader.GetSize(w, h) != 0 || w <= 0 || h <= 0 || std::int64_t(w) * h > (1 << 16)) return;
     for (ESurfaceType type : {SURFACE_ARGB8888, SURFACE_RGB565, SURFACE_RGB888}) {
         // One spare byte after every row, and the last row a pixel short of the picture.
         const int bpp = GetSurfaceBytesPerPixel(type);

@@ -34,11 +34,16 @@ LRESULT Quiet(HWND, UINT, WPARAM, LPARAM) {
     return 0;
 }
 
-TEST(Present, PictureLandsInTheWindow) {
+// A window with a client area of width x height under the dummy video driver.
+HWND MakeWindow(int width, int height) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     RegisterWindowClass("PRESENT_TEST", &Quiet);
-    HWND hwnd =
-        CreateWindowExA(0, "PRESENT_TEST", "p", WS_CAPTION | WS_VISIBLE, 0, 0, 8, 6, nullptr);
+    return CreateWindowExA(0, "PRESENT_TEST", "p", WS_CAPTION | WS_VISIBLE, 0, 0, width, height,
+                           nullptr);
+}
+
+TEST(Present, PictureLandsInTheWindow) {
+    HWND hwnd = MakeWindow(8, 6);
     ASSERT_NE(hwnd, nullptr) << GetLastWindowError();
     std::vector<std::uint32_t> picture(8 * 6, 0x00FF8000u);
     picture[7] = 0x000000FFu; // top right corner blue
@@ -58,10 +63,7 @@ TEST(Present, PictureLandsInTheWindow) {
 }
 
 TEST(Present, WiderClientAreaGetsBarsAndAScaledPicture) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    RegisterWindowClass("PRESENT_TEST", &Quiet);
-    HWND hwnd =
-        CreateWindowExA(0, "PRESENT_TEST", "p", WS_CAPTION | WS_VISIBLE, 0, 0, 40, 12, nullptr);
+    HWND hwnd = MakeWindow(40, 12);
     ASSERT_NE(hwnd, nullptr) << GetLastWindowError();
     std::vector<std::uint32_t> picture(8 * 6, 0x00FFFFFFu);
     ASSERT_TRUE(PresentPicture(hwnd, picture.data(), 8, 6, 8 * 4));
@@ -80,10 +82,7 @@ TEST(Present, WiderClientAreaGetsBarsAndAScaledPicture) {
 }
 
 TEST(Present, WindowIconFromBitmapBytes) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    RegisterWindowClass("PRESENT_TEST", &Quiet);
-    HWND hwnd =
-        CreateWindowExA(0, "PRESENT_TEST", "p", WS_CAPTION | WS_VISIBLE, 0, 0, 8, 6, nullptr);
+    HWND hwnd = MakeWindow(8, 6);
     ASSERT_NE(hwnd, nullptr) << GetLastWindowError();
     std::string icon = TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/data/IDI_ICON1.bmp");
     ASSERT_FALSE(icon.empty());

@@ -32,9 +32,15 @@ bool WriteFile(const std::string& path, const Bytes& b) {
     return std::fclose(f) == 0 && ok;
 }
 
-unsigned Red(std::uint32_t c) { return (c >> 16) & 255; }
-unsigned Green(std::uint32_t c) { return (c >> 8) & 255; }
-unsigned Blue(std::uint32_t c) { return c & 255; }
+unsigned Red(std::uint32_t c) {
+    return (c >> 16) & 255;
+}
+unsigned Green(std::uint32_t c) {
+    return (c >> 8) & 255;
+}
+unsigned Blue(std::uint32_t c) {
+    return c & 255;
+}
 
 // Colour count of a paletted depth as used by the pattern.
 int ColoursOf(int bits) {
@@ -162,7 +168,8 @@ bool WriteGif(const std::string& path, bool interlace) {
               EGifPutImageDesc(gif, 0, 0, kWidth, kHeight, interlace, nullptr) != GIF_ERROR;
     static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
     for (int pass = 0; ok && pass < (interlace ? 4 : 1); ++pass) {
-        for (int y = interlace ? start[pass] : 0; ok && y < kHeight; y += interlace ? step[pass] : 1) {
+        for (int y = interlace ? start[pass] : 0; ok && y < kHeight;
+             y += interlace ? step[pass] : 1) {
             GifPixelType line[kWidth];
             for (int x = 0; x < kWidth; ++x) line[x] = IndexAt(x, y, 16);
             ok = EGifPutLine(gif, line, kWidth) != GIF_ERROR;

@@ -5,6 +5,7 @@
 #include "engine/graphics/PlaneFactory.h"
 #include "platform/DisplayDevice.h"
 #include "support/LogCapture.h"
+#include "support/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +14,9 @@ using namespace Tamberlo;
 namespace {
 
 // A screen of 64 x 48 on a display of the given pixel type (faked), windowed.
-class PlaneOnScreen : public ::testing::Test {
+class PlaneOnScreen : public TestSupport::CScreenFixture {
 protected:
-    void MakeScreen(int displayType) {
-        Platform::SetFakeDisplayPixelType(displayType);
-        m_screen = CreateFastDrawForThread();
-        m_screen->ChangeDisplay(false, 64, 48, 32);
-    }
-    void SetUp() override { MakeScreen(SURFACE_XRGB8888); }
-    void TearDown() override {
-        m_screen.Release();
-        Platform::SetFakeDisplayPixelType(0);
-    }
-
-    static DWORD Pixel(IPlane& plane, LONG x, LONG y) {
-        DWORD colour = 0xDEADBEEF;
-        EXPECT_EQ(plane.GetSurfaceInfo()->GetPixel(x, y, colour), 0);
-        return colour;
-    }
-    static void Paint(IPlane& plane, DWORD colour, RECT rect) {
-        DWORD fill = plane.GetFillColor();
-        plane.SetFillColor(colour);
-        plane.Clear(&rect);
-        plane.SetFillColor(fill);
-    }
-
-    DTL::CRefPtr<CFastDraw> m_screen;
+    void SetUp() override { MakeScreen(SURFACE_XRGB8888, 64, 48); }
 };
 
 TEST_F(PlaneOnScreen, NewPlaneIsEmptyAndHarmless) {
@@ -114,7 +92,7 @@ TEST_F(PlaneOnScreen, CreateSurfaceFollowsTheDisplay) {
 
 TEST_F(PlaneOnScreen, OddWidthOnA24BitDisplayIsAskedOneWider) {
     TearDown();
-    MakeScreen(SURFACE_RGB888);
+    MakeScreen(SURFACE_RGB888, 64, 48);
     CFastPlane plane(m_screen.Get());
     ASSERT_EQ(plane.CreateSurface(1, 3), 0);
     ASSERT_NE(plane.GetSurface(), nullptr);

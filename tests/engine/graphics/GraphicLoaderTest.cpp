@@ -40,6 +40,12 @@ struct Surface {
     }
 };
 
+std::string Le32(DWORD v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
+    return s;
+}
+
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -49,7 +55,8 @@ std::string Slurp(const std::string& path) {
 // row conversion.
 std::vector<BYTE> Expected(const std::vector<DWORD>& argb, ESurfaceType type) {
     std::vector<BYTE> out(argb.size() * GetSurfaceBytesPerPixel(type), 0xCD);
-    EXPECT_EQ(ConvertPixelRow(argb.data(), SURFACE_ARGB8888, out.data(), type, int(argb.size())), 0);
+    EXPECT_EQ(ConvertPixelRow(argb.data(), SURFACE_ARGB8888, out.data(), type, int(argb.size())),
+              0);
     return out;
 }
 
@@ -77,16 +84,16 @@ struct Loaded {
     }
 };
 
-const ESurfaceType kOpaqueTypes[] = {SURFACE_RGB565,   SURFACE_RGB555,   SURFACE_RGB888,
-                                     SURFACE_BGR888,   SURFACE_XRGB8888, SURFACE_XBGR8888};
+const ESurfaceType kOpaqueTypes[] = {SURFACE_RGB565, SURFACE_RGB555,   SURFACE_RGB888,
+                                     SURFACE_BGR888, SURFACE_XRGB8888, SURFACE_XBGR8888};
 const ESurfaceType kAlphaTypes[] = {SURFACE_RGB565A4, SURFACE_RGB555A4, SURFACE_ARGB8888,
                                     SURFACE_ABGR8888};
 
 struct FixtureCase {
     const char* name;
-    int colours;  // colours of the pattern it holds
-    int decode;   // Decode's answer (non-zero: drawn instead)
-    bool alpha;   // HasAlpha
+    int colours;    // colours of the pattern it holds
+    int decode;     // Decode's answer (non-zero: drawn instead)
+    bool alpha;     // HasAlpha
     bool fileAlpha; // the pattern's alpha is stored in the file
 };
 
@@ -104,8 +111,9 @@ const FixtureCase kFixtureCases[] = {
 
 TEST(GraphicLoader, FixturesArriveInEveryScreenType) {
     for (const FixtureCase& c : kFixtureCases) {
-        for (const auto& types : {std::vector<ESurfaceType>(std::begin(kOpaqueTypes), std::end(kOpaqueTypes)),
-                                  std::vector<ESurfaceType>(std::begin(kAlphaTypes), std::end(kAlphaTypes))}) {
+        for (const auto& types :
+             {std::vector<ESurfaceType>(std::begin(kOpaqueTypes), std::end(kOpaqueTypes)),
+              std::vector<ESurfaceType>(std::begin(kAlphaTypes), std::end(kAlphaTypes))}) {
             for (ESurfaceType type : types) {
                 SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
                 Loaded l(kFixtures + c.name);
@@ -201,11 +209,6 @@ TEST(GraphicLoader, PngIsKnownByItsExtensionInAnyCaseAndReported) {
 
 // A dornpkEx archive holding one LZSS-compressed member.
 std::string ArchiveOf(const std::string& member, const std::string& bytes) {
-    auto le32 = [](DWORD v) {
-        std::string s(4, '\0');
-        for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
-        return s;
-    };
     CLzssCodec codec;
     BYTE* packed = nullptr;
     DWORD packedSize = 0;
@@ -218,8 +221,8 @@ std::string ArchiveOf(const std::string& member, const std::string& bytes) {
     }
     std::string name = member;
     name.resize(32, '\0');
-    std::string a = "dornpkEx" + le32(1) + name + le32(12 + 44) + le32(DWORD(bytes.size())) +
-                    le32(packedSize);
+    std::string a =
+        "dornpkEx" + Le32(1) + name + Le32(12 + 44) + Le32(DWORD(bytes.size())) + Le32(packedSize);
     a.append(reinterpret_cast<const char*>(packed), packedSize);
     delete[] packed;
     return a;
@@ -260,15 +263,46 @@ TEST(GraphicLoader, SmallerSurfaceIsClipped) {
 }
 
 TEST(GraphicLoader, SurfaceThatCannotReceiveRows) {
-    for (const char* name : {"pattern24.bmp", "pattern8.bmp", "pattern.png"}) {
-        Loaded l(kFixtures + name);
+    // PAL8 takes no row conversion: nothing is written, Decode asks for drawing (an 8-bit
+    // bitmap answers its own 3 first) and drawing fails.
+    const struct {
+        const char* name;
+        int decode;
+    } cases[] = {{"pattern24.bmp", -1},
+                 {"pattern8.bmp", 3},
+                 {"pattern.png", -1},
+                 {"pattern.gif", -1},
+                 {"patternalpha.dga", -1}};
+    for (const auto& c : cases) {
+        Loaded l(kFixtures + c.name);
         Surface pal(IP::kWidth, IP::kHeight, SURFACE_PAL8);
         const std::vector<BYTE> before = pal.bytes;
-        const int decode = l.loader.Decode(&pal.info);
-        EXPECT_TRUE(decode == -1 || decode == 3) << name;
-        EXPECT_EQ(l.loader.Draw(&pal.info), 1) << name;
-        EXPECT_EQ(pal.bytes, before);
+        EXPECT_EQ(l.loader.Decode(&pal.info), c.decode) << c.name;
+        EXPECT_EQ(l.loader.Draw(&pal.info), 1) << c.name;
+        EXPECT_EQ(pal.bytes, before) << c.name;
     }
+}
+
+TEST(GraphicLoader, PngThatFailsToDrawIsLetGo) {
+    CTempDir dir;
+    const std::string png = Slurp(kFixtures + "patternalpha.png");
+    Loaded l(dir.Write("half.png", png.substr(0, png.size() - 20)));
+    ASSERT_EQ(l.load, 0);
+    Surface s(IP::kWidth, IP::kHeight, SURFACE_ARGB8888);
+    EXPECT_EQ(l.loader.Decode(&s.info), 3);
+    EXPECT_EQ(l.loader.Draw(&s.info), 1);
+    LONG w = 0, h = 0;
+    EXPECT_EQ(l.loader.GetSize(w, h), 1);
+    EXPECT_FALSE(l.loader.HasAlpha());
+}
+
+TEST(GraphicLoader, DgaHasNoDrawing) {
+    Loaded l(kFixtures + "patternalpha.dga");
+    ASSERT_EQ(l.load, 0);
+    Surface s(IP::kWidth, IP::kHeight, SURFACE_RGB888);
+    const std::vector<BYTE> before = s.bytes;
+    EXPECT_EQ(l.loader.Draw(&s.info), 1);
+    EXPECT_EQ(s.bytes, before);
 }
 
 TEST(GraphicLoader, NothingLoaded) {
@@ -319,12 +353,6 @@ TEST(GraphicLoader, MakePaletteFromA4BitBitmap) {
 
 // ---- damaged files
 
-std::string Le32(DWORD v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
-    return s;
-}
-
 std::string Patched(std::string s, std::size_t at, const std::string& bytes) {
     s.replace(at, bytes.size(), bytes);
     return s;
@@ -361,8 +389,10 @@ TEST(GraphicLoader, DamagedPicturesFailWithoutHarm) {
     struct Case {
         const char* fixture;
         const char* name;
-    } cases[] = {{"pattern.gif", "x.gif"},     {"blocks.jpg", "x.jpg"},
-                 {"patternalpha.png", "x.png"}, {"pattern8rle.bmp", "x.bmp"},
+    } cases[] = {{"pattern.gif", "x.gif"},
+                 {"blocks.jpg", "x.jpg"},
+                 {"patternalpha.png", "x.png"},
+                 {"pattern8rle.bmp", "x.bmp"},
                  {"pattern4rle.bmp", "x.bmp"}};
     for (const Case& c : cases) {
         const std::string bytes = Slurp(kFixtures + c.fixture);
@@ -387,7 +417,8 @@ TEST(GraphicLoader, SaveBitmapWritesThe78ByteFile) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
             s.info.GetPixelAddress(x, y)[0] = 0x40, s.info.GetPixelAddress(x, y)[1] = BYTE(y),
-            s.info.GetPixelAddress(x, y)[2] = BYTE(x), s.info.GetPixelAddress(x, y)[3] = 0x99;
+                                      s.info.GetPixelAddress(x, y)[2] = BYTE(x),
+                                      s.info.GetPixelAddress(x, y)[3] = 0x99;
     CTempDir dir;
     const RECT r{1, 1, 4, 3};
     ASSERT_EQ(s.info.SaveBitmap(dir.Path("out.bmp"), &r), 0);
@@ -412,8 +443,7 @@ TEST(GraphicLoader, SaveBitmapRoundTripsEveryReadableType) {
             // ABGR8888 is filled through its twin with red and blue exchanged.
             std::vector<DWORD> row = PatternRow(y, 16, false);
             if (type == SURFACE_ABGR8888)
-                for (DWORD& c : row)
-                    c = (c & 0xFF00FF00) | (c >> 16 & 0xFF) | (c & 0xFF) << 16;
+                for (DWORD& c : row) c = (c & 0xFF00FF00) | (c >> 16 & 0xFF) | (c & 0xFF) << 16;
             const std::vector<BYTE> bytes =
                 Expected(row, type == SURFACE_ABGR8888 ? SURFACE_ARGB8888 : type);
             std::memcpy(src.info.GetRow(y), bytes.data(), bytes.size());

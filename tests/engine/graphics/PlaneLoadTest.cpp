@@ -2,6 +2,7 @@
 #include "engine/graphics/FastDraw.h"
 #include "engine/graphics/PlaneFactory.h"
 #include "platform/DisplayDevice.h"
+#include "support/ScreenFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ using namespace Tamberlo;
 
 namespace {
 
-class PlaneLoad : public ::testing::Test {
+class PlaneLoad : public TestSupport::CScreenFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.IsValid());
@@ -25,35 +26,8 @@ protected:
         m_dga = m_dir.Path("picture.dga");
         ASSERT_EQ(picture.SaveDga(m_dga, nullptr, false), 0);
     }
-    void TearDown() override {
-        m_screen.Release();
-        Platform::SetFakeDisplayPixelType(0);
-    }
-    void MakeScreen(int displayType) {
-        Platform::SetFakeDisplayPixelType(displayType);
-        m_screen = CreateFastDrawForThread();
-        m_screen->ChangeDisplay(false, 32, 24, 32);
-    }
-    void SwitchDisplay(int displayType) {
-        Platform::SetFakeDisplayPixelType(displayType);
-        m_screen->ChangeDisplay(false, 0, 0, 32);
-        ASSERT_FALSE(m_screen->IsChangeFailed());
-    }
-    static DWORD Pixel(IPlane& plane, LONG x, LONG y) {
-        DWORD colour = 0xDEADBEEF;
-        EXPECT_EQ(plane.GetSurfaceInfo()->GetPixel(x, y, colour), 0);
-        return colour;
-    }
-    static void Paint(IPlane& plane, DWORD colour, RECT rect) {
-        DWORD fill = plane.GetFillColor();
-        plane.SetFillColor(colour);
-        plane.Clear(&rect);
-        plane.SetFillColor(fill);
-    }
-
     CTempDir m_dir;
     std::string m_bitmap, m_dga;
-    DTL::CRefPtr<CFastDraw> m_screen;
 };
 
 TEST_F(PlaneLoad, PictureBecomesAMemorySurfaceOfTheDisplayType) {
