@@ -2,6 +2,13 @@
 // text, integer and truth values, the XML declaration, keyword tables), the record of the
 // furthest point where the grammar could not go on, and the reader base that runs a grammar
 // over a file's text and reports "file:line:column: expected ..." to the failure sink.
+//
+// A dialect is a Spirit classic grammar that holds its store and its CDefinitionReader and
+// builds its rules from Lit, Text, Integer, XmlDeclaration and keyword tables, all named in the
+// reader's failure record, with actions that store as they match; CDefinitionReader::Run runs
+// it. Where an element has two forms and actions would run before the form is known, commit
+// to one form by lookahead (eps_p(...)) so that the element makes one record. Grammars keep
+// per-object definitions in unlocked statics of the library: one thread reads at a time.
 #pragma once
 
 #include "framework/definition/DefinitionText.h"

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto text = DefinitionFuzz::MakeText(data, size);
     Brim::Movie::CConfigTable table;
-    table.LoadText(text);
+    table.ReadConfigText(text);
     for (const auto& [id, path] : table.GetEntries())
         if (table.GetConfigSrc(id) != path) std::abort();
     return 0;

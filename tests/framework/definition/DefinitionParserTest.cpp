@@ -20,7 +20,7 @@ protected:
     int Load(CConfigTable& table, const std::string& body) {
         CDefinitionText text;
         text.Assign("c.xml", body);
-        return table.LoadText(text);
+        return table.ReadConfigText(text);
     }
 };
 
