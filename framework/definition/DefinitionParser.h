@@ -109,8 +109,7 @@ public:
         if (scan.first == scan.last) return scan.no_match();
         ++scan.first;
         return scan.create_match(static_cast<std::size_t>(scan.first - start),
-                                 STextValue{std::string(first, last), first}, start,
-                                 scan.first);
+                                 STextValue{std::string(first, last), first}, start, scan.first);
     }
 };
 
@@ -135,8 +134,8 @@ inline CNamed<sc::strlit<const char*>> Lit(CParseFailure& failure, const char* t
 // "<?xml", any bytes, the first "?>".
 inline auto XmlDeclaration(CParseFailure& failure) {
     using namespace sc;
-    return CNamed(lexeme_d[str_p("<?xml") >> *(anychar_p - str_p("?>")) >> str_p("?>")],
-                  failure, "<?xml", true);
+    return CNamed(lexeme_d[str_p("<?xml") >> *(anychar_p - str_p("?>")) >> str_p("?>")], failure,
+                  "<?xml", true);
 }
 
 // A text value and its closing quote; the action gets the value.

@@ -3,8 +3,8 @@
 // "-->" is not skipped.
 #pragma once
 
-#include <boost/spirit/include/classic_core.hpp>
 #include <boost/spirit/include/classic_chset.hpp>
+#include <boost/spirit/include/classic_core.hpp>
 #include <boost/spirit/include/classic_functor_parser.hpp>
 
 #include <algorithm>
@@ -29,8 +29,7 @@ struct CSkipGrammar : public boost::spirit::classic::grammar<CSkipGrammar> {
         using result_t = boost::spirit::classic::nil_t;
         const char* lastClose;
 
-        template <class ScannerT>
-        std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const {
+        template <class ScannerT> std::ptrdiff_t operator()(const ScannerT& scan, result_t&) const {
             const char* p = scan.first;
             const char* end = scan.last;
             if (end - p < 7 || std::memcmp(p, "<!--", 4) != 0) return -1;
@@ -46,8 +45,8 @@ struct CSkipGrammar : public boost::spirit::classic::grammar<CSkipGrammar> {
     template <class ScannerT> struct definition {
         explicit definition(const CSkipGrammar& self) {
             using namespace boost::spirit::classic;
-            skip = chset<char>(" \t\n\v\f\r") |
-                   functor_parser<SComment>(SComment{self.m_lastClose});
+            skip =
+                chset<char>(" \t\n\v\f\r") | functor_parser<SComment>(SComment{self.m_lastClose});
         }
         const boost::spirit::classic::rule<ScannerT>& start() const { return skip; }
         boost::spirit::classic::rule<ScannerT> skip;

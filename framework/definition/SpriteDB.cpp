@@ -23,8 +23,8 @@ void CSpriteDB::GetSprite(CSpriteImage& sprite, int index) {
 CSpriteImage CSpriteDB::MakeSprite(int index) {
     SSpriteDef def;
     FindSpriteDef(index, def);
-    return CSpriteImage(Get(def.plane), RECT{def.left, def.top, def.right, def.bottom},
-                        def.offsetX, def.offsetY);
+    return CSpriteImage(Get(def.plane), RECT{def.left, def.top, def.right, def.bottom}, def.offsetX,
+                        def.offsetY);
 }
 
 void CSpriteDB::AddSprite(const SSpriteDef& def, const std::string& name) {

@@ -139,7 +139,9 @@ void DumpFile(const std::string& file) {
         DumpSprites(db);
         break;
     }
-    case EDialect::kUnknown: Print("(not read) " + file); break;
+    case EDialect::kUnknown:
+        Print("(not read) " + file);
+        break;
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include "engine/base/File.h"
 #include "engine/graphics/FastDraw.h"
-#include "engine/graphics/PlaneFactory.h"
 #include "engine/graphics/FastPlane.h"
+#include "engine/graphics/PlaneFactory.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

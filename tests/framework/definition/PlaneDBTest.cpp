@@ -19,8 +19,7 @@ std::string Plane(const std::string& name, const std::string& src) {
     return "<plane name=\"" + name + "\" src=\"" + src + "\"/>\r\n";
 }
 std::string Include(const std::string& src, const std::string& pre = "") {
-    return "<include src=\"" + src + "\"" + (pre.empty() ? "" : " pre=\"" + pre + "\"") +
-           "/>\r\n";
+    return "<include src=\"" + src + "\"" + (pre.empty() ? "" : " pre=\"" + pre + "\"") + "/>\r\n";
 }
 
 std::string FileOf(CPlaneDB& db, int index) {
@@ -65,8 +64,7 @@ TEST_F(PlaneDBTest, SyntaxErrorsKeepWhatWasRegisteredBeforeThemAndAreReported) {
         TestSupport::CLogCapture log;
         CPlaneDB db;
         EXPECT_EQ(db.LoadPlaneDef("p.xml", "", false), kLoadSyntaxError) << c.text;
-        EXPECT_EQ(db.GetPlaneNames().GetCount(), static_cast<int>(c.registered.size()))
-            << c.text;
+        EXPECT_EQ(db.GetPlaneNames().GetCount(), static_cast<int>(c.registered.size())) << c.text;
         for (const auto& name : c.registered) EXPECT_GE(db.GetPlaneIndex(name), 0) << name;
         ASSERT_EQ(log.Messages().size(), 1u) << c.text;
         EXPECT_EQ(log.Messages()[0].rfind("p.xml:", 0), 0u) << log.Messages()[0];
@@ -128,8 +126,7 @@ TEST_F(PlaneDBTest, IncludeCyclesAndMissingIncludesAreReportedAndReadingGoesOn) 
     EXPECT_EQ(db.GetPlaneIndex("a"), 2);
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 3u) << AllMessages();
-    EXPECT_EQ(messages[0],
-              "self.xml:3:15: \"self.xml\" is being read already (an include cycle)");
+    EXPECT_EQ(messages[0], "self.xml:3:15: \"self.xml\" is being read already (an include cycle)");
     EXPECT_EQ(messages[1], "b.xml:3:15: \"A.XML\" is being read already (an include cycle)");
     EXPECT_EQ(messages[2], "b.xml:4:15: cannot read \"gone.xml\"");
 }
@@ -150,9 +147,9 @@ TEST_F(PlaneDBTest, IncludesNestOnlySoDeep) {
 }
 
 TEST_F(PlaneDBTest, NamesOutsideTheDataTreeAreRefused) {
-    Put("p.xml", PlaneDef(Include("../outside.xml") + Include("/tmp/x.xml") +
-                          Plane("a", "!4000,100") + Plane("b", "..\\..\\b.bmp") +
-                          Plane("c", "img/c.bmp")));
+    Put("p.xml",
+        PlaneDef(Include("../outside.xml") + Include("/tmp/x.xml") + Plane("a", "!4000,100") +
+                 Plane("b", "..\\..\\b.bmp") + Plane("c", "img/c.bmp")));
     CPlaneDB db;
     EXPECT_EQ(db.LoadPlaneDef("p.xml", "", true), kLoadRead);
     EXPECT_EQ(db.GetPlaneIndex("a"), -1);
@@ -177,8 +174,7 @@ TEST_F(PlaneDBTest, ImagesLoadOnFirstUseAndARegistrationAgainReadsTheNewFile) {
     ASSERT_EQ(bg->GetSize(w, h), 0);
     EXPECT_EQ(w, 3);
     EXPECT_EQ(bg->GetColorKey(), 0x00FF00u);
-    EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(db.GetPlaneIndex("none")).Get()),
-              nullptr);
+    EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(db.GetPlaneIndex("none")).Get()), nullptr);
     EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(-1).Get()), nullptr);
 
     ASSERT_EQ(db.LoadPlaneDef("q.xml", "", true), kLoadRead);

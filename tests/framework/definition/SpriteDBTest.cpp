@@ -16,9 +16,8 @@ std::string SpriteDef(const std::string& body, bool decl = true) {
 }
 std::string Sprite(const std::string& name, const std::string& plane, const std::string& rect,
                    const std::string& offset = "") {
-    return "<sprite name=\"" + name + "\">\r\n <plane name=\"" + plane + "\"/>\r\n <rect " +
-           rect + "/>\r\n" + (offset.empty() ? "" : " <offset " + offset + "/>\r\n") +
-           "</sprite>\r\n";
+    return "<sprite name=\"" + name + "\">\r\n <plane name=\"" + plane + "\"/>\r\n <rect " + rect +
+           "/>\r\n" + (offset.empty() ? "" : " <offset " + offset + "/>\r\n") + "</sprite>\r\n";
 }
 const std::string kRect = "left=\"1\" top=\"2\" right=\"3\" bottom=\"4\"";
 
@@ -82,10 +81,10 @@ TEST_F(SpriteDBTest, SyntaxErrorsKeepTheSpritesBeforeThemAndDropTheOneBeingRead)
         {SpriteDef(good + Sprite("b", "p", "left=\"1\" top=\"2\" bottom=\"4\" right=\"3\"")), -1},
         {SpriteDef(good + Sprite("b", "p", "left=\"12abc\" top=\"2\" right=\"3\" bottom=\"4\"")),
          -1},
-        {SpriteDef(good + Sprite("b", "p", "left=\"3000000000\" top=\"2\" right=\"3\" bottom=\"4\"")),
+        {SpriteDef(good +
+                   Sprite("b", "p", "left=\"3000000000\" top=\"2\" right=\"3\" bottom=\"4\"")),
          -1},
-        {SpriteDef(good + "<sprite name=\"b\" ><plane name=\"p\"/><rect " + kRect +
-                   "/></sprite >"),
+        {SpriteDef(good + "<sprite name=\"b\" ><plane name=\"p\"/><rect " + kRect + "/></sprite >"),
          -1},
     };
     Put("planes.xml", PlaneDef("<plane name=\"p\" src=\"p.bmp\"/>"));
@@ -105,8 +104,7 @@ TEST_F(SpriteDBTest, SyntaxErrorsKeepTheSpritesBeforeThemAndDropTheOneBeingRead)
 TEST_F(SpriteDBTest, PrefixesReachPlanesAndSpritesOfIncludedFilesAlike) {
     Put("planes.xml", PlaneDef("<plane name=\"bg\" src=\"bg.bmp\"/>"));
     Put("more.xml", PlaneDef("<include src=\"planes.xml\" pre=\"m\"/>"));
-    Put("inner.xml",
-        SpriteDef("<planedef src=\"planes.xml\"/>" + Sprite("s", "bg", kRect), false));
+    Put("inner.xml", SpriteDef("<planedef src=\"planes.xml\"/>" + Sprite("s", "bg", kRect), false));
     Put("outer.xml", SpriteDef("<include src=\"inner.xml\" pre=\"q\"/>\r\n"
                                "<planedef src=\"planes.xml\"/>\r\n"
                                "<planedef src=\"more.xml\"/>\r\n" +
