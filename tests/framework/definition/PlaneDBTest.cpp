@@ -50,6 +50,7 @@ TEST_F(PlaneDBTest, SyntaxErrorsKeepWhatWasRegisteredBeforeThemAndAreReported) {
         std::string text;
         std::vector<std::string> registered;
     } cases[] = {
+        {"", {}}, // an empty file is read, and its text breaks the grammar at once
         {PlaneDef(Plane("a", "a.bmp"), false), {}},
         {PlaneDef(Plane("a", "a.bmp") + Include("i.xml") + Plane("b", "b.bmp")), {"a"}},
         {PlaneDef(Plane("a", "a.bmp") + "<plane src=\"b.bmp\" name=\"b\"/>" + Plane("c", "c")),
