@@ -48,7 +48,12 @@ struct ArgCopy {
 
 } // namespace
 
+// Both stacks take their whole room up front and never reallocate: a pointer or reference into
+// them stays valid while a nested call (a to_s, a callback) pushes frames and values. Pages
+// of the room that are never touched cost no memory.
 VM::VM(Environment& env) : env_(env) {
+    stack_.reserve(MaxStack);
+    frames_.reserve(MaxFrames);
     stack_.resize(256);
 }
 
@@ -64,7 +69,8 @@ void VM::ensure(std::size_t n) {
     if (n > MaxStack) raise(err::StackOverflow, "スタックが足りない");
     std::size_t size = stack_.size() < 256 ? 256 : stack_.size() * 2;
     while (size < n) size *= 2;
-    stack_.resize(size);
+    if (size > MaxStack) size = MaxStack;
+    stack_.resize(size); // within the reserved room: never moves
 }
 
 std::string VM::describe(const Value& v) const {

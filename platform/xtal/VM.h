@@ -86,6 +86,7 @@ private:
     void appendText(const Value& v, int depth, std::string& out);
 
     Environment& env_;
+    // Reserved to MaxStack and MaxFrames at construction, so neither ever moves.
     std::vector<Value> stack_;
     std::size_t sp_ = 0;
     std::vector<Frame> frames_;

@@ -20,7 +20,8 @@ enum Kind : std::uint32_t {
 };
 
 constexpr std::uint32_t KindMask = 31;
-// Kinds from here on are counted heap objects.
+// Kinds from here on are counted heap objects. Only the kind bits decide: a native reference
+// keeps its class index in the bits above them.
 constexpr std::uint32_t KindCounted = 12;
 
 enum class ObjType : std::uint8_t {
@@ -94,17 +95,17 @@ class Value {
 public:
     Value() : p_(nullptr), tag_(KindNull) {}
     Value(const Value& v) : p_(v.p_), tag_(v.tag_) {
-        if (tag_ >= KindCounted) o_->retain();
+        if (counted()) o_->retain();
     }
     Value(Value&& v) noexcept : p_(v.p_), tag_(v.tag_) {
         v.p_ = nullptr;
         v.tag_ = KindNull;
     }
     ~Value() {
-        if (tag_ >= KindCounted) o_->release();
+        if (counted()) o_->release();
     }
     Value& operator=(const Value& v) {
-        if (v.tag_ >= KindCounted) v.o_->retain();
+        if (v.counted()) v.o_->retain();
         Value old(std::move(*this));
         p_ = v.p_;
         tag_ = v.tag_;
@@ -152,7 +153,7 @@ public:
     void initCopy(const Value& v) {
         p_ = v.p_;
         tag_ = v.tag_;
-        if (tag_ >= KindCounted) o_->retain();
+        if (counted()) o_->retain();
     }
     void initInt(std::int32_t i) {
         p_ = nullptr;
@@ -160,7 +161,7 @@ public:
         tag_ = KindInt;
     }
     void reset() {
-        if (tag_ >= KindCounted) {
+        if (counted()) {
             Object* o = o_;
             p_ = nullptr;
             tag_ = KindNull;
@@ -181,9 +182,9 @@ public:
     bool isFloat() const { return tag_ == KindFloat; }
     bool isNumber() const { return tag_ == KindInt || tag_ == KindFloat; }
     bool isString() const { return tag_ == KindString; }
-    bool isObject() const { return tag_ >= KindCounted; }
+    bool isObject() const { return counted(); }
     bool isNativeRef() const { return kind() == KindNativeRef; }
-    bool is(ObjType t) const { return tag_ >= KindCounted && o_->type() == t; }
+    bool is(ObjType t) const { return counted() && o_->type() == t; }
 
     std::int32_t asInt() const { return i_; }
     float asFloat() const { return f_; }
@@ -201,6 +202,7 @@ public:
 
 private:
     explicit Value(std::uint32_t tag) : p_(nullptr), tag_(tag) {}
+    bool counted() const { return (tag_ & KindMask) >= KindCounted; }
     union {
         std::int32_t i_;
         float f_;
