@@ -3,6 +3,7 @@
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Environment.h"
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Fiber.h"
 #include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
 
@@ -218,6 +219,21 @@ Value mapConstruct(VM& vm, const Value&, const Value*, int, void*) {
     return Value::object(vm.env().heap().make<Map>());
 }
 
+Fiber* selfFiber(const Value& self) {
+    if (!self.is(ObjType::Fiber)) raise(err::ArgumentType, "thisがファイバーではない");
+    return self.as<Fiber>();
+}
+Value fiberIsAlive(VM&, const Value& self, const Value*, int, void*) {
+    return Value::boolean(selfFiber(self)->alive());
+}
+// Makes the fiber start over from its beginning at its next call.
+Value fiberReset(VM&, const Value& self, const Value*, int, void*) {
+    Fiber* fb = selfFiber(self);
+    if (fb->state == Fiber::State::Running) raise(err::Yield, "実行中のファイバーは戻せない");
+    fb->reset();
+    return self;
+}
+
 Exception* selfException(const Value& self) {
     if (!self.is(ObjType::Exception)) raise(err::ArgumentType, "thisが例外ではない");
     return self.as<Exception>();
@@ -414,6 +430,9 @@ void installBuiltins(Environment& env) {
     def(env.classMap, "keys", mapKeys, 0, 0);
     def(env.classMap, "values", mapValues, 0, 0);
     env.classMap.as<Class>()->constructor = env.makeNative("Map", mapConstruct, 0, 0);
+
+    def(env.classFiber, "is_alive", fiberIsAlive, 0, 0);
+    def(env.classFiber, "reset", fiberReset, 0, 0);
 
     def(env.classException, "code", exceptionCode, 0, 0);
     def(env.classException, "message", exceptionMessage, 0, 0);

@@ -1098,6 +1098,14 @@ void Compiler::expression(const Node& n) {
         line_ = n.line;
         emit(Op::Index);
         break;
+    case NodeKind::Yield: // the value the fiber is resumed with
+        if (n.kids[0])
+            expression(*n.kids[0]);
+        else
+            emit(Op::PushUndefined);
+        line_ = n.line;
+        emit(Op::Yield);
+        break;
     default:
         fail(n, "式ではない");
     }

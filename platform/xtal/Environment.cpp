@@ -35,9 +35,11 @@ Environment::Environment() {
     classCode = kind("Code");
     classException = kind("Exception");
     classNative = kind("NativeRef");
+    classFiber = makeClass("Fiber");
+    classFiber.as<Class>()->inherit(classFunction);
     for (const Value* c : {&classObject, &classNull, &classUndefined, &classBool, &classInt,
                            &classFloat, &classString, &classArray, &classMap, &classFunction,
-                           &classClass, &classCode, &classException})
+                           &classClass, &classCode, &classException, &classFiber})
         defineGlobal(c->as<Class>()->name(), *c);
     defineGlobal("lib", library_);
     installBuiltins(*this);
@@ -183,6 +185,9 @@ Class* Environment::kindClass(const Value& v) const {
             break;
         case ObjType::Exception:
             c = &classException;
+            break;
+        case ObjType::Fiber:
+            c = &classFiber;
             break;
         case ObjType::Instance:
             return v.as<Instance>()->cls();

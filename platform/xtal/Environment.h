@@ -56,6 +56,9 @@ public:
     bool call(const Value& fn, const Value* args, int argc, Value* result = nullptr);
     bool run(const Value& code, Value* result = nullptr) { return call(code, nullptr, 0, result); }
     const Value& exception() const { return exception_; }
+    // A fiber is resumed by calling it: the first call binds its parameters, later ones give
+    // the pending yield its value; once it has ended, calls answer undefined.
+    static bool isFiber(const Value& v) { return v.is(ObjType::Fiber); }
     // The pending exception as text ("file:line: code: message" for run-time errors).
     std::string exceptionText();
     // The error code of the pending exception, empty when it carries none.
@@ -90,7 +93,8 @@ private:
 public:
     // Built-in classes by kind.
     Value classObject, classNull, classUndefined, classBool, classInt, classFloat, classString,
-        classArray, classMap, classFunction, classClass, classCode, classException, classNative;
+        classArray, classMap, classFunction, classClass, classCode, classException, classNative,
+        classFiber;
 };
 
 // Defines the built-in classes' members and the global functions (Builtins.cpp).

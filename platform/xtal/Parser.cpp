@@ -513,6 +513,15 @@ NodePtr Parser::primary() {
     case Tok::KwSingleton:
         shift();
         return classBody(at);
+    case Tok::KwYield:
+        shift();
+        n = node(NodeKind::Yield, at);
+        if (tok_.type != Tok::Semicolon && tok_.type != Tok::RParen && tok_.type != Tok::RBrace &&
+            tok_.type != Tok::RBracket && tok_.type != Tok::Comma && tok_.type != Tok::End)
+            add(*n, expression());
+        else
+            add(*n, nullptr);
+        return n;
     default:
         unexpected();
     }

@@ -3,6 +3,7 @@
 #include "platform/xtal/Array.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Environment.h"
+#include "platform/xtal/Fiber.h"
 #include "platform/xtal/Function.h"
 #include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
@@ -29,7 +30,7 @@ struct DepthGuard {
 };
 
 bool isCallable(const Value& v) {
-    return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction);
+    return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
 
 // Copies of a native's arguments: the VM stack may move while the native runs.
@@ -58,6 +59,7 @@ VM::VM(Environment& env) : env_(env) {
 }
 
 void VM::clear() {
+    endFibersFrom(0);
     frames_.clear();
     handlers_.clear();
     stack_.clear();
@@ -110,6 +112,8 @@ std::string VM::describe(const Value& v) const {
         return "Code";
     case ObjType::Exception:
         return "Exception";
+    case ObjType::Fiber:
+        return "Fiber";
     default:
         return "Object";
     }
@@ -194,27 +198,138 @@ void VM::initialize(const Value& cls, const Value& instance) {
     if (!c->initializer.isNull()) call(c->initializer, instance, nullptr, 0);
 }
 
+void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value& selfIn, bool selfGiven,
+                   std::uint8_t flags) {
+    Proto& p = *c->proto;
+    if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
+    if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
+    std::size_t base = at + 1;
+    std::size_t params = p.paramCount;
+    // Surplus arguments are dropped; missing ones are undefined.
+    for (std::size_t i = params; i < n; ++i) stack_[base + i] = Value();
+    std::size_t limit = base + p.slotCount + p.stackNeed;
+    ensure(limit);
+    for (std::size_t i = n; i < params; ++i) stack_[base + i] = Value::undefined();
+    Value self = (p.isMethod && selfGiven) ? selfIn : p.isMethod ? Value() : c->self;
+    frames_.push_back(Frame{c, p.code.data(), static_cast<std::uint32_t>(base),
+                            static_cast<std::uint32_t>(limit), std::move(self), flags});
+    sp_ = base + p.slotCount;
+}
+
+bool VM::resume(Fiber* fb, std::size_t at, int argc, const Value& selfIn, bool selfGiven,
+                std::uint8_t flags) {
+    auto n = static_cast<std::size_t>(argc);
+    switch (fb->state) {
+    case Fiber::State::Running:
+        raise(err::NotCallable, "実行中のファイバーは呼び出せない");
+    case Fiber::State::Fresh: {
+        std::size_t first = frames_.size();
+        pushFrame(fb->fn.as<Closure>(), at, n, selfIn, selfGiven,
+                  static_cast<std::uint8_t>(flags | FiberBase));
+        fb->baseFrame = first;
+        fb->state = Fiber::State::Running;
+        running_.push_back(fb);
+        return true;
+    }
+    case Fiber::State::Suspended: {
+        if (frames_.size() + fb->frames.size() > MaxFrames)
+            raise(err::StackOverflow, "呼び出しが深すぎる");
+        if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
+        std::size_t need = fb->stack.size() + 2;
+        for (const Frame& fr : fb->frames)
+            if (fr.limit > need) need = fr.limit;
+        ensure(at + need);
+        // The first argument becomes the value of the pending yield.
+        Value arg = n > 0 ? std::move(stack_[at + 1]) : Value::undefined();
+        for (std::size_t i = at + 1; i <= at + n; ++i) stack_[i] = Value();
+        std::size_t sp = at + 1;
+        for (Value& v : fb->stack) stack_[sp++] = std::move(v);
+        stack_[sp++] = std::move(arg);
+        sp_ = sp;
+        std::size_t first = frames_.size();
+        for (Frame& fr : fb->frames) {
+            fr.base += static_cast<std::uint32_t>(at);
+            fr.limit += static_cast<std::uint32_t>(at);
+            frames_.push_back(std::move(fr));
+        }
+        frames_[first].flags = static_cast<std::uint8_t>((frames_[first].flags & ~Discard) |
+                                                         (flags & Discard) | FiberBase);
+        for (const Handler& h : fb->handlers)
+            handlers_.push_back(Handler{h.frame + first, h.sp + at, h.target});
+        fb->frames.clear();
+        fb->handlers.clear();
+        fb->stack.clear();
+        fb->baseFrame = first;
+        fb->state = Fiber::State::Running;
+        running_.push_back(fb);
+        return true;
+    }
+    case Fiber::State::Done:
+        break;
+    }
+    for (std::size_t i = at; i <= at + n; ++i) stack_[i] = Value();
+    if (flags & Discard) {
+        sp_ = at;
+    } else {
+        stack_[at] = Value::undefined();
+        sp_ = at + 1;
+    }
+    return false;
+}
+
+void VM::suspend(Value v) {
+    Fiber* fb = running_.back();
+    std::size_t first = fb->baseFrame;
+    std::size_t at = frames_[first].base - 1;
+    Value keep = stack_[at]; // the call slot may hold the only reference to the fiber
+    std::uint8_t flags = frames_[first].flags;
+    std::size_t top = sp_;
+    for (std::size_t i = first; i < frames_.size(); ++i)
+        if (frames_[i].limit > top) top = frames_[i].limit;
+    if (top > stack_.size()) top = stack_.size();
+    fb->frames.clear();
+    for (std::size_t i = first; i < frames_.size(); ++i) {
+        Frame fr = std::move(frames_[i]);
+        fr.base -= static_cast<std::uint32_t>(at);
+        fr.limit -= static_cast<std::uint32_t>(at);
+        fb->frames.push_back(std::move(fr));
+    }
+    frames_.resize(first);
+    std::size_t k = handlers_.size();
+    while (k > 0 && handlers_[k - 1].frame >= first) --k;
+    fb->handlers.clear();
+    for (std::size_t i = k; i < handlers_.size(); ++i)
+        fb->handlers.push_back(
+            Handler{handlers_[i].frame - first, handlers_[i].sp - at, handlers_[i].target});
+    handlers_.resize(k);
+    fb->stack.clear();
+    for (std::size_t i = at + 1; i < sp_; ++i) fb->stack.push_back(std::move(stack_[i]));
+    for (std::size_t i = at; i < top; ++i) stack_[i] = Value();
+    fb->state = Fiber::State::Suspended;
+    running_.pop_back();
+    if (flags & Discard) {
+        sp_ = at;
+    } else {
+        stack_[at] = std::move(v);
+        sp_ = at + 1;
+    }
+}
+
+void VM::endFibersFrom(std::size_t frameCount) {
+    while (!running_.empty() && running_.back()->baseFrame >= frameCount) {
+        running_.back()->state = Fiber::State::Done;
+        running_.pop_back();
+    }
+}
+
 bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, std::uint8_t flags) {
     Value& callee = stack_[at];
     auto n = static_cast<std::size_t>(argc);
     if (callee.is(ObjType::Closure)) {
-        Closure* c = callee.as<Closure>();
-        Proto& p = *c->proto;
-        if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
-        if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
-        std::size_t base = at + 1;
-        std::size_t params = p.paramCount;
-        // Surplus arguments are dropped; missing ones are undefined.
-        for (std::size_t i = params; i < n; ++i) stack_[base + i] = Value();
-        std::size_t limit = base + p.slotCount + p.stackNeed;
-        ensure(limit);
-        for (std::size_t i = n; i < params; ++i) stack_[base + i] = Value::undefined();
-        Value self = (p.isMethod && selfGiven) ? selfIn : p.isMethod ? Value() : c->self;
-        frames_.push_back(Frame{c, p.code.data(), static_cast<std::uint32_t>(base),
-                                static_cast<std::uint32_t>(limit), std::move(self), flags});
-        sp_ = base + p.slotCount;
+        pushFrame(callee.as<Closure>(), at, n, selfIn, selfGiven, flags);
         return true;
     }
+    if (callee.is(ObjType::Fiber)) return resume(callee.as<Fiber>(), at, argc, selfIn, selfGiven, flags);
     Value result;
     if (callee.is(ObjType::NativeFunction)) {
         NativeFunction* nf = callee.as<NativeFunction>();
@@ -337,6 +452,7 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
             Handler h = handlers_.back();
             handlers_.pop_back();
             frames_.resize(h.frame + 1);
+            endFibersFrom(frames_.size());
             for (std::size_t i = h.sp; i < top; ++i) stack_[i] = Value();
             stack_[h.sp] = std::move(thrown);
             sp_ = h.sp + 1;
@@ -345,6 +461,7 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         }
         while (!handlers_.empty() && handlers_.back().frame >= stopFrame) handlers_.pop_back();
         frames_.resize(stopFrame);
+        endFibersFrom(stopFrame);
         for (std::size_t i = callAt; i < top; ++i) stack_[i] = Value();
         sp_ = callAt;
         return false;
@@ -1039,6 +1156,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 for (const Capture& cap : p->captures)
                     c->cells.push_back(cap.fromLocal ? base[cap.index] : f->fn->cells[cap.index]);
                 if (!p->isMethod) c->self = f->self;
+                if (p->isFiber) v = Value::object(env_.heap().make<Fiber>(std::move(v)));
                 *sp++ = std::move(v);
                 break;
             }
@@ -1080,6 +1198,10 @@ void VM::dispatch(std::size_t stopFrame) {
                 while (!handlers_.empty() && handlers_.back().frame == fi) handlers_.pop_back();
                 std::uint8_t flags = f->flags;
                 if (flags & Construct) result = f->self;
+                if (flags & FiberBase) {
+                    running_.back()->state = Fiber::State::Done;
+                    running_.pop_back();
+                }
                 Value* callee = base - 1;
                 for (Value* p = callee; p < sp; ++p) *p = Value();
                 sp = callee;
@@ -1103,7 +1225,17 @@ void VM::dispatch(std::size_t stopFrame) {
                 SYNC();
                 throw ScriptThrow{std::move(v)};
             }
-            CASE(Yield) raise(err::Yield, "ファイバーの外でyieldした");
+            CASE(Yield) {
+                if (running_.empty()) raise(err::Yield, "ファイバーの外でyieldした");
+                if (running_.back()->baseFrame < stopFrame)
+                    raise(err::Yield, "ネイティブ関数の呼び出しをまたいでyieldした");
+                Value v = std::move(*--sp);
+                SYNC();
+                suspend(std::move(v));
+                if (frames_.size() == stopFrame) return;
+                LOAD();
+                break;
+            }
         }
     }
 #undef LOAD

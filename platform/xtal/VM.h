@@ -15,6 +15,7 @@ namespace xtal {
 class Environment;
 class Closure;
 class Class;
+class Fiber;
 
 class VM {
 public:
@@ -50,8 +51,7 @@ public:
     // Drops every frame and stack value.
     void clear();
 
-private:
-    enum Flags : std::uint8_t { Construct = 1, Discard = 2 };
+    // One script call in progress, and one open try block.
     struct Frame {
         Closure* fn;
         const Instr* pc;
@@ -66,12 +66,28 @@ private:
         std::size_t target;
     };
 
+private:
+    // FiberBase: the frame of a fiber's own function; returning from it ends the fiber.
+    enum Flags : std::uint8_t { Construct = 1, Discard = 2, FiberBase = 4 };
+
     void ensure(std::size_t n);
     // Calls the callee at stack_[at] with the argc values above it. Pushes a frame and returns
     // true for a script function; otherwise finishes the call, leaves the result at stack_[at]
     // (unless discarded) and returns false. sp_ is set either way.
     bool invoke(std::size_t at, int argc, const Value& self, bool selfGiven,
                 std::uint8_t flags = 0);
+    // Pushes the frame of a script function called at stack_[at] with argc arguments.
+    void pushFrame(Closure* c, std::size_t at, std::size_t argc, const Value& selfIn,
+                   bool selfGiven, std::uint8_t flags);
+    // Calls the fiber at stack_[at]: starts it (with this, for a method), goes on from its
+    // yield, or answers undefined when it has ended. True when it pushed frames.
+    bool resume(Fiber* fb, std::size_t at, int argc, const Value& selfIn, bool selfGiven,
+                std::uint8_t flags);
+    // Moves the running fiber's frames and values off the stacks and leaves v as the result
+    // of the call that resumed it.
+    void suspend(Value v);
+    // Fibers whose frames were unwound (an exception, clear) have ended.
+    void endFibersFrom(std::size_t frameCount);
     void placeNamed(std::size_t at, int& argc, const std::string& packed);
     bool execute(std::size_t stopFrame, std::size_t callAt, Value& thrown);
     void dispatch(std::size_t stopFrame);
@@ -91,6 +107,7 @@ private:
     std::size_t sp_ = 0;
     std::vector<Frame> frames_;
     std::vector<Handler> handlers_;
+    std::vector<Fiber*> running_; // fibers running now, innermost last; their call slots hold them
     int nativeDepth_ = 0;
     std::uint64_t stepsLeft_ = 0;
     std::vector<Object*> printing_; // containers toString is inside
