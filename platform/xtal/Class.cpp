@@ -56,6 +56,15 @@ int Class::ivarSlot(Symbol s) const {
     return it == ivars_.end() ? -1 : it->second;
 }
 
+void Class::trace(Tracer& t) {
+    for (const Value& v : bases_) t(v);
+    for (const Value& v : ancestors_) t(v);
+    for (const Value& v : initOrder_) t(v);
+    for (const auto& m : members_) t(m.second);
+    t(initializer);
+    t(constructor);
+}
+
 void Class::clearRefs() {
     bases_.clear();
     ancestors_.clear();
@@ -67,6 +76,11 @@ void Class::clearRefs() {
 
 Instance::Instance(Value cls) : Object(ObjType::Instance), cls_(std::move(cls)) {
     ivars_.resize(cls_.as<Class>()->ivarCount());
+}
+
+void Instance::trace(Tracer& t) {
+    t(cls_);
+    for (const Value& v : ivars_) t(v);
 }
 
 void Instance::clearRefs() {

@@ -44,6 +44,7 @@ public:
     // A native function that makes the instances (set by the embedding), else null.
     Value constructor;
 
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
 private:
@@ -61,6 +62,7 @@ public:
     explicit Instance(Value cls);
     Class* cls() const { return cls_.as<Class>(); }
     std::vector<Value>& ivars() { return ivars_; }
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
 private:

@@ -158,6 +158,7 @@ public:
     Value& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
     void define(Symbol s, Value v);
 
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
 private:

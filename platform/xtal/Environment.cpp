@@ -109,8 +109,33 @@ const Value* Environment::findGlobal(Symbol s) const {
     return library_.as<Class>()->find(s);
 }
 
+void Environment::collect() {
+    if (vm_->running()) {
+        collectPending_ = true;
+        return;
+    }
+    collectPending_ = false;
+    heap_.collect();
+}
+
+void Environment::collectStep() {
+    if (heap_.collectionDue()) collect();
+}
+
 bool Environment::call(const Value& fn, const Value* args, int argc, Value* result) {
     exception_ = Value();
+    struct AfterCall {
+        Environment& env;
+        ~AfterCall() {
+            if (!env.vm_->running() && (env.collectPending_ || env.heap_.collectionDue())) {
+                try {
+                    env.collect();
+                } catch (const std::bad_alloc&) {
+                    // Left for the next collection.
+                }
+            }
+        }
+    } after{*this};
     try {
         Value r = vm_->call(fn, Value(), args, argc);
         if (result) *result = std::move(r);

@@ -64,6 +64,14 @@ public:
     // The error code of the pending exception, empty when it carries none.
     std::string exceptionCode() const;
 
+    // Collection. A full one frees every object that nothing the host, the VM or the global
+    // library holds can reach (cycles included); the light step collects only when enough was
+    // made since the last collection. Asked for while a script runs, either waits until the
+    // outermost call returns. A due light step also runs there by itself.
+    void collect();
+    void collectStep();
+    std::size_t liveObjects() const { return heap_.liveCount(); }
+
     // Where println and .p write; the default discards.
     void setOutput(std::function<void(std::string_view)> out) { out_ = std::move(out); }
     void write(std::string_view s) {
@@ -87,6 +95,7 @@ private:
     Value exception_;
     std::vector<CompileError> errors_;
     std::function<void(std::string_view)> out_;
+    bool collectPending_ = false;
     Symbol symInitialize_;
     Symbol symToS_;
 

@@ -9,6 +9,12 @@ void Fiber::reset() {
     state = State::Fresh;
 }
 
+void Fiber::trace(Tracer& t) {
+    t(fn);
+    for (const VM::Frame& f : frames) t(f.self);
+    for (const Value& v : stack) t(v);
+}
+
 void Fiber::clearRefs() {
     frames.clear();
     handlers.clear();

@@ -19,6 +19,7 @@ public:
     bool alive() const { return state != State::Done; }
     // Drops what a suspended run kept; the next call starts the function afresh.
     void reset();
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
     Value fn; // the closure it runs

@@ -15,6 +15,7 @@ class VM;
 class Cell : public Object {
 public:
     explicit Cell(Value v) : Object(ObjType::Cell), value(std::move(v)) {}
+    void trace(Tracer& t) override { t(value); }
     void clearRefs() override { value = Value(); }
     Value value;
 };
@@ -23,6 +24,7 @@ class Closure : public Object {
 public:
     Closure(Value code, Proto* proto)
         : Object(ObjType::Closure), code(std::move(code)), proto(proto) {}
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
     Value code; // the Code object that owns the prototype
@@ -39,6 +41,7 @@ public:
     NativeFunction(std::string name, NativeFn fn, int minArgs, int maxArgs, void* data = nullptr)
         : Object(ObjType::NativeFunction), name(std::move(name)), fn(fn), minArgs(minArgs),
           maxArgs(maxArgs), data(data) {}
+    void trace(Tracer& t) override { t(bound); }
     void clearRefs() override { bound = Value(); }
 
     std::string name;

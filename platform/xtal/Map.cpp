@@ -28,6 +28,14 @@ bool Map::erase(const Value& key) {
     return true;
 }
 
+void Map::trace(Tracer& t) {
+    for (const auto& e : entries_) {
+        t(e.first);
+        t(e.second);
+    }
+    for (const auto& e : index_) t(e.first);
+}
+
 void Map::clearRefs() {
     index_.clear();
     entries_.clear();

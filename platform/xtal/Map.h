@@ -19,6 +19,7 @@ public:
     std::size_t size() const { return entries_.size(); }
     const std::vector<std::pair<Value, Value>>& entries() const { return entries_; }
 
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
 private:

@@ -50,6 +50,8 @@ public:
 
     // Drops every frame and stack value.
     void clear();
+    // True while a call into script code is in progress.
+    bool running() const { return nativeDepth_ > 0; }
 
     // One script call in progress, and one open try block.
     struct Frame {

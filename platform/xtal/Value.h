@@ -40,8 +40,21 @@ enum class ObjType : std::uint8_t {
 };
 
 class Heap;
+class Object;
+class Value;
 
-// The header of every counted object. Objects live on their heap's list until freed.
+// Visits the counted values an object holds (the collector's walk).
+class Tracer {
+public:
+    void operator()(const Value& v);
+    virtual void visit(Object* o) = 0;
+
+protected:
+    ~Tracer() = default;
+};
+
+// The header of every counted object. Objects live on their heap's list until freed: when
+// the last reference goes, or by the collector when only a cycle holds them.
 class Object {
 public:
     explicit Object(ObjType type) : type_(type) {}
@@ -55,7 +68,9 @@ public:
         if (--refs_ == 0) destroy(this);
     }
 
-    // Drops every value this object holds (used when the heap is torn down).
+    // Hands every counted value this object holds to t, each reference once.
+    virtual void trace(Tracer&) {}
+    // Drops every value trace would visit (the collector and the heap's teardown).
     virtual void clearRefs() {}
 
 private:
@@ -63,12 +78,18 @@ private:
     static void destroy(Object* o);
 
     std::uint32_t refs_ = 0;
+    std::uint32_t gc_ = 0; // the collector's count of references from outside the heap
+    bool marked_ = false;
     ObjType type_;
     Object* prev_ = nullptr;
     Object* next_ = nullptr;
 };
 
-// Owns every object made in one environment; frees what is left (cycles included) at the end.
+// Owns every object made in one environment. Objects are freed when their count drops to
+// zero; collect() frees the cycles: every object counted from outside the heap (the host's
+// handles, the VM's stacks, the environment's own values) is a root, and whatever no root
+// reaches is swept. At the end it frees everything; objects the host still holds then are
+// emptied and left to be freed by their last release.
 class Heap {
 public:
     Heap();
@@ -82,9 +103,21 @@ public:
         return o;
     }
 
+    // A full collection; answers how many objects it freed.
+    std::size_t collect();
+    // True when enough was made since the last collection that the next light step collects.
+    bool collectionDue() const { return madeSinceCollect_ >= collectThreshold_; }
+    std::size_t liveCount() const;
+
+    // Objects made between collections before a light step collects: the live count after
+    // the last collection, but at least this many.
+    static constexpr std::size_t MinCollectThreshold = 20000;
+
 private:
     friend class Object;
     void link(Object* o);
+    std::size_t madeSinceCollect_ = 0;
+    std::size_t collectThreshold_ = MinCollectThreshold;
     struct Sentinel : Object {
         Sentinel() : Object(ObjType::Other) {}
     };
@@ -211,6 +244,10 @@ private:
     };
     std::uint32_t tag_;
 };
+
+inline void Tracer::operator()(const Value& v) {
+    if (v.isObject()) visit(v.asObject());
+}
 
 struct ValueHash {
     std::size_t operator()(const Value& v) const { return v.hash(); }
