@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/xtal/Code.h"
+#include "platform/xtal/Native.h"
 #include "platform/xtal/Value.h"
 
 #include <string>
@@ -43,6 +44,12 @@ public:
     Value initializer;
     // A native function that makes the instances (set by the embedding), else null.
     Value constructor;
+    // A native class: its place in the environment's class table (native references carry
+    // it), how its script-made objects are made and ended. -1 for a script class.
+    std::int32_t tableIndex = -1;
+    NativeNew nativeNew = nullptr;
+    NativeDelete nativeDelete = nullptr;
+    void* nativeData = nullptr;
 
     void trace(Tracer& t) override;
     void clearRefs() override;

@@ -5,6 +5,7 @@
 #include "platform/xtal/Code.h"
 #include "platform/xtal/Compiler.h"
 #include "platform/xtal/Function.h"
+#include "platform/xtal/Native.h"
 #include "platform/xtal/VM.h"
 #include "platform/xtal/Value.h"
 
@@ -72,6 +73,43 @@ public:
     void collectStep();
     std::size_t liveObjects() const { return heap_.liveCount(); }
 
+    // Native classes. Each gets the next slot of the class table, which native references
+    // carry. A script that calls the class with no arguments gets a new object made by
+    // newObject; deleteObject ends it when the collector frees it, or at shutdown.
+    Value defineNativeClass(std::string_view qualifiedName, const Value& base, NativeNew newObject,
+                            NativeDelete deleteObject, void* data = nullptr);
+    // The class at a slot of the class table; null when there is none.
+    const Value& classAt(std::uint32_t index) const;
+    // A native method with declared parameters (this must be of thisClass, unless null).
+    Value makeMethod(std::string name, NativeFn fn, const Value& thisClass,
+                     std::vector<NativeParam> params, void* data = nullptr);
+    // Defines makeMethod(name, fn, cls, params) as a member of the class cls.
+    void defineMethod(const Value& cls, std::string_view name, NativeFn fn,
+                      std::vector<NativeParam> params, void* data = nullptr);
+    NativeParam param(std::string_view name, const Value& cls);
+    NativeParam param(std::string_view name, const Value& cls, Value defaultValue);
+    // A reference to a host object as an object of class cls: owns nothing, counts nothing.
+    Value nativeRef(void* object, const Value& cls) const;
+    // The same, which goes stale when the liveness token's owner is destroyed.
+    Value weakRef(void* object, const Value& cls, const Liveness& liveness);
+    // The native object of a script-made object or of a reference; raises XRE1015 for a
+    // reference to no object or to one that is gone.
+    void* nativeObject(const Value& v) const;
+
+    // The member a value answers to by name (its own, its class's); undefined when none.
+    Value member(const Value& obj, std::string_view name);
+    // Calls a script callback for the host: undefined or null is not called; what the script
+    // leaves uncaught is reported to the failure sink ("name: file:line: code: message") and
+    // the answer is undefined.
+    Value callback(const Value& fn, std::string_view name, const Value* args = nullptr,
+                   int argc = 0);
+    void setFailureSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+    // Results as the host reads them.
+    static bool truth(const Value& v) { return v.truthy(); }
+    static std::int32_t toInt(const Value& v); // a Float truncated; 0 for anything else
+    static float toFloat(const Value& v);      // 0 for what is no number
+    static std::string bytes(const Value& v);  // a String's bytes; empty for anything else
+
     // Where println and .p write; the default discards.
     void setOutput(std::function<void(std::string_view)> out) { out_ = std::move(out); }
     void write(std::string_view s) {
@@ -95,6 +133,8 @@ private:
     Value exception_;
     std::vector<CompileError> errors_;
     std::function<void(std::string_view)> out_;
+    std::function<void(std::string_view)> sink_;
+    std::vector<Value> classTable_;
     bool collectPending_ = false;
     Symbol symInitialize_;
     Symbol symToS_;

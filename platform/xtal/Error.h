@@ -24,6 +24,8 @@ constexpr const char* Overflow = "XRE1011";         // an integer result that do
 constexpr const char* InstanceVariable = "XRE1012"; // an instance variable outside an instance
 constexpr const char* Yield = "XRE1013";            // yield outside a fiber
 constexpr const char* StepLimit = "XRE1014";        // the host's step budget ran out
+constexpr const char* NativeGone = "XRE1015";       // a native reference to no object, or stale
+constexpr const char* NativeFailed = "XRE1016";     // a native member threw
 constexpr const char* User = "XRE1000";             // made by a script with Exception(message)
 // Compile error code.
 constexpr const char* Syntax = "XCE1001";

@@ -36,13 +36,33 @@ public:
 // self, then the arguments. A native raises script errors by throwing ScriptError.
 using NativeFn = Value (*)(VM& vm, const Value& self, const Value* args, int argc, void* data);
 
+// A declared parameter of a native method: its name, the class its argument must be of (null:
+// any) and, when it may be left out, its default.
+struct NativeParam {
+    Symbol name = 0;
+    Value cls;
+    bool hasDefault = false;
+    Value defaultValue;
+};
+
 class NativeFunction : public Object {
 public:
     NativeFunction(std::string name, NativeFn fn, int minArgs, int maxArgs, void* data = nullptr)
         : Object(ObjType::NativeFunction), name(std::move(name)), fn(fn), minArgs(minArgs),
           maxArgs(maxArgs), data(data) {}
-    void trace(Tracer& t) override { t(bound); }
-    void clearRefs() override { bound = Value(); }
+    void trace(Tracer& t) override {
+        t(bound);
+        t(thisClass);
+        for (const NativeParam& p : params) {
+            t(p.cls);
+            t(p.defaultValue);
+        }
+    }
+    void clearRefs() override {
+        bound = Value();
+        thisClass = Value();
+        params.clear();
+    }
 
     std::string name;
     NativeFn fn;
@@ -51,6 +71,11 @@ public:
     void* data;
     Value bound;           // any value the native keeps
     bool namedMap = false; // named arguments arrive as one trailing Map (name -> value)
+    // A declared method: the VM checks the count, fills defaults and checks each class (this
+    // first) before the call; Int arguments of Float parameters arrive as Floats.
+    bool declared = false;
+    Value thisClass; // null: this is not checked
+    std::vector<NativeParam> params;
 };
 
 } // namespace xtal

@@ -114,6 +114,9 @@ std::string VM::describe(const Value& v) const {
         return "Exception";
     case ObjType::Fiber:
         return "Fiber";
+    case ObjType::Native:
+    case ObjType::WeakRef:
+        return "instance of " + env_.kindClass(v)->name();
     default:
         return "Object";
     }
@@ -343,7 +346,16 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         Value keep = callee;
         ArgCopy args(stack_.data() + at + 1, argc);
         Value self = selfGiven ? selfIn : Value();
-        result = nf->fn(*this, self, args.data(), argc, nf->data);
+        try {
+            result = nf->declared ? callDeclared(nf, self, args.data(), argc)
+                                  : nf->fn(*this, self, args.data(), argc, nf->data);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::length_error&) {
+            throw;
+        } catch (const std::exception& e) {
+            raise(err::NativeFailed, nf->name + " が失敗した: " + e.what());
+        }
     } else if (callee.is(ObjType::Class)) {
         Value cls = callee;
         Class* c = cls.as<Class>();
@@ -381,6 +393,44 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         sp_ = at + 1;
     }
     return false;
+}
+
+// The declared checks of a native method, in order: the count (done by the caller), the
+// defaults, then this and each argument against its class.
+Value VM::callDeclared(NativeFunction* nf, const Value& self, const Value* in, int argc) {
+    std::size_t count = nf->params.size();
+    Value local[8];
+    std::vector<Value> many;
+    Value* args = local;
+    if (count > 8) {
+        many.resize(count);
+        args = many.data();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        args[i] = i < static_cast<std::size_t>(argc) ? in[i] : nf->params[i].defaultValue;
+    checkArgument(*nf, 0, nf->thisClass, self);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Value& cls = nf->params[i].cls;
+        checkArgument(*nf, static_cast<int>(i + 1), cls, args[i]);
+        if (args[i].isInt() && cls.identical(env_.classFloat))
+            args[i] = Value::real(static_cast<float>(args[i].asInt()));
+    }
+    return nf->fn(*this, self, args, static_cast<int>(count), nf->data);
+}
+
+void VM::checkArgument(const NativeFunction& nf, int number, const Value& required,
+                       const Value& v) {
+    if (!required.is(ObjType::Class)) return;
+    Class* want = required.as<Class>();
+    Class* given = env_.kindClass(v);
+    if (!given->derivesFrom(want))
+        raise(err::ArgumentType, nf.name + " の" +
+                                     (number == 0 ? std::string("this")
+                                                  : "引数" + std::to_string(number)) +
+                                     "は " + want->name() + " でなければならない(" +
+                                     given->name() + " が渡された)");
+    // A native object the member would reach must still be there.
+    if (want->tableIndex >= 0) env_.nativeObject(v);
 }
 
 // Moves named arguments to the callee's parameters of those names; unknown names are dropped.

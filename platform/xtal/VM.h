@@ -16,6 +16,7 @@ class Environment;
 class Closure;
 class Class;
 class Fiber;
+class NativeFunction;
 
 class VM {
 public:
@@ -91,6 +92,9 @@ private:
     // Fibers whose frames were unwound (an exception, clear) have ended.
     void endFibersFrom(std::size_t frameCount);
     void placeNamed(std::size_t at, int& argc, const std::string& packed);
+    Value callDeclared(NativeFunction* nf, const Value& self, const Value* in, int argc);
+    void checkArgument(const NativeFunction& nf, int number, const Value& required,
+                       const Value& v);
     bool execute(std::size_t stopFrame, std::size_t callAt, Value& thrown);
     void dispatch(std::size_t stopFrame);
     void initialize(const Value& cls, const Value& instance);

@@ -23,6 +23,8 @@ void Object::destroy(Object* o) {
     while (!pending.empty()) {
         Object* x = pending.back();
         pending.pop_back();
+        // A script-made native object is ended by the collector, not by its last release.
+        if (x->type_ == ObjType::Native && x->prev_) continue;
         if (x->prev_) {
             x->prev_->next_ = x->next_;
             x->next_->prev_ = x->prev_;

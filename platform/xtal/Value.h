@@ -36,6 +36,8 @@ enum class ObjType : std::uint8_t {
     Code,
     Exception,
     Fiber,
+    Native,  // an object of a native class that a script made
+    WeakRef, // a reference to a host object that can go stale
     Other,
 };
 
