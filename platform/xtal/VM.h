@@ -4,6 +4,7 @@
 
 #include "platform/xtal/Code.h"
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Reserved.h"
 #include "platform/xtal/Value.h"
 
 #include <cstddef>
@@ -109,9 +110,9 @@ private:
 
     Environment& env_;
     // Reserved to MaxStack and MaxFrames at construction, so neither ever moves.
-    std::vector<Value> stack_;
+    std::vector<Value, ReservedAllocator<Value>> stack_;
     std::size_t sp_ = 0;
-    std::vector<Frame> frames_;
+    std::vector<Frame, ReservedAllocator<Frame>> frames_;
     std::vector<Handler> handlers_;
     std::vector<Fiber*> running_; // fibers running now, innermost last; their call slots hold them
     int nativeDepth_ = 0;
