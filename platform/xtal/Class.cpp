@@ -74,7 +74,7 @@ void Class::clearRefs() {
     constructor = Value();
 }
 
-Instance::Instance(Value cls) : Object(ObjType::Instance), cls_(std::move(cls)) {
+Instance::Instance(ObjType type, Value cls) : Object(type), cls_(std::move(cls)) {
     ivars_.resize(cls_.as<Class>()->ivarCount());
 }
 

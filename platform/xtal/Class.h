@@ -66,7 +66,8 @@ private:
 
 class Instance : public Object {
 public:
-    explicit Instance(Value cls);
+    explicit Instance(Value cls) : Instance(ObjType::Instance, std::move(cls)) {}
+    Instance(ObjType type, Value cls);
     Class* cls() const { return cls_.as<Class>(); }
     std::vector<Value>& ivars() { return ivars_; }
     void trace(Tracer& t) override;

@@ -109,7 +109,9 @@ using Symbol = std::uint32_t;
     X(Try) /* b: catch target */                                                                   \
     X(EndTry)                                                                                      \
     X(Throw)                                                                                       \
-    X(Yield)
+    X(Yield)                                                                                       \
+    X(IterStart) /* the iterable on the stack becomes an iterator */                               \
+    X(IterNext)  /* a: value count, b: end target; pops the iterator, pushes its next values */
 
 enum class Op : std::uint8_t {
 #define XTAL_OP_ENUM(name) name,
@@ -142,6 +144,7 @@ struct Proto {
     std::uint16_t paramCount = 0;
     bool isMethod = false;
     bool isFiber = false;
+    bool variadic = false; // surplus arguments go, as an Array, to the slot after the parameters
 };
 
 class Code : public Object {

@@ -334,8 +334,7 @@ Class* Environment::kindClass(const Value& v) const {
             c = &classCode;
             break;
         case ObjType::Exception:
-            c = &classException;
-            break;
+            return v.as<Exception>()->cls();
         case ObjType::Fiber:
             c = &classFiber;
             break;

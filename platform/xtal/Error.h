@@ -1,6 +1,7 @@
 // Script errors: their codes, the exception object scripts catch, and the native carriers.
 #pragma once
 
+#include "platform/xtal/Class.h"
 #include "platform/xtal/Value.h"
 
 #include <string>
@@ -31,10 +32,12 @@ constexpr const char* User = "XRE1000";             // made by a script with Exc
 constexpr const char* Syntax = "XCE1001";
 } // namespace err
 
-class Exception : public Object {
+// An exception object: an instance of Exception or of a script class derived from it.
+class Exception : public Instance {
 public:
-    Exception(std::string code, std::string message)
-        : Object(ObjType::Exception), code(std::move(code)), message(std::move(message)) {}
+    Exception(Value cls, std::string code, std::string message)
+        : Instance(ObjType::Exception, std::move(cls)), code(std::move(code)),
+          message(std::move(message)) {}
 
     std::string code;
     std::string message;

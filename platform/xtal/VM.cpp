@@ -5,6 +5,7 @@
 #include "platform/xtal/Environment.h"
 #include "platform/xtal/Fiber.h"
 #include "platform/xtal/Function.h"
+#include "platform/xtal/Iterator.h"
 #include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
 
@@ -145,17 +146,19 @@ const Value* VM::findMember(const Value& obj, Symbol name) const {
 }
 
 Value VM::makeException(const char* code, const std::string& message) const {
-    Value v = Value::object(env_.heap().make<Exception>(code, message));
-    if (!frames_.empty()) {
-        const Frame& f = frames_.back();
-        const Proto& p = *f.fn->proto;
-        auto at = static_cast<std::size_t>(f.pc - p.code.data());
-        if (at > 0) --at;
-        auto* e = v.as<Exception>();
-        e->file = f.fn->code.as<Code>()->file();
-        e->line = at < p.lines.size() ? p.lines[at] : 0;
-    }
+    Value v = Value::object(env_.heap().make<Exception>(env_.classException, code, message));
+    place(*v.as<Exception>());
     return v;
+}
+
+void VM::place(Exception& e) const {
+    if (frames_.empty()) return;
+    const Frame& f = frames_.back();
+    const Proto& p = *f.fn->proto;
+    auto at = static_cast<std::size_t>(f.pc - p.code.data());
+    if (at > 0) --at;
+    e.file = f.fn->code.as<Code>()->file();
+    e.line = at < p.lines.size() ? p.lines[at] : 0;
 }
 
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
@@ -208,11 +211,18 @@ void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value& selfI
     if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
     std::size_t base = at + 1;
     std::size_t params = p.paramCount;
-    // Surplus arguments are dropped; missing ones are undefined.
+    // Surplus arguments are dropped (or gathered for `...`); missing ones are undefined.
+    Value rest;
+    if (p.variadic) {
+        Array* a = env_.heap().make<Array>();
+        rest = Value::object(a);
+        for (std::size_t i = params; i < n; ++i) a->items().push_back(std::move(stack_[base + i]));
+    }
     for (std::size_t i = params; i < n; ++i) stack_[base + i] = Value();
     std::size_t limit = base + p.slotCount + p.stackNeed;
     ensure(limit);
     for (std::size_t i = n; i < params; ++i) stack_[base + i] = Value::undefined();
+    if (p.variadic) stack_[base + params] = std::move(rest);
     Value self = (p.isMethod && selfGiven) ? selfIn : p.isMethod ? Value() : c->self;
     frames_.push_back(Frame{c, p.code.data(), static_cast<std::uint32_t>(base),
                             static_cast<std::uint32_t>(limit), std::move(self), flags});
@@ -363,7 +373,15 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
             ArgCopy args(stack_.data() + at + 1, argc);
             result = call(c->constructor, cls, args.data(), argc);
         } else {
-            Value instance = Value::object(env_.heap().make<Instance>(cls));
+            Value instance;
+            if (c->derivesFrom(env_.classException.as<Class>())) {
+                // A script exception class: the first argument is the message.
+                std::string message = argc > 0 ? toString(stack_[at + 1]) : std::string();
+                instance = Value::object(env_.heap().make<Exception>(cls, err::User, message));
+                place(*instance.as<Exception>());
+            } else {
+                instance = Value::object(env_.heap().make<Instance>(cls));
+            }
             initialize(cls, instance);
             const Value* init = c->find(env_.symInitialize());
             if (init && init->is(ObjType::Closure)) {
@@ -900,7 +918,7 @@ void VM::dispatch(std::size_t stopFrame) {
             }
             CASE(LoadIVar) CASE(StoreIVar) {
                 auto sym = static_cast<Symbol>(ip->b);
-                if (!f->self.is(ObjType::Instance))
+                if (!f->self.is(ObjType::Instance) && !f->self.is(ObjType::Exception))
                     raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " +
                                                      env_.symbolName(sym) + " を使った");
                 Instance* inst = f->self.as<Instance>();
@@ -1274,6 +1292,45 @@ void VM::dispatch(std::size_t stopFrame) {
                 Value v = std::move(*--sp);
                 SYNC();
                 throw ScriptThrow{std::move(v)};
+            }
+            CASE(IterStart) {
+                const Value& v = sp[-1];
+                if (!v.is(ObjType::Array) && !v.is(ObjType::Map) && !v.is(ObjType::Fiber))
+                    raise(err::Operand, describe(v) + " は反復できない");
+                Value it = Value::object(env_.heap().make<Iterator>(std::move(sp[-1])));
+                sp[-1] = std::move(it);
+                break;
+            }
+            CASE(IterNext) {
+                Value itv = std::move(*--sp);
+                auto* it = itv.as<Iterator>();
+                std::size_t want = ip->a;
+                Value got[2];
+                std::size_t have = 0;
+                const Value& src = it->source;
+                if (src.is(ObjType::Array)) {
+                    auto& items = src.as<Array>()->items();
+                    if (it->pos < items.size()) got[have++] = items[it->pos++];
+                } else if (src.is(ObjType::Map)) {
+                    const auto& entries = src.as<Map>()->entries();
+                    if (it->pos < entries.size()) {
+                        got[have++] = entries[it->pos].first;
+                        got[have++] = entries[it->pos].second;
+                        ++it->pos;
+                    }
+                } else if (src.as<Fiber>()->alive()) {
+                    SYNC();
+                    Value fiber = src;
+                    Value r = call(fiber, Value(), nullptr, 0);
+                    if (fiber.as<Fiber>()->alive()) got[have++] = std::move(r);
+                }
+                if (have == 0) {
+                    JUMP();
+                    break; // not NEXT(): a computed goto would skip the locals' destructors
+                }
+                for (std::size_t i = 0; i < want; ++i)
+                    *sp++ = i < have ? std::move(got[i]) : Value::undefined();
+                break;
             }
             CASE(Yield) {
                 if (running_.empty()) raise(err::Yield, "ファイバーの外でyieldした");

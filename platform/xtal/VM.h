@@ -46,6 +46,8 @@ public:
 
     // The exception object for a native error, placed at the current script line.
     Value makeException(const char* code, const std::string& message) const;
+    // Places an exception at the current script line.
+    void place(Exception& e) const;
     // Limits the loop iterations and calls still allowed (0: no limit); going past it raises
     // a script error. Guards a host against a script that never ends.
     void setStepLimit(std::uint64_t steps) { stepsLeft_ = steps; }
