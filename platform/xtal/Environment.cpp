@@ -62,6 +62,10 @@ Symbol Environment::intern(std::string_view name) {
     return s;
 }
 
+Value Environment::adoptString(std::string s) {
+    return Value::object(heap_.make<String>(std::move(s)));
+}
+
 Value Environment::makeString(std::string_view s) {
     return Value::object(heap_.make<String>(std::string(s)));
 }

@@ -34,6 +34,7 @@ public:
     const std::string& symbolName(Symbol s) const { return names_[s]; }
 
     Value makeString(std::string_view s);
+    Value adoptString(std::string s); // takes the bytes without copying them
     Value makeNative(std::string name, NativeFn fn, int minArgs, int maxArgs, void* data = nullptr);
     Value makeClass(std::string name);
     // A function that fills the format text's directives with its arguments (Builtins.cpp).

@@ -536,6 +536,26 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
     }
 }
 
+// `v ~= w` on a variable that alone holds its string: appended in place, which nobody can
+// tell from a new string. False when it does not apply (w's text could run script code).
+bool VM::appendInPlace(Value& v, const Value& w) {
+    if (!v.isString() || !v.asObject()->unshared() || (w.isObject() && !w.isString()))
+        return false;
+    auto* s = v.as<String>();
+    if (w.isString()) {
+        const std::string& more = w.as<String>()->str();
+        if (s->str().size() + more.size() > MaxStringLength)
+            raise(err::Overflow, "文字列が長すぎる");
+        s->appendUnshared(more);
+    } else {
+        std::string more = toString(w);
+        if (s->str().size() + more.size() > MaxStringLength)
+            raise(err::Overflow, "文字列が長すぎる");
+        s->appendUnshared(more);
+    }
+    return true;
+}
+
 std::string VM::toString(const Value& v) {
     std::string out;
     appendText(v, 0, out);
@@ -689,10 +709,20 @@ bool VM::compare(int kind, const Value& a, const Value& b) {
 
 Value VM::binary(Op op, const Value& a, const Value& b) {
     if (op == Op::Cat) {
-        std::string s = toString(a);
-        s += toString(b);
+        std::string s;
+        if (a.isString() && b.isString()) {
+            const std::string& x = a.as<String>()->str();
+            const std::string& y = b.as<String>()->str();
+            if (x.size() + y.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+            s.reserve(x.size() + y.size());
+            s += x;
+            s += y;
+        } else {
+            s = toString(a);
+            s += toString(b);
+        }
         if (s.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
-        return env_.makeString(s);
+        return env_.adoptString(std::move(s));
     }
     if (a.isInt() && b.isInt()) {
         std::int32_t x = a.asInt(), y = b.asInt();
@@ -1069,6 +1099,10 @@ void VM::dispatch(std::size_t stopFrame) {
                     (--sp)->reset();
                     NEXT();
                 }
+                if (op == Op::Cat && appendInPlace(v, sp[-1])) {
+                    (--sp)->reset();
+                    break;
+                }
                 SYNC();
                 Value r = binary(op, v, sp[-1]);
                 sp = stack_.data() + sp_;
@@ -1088,6 +1122,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
                     NEXT();
                 }
+                if (op == Op::Cat && appendInPlace(v, w)) break;
                 SYNC();
                 Value r = binary(op, v, w);
                 base = stack_.data() + f->base;

@@ -102,6 +102,7 @@ private:
     void dispatch(std::size_t stopFrame);
     void initialize(const Value& cls, const Value& instance);
     Value binary(Op op, const Value& a, const Value& b);
+    bool appendInPlace(Value& v, const Value& w);
     bool less(const Value& a, const Value& b, bool orEqual);
     bool compare(int kind, const Value& a, const Value& b);
     Value& element(const Value& array, const Value& key);

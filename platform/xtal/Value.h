@@ -65,6 +65,8 @@ public:
     virtual ~Object();
 
     ObjType type() const { return type_; }
+    // Only one reference holds the object.
+    bool unshared() const { return refs_ == 1; }
     void retain() { ++refs_; }
     void release() {
         if (--refs_ == 0) destroy(this);

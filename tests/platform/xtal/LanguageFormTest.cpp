@@ -150,4 +150,24 @@ const Case methodCases[] = {
 INSTANTIATE_TEST_SUITE_P(Methods, FormCase, testing::ValuesIn(methodCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Appending to a variable may reuse its string; nobody else holding it may see a change.
+const Case appendCases[] = {
+    {"other_variable_keeps_its_text", "a: \"x\"; b: a; a ~= \"y\"; println(a, b);", "xyx\n", ""},
+    {"map_key_keeps_its_text",
+     "fun f(){ s: \"k\" ~ 1; m: [:]; m[s] = 1; s ~= \"z\"; return m.keys[0] ~ s ~ m[\"k1\"]; } "
+     "println(f());",
+     "k1k1z1\n", ""},
+    {"literal_unchanged", "fun f(){ s: \"lit\"; s ~= 1; return s; } f(); println(f());", "lit1\n",
+     ""},
+    {"captured_shares_the_variable",
+     "fun f(){ s: \"a\" ~ \"\"; g: fun(){ return s; }; s ~= \"b\"; s ~= 2.5; return g(); } "
+     "println(f());",
+     "ab2.5\n", ""},
+    {"array_element_keeps_its_text",
+     "fun f(){ s: \"p\" ~ \"\"; a: [s]; s ~= \"q\"; return a[0] ~ s; } println(f());", "ppq\n",
+     ""},
+};
+INSTANTIATE_TEST_SUITE_P(Append, FormCase, testing::ValuesIn(appendCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
