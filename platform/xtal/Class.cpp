@@ -12,7 +12,10 @@ bool contains(const std::vector<Value>& list, const Class* c) {
 
 } // namespace
 
+thread_local std::uint64_t Class::epoch = 1;
+
 bool Class::inherit(const Value& base) {
+    ++epoch;
     Class* b = base.as<Class>();
     std::vector<Value> added;
     if (b != this && !contains(ancestors_, b)) added.push_back(base);
@@ -66,6 +69,7 @@ void Class::trace(Tracer& t) {
 }
 
 void Class::clearRefs() {
+    ++epoch;
     bases_.clear();
     ancestors_.clear();
     initOrder_.clear();

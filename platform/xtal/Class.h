@@ -31,7 +31,15 @@ public:
     const std::vector<Value>& initOrder() const { return initOrder_; }
     bool derivesFrom(const Class* c) const;
 
-    void define(Symbol s, Value v) { members_[s] = std::move(v); }
+    void define(Symbol s, Value v) {
+        members_[s] = std::move(v);
+        ++epoch;
+    }
+    ~Class() override { ++epoch; }
+
+    // Changes whenever any class's members or bases change, or a class goes: member look-ups
+    // cached under an older value are stale.
+    static thread_local std::uint64_t epoch;
     // Own members first, then the bases' in order.
     const Value* find(Symbol s) const;
     const std::unordered_map<Symbol, Value>& members() const { return members_; }

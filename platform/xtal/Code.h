@@ -132,6 +132,13 @@ struct Capture {
     std::uint32_t index;
 };
 
+// A member look-up remembered by an instruction: the class it was made on and what it found.
+struct MemberCache {
+    const void* cls = nullptr;
+    const Value* member = nullptr;
+    std::uint64_t epoch = 0;
+};
+
 struct Proto {
     std::string name;
     std::vector<Instr> code;
@@ -145,6 +152,7 @@ struct Proto {
     bool isMethod = false;
     bool isFiber = false;
     bool variadic = false; // surplus arguments go, as an Array, to the slot after the parameters
+    std::vector<MemberCache> memberCaches; // numbered by the cache field of method calls
 };
 
 class Code : public Object {

@@ -145,6 +145,25 @@ const Value* VM::findMember(const Value& obj, Symbol name) const {
     return m;
 }
 
+// findMember through the instruction's cache. A value whose own members come first (a class,
+// a code object) is looked up every time; any other answers to its class's members alone.
+const Value* VM::cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name) {
+    if (obj.is(ObjType::Class) || obj.is(ObjType::Code)) return findMember(obj, name);
+    const Class* cls = env_.kindClass(obj);
+    if (ip.cache > 0) {
+        MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
+        if (c.cls == cls && c.epoch == Class::epoch) return c.member;
+    }
+    const Value* m = findMember(obj, name);
+    if (!m) return nullptr;
+    if (ip.cache == 0) {
+        p.memberCaches.emplace_back();
+        ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
+    }
+    p.memberCaches[static_cast<std::size_t>(ip.cache - 1)] = MemberCache{cls, m, Class::epoch};
+    return m;
+}
+
 Value VM::makeException(const char* code, const std::string& message) const {
     Value v = Value::object(env_.heap().make<Exception>(env_.classException, code, message));
     place(*v.as<Exception>());
@@ -353,12 +372,14 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
             raise(err::ArgumentCount, nf->name + " の引数は" + std::to_string(nf->minArgs) +
                                           "から" + std::to_string(nf->maxArgs) + "個(" +
                                           std::to_string(argc) + "個渡された)");
-        Value keep = callee;
-        ArgCopy args(stack_.data() + at + 1, argc);
-        Value self = selfGiven ? selfIn : Value();
+        // The callee and its arguments stay where they are: the stack never moves, and what
+        // the native calls runs above them.
+        static const Value none;
+        const Value& self = selfGiven ? selfIn : none;
+        const Value* args = stack_.data() + at + 1;
         try {
-            result = nf->declared ? callDeclared(nf, self, args.data(), argc)
-                                  : nf->fn(*this, self, args.data(), argc, nf->data);
+            result = nf->declared ? callDeclared(nf, self, args, argc)
+                                  : nf->fn(*this, self, args, argc, nf->data);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::length_error&) {
@@ -980,13 +1001,40 @@ void VM::dispatch(std::size_t stopFrame) {
                 auto sym = static_cast<Symbol>(ip->b);
                 int argc = ip->op == Op::GetProp ? 0 : ip->op == Op::SetProp ? 1 : ip->a;
                 Value* obj = sp - argc - 1;
-                const Value* m = findMember(*obj, sym);
+                const Value* m;
+                if (ip->op != Op::CallMethodNamed)
+                    m = cachedMember(*f->fn->proto, *ip, *obj, sym);
+                else
+                    m = findMember(*obj, sym);
                 if (!m)
                     raise(err::NoMember,
                           describe(*obj) + " にメンバ " + env_.symbolName(sym) + " がない");
                 if (ip->op == Op::GetProp && !isCallable(*m)) {
                     *obj = Value(*m);
                     break;
+                }
+                if (ip->op == Op::CallMethod && m->is(ObjType::NativeFunction)) {
+                    // A plain native method: called in place, its receiver and arguments left
+                    // on the stack until it returns.
+                    auto* nf = m->as<NativeFunction>();
+                    if (!nf->declared && argc >= nf->minArgs &&
+                        (nf->maxArgs < 0 || argc <= nf->maxArgs) && !(nf->maxArgs == 0 && argc)) {
+                        SYNC();
+                        Value fn = *m;
+                        Value r;
+                        try {
+                            r = nf->fn(*this, *obj, obj + 1, argc, nf->data);
+                        } catch (const std::bad_alloc&) {
+                            throw;
+                        } catch (const std::length_error&) {
+                            throw;
+                        } catch (const std::exception& e) {
+                            raise(err::NativeFailed, nf->name + " が失敗した: " + e.what());
+                        }
+                        while (sp > obj + 1) (--sp)->reset();
+                        *obj = std::move(r);
+                        break;
+                    }
                 }
                 Value self = std::move(*obj);
                 *obj = *m;
@@ -1022,6 +1070,16 @@ void VM::dispatch(std::size_t stopFrame) {
                 break;
             }
             CASE(Index) {
+                if (sp[-1].isInt() && sp[-2].is(ObjType::Array)) {
+                    auto& items = sp[-2].as<Array>()->items();
+                    auto i = static_cast<std::size_t>(sp[-1].asInt());
+                    if (i < items.size()) { // a negative index wraps past the size
+                        Value v = items[i];
+                        --sp;
+                        sp[-1] = std::move(v);
+                        break;
+                    }
+                }
                 SYNC();
                 Value v = index(sp[-2], sp[-1]);
                 sp[-1] = Value();
@@ -1043,6 +1101,14 @@ void VM::dispatch(std::size_t stopFrame) {
                 NEXT();
             }
             [[fallthrough]];
+            CASE(Mul) if (ip->op == Op::Mul && sp[-2].isInt() && sp[-1].isInt()) {
+                sp[-2].initInt(
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) *
+                                              static_cast<std::uint32_t>(sp[-1].asInt())));
+                (--sp)->reset();
+                NEXT();
+            }
+            [[fallthrough]];
             CASE(Sub) if (ip->op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
                 sp[-2].initInt(
                     static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) -
@@ -1051,7 +1117,6 @@ void VM::dispatch(std::size_t stopFrame) {
                 NEXT();
             }
             [[fallthrough]];
-            CASE(Mul)
             CASE(Div)
             CASE(Mod)
             CASE(Cat) CASE(BitAnd) CASE(BitOr) CASE(BitXor) CASE(Shl) CASE(Shr) CASE(Ushr) {

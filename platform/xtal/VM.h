@@ -41,6 +41,7 @@ public:
     Value callMethod(const Value& obj, Symbol name, const Value* args, int argc);
     // The member a value answers to by name, or null when it has none.
     const Value* findMember(const Value& obj, Symbol name) const;
+    const Value* cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name);
     // The text that `~`, println and to_s give.
     std::string toString(const Value& v);
 
