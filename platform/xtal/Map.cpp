@@ -4,18 +4,18 @@ namespace xtal {
 
 namespace {
 
-// The first slot to try. Ints hash to themselves: taken modulo an odd number, keys that
-// follow each other stay near each other (fewer cache misses), and keys spaced by a power of
-// two still spread.
-std::size_t home(std::size_t h, std::size_t slots) {
-    return h % (slots - 1);
+// The first slot to try. Ints hash to themselves: folding the high bits onto the low ones
+// keeps keys that follow each other near each other (fewer cache misses), while keys spaced
+// by a power of two still spread.
+std::size_t home(std::size_t h, std::size_t mask) {
+    return (h ^ (h >> 7) ^ (h >> 15) ^ (h >> 23) ^ (h >> 31)) & mask;
 }
 
 } // namespace
 
 std::size_t Map::probe(const Value& key) const {
     std::size_t mask = slots_.size() - 1;
-    std::size_t i = home(key.hash(), slots_.size());
+    std::size_t i = home(key.hash(), mask);
     for (;;) {
         std::uint32_t e = slots_[i];
         if (e == Empty) return i;

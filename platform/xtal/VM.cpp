@@ -1079,6 +1079,12 @@ void VM::dispatch(std::size_t stopFrame) {
                         sp[-1] = std::move(v);
                         break;
                     }
+                } else if (sp[-2].is(ObjType::Map)) {
+                    Value* found = sp[-2].as<Map>()->find(sp[-1]);
+                    Value v = found ? *found : Value::undefined();
+                    (--sp)->reset();
+                    sp[-1] = std::move(v);
+                    break;
                 }
                 SYNC();
                 Value v = index(sp[-2], sp[-1]);
@@ -1087,7 +1093,11 @@ void VM::dispatch(std::size_t stopFrame) {
                 --sp;
                 break;
             }
-            CASE(SetIndex) setIndex(sp[-3], sp[-2], sp[-1]);
+            CASE(SetIndex)
+            if (sp[-3].is(ObjType::Map))
+                sp[-3].as<Map>()->set(sp[-2], std::move(sp[-1]));
+            else
+                setIndex(sp[-3], sp[-2], sp[-1]);
             sp[-1] = Value();
             sp[-2] = Value();
             sp[-3] = Value();
