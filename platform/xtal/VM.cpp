@@ -34,19 +34,6 @@ bool isCallable(const Value& v) {
     return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
 
-// Copies of a native's arguments: the VM stack may move while the native runs.
-struct ArgCopy {
-    ArgCopy(const Value* src, int n) : n(n) {
-        if (n > 8)
-            heap.assign(src, src + n);
-        else
-            for (int i = 0; i < n; ++i) local[i] = src[i];
-    }
-    const Value* data() const { return n > 8 ? heap.data() : local; }
-    int n;
-    Value local[8];
-    std::vector<Value> heap;
-};
 
 } // namespace
 
@@ -223,8 +210,12 @@ void VM::initialize(const Value& cls, const Value& instance) {
     if (!c->initializer.isNull()) call(c->initializer, instance, nullptr, 0);
 }
 
-void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value& selfIn, bool selfGiven,
-                   std::uint8_t flags) {
+// Inlined into invoke: it is the path of every script call.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value& selfIn,
+                          bool selfGiven, std::uint8_t flags) {
     Proto& p = *c->proto;
     if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
     if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
@@ -376,23 +367,12 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         // the native calls runs above them.
         static const Value none;
         const Value& self = selfGiven ? selfIn : none;
-        const Value* args = stack_.data() + at + 1;
-        try {
-            result = nf->declared ? callDeclared(nf, self, args, argc)
-                                  : nf->fn(*this, self, args, argc, nf->data);
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::length_error&) {
-            throw;
-        } catch (const std::exception& e) {
-            raise(err::NativeFailed, nf->name + " が失敗した: " + e.what());
-        }
+        result = callNative(nf, self, stack_.data() + at + 1, argc);
     } else if (callee.is(ObjType::Class)) {
         Value cls = callee;
         Class* c = cls.as<Class>();
         if (!c->constructor.isNull()) {
-            ArgCopy args(stack_.data() + at + 1, argc);
-            result = call(c->constructor, cls, args.data(), argc);
+            result = call(c->constructor, cls, stack_.data() + at + 1, argc);
         } else {
             Value instance;
             if (c->derivesFrom(env_.classException.as<Class>())) {
@@ -411,8 +391,7 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
                               static_cast<std::uint8_t>(flags | Construct));
             }
             if (init && init->is(ObjType::NativeFunction)) {
-                ArgCopy args(stack_.data() + at + 1, argc);
-                call(*init, instance, args.data(), argc);
+                call(*init, instance, stack_.data() + at + 1, argc);
             }
             result = instance;
         }
@@ -432,6 +411,20 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         sp_ = at + 1;
     }
     return false;
+}
+
+// Runs a native; what it throws (other than running out of memory) becomes a script error.
+Value VM::callNative(NativeFunction* nf, const Value& self, const Value* args, int argc) {
+    try {
+        return nf->declared ? callDeclared(nf, self, args, argc)
+                            : nf->fn(*this, self, args, argc, nf->data);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::length_error&) {
+        throw;
+    } catch (const std::exception& e) {
+        raise(err::NativeFailed, nf->name + " が失敗した: " + e.what());
+    }
 }
 
 // The declared checks of a native method, in order: the count (done by the caller), the
@@ -1021,16 +1014,7 @@ void VM::dispatch(std::size_t stopFrame) {
                         (nf->maxArgs < 0 || argc <= nf->maxArgs) && !(nf->maxArgs == 0 && argc)) {
                         SYNC();
                         Value fn = *m;
-                        Value r;
-                        try {
-                            r = nf->fn(*this, *obj, obj + 1, argc, nf->data);
-                        } catch (const std::bad_alloc&) {
-                            throw;
-                        } catch (const std::length_error&) {
-                            throw;
-                        } catch (const std::exception& e) {
-                            raise(err::NativeFailed, nf->name + " が失敗した: " + e.what());
-                        }
+                        Value r = callNative(nf, *obj, obj + 1, argc);
                         while (sp > obj + 1) (--sp)->reset();
                         *obj = std::move(r);
                         break;

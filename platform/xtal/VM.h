@@ -96,6 +96,7 @@ private:
     // Fibers whose frames were unwound (an exception, clear) have ended.
     void endFibersFrom(std::size_t frameCount);
     void placeNamed(std::size_t at, int& argc, const std::string& packed);
+    Value callNative(NativeFunction* nf, const Value& self, const Value* args, int argc);
     Value callDeclared(NativeFunction* nf, const Value& self, const Value* in, int argc);
     void checkArgument(const NativeFunction& nf, int number, const Value& required,
                        const Value& v);

@@ -6,18 +6,10 @@
 
 namespace {
 
+using xtaltest::Case;
+using xtaltest::caseName;
 using xtaltest::runScript;
-
-struct Case {
-    const char* name;
-    const char* src;
-    const char* output;
-    const char* error;
-};
-
-std::ostream& operator<<(std::ostream& os, const Case& c) {
-    return os << c.name;
-}
+using xtaltest::ScriptCase;
 
 const Case cases[] = {
     {"resumed_four_times",
@@ -80,17 +72,9 @@ const Case cases[] = {
     {"resume_running_fiber", "fiber f(){ f(); } f();", "", "XRE1005"},
 };
 
-class FiberCase : public testing::TestWithParam<Case> {};
 
-TEST_P(FiberCase, Runs) {
-    const Case& c = GetParam();
-    auto o = runScript(c.src);
-    EXPECT_EQ(o.output, c.output) << c.src;
-    EXPECT_EQ(o.error, c.error) << c.src;
-}
-
-INSTANTIATE_TEST_SUITE_P(Fiber, FiberCase, testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fiber, ScriptCase, testing::ValuesIn(cases),
+                         caseName);
 
 TEST(FiberHost, HostResumesAStageFiberOncePerFrame) {
     xtal::Environment env;

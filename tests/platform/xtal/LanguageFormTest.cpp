@@ -4,27 +4,11 @@
 
 namespace {
 
+using xtaltest::Case;
+using xtaltest::caseName;
 using xtaltest::runScript;
+using xtaltest::ScriptCase;
 
-struct Case {
-    const char* name;
-    const char* src;
-    const char* output;
-    const char* error;
-};
-
-std::ostream& operator<<(std::ostream& os, const Case& c) {
-    return os << c.name;
-}
-
-class FormCase : public testing::TestWithParam<Case> {};
-
-TEST_P(FormCase, Runs) {
-    const Case& c = GetParam();
-    auto o = runScript(c.src);
-    EXPECT_EQ(o.output, c.output) << c.src;
-    EXPECT_EQ(o.error, c.error) << c.src;
-}
 
 const Case accessorCases[] = {
     {"plus_gives_getter_and_setter",
@@ -37,8 +21,8 @@ const Case accessorCases[] = {
     {"minus_gives_none", "class A{ - _n: 1; } A().n;", "", "XRE1004"},
     {"at_form", "class A{ + @speed: 4; } println(A().speed);", "4\n", ""},
 };
-INSTANTIATE_TEST_SUITE_P(Accessors, FormCase, testing::ValuesIn(accessorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Accessors, ScriptCase, testing::ValuesIn(accessorCases),
+                         caseName);
 
 const Case switchCases[] = {
     {"first_matching_case",
@@ -60,8 +44,8 @@ const Case switchCases[] = {
      "zoeo\n", ""},
     {"two_defaults", "switch(1){ default{} default{} }", "", "XCE1001 1:22"},
 };
-INSTANTIATE_TEST_SUITE_P(Switch, FormCase, testing::ValuesIn(switchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Switch, ScriptCase, testing::ValuesIn(switchCases),
+                         caseName);
 
 const Case blockCases[] = {
     {"array_each", "s: 0; [1, 2, 3].each{ |v| s += v; } println(s);", "6\n", ""},
@@ -86,8 +70,8 @@ const Case blockCases[] = {
      "5\n", ""},
     {"not_iterable", "5{ |v| }", "", "XRE1009"},
 };
-INSTANTIATE_TEST_SUITE_P(Blocks, FormCase, testing::ValuesIn(blockCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, ScriptCase, testing::ValuesIn(blockCases),
+                         caseName);
 
 const Case variadicCases[] = {
     {"rest_as_array", "fun f(a, ...){ return a ~ \":\" ~ ....size ~ ...; } println(f(1, 2, 3));",
@@ -97,8 +81,8 @@ const Case variadicCases[] = {
      ""},
     {"ellipsis_must_be_last", "fun f(..., a){}", "", "XCE1001 1:10"},
 };
-INSTANTIATE_TEST_SUITE_P(Variadic, FormCase, testing::ValuesIn(variadicCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variadic, ScriptCase, testing::ValuesIn(variadicCases),
+                         caseName);
 
 const Case exceptionCases[] = {
     {"subclass_thrown_and_caught",
@@ -112,8 +96,8 @@ const Case exceptionCases[] = {
     {"subclass_uncaught_reports_place", "class E(Exception){}\nthrow E(\"x\");", "",
      "XRE1000"},
 };
-INSTANTIATE_TEST_SUITE_P(Exceptions, FormCase, testing::ValuesIn(exceptionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Exceptions, ScriptCase, testing::ValuesIn(exceptionCases),
+                         caseName);
 
 const Case multiCases[] = {
     {"define_two", "a, b: 1, 2; println(a, b);", "12\n", ""},
@@ -129,8 +113,8 @@ const Case multiCases[] = {
      "3\n", ""},
     {"define_needs_names", "a.b, c: 1, 2;", "", "XCE1001 1:7"},
 };
-INSTANTIATE_TEST_SUITE_P(Multiple, FormCase, testing::ValuesIn(multiCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Multiple, ScriptCase, testing::ValuesIn(multiCases),
+                         caseName);
 
 const Case methodCases[] = {
     {"string_split", "println(\"a,b,,c\".split(\",\"));", "[\"a\", \"b\", \"\", \"c\"]\n", ""},
@@ -147,8 +131,8 @@ const Case methodCases[] = {
      "c.each_value{ |v| print(v); } println();",
      "12124\n", ""},
 };
-INSTANTIATE_TEST_SUITE_P(Methods, FormCase, testing::ValuesIn(methodCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Methods, ScriptCase, testing::ValuesIn(methodCases),
+                         caseName);
 
 // Appending to a variable may reuse its string; nobody else holding it may see a change.
 const Case appendCases[] = {
@@ -167,7 +151,7 @@ const Case appendCases[] = {
      "fun f(){ s: \"p\" ~ \"\"; a: [s]; s ~= \"q\"; return a[0] ~ s; } println(f());", "ppq\n",
      ""},
 };
-INSTANTIATE_TEST_SUITE_P(Append, FormCase, testing::ValuesIn(appendCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Append, ScriptCase, testing::ValuesIn(appendCases),
+                         caseName);
 
 } // namespace

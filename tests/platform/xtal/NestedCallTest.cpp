@@ -8,17 +8,9 @@
 
 namespace {
 
-using xtaltest::runScript;
-
-struct Case {
-    const char* name;
-    const char* src;
-    const char* output;
-};
-
-std::ostream& operator<<(std::ostream& os, const Case& c) {
-    return os << c.name;
-}
+using xtaltest::Case;
+using xtaltest::caseName;
+using xtaltest::ScriptCase;
 
 // A to_s that recurses deep enough to move any stack that grows by reallocation.
 #define DEEP_TO_S                                                                                  \
@@ -26,36 +18,26 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
     "class A{ _n: 0; initialize(n){ _n = n; } to_s(){ return \"A\" ~ deep(3000) ~ _n; } } "
 
 const Case cases[] = {
-    {"cat_left", DEEP_TO_S "x: A(1) ~ \"|\"; println(x);", "A30001|\n"},
-    {"cat_right", DEEP_TO_S "x: \"|\" ~ A(2); println(x);", "|A30002\n"},
-    {"cat_both", DEEP_TO_S "x: A(1) ~ A(2); println(x);", "A30001A30002\n"},
+    {"cat_left", DEEP_TO_S "x: A(1) ~ \"|\"; println(x);", "A30001|\n", ""},
+    {"cat_right", DEEP_TO_S "x: \"|\" ~ A(2); println(x);", "|A30002\n", ""},
+    {"cat_both", DEEP_TO_S "x: A(1) ~ A(2); println(x);", "A30001A30002\n", ""},
     {"cat_in_function", DEEP_TO_S "fun f(a, b){ t: a ~ b; return t ~ \"!\"; } println(f(\"x\", A(3)));",
-     "xA30003!\n"},
+     "xA30003!\n", ""},
     {"cat_assign_local", DEEP_TO_S "fun f(){ s: \"s\"; s ~= A(4); s ~= 5; return s; } println(f());",
-     "sA300045\n"},
+     "sA300045\n", ""},
     {"cat_assign_local_local",
      DEEP_TO_S "fun f(){ s: \"s\"; a: A(6); s ~= a; a ~= s; return a; } println(f());",
-     "A30006sA30006\n"},
+     "A30006sA30006\n", ""},
     {"cat_assign_captured",
      DEEP_TO_S "fun f(){ s: \"c\"; g: fun(){ return s; }; s ~= A(7); return g(); } println(f());",
-     "cA30007\n"},
+     "cA30007\n", ""},
     {"cat_nested_to_s",
      DEEP_TO_S "class B{ to_s(){ return \"B\" ~ A(8) ~ A(9); } } println(\"<\" ~ B() ~ \">\");",
-     "<BA30008A30009>\n"},
-    {"println_argument", DEEP_TO_S "println(A(5), \"-\", A(6));", "A30005-A30006\n"},
+     "<BA30008A30009>\n", ""},
+    {"println_argument", DEEP_TO_S "println(A(5), \"-\", A(6));", "A30005-A30006\n", ""},
 };
 
-class NestedCall : public testing::TestWithParam<Case> {};
-
-TEST_P(NestedCall, OperandsAndFrameSurviveGrowth) {
-    const Case& c = GetParam();
-    auto o = runScript(c.src);
-    EXPECT_EQ(o.error, "") << c.src;
-    EXPECT_EQ(o.output, c.output) << c.src;
-}
-
-INSTANTIATE_TEST_SUITE_P(ToS, NestedCall, testing::ValuesIn(cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NestedToS, ScriptCase, testing::ValuesIn(cases), caseName);
 
 TEST(NativeRefValue, CopiesAndDropsWithoutCountingThePointer) {
     // Any class index: the pointer is not a counted object and must never be touched.
