@@ -12,8 +12,6 @@ bool contains(const std::vector<Value>& list, const Class* c) {
 
 } // namespace
 
-thread_local std::uint64_t Class::epoch = 1;
-
 bool Class::inherit(const Value& base) {
     ++epoch;
     Class* b = base.as<Class>();
@@ -52,6 +50,7 @@ const Value* Class::find(Symbol s) const {
 // A name the bases already have names the same variable.
 void Class::addIVar(Symbol s) {
     if (!ivars_.count(s)) ivars_.emplace(s, static_cast<int>(ivarCount_++));
+    ++epoch;
 }
 
 int Class::ivarSlot(Symbol s) const {

@@ -39,7 +39,7 @@ public:
 
     // Changes whenever any class's members or bases change, or a class goes: member look-ups
     // cached under an older value are stale.
-    static thread_local std::uint64_t epoch;
+    static inline thread_local std::uint64_t epoch = 1;
     // Own members first, then the bases' in order.
     const Value* find(Symbol s) const;
     const std::unordered_map<Symbol, Value>& members() const { return members_; }

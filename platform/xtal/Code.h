@@ -135,7 +135,8 @@ struct Capture {
 // A member look-up remembered by an instruction: the class it was made on and what it found.
 struct MemberCache {
     const void* cls = nullptr;
-    const Value* member = nullptr;
+    const Value* member = nullptr; // a member look-up's find
+    int slot = -1;                 // an instance variable's slot
     std::uint64_t epoch = 0;
 };
 

@@ -42,7 +42,6 @@ bool isCallable(const Value& v) {
 // of the room that are never touched cost no memory.
 VM::VM(Environment& env) : env_(env) {
     stack_.reserve(MaxStack);
-    frames_.reserve(MaxFrames);
     stack_.resize(256);
 }
 
@@ -147,8 +146,30 @@ const Value* VM::cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbo
         p.memberCaches.emplace_back();
         ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
     }
-    p.memberCaches[static_cast<std::size_t>(ip.cache - 1)] = MemberCache{cls, m, Class::epoch};
+    MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
+    c.cls = cls;
+    c.member = m;
+    c.epoch = Class::epoch;
     return m;
+}
+
+// Class::ivarSlot through the instruction's cache.
+int VM::ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name) {
+    if (ip.cache > 0) {
+        MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
+        if (c.cls == cls && c.epoch == Class::epoch) return c.slot;
+    }
+    int slot = cls->ivarSlot(name);
+    if (slot < 0) return slot;
+    if (ip.cache == 0) {
+        p.memberCaches.emplace_back();
+        ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
+    }
+    MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
+    c.cls = cls;
+    c.slot = slot;
+    c.epoch = Class::epoch;
+    return slot;
 }
 
 Value VM::makeException(const char* code, const std::string& message) const {
@@ -210,6 +231,15 @@ void VM::initialize(const Value& cls, const Value& instance) {
     if (!c->initializer.isNull()) call(c->initializer, instance, nullptr, 0);
 }
 
+// Moves the arguments past the parameters into an Array that pushFrame then puts in the slot
+// after the parameters (kept out of line: few functions take `...`).
+void VM::gatherRest(std::size_t base, std::size_t params, std::size_t n) {
+    Value rest = Value::object(env_.heap().make<Array>());
+    for (std::size_t i = params; i < n; ++i)
+        rest.as<Array>()->items().push_back(std::move(stack_[base + i]));
+    restSpare_ = std::move(rest);
+}
+
 // Inlined into invoke: it is the path of every script call.
 #if defined(__GNUC__)
 __attribute__((always_inline))
@@ -222,17 +252,12 @@ inline void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value
     std::size_t base = at + 1;
     std::size_t params = p.paramCount;
     // Surplus arguments are dropped (or gathered for `...`); missing ones are undefined.
-    Value rest;
-    if (p.variadic) {
-        Array* a = env_.heap().make<Array>();
-        rest = Value::object(a);
-        for (std::size_t i = params; i < n; ++i) a->items().push_back(std::move(stack_[base + i]));
-    }
+    if (p.variadic) gatherRest(base, params, n);
     for (std::size_t i = params; i < n; ++i) stack_[base + i] = Value();
     std::size_t limit = base + p.slotCount + p.stackNeed;
     ensure(limit);
     for (std::size_t i = n; i < params; ++i) stack_[base + i] = Value::undefined();
-    if (p.variadic) stack_[base + params] = std::move(rest);
+    if (p.variadic) stack_[base + params] = std::move(restSpare_);
     Value self = (p.isMethod && selfGiven) ? selfIn : p.isMethod ? Value() : c->self;
     frames_.push_back(Frame{c, p.code.data(), static_cast<std::uint32_t>(base),
                             static_cast<std::uint32_t>(limit), std::move(self), flags});
@@ -966,7 +991,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " +
                                                      env_.symbolName(sym) + " を使った");
                 Instance* inst = f->self.as<Instance>();
-                int slot = inst->cls()->ivarSlot(sym);
+                int slot = ivarSlot(*f->fn->proto, *ip, inst->cls(), sym);
                 if (slot < 0)
                     raise(err::InstanceVariable,
                           "インスタンス変数 " + env_.symbolName(sym) + " がない");

@@ -42,6 +42,7 @@ public:
     // The member a value answers to by name, or null when it has none.
     const Value* findMember(const Value& obj, Symbol name) const;
     const Value* cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name);
+    int ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name);
     // The text that `~`, println and to_s give.
     std::string toString(const Value& v);
 
@@ -84,6 +85,7 @@ private:
     bool invoke(std::size_t at, int argc, const Value& self, bool selfGiven,
                 std::uint8_t flags = 0);
     // Pushes the frame of a script function called at stack_[at] with argc arguments.
+    void gatherRest(std::size_t base, std::size_t params, std::size_t n);
     void pushFrame(Closure* c, std::size_t at, std::size_t argc, const Value& selfIn,
                    bool selfGiven, std::uint8_t flags);
     // Calls the fiber at stack_[at]: starts it (with this, for a method), goes on from its
@@ -117,10 +119,11 @@ private:
     // Reserved to MaxStack and MaxFrames at construction, so neither ever moves.
     std::vector<Value, ReservedAllocator<Value>> stack_;
     std::size_t sp_ = 0;
-    std::vector<Frame, ReservedAllocator<Frame>> frames_;
+    ReservedStack<Frame> frames_{MaxFrames};
     std::vector<Handler> handlers_;
     std::vector<Fiber*> running_; // fibers running now, innermost last; their call slots hold them
     int nativeDepth_ = 0;
+    Value restSpare_; // a variadic call's surplus arguments on their way to their slot
     std::uint64_t stepsLeft_ = 0;
     std::vector<Object*> printing_; // containers toString is inside
 };

@@ -125,7 +125,7 @@ bool Value::equals(const Value& o) const {
 }
 
 bool Value::identical(const Value& o) const {
-    if (tag_ != o.tag_) return false;
+    if (tag_ != o.tag_ || (tag_ == KindNativeRef && aux_ != o.aux_)) return false;
     switch (kind()) {
     case KindNull:
     case KindUndefined:

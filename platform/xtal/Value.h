@@ -20,8 +20,7 @@ enum Kind : std::uint32_t {
 };
 
 constexpr std::uint32_t KindMask = 31;
-// Kinds from here on are counted heap objects. Only the kind bits decide: a native reference
-// keeps its class index in the bits above them.
+// Kinds from here on are counted heap objects.
 constexpr std::uint32_t KindCounted = 12;
 
 enum class ObjType : std::uint8_t {
@@ -40,6 +39,14 @@ enum class ObjType : std::uint8_t {
     WeakRef, // a reference to a host object that can go stale
     Other,
 };
+
+// Value's copy and assignment sit on every path of the VM: kept inline even in its large
+// dispatch function.
+#if defined(__GNUC__)
+#define XTAL_HOT_INLINE __attribute__((always_inline)) inline
+#else
+#define XTAL_HOT_INLINE inline
+#endif
 
 class Heap;
 class Object;
@@ -130,29 +137,31 @@ private:
 
 class Value {
 public:
-    Value() : p_(nullptr), tag_(KindNull) {}
-    Value(const Value& v) : p_(v.p_), tag_(v.tag_) {
+    Value() : p_(nullptr), tag_(KindNull), aux_(0) {}
+    Value(const Value& v) : p_(v.p_), tag_(v.tag_), aux_(v.aux_) {
         if (counted()) o_->retain();
     }
-    Value(Value&& v) noexcept : p_(v.p_), tag_(v.tag_) {
+    Value(Value&& v) noexcept : p_(v.p_), tag_(v.tag_), aux_(v.aux_) {
         v.p_ = nullptr;
         v.tag_ = KindNull;
     }
     ~Value() {
         if (counted()) o_->release();
     }
-    Value& operator=(const Value& v) {
+    XTAL_HOT_INLINE Value& operator=(const Value& v) {
         if (v.counted()) v.o_->retain();
         Value old(std::move(*this));
         p_ = v.p_;
         tag_ = v.tag_;
+        aux_ = v.aux_;
         return *this;
     }
-    Value& operator=(Value&& v) noexcept {
+    XTAL_HOT_INLINE Value& operator=(Value&& v) noexcept {
         if (this != &v) {
             Value old(std::move(*this));
             p_ = v.p_;
             tag_ = v.tag_;
+            aux_ = v.aux_;
             v.p_ = nullptr;
             v.tag_ = KindNull;
         }
@@ -172,10 +181,13 @@ public:
         v.f_ = f;
         return v;
     }
-    // A reference to a native object that owns nothing; the class index sits in bits 6 to 31.
+    // A reference to a native object that owns nothing, as an object of the class at
+    // classIndex of the environment's class table. Its tag word (tag()) is the index × 64 + 10;
+    // the index is kept apart from the kind, so counting never mistakes it for an object.
     static Value nativeRef(void* p, std::uint32_t classIndex) {
-        Value v(classIndex * 64 + KindNativeRef);
+        Value v(KindNativeRef);
         v.p_ = p;
+        v.aux_ = classIndex;
         return v;
     }
     // Takes a new reference to o.
@@ -190,6 +202,7 @@ public:
     void initCopy(const Value& v) {
         p_ = v.p_;
         tag_ = v.tag_;
+        aux_ = v.aux_;
         if (counted()) o_->retain();
     }
     void initInt(std::int32_t i) {
@@ -209,7 +222,7 @@ public:
         }
     }
 
-    std::uint32_t tag() const { return tag_; }
+    std::uint32_t tag() const { return tag_ == KindNativeRef ? aux_ * 64 + KindNativeRef : tag_; }
     std::uint32_t kind() const { return tag_ & KindMask; }
     bool truthy() const { return tag_ > KindFalse; }
     bool isNull() const { return tag_ == KindNull; }
@@ -229,7 +242,7 @@ public:
     Object* asObject() const { return o_; }
     template <class T> T* as() const { return static_cast<T*>(o_); }
     void* nativePointer() const { return p_; }
-    std::uint32_t nativeClassIndex() const { return tag_ >> 6; }
+    std::uint32_t nativeClassIndex() const { return aux_; }
 
     // Same value: numbers by value (1 == 1.0), strings by content, the rest by identity.
     bool equals(const Value& o) const;
@@ -238,15 +251,16 @@ public:
     std::size_t hash() const;
 
 private:
-    explicit Value(std::uint32_t tag) : p_(nullptr), tag_(tag) {}
-    bool counted() const { return (tag_ & KindMask) >= KindCounted; }
+    explicit Value(std::uint32_t tag) : p_(nullptr), tag_(tag), aux_(0) {}
+    bool counted() const { return tag_ >= KindCounted; }
     union {
         std::int32_t i_;
         float f_;
         Object* o_;
         void* p_;
     };
-    std::uint32_t tag_;
+    std::uint32_t tag_; // the kind alone
+    std::uint32_t aux_; // a native reference's class index
 };
 
 inline void Tracer::operator()(const Value& v) {
