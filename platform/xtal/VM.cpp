@@ -131,44 +131,46 @@ const Value* VM::findMember(const Value& obj, Symbol name) const {
     return m;
 }
 
+namespace {
+
+// The instruction's cache entry when it was filled for cls and no class changed since.
+const MemberCache* cacheHit(const Proto& p, const Instr& ip, const Class* cls) {
+    if (ip.cache <= 0) return nullptr;
+    const MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
+    return c.cls == cls && c.epoch == Class::epoch ? &c : nullptr;
+}
+
+// The instruction's cache entry made over for cls (a new one on its first use).
+MemberCache& cacheFill(Proto& p, const Instr& ip, const Class* cls) {
+    if (ip.cache == 0) {
+        p.memberCaches.emplace_back();
+        ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
+    }
+    MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
+    c = MemberCache();
+    c.cls = cls;
+    c.epoch = Class::epoch;
+    return c;
+}
+
+} // namespace
+
 // findMember through the instruction's cache. A value whose own members come first (a class,
 // a code object) is looked up every time; any other answers to its class's members alone.
 const Value* VM::cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name) {
     if (obj.is(ObjType::Class) || obj.is(ObjType::Code)) return findMember(obj, name);
     const Class* cls = env_.kindClass(obj);
-    if (ip.cache > 0) {
-        MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
-        if (c.cls == cls && c.epoch == Class::epoch) return c.member;
-    }
+    if (const MemberCache* hit = cacheHit(p, ip, cls)) return hit->member;
     const Value* m = findMember(obj, name);
-    if (!m) return nullptr;
-    if (ip.cache == 0) {
-        p.memberCaches.emplace_back();
-        ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
-    }
-    MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
-    c.cls = cls;
-    c.member = m;
-    c.epoch = Class::epoch;
+    if (m) cacheFill(p, ip, cls).member = m;
     return m;
 }
 
 // Class::ivarSlot through the instruction's cache.
 int VM::ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name) {
-    if (ip.cache > 0) {
-        MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
-        if (c.cls == cls && c.epoch == Class::epoch) return c.slot;
-    }
+    if (const MemberCache* hit = cacheHit(p, ip, cls)) return hit->slot;
     int slot = cls->ivarSlot(name);
-    if (slot < 0) return slot;
-    if (ip.cache == 0) {
-        p.memberCaches.emplace_back();
-        ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
-    }
-    MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
-    c.cls = cls;
-    c.slot = slot;
-    c.epoch = Class::epoch;
+    if (slot >= 0) cacheFill(p, ip, cls).slot = slot;
     return slot;
 }
 
