@@ -251,6 +251,10 @@ void Environment::collectStep() {
 
 bool Environment::call(const Value& fn, const Value* args, int argc, Value* result) {
     exception_ = Value();
+    if (fn.isUndefined()) { // a callback the script does not define
+        if (result) *result = Value::undefined();
+        return true;
+    }
     struct AfterCall {
         Environment& env;
         ~AfterCall() {

@@ -54,7 +54,8 @@ public:
     void defineGlobal(std::string_view name, Value v);
     const Value* findGlobal(Symbol s) const;
 
-    // Calls a function, class or code. False when the script raised; see exception().
+    // Calls a function, class, fiber or code. False when the script raised; see exception().
+    // Calling undefined (a member that is not there) does nothing and answers undefined.
     bool call(const Value& fn, const Value* args, int argc, Value* result = nullptr);
     bool run(const Value& code, Value* result = nullptr) { return call(code, nullptr, 0, result); }
     const Value& exception() const { return exception_; }
