@@ -203,6 +203,7 @@ void* Environment::nativeObject(const Value& v) const {
 }
 
 Value Environment::member(const Value& obj, std::string_view name) {
+    if (!obj.isObject()) return Value::undefined();
     const Value* m = vm_->findMember(obj, intern(name));
     return m ? *m : Value::undefined();
 }

@@ -98,7 +98,8 @@ public:
     // reference to no object or to one that is gone.
     void* nativeObject(const Value& v) const;
 
-    // The member a value answers to by name (its own, its class's); undefined when none.
+    // The member a script object answers to by name (its own, its class's); undefined when it
+    // has none, and for any value that is no object (null, numbers, native references).
     Value member(const Value& obj, std::string_view name);
     // Calls a script callback for the host: undefined or null is not called; what the script
     // leaves uncaught is reported to the failure sink ("name: file:line: code: message") and

@@ -216,6 +216,9 @@ TEST_F(Bound, CallbackReportsWhatTheScriptLeftUncaught) {
     EXPECT_TRUE(missing.isUndefined());
     EXPECT_TRUE(env.callback(missing, "OnMissing").isUndefined());
     EXPECT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(env.member(Value(), "to_s").isUndefined());
+    EXPECT_TRUE(env.member(Value::integer(1), "to_s").isUndefined());
+    EXPECT_FALSE(env.member(code, "OnHit").isUndefined());
     Value r2 = Value::integer(5);
     EXPECT_TRUE(env.call(missing, nullptr, 0, &r2));
     EXPECT_TRUE(r2.isUndefined());
