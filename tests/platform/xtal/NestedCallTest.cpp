@@ -51,6 +51,7 @@ TEST(NativeRefValue, CopiesAndDropsWithoutCountingThePointer) {
             EXPECT_TRUE(assigned.isNativeRef());
             EXPECT_FALSE(assigned.isObject());
             EXPECT_EQ(assigned.nativeClassIndex(), cls);
+            EXPECT_EQ(assigned.tag(), cls * 64 + 10); // the tag word a binding builds
             EXPECT_EQ(assigned.nativePointer(), static_cast<void*>(host));
         }
         for (unsigned char b : host) EXPECT_EQ(b, 0) << "class " << cls;
