@@ -55,6 +55,12 @@ public:
     // A native class: its place in the environment's class table (native references carry
     // it), how its script-made objects are made and ended. -1 for a script class.
     std::int32_t tableIndex = -1;
+    // Bind slots: functions that define the class's members, each run once, in order, when a
+    // member look-up on the class first finds nothing (Environment::addBinder).
+    static constexpr int BindSlots = 3;
+    NativeBinder binders[BindSlots] = {};
+    void* binderData[BindSlots] = {};
+    std::uint8_t bindsRun = 0;
     NativeNew nativeNew = nullptr;
     NativeDelete nativeDelete = nullptr;
     void* nativeData = nullptr;

@@ -141,6 +141,19 @@ Value Environment::defineNativeClass(std::string_view qualifiedName, const Value
     return cls;
 }
 
+bool Environment::addBinder(const Value& cls, NativeBinder bind, void* data) {
+    if (!cls.is(ObjType::Class) || !bind) return false;
+    Class* c = cls.as<Class>();
+    for (int i = 0; i < Class::BindSlots; ++i) {
+        if (!c->binders[i]) {
+            c->binders[i] = bind;
+            c->binderData[i] = data;
+            return true;
+        }
+    }
+    return false;
+}
+
 const Value& Environment::classAt(std::uint32_t index) const {
     static const Value none;
     return index < classTable_.size() ? classTable_[index] : none;

@@ -80,6 +80,9 @@ public:
     // newObject; deleteObject ends it when the collector frees it, or at shutdown.
     Value defineNativeClass(std::string_view qualifiedName, const Value& base, NativeNew newObject,
                             NativeDelete deleteObject, void* data = nullptr);
+    // Gives the class a bind: it runs once, the first time a member look-up on the class (or
+    // on one derived from it) finds nothing. At most three per class; false when they are taken.
+    bool addBinder(const Value& cls, NativeBinder bind, void* data = nullptr);
     // The class at a slot of the class table; null when there is none.
     const Value& classAt(std::uint32_t index) const;
     // A native method with declared parameters (this must be of thisClass, unless null).

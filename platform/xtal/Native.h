@@ -8,6 +8,11 @@
 
 namespace xtal {
 
+class Environment;
+
+// Defines a native class's members (its bind).
+using NativeBinder = void (*)(Environment& env, const Value& cls, void* data);
+
 // Makes a default native object of a class; ends one.
 using NativeNew = void* (*)(void* data);
 using NativeDelete = void (*)(void* object, void* data);

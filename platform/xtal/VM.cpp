@@ -109,7 +109,40 @@ std::string VM::describe(const Value& v) const {
     }
 }
 
-const Value* VM::findMember(const Value& obj, Symbol name) const {
+// A look-up that finds nothing runs the next bind slot not yet run of the class (then of its
+// bases, in order) and looks again, until it finds the member or every slot has run.
+const Value* VM::findMember(const Value& obj, Symbol name) {
+    for (;;) {
+        if (const Value* m = lookUp(obj, name)) return m;
+        Class* c = obj.is(ObjType::Class) ? obj.as<Class>() : env_.kindClass(obj);
+        if (!runNextBinder(c)) return nullptr;
+    }
+}
+
+bool VM::runNextBinder(Class* c) {
+    auto next = [](Class* k) -> int {
+        for (int i = 0; i < Class::BindSlots; ++i)
+            if (k->binders[i] && !(k->bindsRun & (1u << i))) return i;
+        return -1;
+    };
+    Class* target = next(c) >= 0 ? c : nullptr;
+    for (std::size_t a = 0; !target && a < c->ancestors().size(); ++a)
+        if (next(c->ancestors()[a].as<Class>()) >= 0) target = c->ancestors()[a].as<Class>();
+    if (!target) return false;
+    int slot = next(target);
+    target->bindsRun = static_cast<std::uint8_t>(target->bindsRun | (1u << slot));
+    Value keep = Value::object(target);
+    try {
+        target->binders[slot](env_, keep, target->binderData[slot]);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        raise(err::NativeFailed, target->name() + " の定義に失敗した: " + e.what());
+    }
+    return true;
+}
+
+const Value* VM::lookUp(const Value& obj, Symbol name) const {
     const Value* m = nullptr;
     if (obj.isObject()) {
         switch (obj.asObject()->type()) {

@@ -40,7 +40,7 @@ public:
     // Calls obj.name(args).
     Value callMethod(const Value& obj, Symbol name, const Value* args, int argc);
     // The member a value answers to by name, or null when it has none.
-    const Value* findMember(const Value& obj, Symbol name) const;
+    const Value* findMember(const Value& obj, Symbol name);
     const Value* cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name);
     int ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name);
     // The text that `~`, println and to_s give.
@@ -98,6 +98,8 @@ private:
     // Fibers whose frames were unwound (an exception, clear) have ended.
     void endFibersFrom(std::size_t frameCount);
     void placeNamed(std::size_t at, int& argc, const std::string& packed);
+    const Value* lookUp(const Value& obj, Symbol name) const;
+    bool runNextBinder(Class* c);
     Value callNative(NativeFunction* nf, const Value& self, const Value* args, int argc);
     Value callDeclared(NativeFunction* nf, const Value& self, const Value* in, int argc);
     void checkArgument(const NativeFunction& nf, int number, const Value& required,

@@ -197,6 +197,30 @@ TEST_F(Bound, ShutdownEndsObjectsTheHostStillHolds) {
     EXPECT_EQ(Gauge::ended, 1);
 }
 
+int lazyBinds = 0;
+
+TEST_F(Bound, BindRunsOnceWhenALookUpFirstMisses) {
+    lazyBinds = 0;
+    auto make = [](void*) -> void* { return new Gauge; };
+    auto end = [](void* o, void*) { delete static_cast<Gauge*>(o); };
+    Value lazy = env.defineNativeClass("Test::Lazy", Value(), make, end);
+    Value child = env.defineNativeClass("Test::LazyChild", lazy, make, end);
+    ASSERT_TRUE(env.addBinder(lazy, [](Environment& e, const Value& cls, void*) {
+        ++lazyBinds;
+        e.defineMethod(cls, "ping", [](VM&, const Value&, const Value*, int, void*) {
+            return Value::integer(7);
+        }, {});
+    }));
+    Value code = env.compile("c: LazyChild(); println(c.ping(), c.ping(), Lazy().ping()); c.gone;");
+    env.defineMember(code, "Lazy", lazy);
+    env.defineMember(code, "LazyChild", child);
+    EXPECT_EQ(lazyBinds, 0);
+    EXPECT_FALSE(env.run(code));
+    EXPECT_EQ(out, "777\n");
+    EXPECT_EQ(env.exceptionCode(), xtal::err::NoMember);
+    EXPECT_EQ(lazyBinds, 1);
+}
+
 TEST_F(Bound, CallbackReportsWhatTheScriptLeftUncaught) {
     Value code = env.compile("fun OnHit(n){ return n * 2; }\nfun OnFail(){\n  x: 1 / 0;\n}",
                              "enemy.xtal");
