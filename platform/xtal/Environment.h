@@ -116,6 +116,15 @@ public:
     static float toFloat(const Value& v);      // 0 for what is no number
     static std::string bytes(const Value& v);  // a String's bytes; empty for anything else
 
+    // The host's message texts: given an error's code and the environment's own text, answers
+    // the text the error carries (the host may word or translate it). Unset: the own text.
+    void setMessageTexts(std::function<std::string(std::string_view code, std::string_view text)> m) {
+        messages_ = std::move(m);
+    }
+    std::string messageText(std::string_view code, const std::string& text) const {
+        return messages_ ? messages_(code, text) : text;
+    }
+
     // Where println and .p write; the default discards.
     void setOutput(std::function<void(std::string_view)> out) { out_ = std::move(out); }
     void write(std::string_view s) {
@@ -140,6 +149,7 @@ private:
     std::vector<CompileError> errors_;
     std::function<void(std::string_view)> out_;
     std::function<void(std::string_view)> sink_;
+    std::function<std::string(std::string_view, std::string_view)> messages_;
     std::vector<Value> classTable_;
     bool collectPending_ = false;
     Symbol symInitialize_;

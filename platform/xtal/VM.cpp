@@ -208,7 +208,8 @@ int VM::ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name) {
 }
 
 Value VM::makeException(const char* code, const std::string& message) const {
-    Value v = Value::object(env_.heap().make<Exception>(env_.classException, code, message));
+    Value v = Value::object(
+        env_.heap().make<Exception>(env_.classException, code, env_.messageText(code, message)));
     place(*v.as<Exception>());
     return v;
 }

@@ -248,6 +248,20 @@ TEST_F(Bound, CallbackReportsWhatTheScriptLeftUncaught) {
     EXPECT_TRUE(r2.isUndefined());
 }
 
+TEST(MessageTexts, HostWordsTheEnvironmentsErrors) {
+    Environment env;
+    env.setMessageTexts([](std::string_view code, std::string_view text) {
+        return code == xtal::err::ZeroDivision ? std::string("divided by zero") : std::string(text);
+    });
+    Value code = env.compile("x: 1 / 0;", "m.xtal");
+    ASSERT_FALSE(env.run(code));
+    EXPECT_EQ(env.exceptionText(), "m.xtal:1: XRE1002: divided by zero");
+    code = env.compile("undefinedName;", "m.xtal");
+    ASSERT_FALSE(env.run(code));
+    EXPECT_EQ(env.exceptionCode(), xtal::err::UndefinedName);
+    EXPECT_NE(env.exceptionText().find("undefinedName"), std::string::npos);
+}
+
 TEST(Conversions, HostReadsResults) {
     Environment env;
     EXPECT_EQ(Environment::toInt(Value::real(-2.75f)), -2);
