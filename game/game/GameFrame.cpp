@@ -2,7 +2,9 @@
 
 #include "engine/base/AppManager.h"
 #include "engine/base/Application.h"
+#include "engine/base/File.h"
 #include "engine/base/FrameTimer.h"
+#include "engine/graphics/PlaneFactory.h"
 
 #include <memory>
 
@@ -10,12 +12,18 @@ namespace ArcBolt::Game {
 
 int CGameFrame::Main() {
     SetMainApp(true);
+    if (Tamberlo::IApplication* app = GetApp()) {
+        Tamberlo::CFile icon;
+        if (icon.ReadWithSearchPath(kIconFile) == 0)
+            SetWindowIconBmp(app->GetHWnd(), icon.GetMemory(), icon.GetSize());
+    }
+    m_screen = Tamberlo::CreateFastDrawForThread();
+    m_screen->ChangeDisplay(false, kWidth, kHeight, 32);
     if (Tamberlo::IWindow* window = Tamberlo::CAppManager::GetCurrentWindow())
         window->ShowCursor(false);
     auto timer = std::make_unique<Tamberlo::CFrameTimer>();
     timer->SetFPS(kFramesPerSecond);
     m_input = std::make_unique<CGameKeyMapper>();
-    m_backPicture.assign(static_cast<size_t>(kWidth) * kHeight, 0);
     auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
     while (Pump()) {
         if (!app || app->IsActive()) UpdatePass();
@@ -23,18 +31,25 @@ int CGameFrame::Main() {
         timer->WaitFrame();
     }
     m_input.reset();
-    m_backPicture.clear();
+    m_screen.Release();
     return 0;
 }
 
 void CGameFrame::DrawPass() {
-    if (Tamberlo::IApplication* app = GetApp())
-        PresentPicture(app->GetHWnd(), m_backPicture.data(), kWidth, kHeight, kWidth * 4);
+    Tamberlo::CFastPlane* back = m_screen->GetSecondary();
+    back->Clear(nullptr);
+    DrawFrame(back);
+    m_screen->OnDraw(nullptr, true);
 }
 
 void CGameFrame::UpdatePass() {
     m_input->Update();
     if (m_input->GetKeyboard().IsPush(CGameKeyMapper::kScanEscape)) RequestClose();
+    if (m_input->GetKeyboard().IsPush(CGameKeyMapper::kScanF4)) ToggleFullScreen();
+}
+
+void CGameFrame::ToggleFullScreen() {
+    if (m_screen) m_screen->ChangeDisplay(!m_screen->IsFullScreen(), 0, 0, 32);
 }
 
 void CGameFrame::RequestClose() {

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "engine/base/AppRoutine.h"
+#include "engine/base/RefPtr.h"
+#include "engine/graphics/FastDraw.h"
 #include "game/game/GameKeyMapper.h"
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace ArcBolt::Game {
 
@@ -15,26 +15,35 @@ public:
     static constexpr int kFramesPerSecond = 60;
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
+    // The window icon, looked up through the file layer.
+    static constexpr const char* kIconFile = "IDI_ICON1.bmp";
 
-    // Runs the frame loop until the application is asked to stop: pump, the update pass
-    // while the window is active, the draw pass every frame, then the frame wait.
+    // Makes the screen (windowed, 800 x 600, 32 bits), then runs the frame loop until the
+    // application is asked to stop: pump, the update pass while the window is active, the
+    // draw pass every frame, then the frame wait.
     int Main() override;
     // Sends the window a close request, which asks the quit question.
     void RequestClose();
+    // Switches between windowed and full screen.
+    void ToggleFullScreen();
 
     // The virtual keys; null outside Main.
     CGameKeyMapper* GetInput() { return m_input.get(); }
+    // The screen; null outside Main.
+    Tamberlo::CFastDraw* GetScreen() { return m_screen.GetPointer(); }
 
 protected:
-    // One frame's update pass: the keys are read, and Escape asks the quit question.
+    // One frame's update pass: the keys are read, Escape asks the quit question and F4
+    // switches full screen.
     virtual void UpdatePass();
-    // One frame's draw pass: the cleared back picture is shown in the window.
+    // One frame's draw pass: the back plane is cleared, drawn (DrawFrame) and presented.
     virtual void DrawPass();
+    // Draws the frame into the back plane (nothing yet).
+    virtual void DrawFrame(Tamberlo::CFastPlane*) {}
 
 private:
     std::unique_ptr<CGameKeyMapper> m_input;
-    // The frame's picture, 32-bit pixels, black.
-    std::vector<std::uint32_t> m_backPicture;
+    Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;
 };
 
 } // namespace ArcBolt::Game
