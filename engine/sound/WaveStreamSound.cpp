@@ -165,6 +165,9 @@ int CWaveStreamSound::SetCurrentPos(int ms) {
     {
         CScopedLock lock(m_lock);
         if (m_byteRate == 0) return 1;
+        // A position the stream refuses changes nothing.
+        if (ms < 0) return 1;
+        if (ms > 0 && ms >= m_stream->GetLength()) return 2;
     }
     const bool wasPlaying = IsPlay();
     Stop();
