@@ -4,6 +4,7 @@
 #include "engine/sound/WaveOutput.h"
 
 #include <cstring>
+#include <vector>
 
 namespace Tamberlo {
 
@@ -25,33 +26,34 @@ int CWaveStaticSound::Load(const std::string& fileName) {
         m_output->GetOption()->GetStreamFactory()->Create(fileName);
     const WAVEFORMATEX* f = stream->GetFormat();
     if (!f) return 0;
+    // The length in whole milliseconds drops a fraction of one: read up to one more, then
+    // make the buffer as long as what came, so that the sound keeps its end and loops
+    // without a gap.
     const int length = stream->GetLength();
-    std::uint64_t bytes =
-        length > 0 ? std::uint64_t(length) * f->nAvgBytesPerSec / 1000u : 0;
-    if (f->nBlockAlign) bytes -= bytes % f->nBlockAlign;
-    if (bytes == 0) bytes = f->nBlockAlign; // an empty file still gets a (silent) buffer
+    std::uint64_t room = length >= 0 ? (std::uint64_t(length) + 1) * f->nAvgBytesPerSec / 1000u : 0;
+    if (room > 0x7FFFFFFFu) room = 0x7FFFFFFFu;
+    std::vector<std::uint8_t> data(std::size_t(room) + f->nBlockAlign,
+                                   f->wBitsPerSample == 8 ? 0x80 : 0);
+    DWORD n = room ? stream->Read(data.data(), DWORD(room)) : 0;
+    if (n > room) {
+        CDebugLog::Print("CWaveStaticSound::Load stream->Read()に失敗！");
+        return 3;
+    }
+    n -= n % f->nBlockAlign;
+    const DWORD bytes = n ? n : f->nBlockAlign; // an empty file still gets a silent buffer
     m_buffer = m_output->CreateBuffer();
-    if (bytes > 0xFFFFFFFFu ||
-        m_buffer->Create(*f, DWORD(bytes), false, m_output->GetOption().Get()) != 0) {
+    if (m_buffer->Create(*f, bytes, false, m_output->GetOption().Get()) != 0) {
         CDebugLog::Print("CWaveStaticSound::Load サウンドバッファの作成に失敗！");
         m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
         return 1;
     }
     void* part = nullptr;
     DWORD size = 0;
-    if (m_buffer->Lock(0, DWORD(bytes), &part, &size, nullptr, nullptr) != 0) {
+    if (m_buffer->Lock(0, bytes, &part, &size, nullptr, nullptr) != 0) {
         CDebugLog::Print("CWaveStaticSound::Load GetBuffer()->Lock()に失敗！");
         return 2;
     }
-    const DWORD n = stream->Read(part, size);
-    if (n > size) {
-        CDebugLog::Print("CWaveStaticSound::Load stream->Read()に失敗！");
-        m_buffer->Unlock(part, size, nullptr, 0);
-        return 3;
-    }
-    // A short read leaves silence behind the data.
-    std::memset(static_cast<std::uint8_t*>(part) + n, f->wBitsPerSample == 8 ? 0x80 : 0,
-                size - n);
+    std::memcpy(part, data.data(), size < bytes ? size : bytes);
     if (m_buffer->Unlock(part, size, nullptr, 0) != 0) {
         CDebugLog::Print("CWaveStaticSound::Load GetBuffer()->Unlock()に失敗！");
         return 4;
@@ -59,7 +61,7 @@ int CWaveStaticSound::Load(const std::string& fileName) {
     WAVEFORMATEX own{};
     m_byteRate = m_buffer->GetFormat(own) == 0 ? int(own.nAvgBytesPerSec) : 0;
     m_fileName = fileName;
-    m_length = m_byteRate ? int(bytes * 1000u / DWORD(m_byteRate)) : 0;
+    m_length = m_byteRate ? int(std::uint64_t(n) * 1000u / DWORD(m_byteRate)) : 0;
     return 0;
 }
 

@@ -143,7 +143,7 @@ TEST(WaveStreamSound, PauseIsCountedAndPlayAfterPauseStartsOver) {
     h.Load(pcm);
     ASSERT_EQ(h.sound.Play(), 0);
     h.Run(44100);
-    ASSERT_EQ(h.played, pcm.substr(0, 176400));
+    ASSERT_TRUE(h.played == pcm.substr(0, 176400));
 
     EXPECT_EQ(h.sound.Pause(), 0);
     EXPECT_EQ(h.sound.Pause(), 0);
@@ -157,13 +157,13 @@ TEST(WaveStreamSound, PauseIsCountedAndPlayAfterPauseStartsOver) {
     EXPECT_TRUE(h.sound.IsPlay());
     h.played.clear();
     h.Run(44100);
-    EXPECT_EQ(h.played, pcm.substr(176400, 176400)); // on from where it halted
+    EXPECT_TRUE(h.played == pcm.substr(176400, 176400)); // on from where it halted
 
     EXPECT_EQ(h.sound.Pause(), 0);
     ASSERT_EQ(h.sound.Play(), 0);
     h.played.clear();
     h.Run(44100);
-    EXPECT_EQ(h.played, pcm.substr(0, 176400)); // from the beginning
+    EXPECT_TRUE(h.played == pcm.substr(0, 176400)); // from the beginning
 }
 
 TEST(WaveStreamSound, SetCurrentPosRestartsAPlayingSoundAndMovesAStoppedOne) {
@@ -177,7 +177,7 @@ TEST(WaveStreamSound, SetCurrentPosRestartsAPlayingSoundAndMovesAStoppedOne) {
     EXPECT_EQ(h.sound.GetCurrentPos(), 2000);
     h.played.clear();
     h.Run(44100 * 2);
-    EXPECT_EQ(h.played, pcm.substr(352800, 352800));
+    EXPECT_TRUE(h.played == pcm.substr(352800, 352800));
     EXPECT_EQ(h.sound.GetCurrentPos(), 4000);
 
     ASSERT_EQ(h.sound.Stop(), 0);
