@@ -5,6 +5,7 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -49,17 +50,7 @@ std::string EncodeVorbis(const std::vector<std::int16_t>& samples, int rate, int
     ogg_page page;
     while (ogg_stream_flush(&os, &page) != 0) AppendPage(out, page);
 
-    const long frames = long(samples.size()) / channels;
-    const long step = 1024;
-    for (long at = 0; at <= frames; at += step) {
-        const long n = at + step <= frames ? step : frames - at;
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, int(n));
-            for (long i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = float(samples[std::size_t((at + i) * channels + c)]) / 32768.0f;
-        }
-        vorbis_analysis_wrote(&vd, int(n)); // 0 marks the end
+    auto drain = [&] {
         while (vorbis_analysis_blockout(&vd, &vb) == 1) {
             vorbis_analysis(&vb, nullptr);
             vorbis_bitrate_addblock(&vb);
@@ -69,8 +60,19 @@ std::string EncodeVorbis(const std::vector<std::int16_t>& samples, int rate, int
                 while (ogg_stream_pageout(&os, &page) != 0) AppendPage(out, page);
             }
         }
-        if (n <= 0) break;
+    };
+    const long frames = long(samples.size()) / channels;
+    for (long at = 0; at < frames; at += 1024) {
+        const long n = std::min(1024L, frames - at);
+        float** buffer = vorbis_analysis_buffer(&vd, int(n));
+        for (long i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c)
+                buffer[c][i] = float(samples[std::size_t((at + i) * channels + c)]) / 32768.0f;
+        vorbis_analysis_wrote(&vd, int(n));
+        drain();
     }
+    vorbis_analysis_wrote(&vd, 0); // the end
+    drain();
     while (ogg_stream_flush(&os, &page) != 0) AppendPage(out, page);
 
     ogg_stream_clear(&os);
