@@ -15,11 +15,11 @@ namespace {
 void FillParts(const std::uint8_t* src, DWORD n, std::uint8_t silence, void* part1, DWORD size1,
                void* part2, DWORD size2) {
     const DWORD first = std::min(n, size1);
-    std::memcpy(part1, src, first);
+    if (first) std::memcpy(part1, src, first);
     std::memset(static_cast<std::uint8_t*>(part1) + first, silence, size1 - first);
     if (!part2) return;
     const DWORD second = std::min(n - first, size2);
-    std::memcpy(part2, src + first, second);
+    if (second) std::memcpy(part2, src + first, second);
     std::memset(static_cast<std::uint8_t*>(part2) + second, silence, size2 - second);
 }
 

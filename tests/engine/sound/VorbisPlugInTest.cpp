@@ -47,12 +47,12 @@ TEST_F(VorbisPlugIn, DecodesTheToneFromALooseFile) {
     ASSERT_EQ(dynamic_cast<CNullWaveStream*>(s.Get()), nullptr);
     const WAVEFORMATEX* f = s->GetFormat();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->wFormatTag, WAVE_FORMAT_PCM);
-    EXPECT_EQ(f->nChannels, 2);
-    EXPECT_EQ(f->nSamplesPerSec, 22050u);
-    EXPECT_EQ(f->wBitsPerSample, 16);
-    EXPECT_EQ(f->nBlockAlign, 4);
-    EXPECT_EQ(f->nAvgBytesPerSec, 88200u);
+    EXPECT_EQ(+f->wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(+f->nChannels, 2);
+    EXPECT_EQ(+f->nSamplesPerSec, 22050u);
+    EXPECT_EQ(+f->wBitsPerSample, 16);
+    EXPECT_EQ(+f->nBlockAlign, 4);
+    EXPECT_EQ(+f->nAvgBytesPerSec, 88200u);
     EXPECT_EQ(s->GetLength(), 1000);
 
     // Lossy, but close to the tone it was made from.

@@ -43,8 +43,8 @@ TEST(WaveStream, LooseFileAndArchiveMemberGiveTheSameBytes) {
 
     for (CWaveStream* s : {&loose, &member}) {
         ASSERT_NE(s->GetFormat(), nullptr);
-        EXPECT_EQ(s->GetFormat()->nSamplesPerSec, 22050u);
-        EXPECT_EQ(s->GetFormat()->nAvgBytesPerSec, 44100u);
+        EXPECT_EQ(+s->GetFormat()->nSamplesPerSec, 22050u);
+        EXPECT_EQ(+s->GetFormat()->nAvgBytesPerSec, 44100u);
         EXPECT_EQ(s->GetLength(), 500);
         EXPECT_EQ(ReadAll(*s, 999), pcm); // odd pieces too
         EXPECT_EQ(s->GetCurrentPos(), 500);
