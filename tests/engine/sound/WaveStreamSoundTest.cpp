@@ -20,6 +20,8 @@ constexpr int kPieceBytes = kPiece * 4; // as 16-bit stereo
 class CManualSound : public CWaveStreamSound {
 public:
     using CWaveStreamSound::CWaveStreamSound;
+    // Joined before this class's part goes, as every subclass of a thread must.
+    ~CManualSound() override { StopAndJoin(); }
     void ThreadProc() override {}
 };
 
