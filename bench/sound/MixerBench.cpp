@@ -19,6 +19,13 @@ constexpr int kFrames = 1024;
 constexpr int kSounds = 16;
 constexpr int kRingSeconds = 1;
 
+// The time per block over the block's 23.2 ms of sound.
+void SetCoreShare(benchmark::State& state) {
+    state.counters["core_share"] = benchmark::Counter(
+        double(kFrames) / 44100.0,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<std::uint8_t> b(n);
@@ -48,9 +55,7 @@ void Mixer(benchmark::State& state, Platform::SPcmFormat format, int volume) {
         mixer.Render(out.data(), kFrames);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_share"] = benchmark::Counter(double(kFrames) / 44100.0,
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    SetCoreShare(state);
 }
 
 // SDL_MixAudioFormat of 16 blocks already in the device's format (no conversion, no
@@ -65,9 +70,7 @@ void SdlMix(benchmark::State& state) {
             SDL_MixAudioFormat(out.data(), b.data(), AUDIO_S16SYS, Uint32(b.size()), 64);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_share"] = benchmark::Counter(double(kFrames) / 44100.0,
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    SetCoreShare(state);
 }
 
 // The floor: add 16 blocks of 16-bit stereo into integers and clamp.
@@ -88,9 +91,7 @@ void PlainSum(benchmark::State& state) {
             out[i] = std::int16_t(std::clamp(acc[i], -32768, 32767));
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_share"] = benchmark::Counter(double(kFrames) / 44100.0,
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    SetCoreShare(state);
 }
 
 } // namespace

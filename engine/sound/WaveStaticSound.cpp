@@ -71,12 +71,12 @@ int CWaveStaticSound::Release() {
     m_fileName.clear();
     m_byteRate = 0;
     m_length = 0;
-    m_pauseCount = 0;
+    m_pause.Clear();
     return 0;
 }
 
 int CWaveStaticSound::Play() {
-    m_pauseCount = 0;
+    m_pause.Clear();
     m_buffer->SetCurrentPosition(0);
     if (m_buffer->GetStatus() == SOUNDBUFFER_PLAYING) {
         m_buffer->Stop();
@@ -89,19 +89,11 @@ int CWaveStaticSound::Play() {
 }
 
 int CWaveStaticSound::Pause() {
-    if (m_pauseCount > 0) {
-        ++m_pauseCount;
-        return 0;
-    }
-    if (m_buffer->GetStatus() != SOUNDBUFFER_PLAYING) return 0;
-    m_pauseCount = 1;
-    return m_buffer->Stop();
+    return m_pause.Pause(*m_buffer);
 }
 
 int CWaveStaticSound::Replay() {
-    if (m_pauseCount == 0) return 0;
-    if (--m_pauseCount > 0) return 0;
-    return m_buffer->Play(m_loop);
+    return m_pause.Replay(*m_buffer, m_loop);
 }
 
 int CWaveStaticSound::Stop() {

@@ -1,6 +1,7 @@
 // A wave sound decoded whole into one buffer when it is loaded: for short effects.
 #pragma once
 
+#include "engine/sound/PauseCount.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundBuffer.h"
 
@@ -40,7 +41,7 @@ public:
 private:
     DTL::CRefPtr<ISoundBuffer> m_buffer;
     std::string m_fileName;
-    int m_pauseCount = 0;
+    CPauseCount m_pause;
     bool m_loop = false;
     int m_byteRate = 0;
     int m_length = 0;

@@ -74,8 +74,8 @@ int CWaveStreamSound::Play() {
     bool paused;
     {
         CScopedLock lock(m_lock);
-        paused = m_pauseCount > 0;
-        m_pauseCount = 0;
+        paused = m_pause.IsPaused();
+        m_pause.Clear();
     }
     // A paused sound starts again from the beginning, as a playing one does.
     if (paused || IsPlay()) Stop();
@@ -110,26 +110,18 @@ int CWaveStreamSound::StartPlayback() {
 
 int CWaveStreamSound::Pause() {
     CScopedLock lock(m_lock);
-    if (m_pauseCount > 0) {
-        ++m_pauseCount;
-        return 0;
-    }
-    if (m_buffer->GetStatus() != SOUNDBUFFER_PLAYING) return 0;
-    m_pauseCount = 1;
-    return m_buffer->Stop();
+    return m_pause.Pause(*m_buffer); // the refill thread runs on and finds no progress
 }
 
 int CWaveStreamSound::Replay() {
     CScopedLock lock(m_lock);
-    if (m_pauseCount == 0) return 0;
-    if (--m_pauseCount > 0) return 0;
-    return m_buffer->Play(true);
+    return m_pause.Replay(*m_buffer, true);
 }
 
 int CWaveStreamSound::Stop() {
     {
         CScopedLock lock(m_lock);
-        if (m_pauseCount != 0) return 0;
+        if (m_pause.IsPaused()) return 0;
     }
     StopAndJoin();
     return StopBuffer();
@@ -141,7 +133,7 @@ int CWaveStreamSound::StopBuffer() {
     m_buffer->SetCurrentPosition(0);
     m_stream->SetCurrentPos(0);
     m_playPosition = 0;
-    m_pauseCount = 0;
+    m_pause.Clear();
     return r;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/base/CriticalSection.h"
 #include "engine/base/Thread.h"
+#include "engine/sound/PauseCount.h"
 #include "engine/sound/Sound.h"
 #include "engine/sound/SoundBuffer.h"
 #include "engine/sound/WaveStream.h"
@@ -83,7 +84,7 @@ private:
     DWORD m_carry = 0;
     DWORD m_lastPlayCursor = 0;
     std::string m_fileName;
-    int m_pauseCount = 0;
+    CPauseCount m_pause;
     bool m_loop = false;
     int m_byteRate = 0;
     DWORD m_streamLength = 0;
