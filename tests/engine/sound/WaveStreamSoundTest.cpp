@@ -63,8 +63,8 @@ std::string Repeat(const std::string& b, std::size_t size) {
 } // namespace
 
 TEST(WaveStreamSound, PlaysTheStreamOnceThenStopsByItself) {
-    // Shorter than the prefill, about the prefill, and several refills long.
-    for (int ms : {300, 1300, 2620, 2630, 4100, 7000}) {
+    // Empty, shorter than the prefill, about the prefill, and several refills long.
+    for (int ms : {0, 300, 1300, 2620, 2630, 4100, 7000}) {
         SCOPED_TRACE(ms);
         Harness h;
         const std::string pcm = SoundTest::Noise(std::size_t(ms) * 176400 / 1000, ms);
