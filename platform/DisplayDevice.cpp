@@ -1,43 +1,49 @@
 #include "platform/DisplayDevice.h"
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <new>
 
 namespace Platform {
 
 namespace {
-std::atomic<int> g_fakeType{0};
+std::mutex g_formatLock;
+bool g_faked = false;
+DisplayPixelFormat g_fakeFormat;
 std::atomic<bool> g_refuseFullScreen{false};
 std::atomic<bool> g_refuseDevice{false};
-constexpr int kXrgb8888 = 7;
 constexpr LONG kMaxSide = 16384;
 } // namespace
 
-int GetDisplayPixelType() {
-    int fake = g_fakeType.load();
-    return fake != 0 ? fake : kXrgb8888;
+DisplayPixelFormat GetDisplayPixelFormat() {
+    std::lock_guard guard(g_formatLock);
+    return g_faked ? g_fakeFormat : DisplayPixelFormat{};
+}
+
+void SetFakeDisplayPixelFormat(const DisplayPixelFormat& format) {
+    std::lock_guard guard(g_formatLock);
+    g_faked = true;
+    g_fakeFormat = format;
 }
 
 void SetFakeDisplayPixelType(int type) {
-    g_fakeType.store(type);
-}
-
-int GetDisplayBitsPerPixel(int type) {
-    switch (type) {
-    case 2:
-        return 8;
-    case 3:
-    case 4:
-        return 16;
-    case 5:
-    case 6:
-        return 24;
-    case 7:
-    case 8:
-        return 32;
-    default:
-        return 0;
+    static const DisplayPixelFormat formats[] = {
+        {8, 0, 0, 0},                      // 2 PAL8
+        {16, 0xF800, 0x07E0, 0x001F},      // 3 RGB565
+        {16, 0x7C00, 0x03E0, 0x001F},      // 4 RGB555
+        {24, 0xFF0000, 0x00FF00, 0x0000FF}, // 5 RGB888
+        {24, 0x0000FF, 0x00FF00, 0xFF0000}, // 6 BGR888
+        {32, 0xFF0000, 0x00FF00, 0x0000FF}, // 7 XRGB8888
+        {32, 0x0000FF, 0x00FF00, 0xFF0000}, // 8 XBGR8888
+    };
+    if (type >= 2 && type <= 8) {
+        SetFakeDisplayPixelFormat(formats[type - 2]);
+    } else if (type == 1) {
+        SetFakeDisplayPixelFormat(DisplayPixelFormat{16, 0x00F0, 0x0F00, 0xF000});
+    } else {
+        std::lock_guard guard(g_formatLock);
+        g_faked = false;
     }
 }
 
@@ -49,10 +55,11 @@ void SetRefuseDevice(bool refuse) {
     g_refuseDevice.store(refuse);
 }
 
-CDisplaySurface::CDisplaySurface(LONG width, LONG height, int type, bool primary)
-    : m_width(width), m_height(height), m_type(type), m_primary(primary) {
-    int bytes = GetDisplayBitsPerPixel(type) / 8;
-    if (primary || bytes == 0 || width <= 0 || height <= 0 || width > kMaxSide ||
+CDisplaySurface::CDisplaySurface(LONG width, LONG height, const DisplayPixelFormat& format,
+                                 bool primary)
+    : m_width(width), m_height(height), m_format(format), m_primary(primary) {
+    int bytes = (format.bitCount + 7) / 8;
+    if (primary || bytes <= 0 || bytes > 4 || width <= 0 || height <= 0 || width > kMaxSide ||
         height > kMaxSide)
         return;
     m_pitch = width * bytes;
@@ -77,14 +84,15 @@ bool CDisplayDevice::RestoreDisplayMode() {
 
 std::unique_ptr<CDisplaySurface> CDisplayDevice::CreateSurface(LONG width, LONG height) {
     if (m_status != 0) return nullptr;
-    auto surface = std::make_unique<CDisplaySurface>(width, height, GetDisplayPixelType(), false);
+    auto surface =
+        std::make_unique<CDisplaySurface>(width, height, GetDisplayPixelFormat(), false);
     if (!surface->IsValid()) return nullptr;
     return surface;
 }
 
 std::unique_ptr<CDisplaySurface> CDisplayDevice::CreatePrimary(LONG width, LONG height) {
     if (m_status != 0 || width <= 0 || height <= 0) return nullptr;
-    return std::make_unique<CDisplaySurface>(width, height, GetDisplayPixelType(), true);
+    return std::make_unique<CDisplaySurface>(width, height, GetDisplayPixelFormat(), true);
 }
 
 bool CDisplayDevice::Present(HWND hwnd, const void* pixels, LONG pitch, LONG width, LONG height,

@@ -10,12 +10,20 @@
 
 namespace Platform {
 
-// The display's pixel type (an ESurfaceType number): XRGB8888 (7), unless a test fakes
-// another one (3 RGB565, 4 RGB555, 2 PAL8, ...); 0 returns to the real one.
-int GetDisplayPixelType();
+// A pixel format as the display describes it: bits per pixel and the colour masks.
+struct DisplayPixelFormat {
+    int bitCount = 32;
+    DWORD redMask = 0xFF0000;
+    DWORD greenMask = 0x00FF00;
+    DWORD blueMask = 0x0000FF;
+};
+
+// The display's pixel format: 32-bit XRGB, unless a test fakes another one.
+DisplayPixelFormat GetDisplayPixelFormat();
+void SetFakeDisplayPixelFormat(const DisplayPixelFormat& format);
+// Fakes the format of a pixel type (an ESurfaceType number: 2 PAL8, 3 RGB565, 4 RGB555,
+// 5 RGB888, 6 BGR888, 7 XRGB8888, 8 XBGR8888); 0 returns to the real display.
 void SetFakeDisplayPixelType(int type);
-// Bits per pixel of a display pixel type (8, 16, 24 or 32; 0 for others).
-int GetDisplayBitsPerPixel(int type);
 
 // Test hooks: refuse the next full-screen display modes, or refuse to make a device.
 void SetRefuseFullScreenMode(bool refuse);
@@ -23,8 +31,8 @@ void SetRefuseDevice(bool refuse);
 
 class CDisplaySurface {
 public:
-    // width x height pixels of type; primary: no memory of its own (the window).
-    CDisplaySurface(LONG width, LONG height, int type, bool primary);
+    // width x height pixels of format; primary: no memory of its own (the window).
+    CDisplaySurface(LONG width, LONG height, const DisplayPixelFormat& format, bool primary);
     CDisplaySurface(const CDisplaySurface&) = delete;
     CDisplaySurface& operator=(const CDisplaySurface&) = delete;
 
@@ -33,7 +41,7 @@ public:
     LONG GetPitch() const { return m_pitch; }
     LONG GetWidth() const { return m_width; }
     LONG GetHeight() const { return m_height; }
-    int GetType() const { return m_type; }
+    const DisplayPixelFormat& GetPixelFormat() const { return m_format; }
     bool IsPrimary() const { return m_primary; }
     // Display surfaces are never lost here.
     bool IsLost() const { return false; }
@@ -44,7 +52,7 @@ private:
     LONG m_pitch = 0;
     LONG m_width;
     LONG m_height;
-    int m_type;
+    DisplayPixelFormat m_format;
     bool m_primary;
 };
 

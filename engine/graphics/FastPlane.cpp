@@ -1,6 +1,7 @@
 #include "engine/graphics/FastPlane.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/graphics/DirectDrawSurfaceManager.h"
 #include "engine/graphics/FastDraw.h"
 #include "platform/DisplayDevice.h"
 
@@ -139,7 +140,8 @@ int CFastPlane::UpdateSurfaceInfo() {
         info->Invalidate();
         return 1;
     }
-    auto type = static_cast<ESurfaceType>(m_displaySurface->GetType());
+    auto type = static_cast<ESurfaceType>(
+        CDirectDrawSurfaceManager::GetSurfaceType(m_displaySurface.get()));
     if (m_displaySurface->GetPixels()) {
         info->Set(m_displaySurface->GetPixels(), m_displaySurface->GetPitch(),
                   SIZE{m_width, m_height}, type);

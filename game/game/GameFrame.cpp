@@ -25,11 +25,15 @@ int CGameFrame::Main() {
     timer->SetFPS(kFramesPerSecond);
     m_input = std::make_unique<CGameKeyMapper>();
     auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
+    m_soundEffects.SetSoundFactory(Tamberlo::GetSoundFactoryHolder().Get());
+    m_soundEffects.SetSuspended(false);
     while (Pump()) {
         if (!app || app->IsActive()) UpdatePass();
         DrawPass();
+        m_soundEffects.OnFrame();
         timer->WaitFrame();
     }
+    m_soundEffects.ReleaseAll();
     m_input.reset();
     m_screen.Release();
     return 0;

@@ -4,6 +4,7 @@
 #include "engine/base/AppRoutine.h"
 #include "engine/base/RefPtr.h"
 #include "engine/graphics/FastDraw.h"
+#include "engine/sound/SoundCache.h"
 #include "game/game/GameKeyMapper.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ public:
 
     // Makes the screen (windowed, 800 x 600, 32 bits), then runs the frame loop until the
     // application is asked to stop: pump, the update pass while the window is active, the
-    // draw pass every frame, then the frame wait.
+    // draw pass every frame, the sound effects' frame step, then the frame wait.
     int Main() override;
     // Sends the window a close request, which asks the quit question.
     void RequestClose();
@@ -31,6 +32,8 @@ public:
     CGameKeyMapper* GetInput() { return m_input.get(); }
     // The screen; null outside Main.
     Tamberlo::CFastDraw* GetScreen() { return m_screen.GetPointer(); }
+    // The sound effects, stepped once a frame after the present.
+    Tamberlo::CSoundCache& GetSoundEffects() { return m_soundEffects; }
 
 protected:
     // One frame's update pass: the keys are read, Escape asks the quit question and F4
@@ -44,6 +47,7 @@ protected:
 private:
     std::unique_ptr<CGameKeyMapper> m_input;
     Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;
+    Tamberlo::CSoundCache m_soundEffects;
 };
 
 } // namespace ArcBolt::Game

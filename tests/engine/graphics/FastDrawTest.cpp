@@ -1,13 +1,16 @@
 #include "engine/graphics/FastDraw.h"
 
+#include "engine/graphics/DirectDrawSurfaceManager.h"
 #include "engine/graphics/PlaneFactory.h"
 #include "platform/DisplayDevice.h"
-#include "platform/SystemPalette.h"
+#include "support/LogCapture.h"
 #include "support/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Tamberlo;
 
@@ -255,6 +258,61 @@ TEST_F(Screen, FinishingNotifiesTheEnabledListeners) {
     EXPECT_TRUE(m_screen->GetDrawListeners2().IsEmpty());
     m_screen->OnDraw(nullptr, false);
     EXPECT_EQ(first.planeCalls, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DisplaySurfaceType, FormatsMapToPixelTypes) {
+    struct Case {
+        Platform::DisplayPixelFormat format;
+        int type;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{8, 0, 0, 0}, SURFACE_PAL8, {}},
+        {{16, 0xF800, 0x07E0, 0x001F}, SURFACE_RGB565, {}},
+        {{16, 0x7C00, 0x03E0, 0x001F}, SURFACE_RGB555, {}},
+        {{24, 0xFF0000, 0x00FF00, 0x0000FF}, SURFACE_RGB888, {}},
+        {{24, 0x0000FF, 0x00FF00, 0xFF0000}, SURFACE_BGR888, {}},
+        {{32, 0xFF0000, 0x00FF00, 0x0000FF}, SURFACE_XRGB8888, {}},
+        {{32, 0x0000FF, 0x00FF00, 0xFF0000}, SURFACE_XBGR8888, {}},
+        {{16, 0x0F00, 0x00F0, 0x000F},
+         SURFACE_UNKNOWN,
+         {"CDirectDrawSurfaceManager::16bppの不明ピクセルフォーマット検出",
+          "BMask=0xf00 BMask=0xf0 BMask=0xf"}},
+        {{32, 0xFF000000, 0x00FF0000, 0x0000FF00},
+         SURFACE_UNKNOWN,
+         {"CDirectDrawSurfaceManager::32bppの不明ピクセルフォーマット検出",
+          "BMask=0xff000000 BMask=0xff0000 BMask=0xff00"}},
+        {{15, 0x7C00, 0x03E0, 0x001F},
+         SURFACE_UNKNOWN,
+         {"CDirectDrawSurfaceManager::bpp不明のピクセルフォーマット検出",
+          "nBpp=15 BMask=0x7c00 BMask=0x3e0 BMask=0x1f"}},
+    };
+    for (const Case& c : cases) {
+        TestSupport::CLogCapture log;
+        EXPECT_EQ(CDirectDrawSurfaceManager::GetSurfaceType(c.format), c.type) << c.type;
+        EXPECT_EQ(log.Messages(), c.messages);
+    }
+    EXPECT_EQ(CDirectDrawSurfaceManager::GetSurfaceType(
+                  static_cast<const Platform::CDisplaySurface*>(nullptr)),
+              -1);
+}
+
+TEST(DisplaySurfaceType, ScreenOnAnUnknownFormatStillRuns) {
+    TestSupport::CLogCapture log;
+    Platform::SetFakeDisplayPixelFormat(Platform::DisplayPixelFormat{16, 0x0F00, 0x00F0, 0x000F});
+    {
+        DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
+        screen->ChangeDisplay(false, 16, 16, 32);
+        EXPECT_EQ(screen->GetPrimary()->GetSurfaceType(), SURFACE_UNKNOWN);
+        CFastPlane plane(screen.Get());
+        EXPECT_EQ(plane.CreateMemorySurface(4, 4, SURFACE_RGB565), 0);
+        screen->OnDraw(nullptr, true); // nothing the blitter can convert: nothing shown
+    }
+    Platform::SetFakeDisplayPixelType(0);
+    EXPECT_FALSE(log.Messages().empty());
 }
 
 } // namespace

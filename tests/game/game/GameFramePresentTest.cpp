@@ -3,6 +3,7 @@
 #include "engine/base/ThreadManager.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
+#include "platform/DisplayDevice.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ DWORD PatternAt(LONG x, LONG y) {
 }
 
 struct SShared {
+    // The quadrant colours as the display shows them.
+    DWORD shown[4] = {kColours[0], kColours[1], kColours[2], kColours[3]};
     std::atomic<int> draws{0};
     std::atomic<int> matches{0}, mismatches{0};
     std::atomic<int> fullScreenChecks{0};
@@ -69,11 +72,12 @@ private:
             ++m_shared->mismatches;
             return;
         }
-        Tamberlo::CSurfaceInfo* back = GetScreen()->GetSecondary()->GetSurfaceInfo();
         if (!GetScreen()->IsFullScreen()) {
             bool same = w == 800 && h == 600;
             for (LONG y = 0; same && y < 600; ++y)
-                same = std::memcmp(back->GetRow(y), &shown[std::size_t(y) * w], 800 * 4) == 0;
+                for (LONG x = 0; same && x < 800; ++x)
+                    same = (shown[std::size_t(y) * w + x] & 0xFFFFFF) ==
+                           m_shared->shown[(x >= 400 ? 1 : 0) + (y >= 300 ? 2 : 0)];
             ++(same ? m_shared->matches : m_shared->mismatches);
             return;
         }
@@ -84,7 +88,7 @@ private:
             LONG px = q % 2 ? 600 : 200, py = q / 2 ? 450 : 150;
             LONG sx = fit.left + px * (fit.right - fit.left) / 800;
             LONG sy = fit.top + py * (fit.bottom - fit.top) / 600;
-            same = (shown[std::size_t(sy) * w + sx] & 0xFFFFFF) == kColours[q];
+            same = (shown[std::size_t(sy) * w + sx] & 0xFFFFFF) == m_shared->shown[q];
         }
         if (same) ++m_shared->fullScreenChecks;
     }
@@ -120,6 +124,33 @@ TEST(GameFramePresent, WindowShowsTheBackPlaneEveryFrame) {
     EXPECT_FALSE(shared.fullScreen);
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+}
+
+// On faked 16- and 8-bit displays the frame is converted before it is shown: RGB565 keeps
+// the top 5 or 6 bits of a channel, the 8-bit display maps to its palette (whose cube holds
+// these four colours exactly).
+TEST(GameFramePresent, OtherDisplayTypesAreConvertedForTheWindow) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    struct Case {
+        int display;
+        DWORD shown[4];
+    } cases[] = {
+        {Tamberlo::SURFACE_RGB565, {0xF80000, 0x00FC00, 0x0000F8, 0xF8FC00}},
+        {Tamberlo::SURFACE_RGB555, {0xF80000, 0x00F800, 0x0000F8, 0xF8F800}},
+        {Tamberlo::SURFACE_PAL8, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}},
+    };
+    for (const Case& c : cases) {
+        Platform::SetFakeDisplayPixelType(c.display);
+        SShared shared;
+        std::memcpy(shared.shown, c.shown, sizeof c.shown);
+        auto* app = new CPatternApp(&shared);
+        ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
+        EXPECT_TRUE(WaitUntil([&] { return shared.matches > 2; })) << c.display;
+        EXPECT_EQ(shared.mismatches, 0) << c.display;
+        app->Close();
+        Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+    }
+    Platform::SetFakeDisplayPixelType(0);
 }
 
 // Reads an xwd dump (ZPixmap, 32 bits per pixel) into 0xRRGGBB values.
