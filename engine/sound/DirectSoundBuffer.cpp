@@ -18,15 +18,17 @@ int CDirectSoundBuffer::MakeRing(const WAVEFORMATEX& format, DWORD bytes,
         bytes < format.nBlockAlign)
         return 1;
     Platform::SPcmFormat pcm{int(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels};
-    m_ring = m_device->GetMixer()->CreateRing(pcm, bytes, caps);
+    m_mixer = m_device->GetMixer();
+    m_ring = m_mixer->CreateRing(pcm, bytes, caps);
     m_format = format;
     m_format.cbSize = 0;
     return 0;
 }
 
 void CDirectSoundBuffer::DropRing() {
-    if (m_ring && m_device && m_device->GetMixer()) m_device->GetMixer()->RemoveRing(m_ring);
+    if (m_ring && m_mixer) m_mixer->RemoveRing(m_ring);
     m_ring.reset();
+    m_mixer.reset();
 }
 
 int CDirectSoundBuffer::GetStatus() {

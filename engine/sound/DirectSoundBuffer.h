@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/sound/SoundBuffer.h"
-#include "platform/AudioRing.h"
+#include "platform/AudioMixer.h"
 
 #include <memory>
 
@@ -44,6 +44,8 @@ protected:
     void DropRing();
 
     CDirectSound* m_device;
+    // The mixer the ring plays in, kept so the ring can always leave it.
+    std::shared_ptr<Platform::CAudioMixer> m_mixer;
     std::shared_ptr<Platform::CAudioRing> m_ring;
     WAVEFORMATEX m_format{};
 };
