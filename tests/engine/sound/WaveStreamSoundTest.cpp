@@ -36,9 +36,9 @@ public:
                   0);
     }
     // Renders at least frames, looking after each piece; stops early when the sound stops.
-    void Run(int frames) {
-        for (int done = 0; done < frames && sound.IsPlay(); done += kPiece) {
-            played += out.Render(kPiece);
+    void Run(int frames, int piece = kPiece) {
+        for (int done = 0; done < frames && sound.IsPlay(); done += piece) {
+            played += out.Render(piece);
             while (sound.RefillStep() == CWaveStreamSound::REFILL_AGAIN) {
             }
         }
@@ -79,6 +79,22 @@ TEST(WaveStreamSound, PlaysTheStreamOnceThenStopsByItself) {
         EXPECT_LE(h.played.size() - pcm.size(), std::size_t(2 * kPieceBytes));
         EXPECT_EQ(h.sound.GetCurrentPos(), 0);
     }
+}
+
+// The data ends 10 ms before the ring does, and the refill looks only every 0.3 s: the cursor
+// runs past the end of the data and wraps before a look sees it there. It must stop then,
+// not play the ring's old data again.
+TEST(WaveStreamSound, EndIsFoundWhenTheCursorWrapsPastItUnseen) {
+    Harness h;
+    const std::string pcm = SoundTest::Noise(529200 * 2 - 1764, 7);
+    h.Load(pcm);
+    ASSERT_EQ(h.sound.Play(), 0);
+    h.Run(44100 * 12, 13230);
+    EXPECT_FALSE(h.sound.IsPlay());
+    ASSERT_GE(h.played.size(), pcm.size());
+    EXPECT_TRUE(h.played.compare(0, pcm.size(), pcm) == 0);
+    EXPECT_TRUE(AllZero(h.played.substr(pcm.size())));
+    EXPECT_LE(h.played.size() - pcm.size(), std::size_t(13230 * 4));
 }
 
 TEST(WaveStreamSound, LoopPlaysEndAndStartWithoutAGap) {
