@@ -29,13 +29,31 @@ CThread* CThread::GetCurrent() {
     return GetCurrentThreadCell().GetPtr<CThread>();
 }
 
+bool CThread::IsOwnThread() {
+    return GetThreadId() == CallerId();
+}
+
+CThread::StartStopGuard::StartStopGuard(CThread& thread)
+    : std::unique_lock<std::recursive_mutex>(thread.m_startStopLock, std::defer_lock) {
+    // The object's own thread only tries: a caller holding the lock may be joining it.
+    if (thread.IsOwnThread())
+        try_lock();
+    else
+        lock();
+}
+
 int CThread::Start(const DTL::CRefPtr<IRunnable>& runnable) {
-    CScopedLock lock(GetThreadLock());
-    m_runnable.Set(runnable);
+    StartStopGuard startStop(*this);
+    if (!startStop.owns_lock()) return 2;
+    // Join an ending run before storing: it lets go of its runnable as it ends.
+    StopAndJoin();
+    SetRunnable(runnable);
     return Start();
 }
 
 int CThread::Start() {
+    StartStopGuard startStop(*this);
+    if (!startStop.owns_lock()) return 2;
     CScopedLock lock(GetThreadLock());
     StopAndJoin();
     ResetForRun();
@@ -85,7 +103,7 @@ unsigned CThread::ThreadEntry(void* arg) {
         // thread normally.
         CDebugLog::Print("%s", e.GetMessage().c_str());
     }
-    if (!runnable.IsNull()) self->m_runnable.Release();
+    if (!runnable.IsNull()) self->m_runnable.ReleaseIf(runnable.GetPointer());
     GetCurrentThreadCell().Erase();
     self->RequestStop();
     if (manager) manager->Remove(self);
@@ -98,16 +116,24 @@ int CThread::StopAndJoin() {
 }
 
 int CThread::StopAndJoinImpl() {
+    if (IsOwnThread()) {
+        // The thread itself (or a body run here): it never waits for the start-stop lock,
+        // which a caller joining it may hold.
+        CScopedLock lock(GetThreadLock());
+        RequestStop();
+        return m_handle ? 2 : 0;
+    }
+    std::lock_guard startStop(m_startStopLock);
     CScopedLock lock(GetThreadLock());
     RequestStop();
     if (!m_handle) return 0;
-    if (GetThreadId() == CallerId()) return 2;
     std::unique_ptr<Platform::CThreadHandle> handle = std::move(m_handle);
     m_threadId = -1;
     if (m_startedByStart) {
         // Let go of the thread lock while joining: the ending thread takes it for its final
         // stop request. Every entry of the caller is left, so that a join inside Start (which
-        // holds the lock too) cannot deadlock.
+        // holds the lock too) cannot deadlock. The start-stop lock stays held, so no other
+        // start or stop gets in meanwhile.
         int entries = GetThreadLock().LeaveAll();
         DWORD r = handle->Join();
         GetThreadLock().EnterTimes(entries);

@@ -3,6 +3,7 @@
 #include "engine/base/Exception.h"
 #include "engine/base/ThreadManager.h"
 #include "platform/ThreadId.h"
+#include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,71 @@ TEST(ThreadTest, RunnableRunsInPlaceOfTheBodyAndIsDroppedAfterwards) {
     ASSERT_EQ(thread.Start(), 0);         // without a runnable: the body
     EXPECT_EQ(thread.StopAndJoin(), 0);
     EXPECT_EQ(thread.runs.load(), 1);
+}
+
+// A body that runs until a stop is requested, counting how many bodies of the object run at
+// once.
+class OverlapProbe : public CThread {
+public:
+    std::atomic<int> active{0};
+    std::atomic<int> mostActive{0};
+    std::atomic<int> runs{0};
+    void ThreadProc() override {
+        int now = ++active;
+        int most = mostActive.load();
+        while (now > most && !mostActive.compare_exchange_weak(most, now)) {
+        }
+        ++runs;
+        while (ShouldContinue()) std::this_thread::yield();
+        --active;
+    }
+};
+
+TEST(ThreadTest, ConcurrentStartsRunOneBodyAtATimeAndJoinEveryThread) {
+    OverlapProbe thread;
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(thread.Start(), 0);
+        std::atomic<int> first{-1}, second{-1};
+        std::thread a([&] { first = thread.Start(); });
+        std::thread b([&] { second = thread.Start(); });
+        a.join();
+        b.join();
+        ASSERT_EQ(first.load(), 0);
+        ASSERT_EQ(second.load(), 0);
+        ASSERT_EQ(thread.StopAndJoin(), 0);
+        // Every body this object started was joined by the stop.
+        ASSERT_EQ(thread.active.load(), 0) << "round " << round;
+    }
+    EXPECT_EQ(thread.mostActive.load(), 1);
+    EXPECT_EQ(thread.runs.load(), 3 * kRounds);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return thread.active.load() == 0; }));
+}
+
+// A runnable that runs until its thread is asked to stop.
+class StopWaitingRunnable : public IRunnable {
+public:
+    explicit StopWaitingRunnable(std::atomic<int>* runs) : m_runs(runs) {}
+    void Run() override {
+        ++*m_runs;
+        CThread* self = CThread::GetCurrent();
+        while (self->ShouldContinue()) std::this_thread::yield();
+    }
+
+private:
+    std::atomic<int>* m_runs;
+};
+
+TEST(ThreadTest, StartWithARunnableWhileTheLastRunEndsRunsThatRunnable) {
+    std::atomic<int> runs{0};
+    DTL::CRefPtr<IRunnable> runnable(new StopWaitingRunnable(&runs));
+    CountingThread thread;
+    constexpr int kStarts = 20;
+    for (int i = 0; i < kStarts; ++i) ASSERT_EQ(thread.Start(runnable), 0);
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(runs.load(), kStarts);
+    EXPECT_EQ(thread.runs.load(), 0) << "the empty body ran in place of the runnable";
+    EXPECT_EQ(runnable.GetRefCount(), 1);
 }
 
 class SleepingThread : public CThread {
