@@ -158,6 +158,18 @@ std::string GetTempDir() {
     return dir;
 }
 
+std::string GetRuntimeDir() {
+    const char* env = std::getenv("XDG_RUNTIME_DIR");
+    if (!env || env[0] != '/') return {};
+    struct stat st;
+    if (::stat(env, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0)
+        return {};
+    std::string dir = env;
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
 bool MakeTempFile(const std::string& prefix, std::string& out) {
     std::string pattern = GetTempDir() + prefix + "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());

@@ -34,6 +34,9 @@ std::string ResolveForWrite(const std::string& path);
 std::string GetCurrentDir();
 // The system's folder for temporary files ($TMPDIR, else /tmp), ending in '/'.
 std::string GetTempDir();
+// The user's private run-time folder ($XDG_RUNTIME_DIR when it is an absolute path to a
+// folder the current user owns and nobody else may enter), ending in '/'; empty otherwise.
+std::string GetRuntimeDir();
 
 // Creates a new empty file "<temp dir>/<prefix>XXXXXX" with mode 0600.
 bool MakeTempFile(const std::string& prefix, std::string& out);
