@@ -94,6 +94,7 @@ int CWindow::Create(const CWindowSettings& settings, HWND parent) {
     }
     if (!m_hwnd) {
         CDebugLog::Print("CWindow::CreateでCreateWindowに失敗。");
+        CDebugLog::Print("%s", GetLastWindowError().c_str());
         return 1;
     }
     SetWindowUserData(m_hwnd, this);
