@@ -449,15 +449,12 @@ int CFile::Print(const std::string& text) {
 }
 
 int CFile::WriteLines(const std::string& name, const std::list<std::string>& lines) {
-    std::FILE* f = Platform::OpenStream(Platform::ToSlashes(name), "w");
-    if (!f) return 1;
-    for (const auto& line : lines) {
-        if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) {
-            std::fclose(f);
-            return 2;
-        }
-    }
-    return std::fclose(f) == 0 ? 0 : 2;
+    // As a text stream writes them, but replacing the whole file at once: an interrupted write
+    // leaves the old file.
+    std::string text;
+    for (const auto& line : lines) Platform::AppendWithCrLf(text, line.data(), line.size());
+    int r = Platform::WriteWholeFile(Platform::ToSlashes(name), text.data(), text.size());
+    return r == 0 ? 0 : r == 1 ? 1 : 2;
 }
 
 int CFile::Delete(const std::string& name) {
