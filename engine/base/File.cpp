@@ -261,8 +261,7 @@ int CFile::Read(const std::string& name) {
         Close();
         return 3;
     }
-    // A stream expands at most 9 times (two bytes of a group of 17 give up to 18).
-    if (where.compressed && where.size > static_cast<std::uint64_t>(where.storedSize) * 9) {
+    if (where.compressed && !CLzssCodec::IsPlausibleSize(where.size, where.storedSize)) {
         Close();
         return 4;
     }
