@@ -6,6 +6,8 @@
 #include "platform/Event.h"
 #include "platform/ThreadId.h"
 
+#include <thread>
+
 namespace Tamberlo {
 
 namespace {
@@ -30,16 +32,23 @@ CThread* CThread::GetCurrent() {
 }
 
 bool CThread::IsOwnThread() {
-    return GetThreadId() == CallerId();
+    // The current-thread cell still names this object while a joiner has already cleared the
+    // thread id; the id alone covers a body run here.
+    return GetCurrent() == this || GetThreadId() == CallerId();
 }
 
 CThread::StartStopGuard::StartStopGuard(CThread& thread)
     : std::unique_lock<std::recursive_mutex>(thread.m_startStopLock, std::defer_lock) {
-    // The object's own thread only tries: a caller holding the lock may be joining it.
-    if (thread.IsOwnThread())
-        try_lock();
-    else
+    if (!thread.IsOwnThread()) {
         lock();
+        return;
+    }
+    // The object's own thread waits only while the holder is not joining it (the starter of
+    // this very run may still hold the lock for a moment).
+    while (!try_lock()) {
+        if (thread.m_joining.load()) return;
+        std::this_thread::yield();
+    }
 }
 
 int CThread::Start(const DTL::CRefPtr<IRunnable>& runnable) {
@@ -135,7 +144,9 @@ int CThread::StopAndJoinImpl() {
         // holds the lock too) cannot deadlock. The start-stop lock stays held, so no other
         // start or stop gets in meanwhile.
         int entries = GetThreadLock().LeaveAll();
+        m_joining = true;
         DWORD r = handle->Join();
+        m_joining = false;
         GetThreadLock().EnterTimes(entries);
         if (r != Platform::kWaitObject0) {
             // Not joined: the handle stays open (it detaches when destroyed).

@@ -99,7 +99,8 @@ private:
     static unsigned ThreadEntry(void* arg);
     // True on the thread this object currently runs.
     bool IsOwnThread();
-    // The start-stop lock for Start: taken, or on the own thread only tried.
+    // The start-stop lock for Start: taken; on the own thread given up when its holder is
+    // joining that thread.
     class StartStopGuard : public std::unique_lock<std::recursive_mutex> {
     public:
         explicit StartStopGuard(CThread& thread);
@@ -117,6 +118,8 @@ private:
     CLockedRefPtr<IRunnable> m_runnable; // its lock is the thread lock
     // Held by Start and StopAndJoin across the join; the ending thread never waits for it.
     std::recursive_mutex m_startStopLock;
+    // Set while a holder of the start-stop lock waits for this object's thread to end.
+    std::atomic<bool> m_joining{false};
     CMonitor m_monitor;
     std::atomic<bool> m_startedByStart{false};
 };

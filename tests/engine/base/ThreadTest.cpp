@@ -278,6 +278,28 @@ TEST(ThreadTest, RestartFromItsOwnBodyDoesNotEndTheProcess) {
     }
 }
 
+// A body that, once asked to stop, tries to start its own object again.
+class RestartOnStop : public CThread {
+public:
+    std::atomic<int> runs{0};
+    std::atomic<int> restartResult{-1};
+    void ThreadProc() override {
+        if (++runs > 1) return;
+        while (ShouldContinue()) std::this_thread::yield();
+        restartResult = Start();
+    }
+};
+
+TEST(ThreadTest, RestartFromTheBodyWhileAnotherThreadJoinsItStartsNothing) {
+    RestartOnStop thread;
+    ASSERT_EQ(thread.Start(), 0);
+    // The join holds the start-stop lock; the body's Start must not wait for it.
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(thread.restartResult.load(), 2);
+    EXPECT_EQ(thread.runs.load(), 1);
+    EXPECT_EQ(thread.GetHandle(), nullptr);
+}
+
 class RunHereThread : public CThread {
 public:
     std::atomic<int> idInBody{0};
