@@ -52,13 +52,21 @@ TEST(ThreadTest, RestartJoinsTheOldThreadFirst) {
     EXPECT_EQ(thread.runs.load(), 3);
 }
 
+// Counts its runs; with untilStop it then runs on until its thread is asked to stop.
 class RunnableCounter : public IRunnable {
 public:
-    explicit RunnableCounter(std::atomic<int>* runs) : m_runs(runs) {}
-    void Run() override { ++*m_runs; }
+    explicit RunnableCounter(std::atomic<int>* runs, bool untilStop = false)
+        : m_runs(runs), m_untilStop(untilStop) {}
+    void Run() override {
+        ++*m_runs;
+        if (!m_untilStop) return;
+        CThread* self = CThread::GetCurrent();
+        while (self->ShouldContinue()) std::this_thread::yield();
+    }
 
 private:
     std::atomic<int>* m_runs;
+    bool m_untilStop;
 };
 
 TEST(ThreadTest, RunnableRunsInPlaceOfTheBodyAndIsDroppedAfterwards) {
@@ -114,23 +122,9 @@ TEST(ThreadTest, ConcurrentStartsRunOneBodyAtATimeAndJoinEveryThread) {
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return thread.active.load() == 0; }));
 }
 
-// A runnable that runs until its thread is asked to stop.
-class StopWaitingRunnable : public IRunnable {
-public:
-    explicit StopWaitingRunnable(std::atomic<int>* runs) : m_runs(runs) {}
-    void Run() override {
-        ++*m_runs;
-        CThread* self = CThread::GetCurrent();
-        while (self->ShouldContinue()) std::this_thread::yield();
-    }
-
-private:
-    std::atomic<int>* m_runs;
-};
-
 TEST(ThreadTest, StartWithARunnableWhileTheLastRunEndsRunsThatRunnable) {
     std::atomic<int> runs{0};
-    DTL::CRefPtr<IRunnable> runnable(new StopWaitingRunnable(&runs));
+    DTL::CRefPtr<IRunnable> runnable(new RunnableCounter(&runs, true));
     CountingThread thread;
     constexpr int kStarts = 20;
     for (int i = 0; i < kStarts; ++i) ASSERT_EQ(thread.Start(runnable), 0);
