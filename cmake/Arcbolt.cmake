@@ -11,6 +11,12 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+# Debian's giflib ships no pkg-config file.
+find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
+find_library(GIF_LIBRARY gif REQUIRED)
+add_library(arcbolt_gif INTERFACE)
+target_include_directories(arcbolt_gif INTERFACE ${GIF_INCLUDE_DIR})
+target_link_libraries(arcbolt_gif INTERFACE ${GIF_LIBRARY})
 
 add_library(arcbolt_options INTERFACE)
 target_include_directories(arcbolt_options INTERFACE ${PROJECT_SOURCE_DIR})

@@ -6,7 +6,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libboost-dev
     libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
-    libpng-dev libjpeg-dev libvorbis-dev libmpg123-dev
+    libpng-dev libjpeg-dev libgif-dev libvorbis-dev libmpg123-dev
     libpixman-1-dev liblua5.4-dev
     clang libclang-rt-14-dev
     xvfb x11-utils xdotool

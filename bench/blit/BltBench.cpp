@@ -18,7 +18,6 @@
 #include "engine/blit/simd/RowKernels.h"
 #include "engine/graphics/BlendTable.h"
 #include "engine/graphics/Blt.h"
-#include "engine/graphics/BltDispatch.h"
 #include "engine/graphics/SurfaceInfo.h"
 
 using namespace Tamberlo;
@@ -180,15 +179,16 @@ void Pixman(benchmark::State& state, PixmanCase c, Alpha alpha, SizeCase size) {
 
 // ---- SDL2.
 
-enum class SdlCase { ColorKey, BlendAlphaMod, Scaled };
+enum class SdlCase { ColorKey, BlendAlphaMod, Scaled, Add, AddAlpha };
 
 void Sdl(benchmark::State& state, SdlCase c, int keyPercent, SizeCase size, ScaleCase scale) {
     const int sw = size.w * scale.den / scale.num, sh = size.h * scale.den / scale.num;
     Image src = MakeImage(sw, sh, keyPercent, Alpha::Random, 1);
     Image dst = MakeImage(size.w, size.h, 0, Alpha::Zero, 2);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-        src.pixels.data(), sw, sh, 32, sw * 4,
-        c == SdlCase::BlendAlphaMod ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+    const bool alphaSrc = c == SdlCase::BlendAlphaMod || c == SdlCase::AddAlpha;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(src.pixels.data(), sw, sh, 32, sw * 4,
+                                                        alphaSrc ? SDL_PIXELFORMAT_ARGB8888
+                                                                 : SDL_PIXELFORMAT_RGB888);
     SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(dst.pixels.data(), size.w, size.h, 32,
                                                         size.w * 4, SDL_PIXELFORMAT_RGB888);
     if (!s || !d) {
@@ -200,6 +200,10 @@ void Sdl(benchmark::State& state, SdlCase c, int keyPercent, SizeCase size, Scal
     } else if (c == SdlCase::BlendAlphaMod) {
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
         SDL_SetSurfaceAlphaMod(s, 128);
+    } else if (c == SdlCase::Add || c == SdlCase::AddAlpha) {
+        // Additive: each colour channel min(d + s * source alpha / 255, 255); an RGB888
+        // source counts as opaque.
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_ADD);
     } else {
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
     }
@@ -254,11 +258,14 @@ void Register() {
             for (Alpha a : {Alpha::Zero, Alpha::Opaque, Alpha::Random})
                 engine(std::string("blend_argb_rate128_") + AlphaName(a),
                        {BLT_BLEND, SURFACE_ARGB8888, 0, a, 128});
-            // The add kinds, once they have bodies.
-            if (FindBltInstance(BLT_ADD, SURFACE_XRGB8888, SURFACE_XRGB8888).body)
-                engine("add", {BLT_ADD, SURFACE_XRGB8888, 0, Alpha::Opaque, 0});
-            if (FindBltInstance(BLT_ADD_RATE, SURFACE_XRGB8888, SURFACE_XRGB8888).body)
-                engine("add_rate128", {BLT_ADD_RATE, SURFACE_XRGB8888, 0, Alpha::Opaque, 128});
+            // The saturating adds: plain, by the source's alpha, and with a rate.
+            engine("add", {BLT_ADD, SURFACE_XRGB8888, 0, Alpha::Opaque, 0});
+            engine("add_rate128", {BLT_ADD_RATE, SURFACE_XRGB8888, 0, Alpha::Opaque, 128});
+            for (Alpha a : {Alpha::Zero, Alpha::Random})
+                engine(std::string("add_argb_") + AlphaName(a),
+                       {BLT_ADD, SURFACE_ARGB8888, 0, a, 0});
+            engine("add_argb_rate128_alphaRandom",
+                   {BLT_ADD_RATE, SURFACE_ARGB8888, 0, Alpha::Random, 128});
 
             // SDL blits a colour key 1:1 only; scaled, it has its plain scaled blit.
             if (scale.num == scale.den) {
@@ -274,6 +281,10 @@ void Register() {
 
         benchmark::RegisterBenchmark(("sdl/blend_alphamod128" + at + "/1:1").c_str(), Sdl,
                                      SdlCase::BlendAlphaMod, 0, size, kScales[0]);
+        benchmark::RegisterBenchmark(("sdl/add" + at + "/1:1").c_str(), Sdl, SdlCase::Add, 0, size,
+                                     kScales[0]);
+        benchmark::RegisterBenchmark(("sdl/add_alphaRandom" + at + "/1:1").c_str(), Sdl,
+                                     SdlCase::AddAlpha, 0, size, kScales[0]);
         benchmark::RegisterBenchmark(("pixman/src" + at).c_str(), Pixman, PixmanCase::Src,
                                      Alpha::Opaque, size);
         for (Alpha a : {Alpha::Zero, Alpha::Opaque, Alpha::Random})

@@ -2,6 +2,14 @@
 
 #include <array>
 
+#include "engine/blit/addsub/BltAdd.h"
+#include "engine/blit/addsub/BltAddKey.h"
+#include "engine/blit/addsub/BltAddRate.h"
+#include "engine/blit/addsub/BltAddRateKey.h"
+#include "engine/blit/addsub/BltSub.h"
+#include "engine/blit/addsub/BltSubKey.h"
+#include "engine/blit/addsub/BltSubRate.h"
+#include "engine/blit/addsub/BltSubRateKey.h"
 #include "engine/blit/blend/BltAlpha.h"
 #include "engine/blit/blend/BltBlend.h"
 #include "engine/blit/blend/BltBlendKey.h"
@@ -157,6 +165,31 @@ constexpr Row kBlendRows[] = {ARCBOLT_STANDARD_PAIRS(BLEND_ROW)};
 constexpr Row kBlendKeyRows[] = {ARCBOLT_STANDARD_PAIRS(BLEND_KEY_ROW)};
 constexpr Row kMixRows[] = {ARCBOLT_STANDARD_PAIRS(MIX_ROW)};
 constexpr Row kMixKeyRows[] = {ARCBOLT_STANDARD_PAIRS(MIX_KEY_ROW)};
+// Kinds 2 to 9.
+#define ADD_ROW(S, D) OWN(Add, S, D),
+#define SUB_ROW(S, D) OWN(Sub, S, D),
+#define ADD_KEY_ROW(S, D) OWN(AddKey, S, D),
+#define SUB_KEY_ROW(S, D) OWN(SubKey, S, D),
+#define ADD_RATE_ROW(S, D) OWN(AddRate, S, D),
+#define SUB_RATE_ROW(S, D) OWN(SubRate, S, D),
+#define ADD_RATE_KEY_ROW(S, D) OWN(AddRateKey, S, D),
+#define SUB_RATE_KEY_ROW(S, D) OWN(SubRateKey, S, D),
+constexpr Row kAddRows[] = {ARCBOLT_STANDARD_PAIRS(ADD_ROW)};
+constexpr Row kSubRows[] = {ARCBOLT_STANDARD_PAIRS(SUB_ROW)};
+constexpr Row kAddKeyRows[] = {ARCBOLT_STANDARD_PAIRS(ADD_KEY_ROW)};
+constexpr Row kSubKeyRows[] = {ARCBOLT_STANDARD_PAIRS(SUB_KEY_ROW)};
+constexpr Row kAddRateRows[] = {ARCBOLT_STANDARD_PAIRS(ADD_RATE_ROW)};
+constexpr Row kSubRateRows[] = {ARCBOLT_STANDARD_PAIRS(SUB_RATE_ROW)};
+constexpr Row kAddRateKeyRows[] = {ARCBOLT_SAME_TYPE_PAIRS(ADD_RATE_KEY_ROW)};
+constexpr Row kSubRateKeyRows[] = {ARCBOLT_SAME_TYPE_PAIRS(SUB_RATE_KEY_ROW)};
+#undef ADD_ROW
+#undef SUB_ROW
+#undef ADD_KEY_ROW
+#undef SUB_KEY_ROW
+#undef ADD_RATE_ROW
+#undef SUB_RATE_ROW
+#undef ADD_RATE_KEY_ROW
+#undef SUB_RATE_KEY_ROW
 #undef ALPHA_ROW
 #undef BLEND_ROW
 #undef BLEND_KEY_ROW
@@ -165,34 +198,6 @@ constexpr Row kMixKeyRows[] = {ARCBOLT_STANDARD_PAIRS(MIX_KEY_ROW)};
 
 #undef OWN
 #undef ROW
-
-struct Pair {
-    ESurfaceType src, dst;
-};
-
-// Every type with a layout except PAL8 onto itself, the alpha types onto their opaque twins,
-// and the opaque types onto their alpha twins.
-constexpr Pair kStandardPairs[] = {
-    {SURFACE_RGB565, SURFACE_RGB565},     {SURFACE_RGB555, SURFACE_RGB555},
-    {SURFACE_RGB888, SURFACE_RGB888},     {SURFACE_BGR888, SURFACE_BGR888},
-    {SURFACE_XRGB8888, SURFACE_XRGB8888}, {SURFACE_XBGR8888, SURFACE_XBGR8888},
-    {SURFACE_RGB565A4, SURFACE_RGB565A4}, {SURFACE_RGB555A4, SURFACE_RGB555A4},
-    {SURFACE_ARGB8888, SURFACE_ARGB8888}, {SURFACE_ABGR8888, SURFACE_ABGR8888},
-    {SURFACE_RGB565A4, SURFACE_RGB565},   {SURFACE_RGB555A4, SURFACE_RGB555},
-    {SURFACE_ARGB8888, SURFACE_RGB888},   {SURFACE_ARGB8888, SURFACE_XRGB8888},
-    {SURFACE_ABGR8888, SURFACE_BGR888},   {SURFACE_ABGR8888, SURFACE_XBGR8888},
-    {SURFACE_RGB565, SURFACE_RGB565A4},   {SURFACE_RGB555, SURFACE_RGB555A4},
-    {SURFACE_RGB888, SURFACE_ARGB8888},   {SURFACE_RGB888, SURFACE_ABGR8888},
-    {SURFACE_BGR888, SURFACE_ARGB8888},   {SURFACE_BGR888, SURFACE_ABGR8888},
-    {SURFACE_XRGB8888, SURFACE_ARGB8888}, {SURFACE_XRGB8888, SURFACE_ABGR8888},
-    {SURFACE_XBGR8888, SURFACE_ARGB8888}, {SURFACE_XBGR8888, SURFACE_ABGR8888},
-};
-
-// Kinds 8 and 9: the same-type pairs (RGB888 included, like its twins).
-constexpr ESurfaceType kRateKeyTypes[] = {
-    SURFACE_RGB565,   SURFACE_RGB555,   SURFACE_RGB888,   SURFACE_BGR888,   SURFACE_XRGB8888,
-    SURFACE_XBGR8888, SURFACE_RGB565A4, SURFACE_RGB555A4, SURFACE_ARGB8888, SURFACE_ABGR8888,
-};
 
 using Table = std::array<std::array<std::array<BltInstance, kTypes>, kTypes>, kKinds>;
 
@@ -205,11 +210,14 @@ constexpr Table MakeTable() {
     for (const Row& r : kBlendKeyRows) t[BLT_BLEND_KEY][r.src][r.dst] = {true, r.body};
     for (const Row& r : kMixRows) t[BLT_MIX][r.src][r.dst] = {true, r.body};
     for (const Row& r : kMixKeyRows) t[BLT_MIX_KEY][r.src][r.dst] = {true, r.body};
-    // The add and subtract kinds have no bodies yet: they draw nothing, but answer as drawn.
-    for (int kind : {BLT_ADD, BLT_SUB, BLT_ADD_KEY, BLT_SUB_KEY, BLT_ADD_RATE, BLT_SUB_RATE})
-        for (const Pair& p : kStandardPairs) t[kind][p.src][p.dst] = {true, nullptr};
-    for (int kind : {BLT_ADD_RATE_KEY, BLT_SUB_RATE_KEY})
-        for (ESurfaceType type : kRateKeyTypes) t[kind][type][type] = {true, nullptr};
+    for (const Row& r : kAddRows) t[BLT_ADD][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kSubRows) t[BLT_SUB][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kAddKeyRows) t[BLT_ADD_KEY][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kSubKeyRows) t[BLT_SUB_KEY][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kAddRateRows) t[BLT_ADD_RATE][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kSubRateRows) t[BLT_SUB_RATE][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kAddRateKeyRows) t[BLT_ADD_RATE_KEY][r.src][r.dst] = {true, r.body};
+    for (const Row& r : kSubRateKeyRows) t[BLT_SUB_RATE_KEY][r.src][r.dst] = {true, r.body};
     return t;
 }
 

@@ -237,16 +237,17 @@ inline void PixSub_RGB888_ABGR8888(Pixel_ABGR8888& d, const S& s) {
     PixelOpDetail::SubBytes(d, s);
     d.a = 255;
 }
+// Byte 3 of the destination keeps its value, as for the ARGB8888 onto XRGB8888 twin.
 inline void PixSub_ABGR8888_XBGR8888(Pixel_XBGR8888& d, const Pixel_ABGR8888& s) {
     PixelOpDetail::SubBytes(d, s);
-    d.x = 0;
 }
 
 // ---- Add and subtract of the source scaled by its own alpha.
 
-// The alpha's lowest bit is dropped: alphas 14 and 15 both scale by 14/15.
+// Sixteen levels: alpha 15 adds the colour whole, alpha 0 nothing; the alpha byte is taken
+// & 15, so a stray high nibble stays inside the level table.
 inline void PixAddAlpha_RGB565A4_RGB565(Pixel_RGB565& d, const Pixel_RGB565A4& s) {
-    d.SetWord(SatAdd565(d.Word(), L565(s.a & 14u, s.Word())));
+    d.SetWord(SatAdd565(d.Word(), L565(s.a & 15u, s.Word())));
 }
 inline void PixAddAlpha_ARGB8888_RGB888(Pixel_RGB888& d, const Pixel_ARGB8888& s) {
     d.SetValue24(SatAdd24(d.Value24(), PixelOpDetail::Scaled24<Pixel_RGB888>(s, s.a)));
@@ -271,7 +272,7 @@ inline void PixSubAlpha_ABGR8888_BGR888(Pixel_BGR888& d, const Pixel_ABGR8888& s
 inline void PixSubAlpha_ARGB8888_XRGB8888(Pixel_XRGB8888& d, const Pixel_ARGB8888& s) {
     d.SetValue(SatSub24(d.Value(), PixelOpDetail::Scaled24<Pixel_XRGB8888>(s, s.a)));
 }
-// The scaled copy goes through the plain subtract, so byte 3 becomes 0.
+// The scaled copy goes through the plain subtract; byte 3 keeps its value.
 inline void PixSubAlpha_ABGR8888_XBGR8888(Pixel_XBGR8888& d, const Pixel_ABGR8888& s) {
     Pixel_ABGR8888 t{Mul(s.a, s.r), Mul(s.a, s.g), Mul(s.a, s.b), s.a};
     PixSub_ABGR8888_XBGR8888(d, t);
@@ -279,9 +280,10 @@ inline void PixSubAlpha_ABGR8888_XBGR8888(Pixel_XBGR8888& d, const Pixel_ABGR888
 
 // ---- Add and subtract of the source scaled by a rate.
 
-// Eight levels only: 2 * (rate >> 5); rates below 32 add nothing, 224..255 scale by 14/15.
+// Sixteen levels, rate >> 4, like every other 16-bit rate operation: 240..255 add the
+// source whole, 0..15 nothing.
 inline void PixAddRate_RGB565_RGB565(Pixel_RGB565& d, const Pixel_RGB565& s, BYTE rate) {
-    d.SetWord(SatAdd565(d.Word(), L565(2u * (rate >> 5), s.Word())));
+    d.SetWord(SatAdd565(d.Word(), L565(rate >> 4, s.Word())));
 }
 inline void PixAddRate_RGB555_RGB555(Pixel_RGB555& d, const Pixel_RGB555& s, BYTE rate) {
     d.SetWord(SatAdd555(d.Word(), L555(rate >> 4, s.Word())));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "engine/base/RefPtr.h"
 #include "platform/WinTypes.h"
@@ -318,6 +319,14 @@ public:
     // In-place effect on rect (null: the whole surface); 1 for an unknown kind, a refused
     // lock or a missing parameter.
     int Effect(EEffectKind kind, const RECT* rect, const void* param);
+
+    // Saves rect (null: the whole surface), clipped, as a 24-bit bottom-up bitmap file: the
+    // file layer's answer (0 written), -1 for an empty rectangle, -2 for a type that cannot
+    // be saved (PAL8 and types without a layout).
+    int SaveBitmap(const std::string& name, const RECT* rect);
+    // Saves rect (null: the whole surface), clipped, as a dga image, LZSS-compressed when
+    // compress is set and the stream shrinks: answers as SaveBitmap.
+    int SaveDga(const std::string& name, const RECT* rect, bool compress);
 
     bool IsValid() const { return m_valid; }
     bool IsLocked() const { return m_locked; }

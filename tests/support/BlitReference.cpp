@@ -1,6 +1,7 @@
 #include "BlitReference.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace BlitReference {
 
@@ -114,10 +115,23 @@ long long FloorDiv(long long a, long long b) {
     return q;
 }
 
-// Source offset read by destination offset k of an unclipped stretch from s to d.
-long long Sample(long long k, long long s, long long d) {
-    const long long q = s / d, r = s % d;
-    return r == 0 ? k * q : k * q + FloorDiv((k + 1) * r - 1, d);
+// The source offset that each destination offset of an unclipped stretch from s to d reads:
+// the stepper run literally. The error starts at -d - 1; per destination pixel it grows by
+// s mod d, and when it reaches 0 the source advances one more and the error drops by d; the
+// pixel is read, then the source advances by s div d.
+std::vector<long long> StepperColumns(long long s, long long d) {
+    std::vector<long long> out(std::size_t(d > 0 ? d : 0));
+    long long error = -d - 1, at = 0;
+    for (long long k = 0; k < d; ++k) {
+        error += s % d;
+        if (error >= 0) {
+            ++at;
+            error -= d;
+        }
+        out[std::size_t(k)] = at;
+        at += s / d;
+    }
+    return out;
 }
 
 } // namespace
@@ -221,13 +235,102 @@ void Blit(const Surface& src, Surface& dst, const Request& req,
         cr = std::min<long long>(req.dstClip->right, dst.width);
         cb = std::min<long long>(req.dstClip->bottom, dst.height);
     }
+    const std::vector<long long> columns = StepperColumns(sw, w), rows = StepperColumns(sh, h);
     for (long long dy = std::max(y, ct); dy < std::min(y + h, cb); ++dy) {
-        const long long sy = st + Sample(dy - y, sh, h);
+        const long long sy = st + rows[std::size_t(dy - y)];
         for (long long dx = std::max(x, cl); dx < std::min(x + w, cr); ++dx) {
-            const long long sx = sl + Sample(dx - x, sw, w);
+            const long long sx = sl + columns[std::size_t(dx - x)];
             op(src.Pixel(int(sx), int(sy)), dst.Pixel(int(dx), int(dy)));
         }
     }
+}
+
+namespace {
+
+// The colour of a pixel at its own channel widths (5, 6 or 8 bits), its alpha (-1: none) and
+// the bits outside colour and alpha that a write may have to keep.
+struct Channels {
+    int c[3]; // red, green, blue
+    int alpha;
+};
+
+int Top(int type, int channel) {
+    if (!Is16(type)) return 255;
+    return channel == 1 && (type == RGB565 || type == RGB565A4) ? 63 : 31;
+}
+
+Channels ReadChannels(int t, const std::uint8_t* p) {
+    Channels ch{};
+    ch.alpha = -1;
+    if (Is16(t)) {
+        const int w = p[0] | p[1] << 8;
+        const Fields16& f = FieldsOf(t);
+        ch.c[0] = (w >> f.rShift) & ((1 << f.rBits) - 1);
+        ch.c[1] = (w >> f.gShift) & ((1 << f.gBits) - 1);
+        ch.c[2] = (w >> f.bShift) & ((1 << f.bBits) - 1);
+        if (t == RGB565A4 || t == RGB555A4) ch.alpha = p[2];
+        return ch;
+    }
+    const Bytes b = BytesOf(t);
+    ch.c[0] = p[b.r];
+    ch.c[1] = p[b.g];
+    ch.c[2] = p[b.b];
+    if (t == ARGB8888 || t == ABGR8888) ch.alpha = p[3];
+    return ch;
+}
+
+bool HasAlpha(int t) {
+    return t == RGB565A4 || t == RGB555A4 || t == ARGB8888 || t == ABGR8888;
+}
+
+} // namespace
+
+void SaturatePixel(int kind, int st, const std::uint8_t* s, int dt, std::uint8_t* d, int rate) {
+    const bool add = kind % 2 == 0;
+    const bool byRate = kind >= 6;
+    rate &= 0xFF;
+    Channels src = ReadChannels(st, s);
+    const bool a4 = st == RGB565A4 || st == RGB555A4;
+    // The factor every source channel is scaled by: fifteenths (a level) for 16-bit sources,
+    // 255ths for byte channels; 15 and 255 leave it whole.
+    int factor = Is16(st) ? 15 : 255;
+    if (byRate) {
+        if (a4)
+            factor = (rate * 16 * (src.alpha & 15) / 255) >> 4;
+        else if (Is16(st))
+            factor = rate >> 4;
+        else if (src.alpha >= 0)
+            factor = rate * src.alpha / 255;
+        else
+            factor = rate;
+    } else if (HasAlpha(st) && !HasAlpha(dt)) {
+        factor = a4 ? (src.alpha & 15) : src.alpha;
+    }
+    for (int& v : src.c) v = v * factor / (Is16(st) ? 15 : 255);
+
+    Channels dst = ReadChannels(dt, d);
+    for (int i = 0; i < 3; ++i) {
+        const int v = add ? dst.c[i] + src.c[i] : dst.c[i] - src.c[i];
+        dst.c[i] = std::clamp(v, 0, Top(dt, i));
+    }
+    if (Is16(dt)) {
+        const Fields16& f = FieldsOf(dt);
+        int w = dst.c[0] << f.rShift | dst.c[1] << f.gShift | dst.c[2] << f.bShift;
+        // An RGB555 destination keeps its bit 15 (the source's is ignored); the colour word of
+        // an RGB555A4 pixel is written packed, bit 15 clear.
+        if (dt == RGB555) w |= d[1] & 0x80 ? 0x8000 : 0;
+        d[0] = std::uint8_t(w);
+        d[1] = std::uint8_t(w >> 8);
+        return;
+    }
+    const Bytes b = BytesOf(dt);
+    d[b.r] = std::uint8_t(dst.c[0]);
+    d[b.g] = std::uint8_t(dst.c[1]);
+    d[b.b] = std::uint8_t(dst.c[2]);
+    if (dt == ARGB8888 || dt == ABGR8888) d[3] = 255;
+    // Unscaled kinds on two surfaces of one X type combine the X bytes too, modulo 256.
+    if ((dt == XRGB8888 || dt == XBGR8888) && st == dt && !byRate)
+        d[3] = std::uint8_t(add ? d[3] + s[3] : d[3] - s[3]);
 }
 
 } // namespace BlitReference

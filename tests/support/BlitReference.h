@@ -1,5 +1,6 @@
-// A plain per-pixel model of the copy and colour-keyed copy blits, written from the pixel
-// layouts and channel rules alone, for whole-buffer comparisons with the blitter.
+// A plain per-pixel model of the copy, colour-keyed copy and saturating add and subtract
+// blits, written from the pixel layouts and channel rules alone, for whole-buffer comparisons
+// with the blitter.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +49,15 @@ std::uint32_t PackKey(std::uint32_t key, int srcType, int dstType);
 // Whether source pixel s matches the packed key.
 bool IsKey(int srcType, const std::uint8_t* s, std::uint32_t packedKey);
 
+// One destination pixel after the saturating kinds 2 to 9 (add 2, 4, 6, 8; subtract 3, 5,
+// 7, 9) of source pixel s; rate (its low byte) for kinds 6 to 9. The key test of the keyed
+// kinds is the caller's (IsKey).
+void SaturatePixel(int kind, int srcType, const std::uint8_t* s, int dstType, std::uint8_t* d,
+                   int rate);
+
 // Draws src onto dst as the request asks: every destination pixel inside both the drawn
-// rectangle and the clip gets op(source pixel picked by nearest-pixel sampling, itself).
+// rectangle and the clip gets op(source pixel, itself); a stretched request picks its source
+// pixels by running the blitter's error stepper over the whole drawn rectangle.
 void Blit(const Surface& src, Surface& dst, const Request& req,
           const std::function<void(const std::uint8_t* s, std::uint8_t* d)>& op);
 

@@ -59,8 +59,8 @@ bool SameColour(const Fields& a, const Fields& b) {
 }
 
 // Writes a packed colour, keeping the destination's other parts; Opaque sets the top byte as an
-// opaque result does (alpha 255, X byte 0), Zero sets it to 0.
-enum class Top { Keep, Opaque, Zero };
+// opaque result does (alpha 255, X byte 0).
+enum class Top { Keep, Opaque };
 
 void WriteColourOnly(int type, Byte* p, Fields f, Top top) {
     Fields out = ReadFields(type, p);
@@ -70,9 +70,6 @@ void WriteColourOnly(int type, Byte* p, Fields f, Top top) {
     if (type == T_RGB555 || type == T_RGB555A4) out.bit15 = 0; // a packed word
     if (top == Top::Opaque) {
         if (IsA8(type)) out.a = 255;
-        if (IsX(type)) out.top = 0;
-    } else if (top == Top::Zero) {
-        if (IsA8(type)) out.a = 0;
         if (IsX(type)) out.top = 0;
     }
     WriteFields(type, p, out);
@@ -389,32 +386,27 @@ void Saturate(Sat op, const Fields& src, int dstType, Byte* d, Top top) {
     f.b = Clamp(f.b + sign * src.b, bt);
     if (dstType == T_RGB555A4) f.bit15 = 0;
     if (top == Top::Opaque && IsA8(dstType)) f.a = 255;
-    if (top == Top::Zero && IsX(dstType)) f.top = 0;
     WriteFields(dstType, d, f);
 }
 
-// Plain add or subtract: A8 destinations become opaque; an 8-bit alpha source clears the X
-// byte of its destination; otherwise the destination's other parts stay.
+// Plain add or subtract: A8 destinations become opaque; otherwise the destination's other
+// parts stay.
 void Plain(Sat op, int srcType, const Byte* s, int dstType, Byte* d) {
-    const Top top = IsA8(dstType)                     ? Top::Opaque
-                    : (IsA8(srcType) && IsX(dstType)) ? Top::Zero
-                                                      : Top::Keep;
+    const Top top = IsA8(dstType) ? Top::Opaque : Top::Keep;
     Saturate(op, SourceAt(srcType, s, dstType), dstType, d, top);
 }
 
-// The source scaled by its own alpha: 32-bit by Mul(A), RGB565A4 by the level (a & 14).
+// The source scaled by its own alpha: 32-bit by Mul(A), RGB565A4 by the level (a & 15).
 void ByAlpha(Sat op, int srcType, const Byte* s, int dstType, Byte* d) {
     Fields f = SourceAt(srcType, s, dstType);
     if (IsA4(srcType)) {
-        const int k = s[2] & 14;
+        const int k = s[2] & 15;
         f = MapColour(srcType, f, [k](int v, int) { return Level(v, k); });
     } else {
         const int a = s[3];
         f = MapColour(srcType, f, [a](int v, int) { return Mul(a, v); });
     }
-    const Top top =
-        (op == Sat::Sub && srcType == T_ABGR8888 && dstType == T_XBGR8888) ? Top::Zero : Top::Keep;
-    Saturate(op, f, dstType, d, top);
+    Saturate(op, f, dstType, d, Top::Keep);
 }
 
 void ByRate(Sat op, int srcType, const Byte* s, int dstType, Byte* d, int rate) {
@@ -424,8 +416,6 @@ void ByRate(Sat op, int srcType, const Byte* s, int dstType, Byte* d, int rate) 
         int k;
         if (srcType == T_RGB555A4)
             k = Mul(rate, Weight4(s[2])) >> 4;
-        else if (srcType == T_RGB565 && op == Sat::Add)
-            k = 2 * (rate >> 5);
         else
             k = rate >> 4;
         f = MapColour(srcType, f, [k](int v, int) { return Level(v, k); });

@@ -133,10 +133,11 @@ inline Ref::Surface MakeSurface(int w, int h, int type, int padding, std::mt1993
     return s;
 }
 
-// Plants the packed key into about two in five source pixels; the bytes outside the key test
-// (alpha, spare) stay random, and some XRGB8888/XBGR8888 keys get a non-zero X byte, which
-// makes them ordinary pixels.
-inline void PlantKey(Ref::Surface& s, std::uint32_t packed, std::mt19937& rng) {
+// Plants the packed key into about two in five source pixels (or keyPercent of them, when
+// given); the bytes outside the key test (alpha, spare) stay random, and some XRGB8888/XBGR8888
+// keys get a non-zero X byte, which makes them ordinary pixels.
+inline void PlantKey(Ref::Surface& s, std::uint32_t packed, std::mt19937& rng,
+                     int keyPercent = -1) {
     const int bpp = Ref::Surface::BytesPerPixel(s.type);
     const int keyBytes = (s.type == k565 || s.type == k555 || s.type == k565A4 || s.type == k555A4)
                              ? 2
@@ -144,7 +145,7 @@ inline void PlantKey(Ref::Surface& s, std::uint32_t packed, std::mt19937& rng) {
                                                            : 3;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
-            if (rng() % 5 >= 2) continue;
+            if (keyPercent < 0 ? rng() % 5 >= 2 : int(rng() % 100) >= keyPercent) continue;
             std::uint8_t* p = s.Pixel(x, y);
             for (int i = 0; i < keyBytes && i < bpp; ++i) p[i] = std::uint8_t(packed >> (8 * i));
             if (keyBytes == 4 && rng() % 4 == 0) p[3] = std::uint8_t(1 + rng() % 255);
@@ -171,17 +172,18 @@ struct Geometry {
 };
 
 // Runs kind with the two parameter ints on pair under scenario sc and compares the whole
-// destination with model applied per pixel (keyed kinds: only to pixels that are not the key).
+// destination with model applied per pixel (keyed kinds: only to pixels that are not the key,
+// planted into keyPercent of the source pixels when given).
 inline void RunScenario(EBltKind kind, const Pair& pair, const Scenario& sc, BltParam p0,
                         BltParam p1, bool keyed, const PixelModel& model, std::mt19937& rng,
-                        const Geometry& g = {}) {
+                        const Geometry& g = {}, int keyPercent = -1) {
     SCOPED_TRACE(std::string(TypeName(pair.src)) + " -> " + TypeName(pair.dst) + ", " + sc.name +
                  ", params " + std::to_string(p0) + " " + std::to_string(p1));
     Ref::Surface src = MakeSurface(g.srcWidth, g.srcHeight, pair.src, g.srcPadding, rng);
     Ref::Surface dst = MakeSurface(g.dstWidth, g.dstHeight, pair.dst, g.dstPadding, rng);
     const std::uint32_t key = std::uint32_t(rng());
     const std::uint32_t packed = Ref::PackKey(key, pair.src, pair.dst);
-    if (keyed) PlantKey(src, packed, rng);
+    if (keyed) PlantKey(src, packed, rng, keyPercent);
     // Some destination pixels already show their source's colour (as a 1:1 blit at the
     // origin maps them), so that equal-colour shortcuts are exercised.
     if (pair.dst != SURFACE_PAL8)

@@ -332,13 +332,17 @@ TEST(PixelOp, StatedValues) {
         EXPECT_EQ(d.Word(), c.sub);
     }
 
-    // The 565 rate add uses even levels only.
+    // The 565 rate add has sixteen levels: 240..255 add the source whole, 0..15 nothing,
+    // 16..31 one fifteenth.
     Pixel_RGB565 black = w565(0);
     PixAddRate_RGB565_RGB565(black, w565(0xFFFF), 255);
-    EXPECT_EQ(black.Word(), 0xE75C);
+    EXPECT_EQ(black.Word(), 0xFFFF);
+    black = w565(0);
+    PixAddRate_RGB565_RGB565(black, w565(0xFFFF), 15);
+    EXPECT_EQ(black.Word(), 0);
     black = w565(0);
     PixAddRate_RGB565_RGB565(black, w565(0xFFFF), 31);
-    EXPECT_EQ(black.Word(), 0);
+    EXPECT_EQ(black.Word(), 2 << 11 | 4 << 5 | 2);
     Pixel_RGB555 b555;
     b555.SetWord(0);
     Pixel_RGB555 white555;
@@ -355,28 +359,37 @@ TEST(PixelOp, StatedValues) {
     PixSubRate_RGB555_RGB555(top, white555, 255);
     EXPECT_EQ(top.Word(), 0x8000);
 
-    // Alpha 1 adds nothing; alpha 15 adds 14/15.
-    Pixel_RGB565A4 a4{{0xFF, 0xFF}, 1, 0};
+    // Alpha 0 adds nothing, alpha 15 the whole colour, alpha 8 turns 31 into 16 and 63 into
+    // 33; a high nibble in the alpha byte is dropped.
+    Pixel_RGB565A4 a4{{0xFF, 0xFF}, 0, 0};
     Pixel_RGB565 d = w565(0x1234);
     PixAddAlpha_RGB565A4_RGB565(d, a4);
     EXPECT_EQ(d.Word(), 0x1234);
     a4.a = 15;
     d = w565(0);
     PixAddAlpha_RGB565A4_RGB565(d, a4);
-    EXPECT_EQ(d.Word(), 0xE75C);
+    EXPECT_EQ(d.Word(), 0xFFFF);
+    a4.a = 8;
+    d = w565(0);
+    PixAddAlpha_RGB565A4_RGB565(d, a4);
+    EXPECT_EQ(d.Word(), 16 << 11 | 33 << 5 | 16);
+    a4.a = 0xF8;
+    d = w565(0);
+    PixAddAlpha_RGB565A4_RGB565(d, a4);
+    EXPECT_EQ(d.Word(), 16 << 11 | 33 << 5 | 16);
 
     // A plain add onto ARGB8888 leaves alpha 255 also for a black source.
     Pixel_ARGB8888 argb{1, 2, 3, 4};
     PixAdd_RGB888_ARGB8888(argb, Pixel_RGB888{0, 0, 0});
     EXPECT_EQ(argb.Value(), 0xFF030201u);
 
-    // Subtract by alpha 0: XRGB keeps everything, XBGR clears byte 3.
+    // Subtract by alpha 0 keeps everything, byte 3 included, in both byte orders.
     Pixel_XRGB8888 x{10, 20, 30, 0x12};
     PixSubAlpha_ARGB8888_XRGB8888(x, Pixel_ARGB8888{200, 200, 200, 0});
     EXPECT_EQ(x.Value(), 0x121E140Au);
     Pixel_XBGR8888 xb{10, 20, 30, 0x12};
     PixSubAlpha_ABGR8888_XBGR8888(xb, Pixel_ABGR8888{200, 200, 200, 0});
-    EXPECT_EQ(xb.Value(), 0x001E140Au);
+    EXPECT_EQ(xb.Value(), 0x121E140Au);
 
     // The key is compared with all 32 bits.
     Pixel_XRGB8888 dk{0, 0, 0, 0};

@@ -1,0 +1,16 @@
+// The row bodies of kind 6, the saturating add of the source scaled by a rate, one for each pair of
+// ARCBOLT_STANDARD_PAIRS.
+#pragma once
+
+#include "engine/blit/blend/BlendPairs.h"
+#include "engine/graphics/Blt.h"
+
+namespace Tamberlo {
+
+#define ARCBOLT_ADD_RATE_DECLARE(S, D)                                                             \
+    int BltAddRate_##S##_##D(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,            \
+                             const BltOpParam& op);
+ARCBOLT_STANDARD_PAIRS(ARCBOLT_ADD_RATE_DECLARE)
+#undef ARCBOLT_ADD_RATE_DECLARE
+
+} // namespace Tamberlo

@@ -1,0 +1,151 @@
+#include "platform/GifDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <gif_lib.h>
+
+namespace Platform {
+
+namespace {
+
+struct MemoryReader {
+    const BYTE* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+int ReadMemory(GifFileType* gif, GifByteType* out, int wanted) {
+    auto* r = static_cast<MemoryReader*>(gif->UserData);
+    const std::size_t n = std::min<std::size_t>(std::size_t(std::max(wanted, 0)), r->size - r->pos);
+    std::memcpy(out, r->data + r->pos, n);
+    r->pos += n;
+    return int(n);
+}
+
+bool IsGif(const BYTE* data, std::size_t size) {
+    return size >= 6 &&
+           (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+}
+
+// An open decoder on memory, closed when it leaves scope.
+class CGifReader {
+public:
+    CGifReader(const BYTE* data, std::size_t size) : m_reader{data, size, 0} {
+        if (!IsGif(data, size)) return;
+        int error = 0;
+        m_gif = DGifOpen(&m_reader, ReadMemory, &error);
+        if (m_gif && (m_gif->SWidth <= 0 || m_gif->SHeight <= 0 || m_gif->SWidth > kMaxImageSide ||
+                      m_gif->SHeight > kMaxImageSide)) {
+            Close();
+        }
+    }
+    ~CGifReader() { Close(); }
+    CGifReader(const CGifReader&) = delete;
+    CGifReader& operator=(const CGifReader&) = delete;
+
+    GifFileType* Get() const { return m_gif; }
+
+private:
+    void Close() {
+        int error = 0;
+        if (m_gif) DGifCloseFile(m_gif, &error);
+        m_gif = nullptr;
+    }
+
+    MemoryReader m_reader;
+    GifFileType* m_gif = nullptr;
+};
+
+int GetGifInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
+    CGifReader reader(data, size);
+    if (!reader.Get()) return 1;
+    info.width = reader.Get()->SWidth;
+    info.height = reader.Get()->SHeight;
+    info.bitCount = 8;
+    info.alpha = false;
+    return 0;
+}
+
+// Reads records up to the first image's description; returns its transparent index in
+// transparent (-1 none). false at the end of the file or on an error.
+bool SeekFirstImage(GifFileType* gif, int& transparent) {
+    transparent = -1;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        switch (type) {
+        case IMAGE_DESC_RECORD_TYPE:
+            return DGifGetImageDesc(gif) != GIF_ERROR;
+        case EXTENSION_RECORD_TYPE: {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1))
+                transparent = block[4];
+            while (block) {
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+            }
+            break;
+        }
+        case TERMINATE_RECORD_TYPE:
+            return false;
+        default:
+            break;
+        }
+    }
+}
+
+int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
+    CGifReader reader(data, size);
+    GifFileType* gif = reader.Get();
+    int transparent = -1;
+    if (!gif || !SeekFirstImage(gif, transparent)) return 1;
+    const GifImageDesc& desc = gif->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Width > kMaxImageSide ||
+        desc.Height > kMaxImageSide || desc.Left < 0 || desc.Top < 0)
+        return 1;
+
+    // The frame's indices, read in the order the file stores its lines.
+    std::vector<GifPixelType> indices(std::size_t(desc.Width) * desc.Height);
+    auto line = [&](int y) { return &indices[std::size_t(y) * desc.Width]; };
+    if (desc.Interlace) {
+        static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = start[pass]; y < desc.Height; y += step[pass])
+                if (DGifGetLine(gif, line(y), desc.Width) == GIF_ERROR) return 1;
+    } else {
+        for (int y = 0; y < desc.Height; ++y)
+            if (DGifGetLine(gif, line(y), desc.Width) == GIF_ERROR) return 1;
+    }
+
+    const int width = gif->SWidth;
+    std::vector<BYTE> row(std::size_t(width) * 4);
+    for (int y = 0; y < gif->SHeight; ++y) {
+        std::fill(row.begin(), row.end(), BYTE(0));
+        const int fy = y - desc.Top;
+        if (fy >= 0 && fy < desc.Height) {
+            const GifPixelType* src = line(fy);
+            for (int fx = 0; fx < desc.Width && desc.Left + fx < width; ++fx) {
+                const int index = src[fx];
+                if (index == transparent || index >= map->ColorCount) continue;
+                const GifColorType& c = map->Colors[index];
+                BYTE* d = &row[std::size_t(desc.Left + fx) * 4];
+                d[0] = c.Blue;
+                d[1] = c.Green;
+                d[2] = c.Red;
+                d[3] = 255;
+            }
+        }
+        sink.PutRow(y, row.data());
+    }
+    return 0;
+}
+
+} // namespace
+
+const ImageDecoder kGifDecoder = {"gif", IsGif, GetGifInfo, GetGif};
+
+} // namespace Platform

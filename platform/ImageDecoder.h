@@ -1,0 +1,50 @@
+// Built-in picture decoders. Each one reads a whole file held in memory and hands the picture
+// on row by row as 32-bit pixels laid out blue, green, red, alpha. Decoders are chosen by the
+// file's leading bytes (bitmaps, JPEG, GIF) or by its lower-cased extension ("png"); no code is
+// ever loaded from data.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace Platform {
+
+// What a decoder reports before decoding.
+struct ImageInfo {
+    LONG width = 0;
+    LONG height = 0;
+    int bitCount = 0;   // bits per pixel as stored (palette pictures: index bits)
+    bool alpha = false; // the picture carries an alpha channel
+};
+
+// Receives decoded rows. Rows may arrive in any order; each holds width pixels of 4 bytes
+// (blue, green, red, alpha). A decoder with no alpha gives alpha 255.
+class IImageRowSink {
+public:
+    virtual void PutRow(LONG y, const BYTE* pixels) = 0;
+    virtual ~IImageRowSink() = default;
+};
+
+// The three entry points of a decoder. Results are 0 on success, non-zero on failure.
+struct ImageDecoder {
+    const char* name;
+    // true when the data looks like this decoder's format.
+    bool (*IsSupported)(const BYTE* data, std::size_t size);
+    // Fills info from the headers only.
+    int (*GetPictureInfo)(const BYTE* data, std::size_t size, ImageInfo& info);
+    // Decodes every row into sink. A failure may come after some rows were delivered.
+    int (*GetPicture)(const BYTE* data, std::size_t size, IImageRowSink& sink);
+};
+
+// The decoder whose format the leading bytes show (bitmap, JPEG or GIF), or null.
+const ImageDecoder* FindPictureDecoder(const BYTE* data, std::size_t size);
+
+// The decoder registered for a lower-cased extension without its dot ("png"), or null.
+const ImageDecoder* FindImageDecoder(const std::string& extension);
+
+// The largest width or height a decoder accepts.
+constexpr LONG kMaxImageSide = 16384;
+
+} // namespace Platform

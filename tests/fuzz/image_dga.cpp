@@ -1,0 +1,7 @@
+// Loads arbitrary data as a .dga file and decodes it into a few surface types.
+#include "tests/fuzz/ImageFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ImageFuzz::Run(data, size, "dga");
+    return 0;
+}

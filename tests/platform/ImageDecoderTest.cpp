@@ -1,0 +1,169 @@
+#include "platform/ImageDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Platform;
+
+namespace {
+
+// Keeps every row it is given, as 0xAARRGGBB values.
+class CRows : public IImageRowSink {
+public:
+    explicit CRows(LONG width, LONG height)
+        : m_width(width), m_pixels(std::size_t(width) * height, 0x12345678) {}
+    void PutRow(LONG y, const BYTE* p) override {
+        ASSERT_GE(y, 0);
+        ASSERT_LT(std::size_t(y) * m_width, m_pixels.size());
+        for (LONG x = 0; x < m_width; ++x)
+            std::memcpy(&m_pixels[std::size_t(y) * m_width + x], p + 4 * x, 4);
+    }
+    DWORD At(LONG x, LONG y) const { return m_pixels[std::size_t(y) * m_width + x]; }
+
+private:
+    LONG m_width;
+    std::vector<DWORD> m_pixels;
+};
+
+std::string Le32(DWORD v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
+    return s;
+}
+
+// A bitmap file with a 40-byte info header; extra goes between it and the pixels.
+std::string Bitmap(LONG w, LONG h, int bits, DWORD compression, const std::string& extra,
+                   const std::string& pixels, DWORD coloursUsed = 0) {
+    const DWORD offset = 54 + DWORD(extra.size());
+    return "BM" + Le32(offset + DWORD(pixels.size())) + Le32(0) + Le32(offset) + Le32(40) +
+           Le32(DWORD(w)) + Le32(DWORD(h)) + std::string{1, 0, char(bits), 0} + Le32(compression) +
+           Le32(DWORD(pixels.size())) + Le32(0) + Le32(0) + Le32(coloursUsed) + Le32(0) + extra +
+           pixels;
+}
+
+const BYTE* Bytes(const std::string& s) {
+    return reinterpret_cast<const BYTE*>(s.data());
+}
+
+int Decode(const std::string& file, CRows& rows) {
+    const ImageDecoder* d = FindPictureDecoder(Bytes(file), file.size());
+    if (!d) return -100;
+    return d->GetPicture(Bytes(file), file.size(), rows);
+}
+
+TEST(ImageDecoder, ChoiceByLeadingBytesAndByExtension) {
+    const std::string bmp = Bitmap(1, 1, 24, 0, "", std::string(4, '\0'));
+    struct Case {
+        std::string bytes;
+        const char* decoder; // null: none
+    } cases[] = {
+        {bmp, "bmp"},
+        {bmp.substr(0, 53), nullptr},
+        {"\xFF\xD8\xFF\xE0", "jpeg"},
+        {"GIF87a", "gif"},
+        {"GIF89a", "gif"},
+        {"GIF90a", nullptr},
+        {"\x89PNG\r\n\x1A\n", nullptr}, // PNG goes by extension
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const ImageDecoder* d = FindPictureDecoder(Bytes(c.bytes), c.bytes.size());
+        if (c.decoder) {
+            ASSERT_NE(d, nullptr) << c.decoder;
+            EXPECT_STREQ(d->name, c.decoder);
+        } else {
+            EXPECT_EQ(d, nullptr);
+        }
+    }
+    ASSERT_NE(FindImageDecoder("png"), nullptr);
+    EXPECT_STREQ(FindImageDecoder("png")->name, "png");
+    for (const char* other : {"PNG", "bmp", "spi", "", "png.so"})
+        EXPECT_EQ(FindImageDecoder(other), nullptr) << other;
+}
+
+TEST(ImageDecoder, BitFieldMasksOfAnyWidth) {
+    // 32 bits, 10-10-10 masks: 0x3FF red becomes 255; 16 bits, 4-4-4 masks widen by shifting.
+    const std::string masks1010 = Le32(0x3FF00000) + Le32(0x000FFC00) + Le32(0x000003FF);
+    const std::string wide =
+        Bitmap(2, 1, 32, 3, masks1010, Le32(0x3FF00000 | (0x200 << 10) | 0x001) + Le32(0xC0000000));
+    CRows a(2, 1);
+    ASSERT_EQ(Decode(wide, a), 0);
+    EXPECT_EQ(a.At(0, 0), 0xFFFF8000u);
+    EXPECT_EQ(a.At(1, 0), 0xFF000000u); // bits outside every mask are ignored
+    const std::string masks444 = Le32(0x0F00) + Le32(0x00F0) + Le32(0x000F);
+    const std::string narrow = Bitmap(1, 1, 16, 3, masks444, std::string("\x5A\xF3\0\0", 4));
+    CRows b(1, 1);
+    ASSERT_EQ(Decode(narrow, b), 0);
+    EXPECT_EQ(b.At(0, 0), 0xFF3050A0u);
+}
+
+TEST(ImageDecoder, RunLengthDeltasAndOverruns) {
+    // 4 x 3, 8 bits, palette 0 black, 1 red, 2 green. Bottom row: 2 x red, then a delta of
+    // (1, 1) lands at x 3 of the middle row: one green; the end of picture leaves the rest 0.
+    const std::string palette = Le32(0) + Le32(0xFF0000) + Le32(0x00FF00);
+    const std::string good = std::string("\x02\x01\x00\x02\x01\x01\x01\x02\x00\x01", 10);
+    CRows rows(4, 3);
+    ASSERT_EQ(Decode(Bitmap(4, 3, 8, 1, palette, good, 3), rows), 0);
+    const DWORD R = 0xFFFF0000, G = 0xFF00FF00, K = 0xFF000000;
+    const DWORD want[3][4] = {{K, K, K, K}, {K, K, K, G}, {R, R, K, K}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
+
+    const std::string bad[] = {
+        std::string("\x05\x01\x00\x01", 4),         // a run longer than the row
+        std::string("\x00\x02\x09\x00\x00\x01", 6), // a delta off the row
+        std::string("\x00\x02\x00\x09\x00\x01", 6), // a delta off the picture
+        std::string("\x00\x05\x01\x01", 4),         // a literal cut short
+        std::string("\x02\x01", 2),                 // no end of picture
+    };
+    for (const std::string& b : bad) {
+        CRows r(4, 3);
+        EXPECT_NE(Decode(Bitmap(4, 3, 8, 1, palette, b, 3), r), 0);
+    }
+}
+
+// A GIF in memory.
+int WriteMemory(GifFileType* gif, const GifByteType* data, int n) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), n);
+    return n;
+}
+
+TEST(ImageDecoder, GifFramePlacedOnTheScreenWithTransparency) {
+    // Screen 4 x 3; a 2 x 2 frame at (1, 1) with indices 1 2 / 3 1, index 3 transparent.
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, WriteMemory, &error);
+    ASSERT_NE(gif, nullptr);
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(gif, true);
+    ASSERT_NE(EGifPutScreenDesc(gif, 4, 3, 2, 0, map), GIF_ERROR);
+    const GifByteType gcb[4] = {1, 0, 0, 3};
+    ASSERT_NE(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gcb), GIF_ERROR);
+    ASSERT_NE(EGifPutImageDesc(gif, 1, 1, 2, 2, false, nullptr), GIF_ERROR);
+    GifPixelType l1[2] = {1, 2}, l2[2] = {3, 1};
+    ASSERT_NE(EGifPutLine(gif, l1, 2), GIF_ERROR);
+    ASSERT_NE(EGifPutLine(gif, l2, 2), GIF_ERROR);
+    GifFreeMapObject(map);
+    ASSERT_NE(EGifCloseFile(gif, &error), GIF_ERROR);
+
+    const ImageDecoder* d = FindPictureDecoder(Bytes(out), out.size());
+    ASSERT_NE(d, nullptr);
+    ImageInfo info;
+    ASSERT_EQ(d->GetPictureInfo(Bytes(out), out.size(), info), 0);
+    EXPECT_EQ(info.width, 4);
+    EXPECT_EQ(info.height, 3);
+    CRows rows(4, 3);
+    ASSERT_EQ(d->GetPicture(Bytes(out), out.size(), rows), 0);
+    const DWORD R = 0xFFFF0000, G = 0xFF00FF00, O = 0;
+    const DWORD want[3][4] = {{O, O, O, O}, {O, R, G, O}, {O, O, R, O}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
+}
+
+} // namespace
