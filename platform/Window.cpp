@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -24,6 +25,11 @@ struct PlatformWindow {
     bool minimized = false;
     bool focused = false;
     std::deque<MSG> queue;
+    // Presenting: a renderer and one streaming XRGB8888 texture of the picture's size.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
 };
 
 namespace {
@@ -184,6 +190,8 @@ bool DestroyWindow(HWND hwnd) {
     std::lock_guard guard(g_lock);
     for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
         if (it->get() != hwnd) continue;
+        if ((*it)->texture) SDL_DestroyTexture((*it)->texture);
+        if ((*it)->renderer) SDL_DestroyRenderer((*it)->renderer);
         SDL_DestroyWindow((*it)->sdl);
         g_windows.erase(it);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -450,23 +458,100 @@ RECT FitPicture(int pictureWidth, int pictureHeight, int clientWidth, int client
     return RECT{left, top, left + static_cast<LONG>(w), top + static_cast<LONG>(h)};
 }
 
-bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pitch) {
+namespace {
+
+// Makes the window's renderer and a texture of width x height when missing; false when SDL
+// cannot. fresh is set when the texture is new (its contents undefined).
+bool PrepareTexture(PlatformWindow* w, int width, int height, bool* fresh) {
+    *fresh = false;
+    if (!w->renderer) {
+        // The software renderer draws into the window as it is; an accelerated one could
+        // make SDL re-create the window (a new X window id) to suit its context.
+        w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
+        if (!w->renderer) return false;
+    }
+    if (!w->texture || w->textureWidth != width || w->textureHeight != height) {
+        if (w->texture) SDL_DestroyTexture(w->texture);
+        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+        w->textureWidth = w->texture ? width : 0;
+        w->textureHeight = w->texture ? height : 0;
+        *fresh = true;
+        if (!w->texture) return false;
+    }
+    return true;
+}
+
+// Clears the output to black and copies the texture, fitted, into it.
+bool DrawTexture(PlatformWindow* w) {
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(w->renderer, &ow, &oh) != 0) return false;
+    RECT fit = FitPicture(w->textureWidth, w->textureHeight, ow, oh);
+    SDL_Rect dst{fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top};
+    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+    if (dst.w != ow || dst.h != oh) SDL_RenderClear(w->renderer);
+    return SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst) == 0;
+}
+
+} // namespace
+
+bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pitch,
+                    const RECT* update) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w || !pixels || width <= 0 || height <= 0 || pitch < width * 4) return false;
+    bool fresh = false;
+    if (!PrepareTexture(w, width, height, &fresh)) return false;
+    SDL_Rect part{0, 0, width, height};
+    if (update && !fresh) {
+        RECT r{std::max<LONG>(update->left, 0), std::max<LONG>(update->top, 0),
+               std::min<LONG>(update->right, width), std::min<LONG>(update->bottom, height)};
+        if (IsRectEmpty(r)) return true;
+        part = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    const auto* start =
+        static_cast<const std::uint8_t*>(pixels) + std::ptrdiff_t(part.y) * pitch + part.x * 4;
+    if (SDL_UpdateTexture(w->texture, &part, start, pitch) != 0) return false;
+    if (!DrawTexture(w)) return false;
+    SDL_RenderPresent(w->renderer);
+    return true;
+}
+
+bool ReadPresentedPicture(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width,
+                          int& height) {
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (!w || !w->renderer || !w->texture) return false;
+    if (SDL_GetRendererOutputSize(w->renderer, &width, &height) != 0) return false;
+    // Draws the texture once more and reads the result before it is shown.
+    if (!DrawTexture(w)) return false;
+    pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    return SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                                width * 4) == 0;
+}
+
+bool SetWindowIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
     if (!w || !pixels || width <= 0 || height <= 0) return false;
-    SDL_Surface* target = SDL_GetWindowSurface(w->sdl);
-    if (!target) return false;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<void*>(pixels), width, height, 32, pitch, SDL_PIXELFORMAT_RGB888);
-    if (!source) return false;
-    RECT fit = FitPicture(width, height, target->w, target->h);
-    SDL_Rect dst{fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top};
-    // Black bars only where the fitted picture leaves some of the client uncovered.
-    if (dst.w != target->w || dst.h != target->h)
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    bool ok =
-        (dst.w == width && dst.h == height ? SDL_BlitSurface(source, nullptr, target, &dst)
-                                           : SDL_BlitScaled(source, nullptr, target, &dst)) == 0;
-    SDL_FreeSurface(source);
-    return ok && SDL_UpdateWindowSurface(w->sdl) == 0;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4,
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return false;
+    SDL_SetWindowIcon(w->sdl, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+bool SetWindowIconBmp(HWND hwnd, const void* data, std::size_t size) {
+    if (!data || size == 0 || size > 0x7FFFFFFF) return false;
+    SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!stream) return false;
+    SDL_Surface* icon = SDL_LoadBMP_RW(stream, 1);
+    if (!icon) return false;
+    std::lock_guard guard(g_lock);
+    PlatformWindow* w = Find(hwnd);
+    if (w) SDL_SetWindowIcon(w->sdl, icon);
+    SDL_FreeSurface(icon);
+    return w != nullptr;
 }

@@ -8,8 +8,10 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PlatformWindow;
 using HWND = PlatformWindow*;
@@ -132,6 +134,15 @@ void ActivateThreadWindows();
 // the rest of the area is black bars.
 RECT FitPicture(int pictureWidth, int pictureHeight, int clientWidth, int clientHeight);
 // Shows a picture of 32-bit XRGB pixels in the whole client area of the window (fitted as
-// above: 1:1 in a window of the picture's size, scaled and letterboxed in full screen).
-// Call it on the window's thread.
-bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pitch);
+// above: 1:1 in a window of the picture's size, scaled and letterboxed in full screen),
+// through the window's renderer and one streaming texture. update names the part of the
+// picture that changed (null: all of it). Call it on the window's thread.
+bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pitch,
+                    const RECT* update = nullptr);
+// Reads back what the window shows (the texture drawn as presented) as XRGB pixels of the
+// renderer's output size; false before the first present.
+bool ReadPresentedPicture(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width,
+                          int& height);
+// Sets the window's icon from ARGB pixels, or from a bitmap file's bytes.
+bool SetWindowIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height);
+bool SetWindowIconBmp(HWND hwnd, const void* data, std::size_t size);

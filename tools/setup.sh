@@ -9,7 +9,7 @@ packages=(
     libpng-dev libjpeg-dev libgif-dev libvorbis-dev libmpg123-dev
     libpixman-1-dev liblua5.4-dev
     clang libclang-rt-14-dev
-    xvfb x11-utils xdotool
+    xvfb x11-utils x11-apps xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,10 @@
+#include "engine/sound/SoundFactory.h"
+
+namespace Tamberlo {
+
+CThreadLocalRefPtr<ISoundFactory>& GetSoundFactoryHolder() {
+    static CThreadLocalRefPtr<ISoundFactory> holder;
+    return holder;
+}
+
+} // namespace Tamberlo

@@ -1,0 +1,209 @@
+#include "engine/sound/SoundCache.h"
+
+#include "engine/sound/NullSound.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Tamberlo;
+
+namespace {
+
+// A sound that records what it is asked; it plays until stopped.
+class CFakeSound : public CNullSound {
+public:
+    int Load(const std::string& name) override {
+        file = name;
+        return name.find("broken") != std::string::npos ? 3 : 0;
+    }
+    int Play() override {
+        ++plays;
+        playing = true;
+        return 0;
+    }
+    int Stop() override {
+        ++stops;
+        playing = false;
+        return 0;
+    }
+    bool IsPlay() override { return playing; }
+    int GetType() override { return 99; }
+    std::string file;
+    int plays = 0, stops = 0;
+    bool playing = false;
+};
+
+class CFakeFactory : public ISoundFactory {
+public:
+    DTL::CRefPtr<ISound> CreateSound(const std::string& name) override {
+        ++made;
+        auto* sound = new CFakeSound;
+        sound->Load(name);
+        return DTL::CRefPtr<ISound>(sound);
+    }
+    int made = 0;
+};
+
+class SoundCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_factory = DTL::CRefPtr<CFakeFactory>(new CFakeFactory);
+        m_cache.SetSoundFactory(DTL::CRefPtr<ISoundFactory>(m_factory));
+        for (int id : {1, 2, 3}) Add(id, "se" + std::to_string(id) + ".wav");
+    }
+    // Through a one-line numbered list file, as the game reads its sound list.
+    void Add(int id, const std::string& name) {
+        std::string list = m_dir.Write("list.txt", name + ", " + std::to_string(id) + "\r\n");
+        ASSERT_EQ(m_cache.LoadListFile(list, true), 0);
+    }
+    CFakeSound* Sound(int id) { return dynamic_cast<CFakeSound*>(m_cache.Get(id).Get()); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) m_cache.OnFrame();
+    }
+
+    CTempDir m_dir;
+    DTL::CRefPtr<CFakeFactory> m_factory;
+    CSoundCache m_cache;
+};
+
+TEST_F(SoundCache, RequestStartsOnTheNextFrameAndAtMostOnceEveryFiveSteps) {
+    m_cache.Play(3);
+    m_cache.Play(3);
+    CFakeSound* sound = Sound(3);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->plays, 0) << "not before the frame step";
+    Frames(1);
+    EXPECT_EQ(sound->plays, 1);
+    m_cache.Play(3); // within the guard: ignored
+    Frames(4);
+    EXPECT_EQ(sound->plays, 1);
+    m_cache.Play(3);
+    Frames(1);
+    EXPECT_EQ(sound->plays, 2);
+    EXPECT_EQ(m_factory->made, 1) << "one sound per id";
+    EXPECT_EQ(sound->file, "se3.wav");
+}
+
+TEST_F(SoundCache, LoopFlagFollowsTheRequest) {
+    m_cache.PlayLoop(1);
+    EXPECT_TRUE(Sound(1)->IsLoopPlay());
+    m_cache.Play(1);
+    EXPECT_FALSE(Sound(1)->IsLoopPlay());
+}
+
+TEST_F(SoundCache, PlayIfStoppedSkipsAPlayingSoundButClearsItsLoop) {
+    m_cache.PlayLoop(2);
+    Frames(5);
+    CFakeSound* sound = Sound(2);
+    ASSERT_TRUE(sound->playing);
+    ASSERT_TRUE(sound->IsLoopPlay());
+    m_cache.PlayIfStopped(2);
+    EXPECT_FALSE(sound->IsLoopPlay());
+    Frames(5);
+    EXPECT_EQ(sound->plays, 1);
+    sound->Stop();
+    m_cache.PlayLoopIfStopped(2);
+    EXPECT_TRUE(sound->IsLoopPlay());
+    Frames(1);
+    EXPECT_EQ(sound->plays, 2);
+}
+
+TEST_F(SoundCache, StopAllStopsEverythingAndStartsNothingThatStep) {
+    m_cache.Play(1);
+    m_cache.Play(2);
+    Frames(1);
+    ASSERT_TRUE(Sound(1)->playing);
+    ASSERT_TRUE(Sound(2)->playing);
+    Frames(4);
+    m_cache.Play(3);
+    m_cache.RequestStopAll();
+    Frames(1);
+    EXPECT_FALSE(Sound(1)->playing);
+    EXPECT_FALSE(Sound(2)->playing);
+    EXPECT_EQ(Sound(3)->plays, 0);
+    EXPECT_FALSE(m_cache.IsStopAllRequested());
+    Frames(1);
+    EXPECT_EQ(Sound(3)->plays, 1) << "the request waits for the next step";
+}
+
+TEST_F(SoundCache, StopAndIsPlayOnlyForLoadedIds) {
+    EXPECT_FALSE(m_cache.IsPlay(1));
+    EXPECT_EQ(m_factory->made, 0) << "asking did not load the sound";
+    m_cache.Stop(1);
+    EXPECT_EQ(m_factory->made, 0);
+    m_cache.Play(1);
+    Frames(1);
+    EXPECT_TRUE(m_cache.IsPlay(1));
+    m_cache.Stop(1);
+    EXPECT_FALSE(m_cache.IsPlay(1));
+}
+
+TEST_F(SoundCache, SuspendedCacheIgnoresRequestsAndFrames) {
+    m_cache.SetSuspended(true);
+    m_cache.Play(1);
+    Frames(2);
+    m_cache.SetSuspended(false);
+    Frames(2);
+    EXPECT_EQ(Sound(1)->plays, 0);
+}
+
+TEST_F(SoundCache, UnknownIdsAndFailuresGiveNullSounds) {
+    DTL::CRefPtr<ISound> unknown = m_cache.Get(42);
+    EXPECT_EQ(unknown->GetType(), 0);
+    EXPECT_NE(m_cache.Get(42).Get(), unknown.Get()) << "a fresh null sound each time";
+    m_cache.Play(42);
+    m_cache.Stop(42);
+    Frames(1);
+
+    Add(7, "broken.wav");
+    EXPECT_NE(m_cache.Load(7), 0);
+    EXPECT_EQ(m_cache.Get(7)->GetType(), 0);
+
+    CSoundCache bare;
+    ResourceEntryPtr entry(new SResourceEntry{{}, "a.wav"});
+    bare.SetEntry(1, entry);
+    EXPECT_EQ(bare.Load(1), -1) << "no factory";
+    EXPECT_EQ(bare.Get(1)->GetType(), 0);
+}
+
+TEST(NullSound, AcceptsEverythingAndPlaysNothing) {
+    CNullSound sound;
+    EXPECT_EQ(sound.Load("x.wav"), 0);
+    EXPECT_EQ(sound.Play(), 0);
+    EXPECT_FALSE(sound.IsPlay());
+    EXPECT_FALSE(sound.IsLoopPlay());
+    EXPECT_EQ(sound.SetLoopPlay(true), 0);
+    EXPECT_TRUE(sound.IsLoopPlay());
+    EXPECT_EQ(sound.SetCurrentPos(10), -1);
+    EXPECT_EQ(sound.GetCurrentPos(), -1);
+    EXPECT_EQ(sound.GetLength(), -1);
+    EXPECT_EQ(sound.SetVolume(0), -1);
+    EXPECT_EQ(sound.GetVolume(), -10000);
+    EXPECT_EQ(sound.GetType(), 0);
+    EXPECT_EQ(sound.GetFileName(), "");
+}
+
+TEST(SoundTime, ConversionsBothWays) {
+    CNullSound sound;
+    int h = -1, m = -1, s = -1, ms = -1;
+    EXPECT_EQ(sound.ConvertFromMSec(3723004, h, m, s, ms), 0);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(m, 2);
+    EXPECT_EQ(s, 3);
+    EXPECT_EQ(ms, 4);
+    EXPECT_EQ(sound.ConvertFromMSec(-1, h, m, s, ms), -1);
+    int total = 5;
+    EXPECT_EQ(sound.ConvertToMSec(total, 1, 2, 3, 4), 0);
+    EXPECT_EQ(total, 3723004);
+    total = 5;
+    EXPECT_EQ(sound.ConvertToMSec(total, 0, -1, 0, 0), -1);
+    EXPECT_EQ(total, 5);
+    EXPECT_EQ(sound.ConvertToMSec(total, 1000, 0, 0, 0), -1) << "beyond an int";
+    EXPECT_EQ(total, 5);
+}
+
+} // namespace
