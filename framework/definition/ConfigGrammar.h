@@ -24,10 +24,10 @@ struct CConfigGrammar : public boost::spirit::classic::grammar<CConfigGrammar> {
                 if (reader->ResolveSrc(v, path)) table->SetEntrySrc(path);
             };
             auto end = [table](const char*, const char*) { table->EndEntry(); };
-            entry = Lit(f, "<confinfo") >> Lit(f, "id=\"") >> Text(f)[id] >>
-                    Lit(f, "src=\"") >> Text(f)[src] >> Lit(f, "/>")[end];
-            config = XmlDeclaration(f) >> Lit(f, "<config>")[begin] >> *entry >>
-                     Lit(f, "</config>");
+            entry = Lit(f, "<confinfo") >> Lit(f, "id=\"") >> Text(f)[id] >> Lit(f, "src=\"") >>
+                    Text(f)[src] >> Lit(f, "/>")[end];
+            config =
+                XmlDeclaration(f) >> Lit(f, "<config>")[begin] >> *entry >> Lit(f, "</config>");
         }
         const boost::spirit::classic::rule<ScannerT>& start() const { return config; }
 

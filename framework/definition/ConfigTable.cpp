@@ -11,10 +11,10 @@ namespace Brim::Movie {
 int CConfigTable::Load(const std::string& file) {
     CDefinitionText text;
     if (text.Read(file) != 0) return kLoadUnreadable;
-    return LoadText(text);
+    return ReadConfigText(text);
 }
 
-int CConfigTable::LoadText(const CDefinitionText& text) {
+int CConfigTable::ReadConfigText(const CDefinitionText& text) {
     CDefinitionReader reader(text);
     const bool read = reader.Run(CConfigGrammar(*this, reader));
     m_seen.clear();

@@ -22,7 +22,7 @@ public:
     // keep theirs.
     int Load(const std::string& file);
     // The same for a text already read.
-    int LoadText(const CDefinitionText& text);
+    int ReadConfigText(const CDefinitionText& text);
     // The id's path, empty for an unknown id or one without a path.
     std::string GetConfigSrc(const std::string& id) const;
     // Every id with its path (empty when it has none), in id order.

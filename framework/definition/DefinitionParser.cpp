@@ -54,14 +54,15 @@ void CDefinitionReader::ReportInclude(const STextValue& value, int code) const {
         Report(value.at, "\"" + value.text + "\" is nested deeper than " +
                              std::to_string(CIncludeStack::kMaxDepth) + " files");
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void CDefinitionReader::ReportSyntaxError() const {
     const char* at = m_failure.GetPosition() ? m_failure.GetPosition() : m_text.Begin();
-    std::string message = "expected " + (m_failure.GetPosition() ? m_failure.Describe()
-                                                                 : std::string("more text"));
+    std::string message =
+        "expected " + (m_failure.GetPosition() ? m_failure.Describe() : std::string("more text"));
     if (at == m_text.End()) message += " at the end of the file";
     Report(at, message);
 }

@@ -2,6 +2,13 @@
 // text, integer and truth values, the XML declaration, keyword tables), the record of the
 // furthest point where the grammar could not go on, and the reader base that runs a grammar
 // over a file's text and reports "file:line:column: expected ..." to the failure sink.
+//
+// A dialect is a Spirit classic grammar that holds its store and its CDefinitionReader and
+// builds its rules from Lit, Text, Integer, XmlDeclaration and keyword tables, all named in the
+// reader's failure record, with actions that store as they match; CDefinitionReader::Run runs
+// it. Where an element has two forms and actions would run before the form is known, commit
+// to one form by lookahead (eps_p(...)) so that the element makes one record. Grammars keep
+// per-object definitions in unlocked statics of the library: one thread reads at a time.
 #pragma once
 
 #include "framework/definition/DefinitionText.h"
@@ -102,8 +109,7 @@ public:
         if (scan.first == scan.last) return scan.no_match();
         ++scan.first;
         return scan.create_match(static_cast<std::size_t>(scan.first - start),
-                                 STextValue{std::string(first, last), first}, start,
-                                 scan.first);
+                                 STextValue{std::string(first, last), first}, start, scan.first);
     }
 };
 
@@ -128,8 +134,8 @@ inline CNamed<sc::strlit<const char*>> Lit(CParseFailure& failure, const char* t
 // "<?xml", any bytes, the first "?>".
 inline auto XmlDeclaration(CParseFailure& failure) {
     using namespace sc;
-    return CNamed(lexeme_d[str_p("<?xml") >> *(anychar_p - str_p("?>")) >> str_p("?>")],
-                  failure, "<?xml", true);
+    return CNamed(lexeme_d[str_p("<?xml") >> *(anychar_p - str_p("?>")) >> str_p("?>")], failure,
+                  "<?xml", true);
 }
 
 // A text value and its closing quote; the action gets the value.
@@ -157,8 +163,8 @@ public:
     // Parses the text from its start with the skip rule; what follows a complete match is not
     // read. False, after reporting the furthest failure, when the grammar did not match.
     template <class GrammarT> bool Run(const GrammarT& grammar) {
-        auto info = boost::spirit::classic::parse(m_text.Begin(), m_text.End(), grammar,
-                                                  CSkipGrammar());
+        const CSkipGrammar skip(CSkipGrammar::FindLastClose(m_text.Begin(), m_text.End()));
+        auto info = boost::spirit::classic::parse(m_text.Begin(), m_text.End(), grammar, skip);
         if (info.hit) return true;
         ReportSyntaxError();
         return false;

@@ -36,10 +36,14 @@ CDefinitionPath::EResult CDefinitionPath::Resolve(const std::string& src, std::s
 
 const char* CDefinitionPath::Describe(EResult result) {
     switch (result) {
-    case kAbsolute: return "an absolute name";
-    case kMemoryBlock: return "a name beginning with '!'";
-    case kOutside: return "a name that climbs out of the data tree";
-    default: return "a name";
+    case kAbsolute:
+        return "an absolute name";
+    case kMemoryBlock:
+        return "a name beginning with '!'";
+    case kOutside:
+        return "a name that climbs out of the data tree";
+    default:
+        return "a name";
     }
 }
 

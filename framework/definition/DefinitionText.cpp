@@ -43,8 +43,7 @@ void CDefinitionText::Locate(std::size_t offset, int& line, int& column) const {
            static_cast<int>(std::count(m_text.begin(), m_text.begin() + offset, '\n'));
     column = 1;
     for (std::size_t i = lineStart; i < offset; ++i, ++column) {
-        if (Platform::IsSjisLeadByte(static_cast<unsigned char>(m_text[i])) && i + 1 < offset)
-            ++i;
+        if (Platform::IsSjisLeadByte(static_cast<unsigned char>(m_text[i])) && i + 1 < offset) ++i;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "framework/definition/IncludeStack.h"
 
+#include "framework/definition/DefinitionParser.h"
 #include "framework/definition/DefinitionPath.h"
+#include "framework/definition/DefinitionText.h"
 
 #include <algorithm>
 
@@ -16,6 +18,16 @@ CIncludeStack::EEnter CIncludeStack::Enter(const std::string& file) {
 
 void CIncludeStack::Leave() {
     if (!m_files.empty()) m_files.pop_back();
+}
+
+int CIncludeStack::Read(const std::string& file,
+                        const std::function<int(const CDefinitionText&)>& parse) {
+    CScope scope(*this, file);
+    if (scope.GetResult() == kCycle) return kLoadCycle;
+    if (scope.GetResult() == kTooDeep) return kLoadTooDeep;
+    CDefinitionText text;
+    if (text.Read(file) != 0) return kLoadUnreadable;
+    return parse(text);
 }
 
 } // namespace Brim::Movie

@@ -2,10 +2,13 @@
 // nest too deep, are refused instead of recursing without end.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Brim::Movie {
+
+class CDefinitionText;
 
 class CIncludeStack {
 public:
@@ -16,6 +19,9 @@ public:
     // Pushes the file unless it is being read already or the stack is full.
     EEnter Enter(const std::string& file);
     void Leave();
+    // Reads the file's text while the file is on the stack and hands it to parse. Answers an
+    // ELoadResult: a cycle, too deep, unreadable, or what parse answers.
+    int Read(const std::string& file, const std::function<int(const CDefinitionText&)>& parse);
     int GetDepth() const { return static_cast<int>(m_files.size()); }
 
     // Leaves on destruction when the entry succeeded.

@@ -1,6 +1,5 @@
 #include "framework/definition/PlaneDB.h"
 
-#include "framework/definition/DefinitionText.h"
 #include "framework/definition/PlaneDefGrammar.h"
 
 namespace Brim::Movie {
@@ -10,12 +9,8 @@ CPlaneDB::~CPlaneDB() = default;
 int CPlaneDB::LoadPlaneDef(const std::string& file, const std::string& prefix, bool force) {
     // The reload flag is the cache's enabled flag.
     if (!force && !IsEnabled()) return kLoadRead;
-    CIncludeStack::CScope scope(m_reading, file);
-    if (scope.GetResult() == CIncludeStack::kCycle) return kLoadCycle;
-    if (scope.GetResult() == CIncludeStack::kTooDeep) return kLoadTooDeep;
-    CDefinitionText text;
-    if (text.Read(file) != 0) return kLoadUnreadable;
-    return ReadPlaneDefText(text, prefix);
+    return m_reading.Read(
+        file, [&](const CDefinitionText& text) { return ReadPlaneDefText(text, prefix); });
 }
 
 int CPlaneDB::Load(const std::string& file, bool force) {

@@ -15,7 +15,7 @@ struct CPlaneDefGrammar : public boost::spirit::classic::grammar<CPlaneDefGramma
 
     // Values of the element being read.
     struct SElement {
-        STextValue first; // include src, plane name
+        STextValue first;  // include src, plane name
         STextValue second; // include pre, plane src
     };
 
@@ -31,8 +31,7 @@ struct CPlaneDefGrammar : public boost::spirit::classic::grammar<CPlaneDefGramma
             auto include = [e, g](const char*, const char*) {
                 std::string file;
                 if (!g->m_reader->ResolveSrc(e->first, file)) return;
-                const int r = g->m_store->LoadPlaneDef(file, g->m_prefix + e->second.text,
-                                                         true);
+                const int r = g->m_store->LoadPlaneDef(file, g->m_prefix + e->second.text, true);
                 g->m_reader->ReportInclude(e->first, r);
             };
             auto plane = [e, g](const char*, const char*) {

@@ -1,6 +1,5 @@
 #include "framework/definition/SpriteDB.h"
 
-#include "framework/definition/DefinitionText.h"
 #include "framework/definition/SpriteDefGrammar.h"
 
 namespace Brim::Movie {
@@ -8,12 +7,8 @@ namespace Brim::Movie {
 CSpriteDB::~CSpriteDB() = default;
 
 int CSpriteDB::LoadSpriteDef(const std::string& file, const std::string& prefix) {
-    CIncludeStack::CScope scope(m_reading, file);
-    if (scope.GetResult() == CIncludeStack::kCycle) return kLoadCycle;
-    if (scope.GetResult() == CIncludeStack::kTooDeep) return kLoadTooDeep;
-    CDefinitionText text;
-    if (text.Read(file) != 0) return kLoadUnreadable;
-    return ReadSpriteDefText(text, prefix);
+    return m_reading.Read(
+        file, [&](const CDefinitionText& text) { return ReadSpriteDefText(text, prefix); });
 }
 
 int CSpriteDB::ReadSpriteDefText(const CDefinitionText& text, const std::string& prefix) {
@@ -28,8 +23,8 @@ void CSpriteDB::GetSprite(CSpriteImage& sprite, int index) {
 CSpriteImage CSpriteDB::MakeSprite(int index) {
     SSpriteDef def;
     FindSpriteDef(index, def);
-    return CSpriteImage(Get(def.plane), RECT{def.left, def.top, def.right, def.bottom},
-                        def.offsetX, def.offsetY);
+    return CSpriteImage(Get(def.plane), RECT{def.left, def.top, def.right, def.bottom}, def.offsetX,
+                        def.offsetY);
 }
 
 void CSpriteDB::AddSprite(const SSpriteDef& def, const std::string& name) {

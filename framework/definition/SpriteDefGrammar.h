@@ -35,7 +35,8 @@ struct CSpriteDefGrammar : public boost::spirit::classic::grammar<CSpriteDefGram
             auto planedef = [e, g](const char*, const char*) {
                 std::string file;
                 if (!g->m_reader->ResolveSrc(e->src, file)) return;
-                g->m_reader->ReportInclude(e->src, g->m_store->LoadPlaneDef(file, g->m_prefix, true));
+                g->m_reader->ReportInclude(e->src,
+                                           g->m_store->LoadPlaneDef(file, g->m_prefix, true));
             };
             auto include = [e, g](const char*, const char*) {
                 std::string file;

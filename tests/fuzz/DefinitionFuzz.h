@@ -4,10 +4,12 @@
 
 #include "engine/base/File.h"
 #include "framework/definition/DefinitionText.h"
+#include "framework/definition/NameMap.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace DefinitionFuzz {
 
@@ -23,6 +25,17 @@ inline Brim::Movie::CDefinitionText MakeText(const uint8_t* data, size_t size) {
     text.Locate(text.GetText().size(), line, column);
     if (line < 1 || column < 1) std::abort();
     return text;
+}
+
+// Every number of the map is below its count and no two names share one; check(name, number)
+// may look further.
+template <class CheckT> void CheckDense(const Brim::Movie::CNameMap& names, const CheckT& check) {
+    std::vector<bool> used(names.GetCount(), false);
+    for (const auto& [name, number] : names.GetMap()) {
+        if (number < 0 || number >= names.GetCount() || used[number]) std::abort();
+        used[number] = true;
+        check(name, number);
+    }
 }
 
 } // namespace DefinitionFuzz

@@ -1,20 +1,14 @@
 // Plane definition files: any input reads without harm and leaves dense plane indexes.
-#include "tests/fuzz/DefinitionFuzz.h"
 #include "framework/definition/PlaneDB.h"
-
-#include <vector>
+#include "tests/fuzz/DefinitionFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto text = DefinitionFuzz::MakeText(data, size);
     Brim::Movie::CPlaneDB db;
     db.ReadPlaneDefText(text, "p");
-    const auto& names = db.GetPlaneNames();
-    std::vector<bool> used(names.GetCount(), false);
-    for (const auto& [name, index] : names.GetMap()) {
-        if (index < 0 || index >= names.GetCount() || used[index]) std::abort();
-        used[index] = true;
+    DefinitionFuzz::CheckDense(db.GetPlaneNames(), [&db](const std::string&, int index) {
         Tamberlo::ResourceEntryPtr entry;
         if (db.FindEntry(index, entry) != 0) std::abort();
-    }
+    });
     return 0;
 }

@@ -1,23 +1,17 @@
 // Sprite definition files: any input reads without harm, sprite indexes are dense and every
 // sprite's plane is registered or -1.
-#include "tests/fuzz/DefinitionFuzz.h"
 #include "framework/definition/SpriteDB.h"
-
-#include <vector>
+#include "tests/fuzz/DefinitionFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto text = DefinitionFuzz::MakeText(data, size);
     Brim::Movie::CSpriteDB db;
     db.ReadSpriteDefText(text, "");
-    const auto& names = db.GetSpriteNames();
-    std::vector<bool> used(names.GetCount(), false);
-    for (const auto& [name, index] : names.GetMap()) {
+    DefinitionFuzz::CheckDense(db.GetSpriteNames(), [&db](const std::string&, int index) {
         Brim::Movie::SSpriteDef def;
-        if (index < 0 || index >= names.GetCount() || used[index] ||
-            !db.FindSpriteDef(index, def))
-            std::abort();
-        used[index] = true;
+        if (!db.FindSpriteDef(index, def)) std::abort();
         if (def.plane < -1 || def.plane >= db.GetPlaneNames().GetCount()) std::abort();
-    }
+    });
+    DefinitionFuzz::CheckDense(db.GetPlaneNames(), [](const std::string&, int) {});
     return 0;
 }

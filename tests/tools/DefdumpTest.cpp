@@ -50,9 +50,9 @@ TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
     for (const char* name : {"logo.bmp", "kirune.bmp", "bg.bmp", "gauge.bmp"}) {
         const std::string drawn = dir.Read(std::string("data1/image/") + name);
         EXPECT_GT(drawn.size(), 54u) << name;
-        EXPECT_EQ(TestSupport::ReadFileText(std::string(ARCBOLT_SOURCE_DIR "/data/data1/image/") +
-                                            name),
-                  drawn)
+        EXPECT_EQ(
+            TestSupport::ReadFileText(std::string(ARCBOLT_SOURCE_DIR "/data/data1/image/") + name),
+            drawn)
             << name;
     }
 }

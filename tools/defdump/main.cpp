@@ -1,7 +1,8 @@
 // defdump [DATA_DIR]: prints what the definition readers make of a data tree (default: the
 // current directory): the ids of "data1/config.xml", then every other .xml file below the
 // tree read by the reader of its dialect (planedef, spritedef, symbol), with plane indexes and
-// image files, sprite indexes and records, symbol numbers and what each symbol holds. Problems go to stderr as "file:line:column: ...".
+// image files, sprite indexes and records, symbol numbers and what each symbol holds.
+// Problems go to stderr as "file:line:column: ...".
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
@@ -180,7 +181,9 @@ void DumpFile(const std::string& file) {
         DumpSymbols(db);
         break;
     }
-    case EDialect::kUnknown: Print("(not read) " + file); break;
+    case EDialect::kUnknown:
+        Print("(not read) " + file);
+        break;
     }
 }
 

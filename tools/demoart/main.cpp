@@ -49,12 +49,12 @@ std::uint32_t Logo(int x, int y) {
 std::uint32_t Kirune(int x, int y) {
     const int frame = x / 32;
     const int fx = x % 32;
-    if (InDisc(fx, y, 16, 7, 5)) return Rgb(250, 214, 180);  // face
-    if (y < 6 && fx >= 10 && fx <= 22) return Rgb(120, 60, 30); // hair
+    if (InDisc(fx, y, 16, 7, 5)) return Rgb(250, 214, 180);                 // face
+    if (y < 6 && fx >= 10 && fx <= 22) return Rgb(120, 60, 30);             // hair
     if (y >= 12 && y < 22 && fx >= 11 && fx <= 21) return Rgb(200, 40, 60); // coat
-    const int step = (frame % 2 == 0 ? 2 : -2) * (frame < 2 ? 1 : -1);
-    if (y >= 22 && y < 31 && (fx == 13 + step || fx == 14 + step || fx == 18 - step ||
-                              fx == 19 - step))
+    const int step = frame % 2 == 0 ? 1 : -2; // legs near, then wide apart
+    if (y >= 22 && y < 31 &&
+        (fx == 13 + step || fx == 14 + step || fx == 18 - step || fx == 19 - step))
         return Rgb(40, 40, 60); // legs
     return kKey;
 }

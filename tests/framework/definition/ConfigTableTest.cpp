@@ -32,9 +32,9 @@ TEST_F(ConfigTableTest, IdsGiveThePathsOfTheirEntriesExactlyAsWritten) {
     EXPECT_EQ(table.GetConfigSrc("one"), "") << "ids are case-sensitive";
     EXPECT_EQ(table.GetConfigSrc("FOUR"), "");
     using Pair = std::pair<std::string, std::string>;
-    EXPECT_EQ(table.GetEntries(), (std::vector<Pair>{{"ONE", "a/one.xml"},
-                                                     {"THREE", "three.xtal"},
-                                                     {"TWO", "data1/two.xml"}}));
+    EXPECT_EQ(table.GetEntries(),
+              (std::vector<Pair>{
+                  {"ONE", "a/one.xml"}, {"THREE", "three.xtal"}, {"TWO", "data1/two.xml"}}));
     EXPECT_EQ(AllMessages(), "");
 }
 
@@ -45,10 +45,8 @@ TEST_F(ConfigTableTest, AReadThatStopsEarlyKeepsWhatWasStoredBeforeTheBreak) {
     } cases[] = {
         {Index(Entry("A", "a")).substr(kDecl.size()), "", ""}, // no declaration
         {kDecl + "<config >" + Entry("A", "a"), "", ""},
-        {kDecl + "<config>" + Entry("A", "a") + "<confinfo id=\"B\"/>" + Entry("C", "c"), "a",
-         ""},
-        {kDecl + "<config><confinfo id=\"A\" src=\"a\"><confinfo id=\"B\" src=\"b\"/>", "a",
-         ""},
+        {kDecl + "<config>" + Entry("A", "a") + "<confinfo id=\"B\"/>" + Entry("C", "c"), "a", ""},
+        {kDecl + "<config><confinfo id=\"A\" src=\"a\"><confinfo id=\"B\" src=\"b\"/>", "a", ""},
         {kDecl + "<config><confinfo src=\"a\" id=\"A\"/>", "", ""},
     };
     for (const auto& c : cases) {

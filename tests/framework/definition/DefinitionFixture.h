@@ -3,6 +3,9 @@
 #pragma once
 
 #include "engine/base/File.h"
+#include "engine/graphics/FastDraw.h"
+#include "engine/graphics/FastPlane.h"
+#include "engine/graphics/PlaneFactory.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -10,6 +13,21 @@
 
 #include <string>
 #include <vector>
+
+// The calling thread's screen for the life of the object, so that planes can load pictures.
+// Declared before the stores, it goes after them.
+class CTestScreen {
+public:
+    CTestScreen() : m_screen(Tamberlo::CreateFastDrawForThread()) {
+        m_screen->ChangeDisplay(false, 32, 24, 32);
+    }
+    ~CTestScreen() { m_screen.Release(); }
+    CTestScreen(const CTestScreen&) = delete;
+    CTestScreen& operator=(const CTestScreen&) = delete;
+
+private:
+    Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;
+};
 
 class DefinitionFixture : public ::testing::Test {
 protected:
@@ -21,6 +39,13 @@ protected:
     void TearDown() override { Tamberlo::CFile::SetLaunchDir(m_oldLaunch); }
 
     void Put(const std::string& name, const std::string& bytes) { m_dir.Write(name, bytes); }
+    // Writes a picture of w x h pixels as the named bitmap file.
+    void PutPicture(const std::string& name, LONG w, LONG h) {
+        Put(name, "");
+        Tamberlo::CFastPlane picture;
+        ASSERT_EQ(picture.CreateMemorySurface(w, h, Tamberlo::SURFACE_XRGB8888), 0);
+        ASSERT_EQ(picture.SaveBitmap(m_dir.Path(name)), 0);
+    }
     std::vector<std::string> Messages() const { return m_log.Messages(); }
     std::string AllMessages() const {
         std::string all;

@@ -1,7 +1,7 @@
 // The tokens every dialect shares, read through the config index reader, and the keyword and
 // truth tables on their own.
-#include "framework/definition/ConfigTable.h"
 #include "framework/definition/DefinitionParser.h"
+#include "framework/definition/ConfigTable.h"
 
 #include "DefinitionFixture.h"
 
@@ -20,7 +20,7 @@ protected:
     int Load(CConfigTable& table, const std::string& body) {
         CDefinitionText text;
         text.Assign("c.xml", body);
-        return table.LoadText(text);
+        return table.ReadConfigText(text);
     }
 };
 
@@ -42,9 +42,9 @@ TEST_F(DefinitionParserTest, TextValuesKeepWhatStandsBetweenTheirFirstAndLastByt
     };
     for (const auto& c : cases) {
         CConfigTable table;
-        EXPECT_EQ(Load(table, kDecl + std::string("<config>") + Entry("ID", c.written) +
-                                  "</config>"),
-                  kLoadRead)
+        EXPECT_EQ(
+            Load(table, kDecl + std::string("<config>") + Entry("ID", c.written) + "</config>"),
+            kLoadRead)
             << c.written;
         EXPECT_EQ(table.GetConfigSrc("ID"), c.value) << c.written;
     }
@@ -67,6 +67,7 @@ TEST_F(DefinitionParserTest, WhitespaceAndCommentsStandBetweenTokensOnly) {
         {"<Config>" + Entry("A", "x") + "</config>", false},
         {"<config><!-- <!-- inner --> rest -->" + Entry("A", "x") + "</config>", false},
         {"<config><!-- never closed " + Entry("A", "x") + "</config>", false},
+        {"<config><!-- a -->" + Entry("A", "x") + "<!-- open </config>", false, "x"},
     };
     for (const auto& c : cases) {
         CConfigTable table;
@@ -77,8 +78,8 @@ TEST_F(DefinitionParserTest, WhitespaceAndCommentsStandBetweenTokensOnly) {
 
 TEST_F(DefinitionParserTest, TheTextEndsAtItsFirstNulByte) {
     CConfigTable table;
-    EXPECT_EQ(Load(table, kDecl + std::string("<config>") + Entry("A", "a") +
-                              std::string(1, '\0') + Entry("B", "b") + "</config>"),
+    EXPECT_EQ(Load(table, kDecl + std::string("<config>") + Entry("A", "a") + std::string(1, '\0') +
+                              Entry("B", "b") + "</config>"),
               kLoadSyntaxError);
     EXPECT_EQ(table.GetConfigSrc("A"), "a");
     EXPECT_EQ(table.GetConfigSrc("B"), "");
@@ -143,11 +144,16 @@ TEST(DefinitionTokens, IntegersAreSignedDecimalsThatFitThirtyTwoBits) {
         bool match;
         int value;
     } cases[] = {
-        {"+12", true, 12},          {"-0", true, 0},
-        {" 2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
-        {"3000000000", false, 0},   {"2147483648", false, 0},
-        {"12abc", false, 12},       {"- 1", false, 0},
-        {"", false, 0},             {"0x10", false, 0},
+        {"+12", true, 12},
+        {"-0", true, 0},
+        {" 2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"3000000000", false, 0},
+        {"2147483648", false, 0},
+        {"12abc", false, 12},
+        {"- 1", false, 0},
+        {"", false, 0},
+        {"0x10", false, 0},
     };
     for (const auto& c : cases) {
         int v = -99;

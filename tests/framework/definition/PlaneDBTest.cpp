@@ -1,7 +1,5 @@
 #include "framework/definition/PlaneDB.h"
 
-#include "engine/graphics/FastDraw.h"
-#include "engine/graphics/FastPlane.h"
 #include "engine/graphics/NullPlane.h"
 #include "framework/definition/DefinitionParser.h"
 
@@ -21,8 +19,7 @@ std::string Plane(const std::string& name, const std::string& src) {
     return "<plane name=\"" + name + "\" src=\"" + src + "\"/>\r\n";
 }
 std::string Include(const std::string& src, const std::string& pre = "") {
-    return "<include src=\"" + src + "\"" + (pre.empty() ? "" : " pre=\"" + pre + "\"") +
-           "/>\r\n";
+    return "<include src=\"" + src + "\"" + (pre.empty() ? "" : " pre=\"" + pre + "\"") + "/>\r\n";
 }
 
 std::string FileOf(CPlaneDB& db, int index) {
@@ -53,6 +50,7 @@ TEST_F(PlaneDBTest, SyntaxErrorsKeepWhatWasRegisteredBeforeThemAndAreReported) {
         std::string text;
         std::vector<std::string> registered;
     } cases[] = {
+        {"", {}}, // an empty file is read, and its text breaks the grammar at once
         {PlaneDef(Plane("a", "a.bmp"), false), {}},
         {PlaneDef(Plane("a", "a.bmp") + Include("i.xml") + Plane("b", "b.bmp")), {"a"}},
         {PlaneDef(Plane("a", "a.bmp") + "<plane src=\"b.bmp\" name=\"b\"/>" + Plane("c", "c")),
@@ -67,8 +65,7 @@ TEST_F(PlaneDBTest, SyntaxErrorsKeepWhatWasRegisteredBeforeThemAndAreReported) {
         TestSupport::CLogCapture log;
         CPlaneDB db;
         EXPECT_EQ(db.LoadPlaneDef("p.xml", "", false), kLoadSyntaxError) << c.text;
-        EXPECT_EQ(db.GetPlaneNames().GetCount(), static_cast<int>(c.registered.size()))
-            << c.text;
+        EXPECT_EQ(db.GetPlaneNames().GetCount(), static_cast<int>(c.registered.size())) << c.text;
         for (const auto& name : c.registered) EXPECT_GE(db.GetPlaneIndex(name), 0) << name;
         ASSERT_EQ(log.Messages().size(), 1u) << c.text;
         EXPECT_EQ(log.Messages()[0].rfind("p.xml:", 0), 0u) << log.Messages()[0];
@@ -130,8 +127,7 @@ TEST_F(PlaneDBTest, IncludeCyclesAndMissingIncludesAreReportedAndReadingGoesOn) 
     EXPECT_EQ(db.GetPlaneIndex("a"), 2);
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 3u) << AllMessages();
-    EXPECT_EQ(messages[0],
-              "self.xml:3:15: \"self.xml\" is being read already (an include cycle)");
+    EXPECT_EQ(messages[0], "self.xml:3:15: \"self.xml\" is being read already (an include cycle)");
     EXPECT_EQ(messages[1], "b.xml:3:15: \"A.XML\" is being read already (an include cycle)");
     EXPECT_EQ(messages[2], "b.xml:4:15: cannot read \"gone.xml\"");
 }
@@ -152,9 +148,9 @@ TEST_F(PlaneDBTest, IncludesNestOnlySoDeep) {
 }
 
 TEST_F(PlaneDBTest, NamesOutsideTheDataTreeAreRefused) {
-    Put("p.xml", PlaneDef(Include("../outside.xml") + Include("/tmp/x.xml") +
-                          Plane("a", "!4000,100") + Plane("b", "..\\..\\b.bmp") +
-                          Plane("c", "img/c.bmp")));
+    Put("p.xml",
+        PlaneDef(Include("../outside.xml") + Include("/tmp/x.xml") + Plane("a", "!4000,100") +
+                 Plane("b", "..\\..\\b.bmp") + Plane("c", "img/c.bmp")));
     CPlaneDB db;
     EXPECT_EQ(db.LoadPlaneDef("p.xml", "", true), kLoadRead);
     EXPECT_EQ(db.GetPlaneIndex("a"), -1);
@@ -166,38 +162,28 @@ TEST_F(PlaneDBTest, NamesOutsideTheDataTreeAreRefused) {
 // Planes are read from their image files when first asked for, keyed green; a file that
 // cannot be read gives the null plane.
 TEST_F(PlaneDBTest, ImagesLoadOnFirstUseAndARegistrationAgainReadsTheNewFile) {
-    auto screen = Tamberlo::CreateFastDrawForThread();
-    screen->ChangeDisplay(false, 32, 24, 32);
-    {
-        Put("img/readme.txt", "pictures");
-        Tamberlo::CFastPlane picture;
-        ASSERT_EQ(picture.CreateMemorySurface(3, 2, Tamberlo::SURFACE_XRGB8888), 0);
-        ASSERT_EQ(picture.SaveBitmap(m_dir.Path("img/small.bmp")), 0);
-        ASSERT_EQ(picture.Resize(5, 4), 0);
-        ASSERT_EQ(picture.SaveBitmap(m_dir.Path("img/big.bmp")), 0);
+    CTestScreen screen;
+    PutPicture("img/small.bmp", 3, 2);
+    PutPicture("img/big.bmp", 5, 4);
+    Put("p.xml", PlaneDef(Plane("bg", "small.bmp") + Plane("none", "missing.bmp")));
+    Put("q.xml", PlaneDef(Plane("bg", "big.bmp")));
+    CPlaneDB db;
+    db.SetDirectory("img/");
+    ASSERT_EQ(db.LoadPlaneDef("p.xml", "", true), kLoadRead);
+    CPlane bg = db.Get(db.GetPlaneIndex("bg"));
+    LONG w = 0, h = 0;
+    ASSERT_EQ(bg->GetSize(w, h), 0);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(bg->GetColorKey(), 0x00FF00u);
+    EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(db.GetPlaneIndex("none")).Get()), nullptr);
+    EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(-1).Get()), nullptr);
 
-        Put("p.xml", PlaneDef(Plane("bg", "small.bmp") + Plane("none", "missing.bmp")));
-        Put("q.xml", PlaneDef(Plane("bg", "big.bmp")));
-        CPlaneDB db;
-        db.SetDirectory("img/");
-        ASSERT_EQ(db.LoadPlaneDef("p.xml", "", true), kLoadRead);
-        CPlane bg = db.Get(db.GetPlaneIndex("bg"));
-        LONG w = 0, h = 0;
-        ASSERT_EQ(bg->GetSize(w, h), 0);
-        EXPECT_EQ(w, 3);
-        EXPECT_EQ(bg->GetColorKey(), 0x00FF00u);
-        EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(db.GetPlaneIndex("none")).Get()),
-                  nullptr);
-        EXPECT_NE(dynamic_cast<Tamberlo::CNullPlane*>(db.Get(-1).Get()), nullptr);
-
-        ASSERT_EQ(db.LoadPlaneDef("q.xml", "", true), kLoadRead);
-        CPlane again = db.Get(db.GetPlaneIndex("bg"));
-        ASSERT_EQ(again->GetSize(w, h), 0);
-        EXPECT_EQ(w, 5) << "the new file is read";
-        ASSERT_EQ(bg->GetSize(w, h), 0);
-        EXPECT_EQ(w, 3) << "a plane handed out before stays alive";
-    }
-    screen.Release();
+    ASSERT_EQ(db.LoadPlaneDef("q.xml", "", true), kLoadRead);
+    CPlane again = db.Get(db.GetPlaneIndex("bg"));
+    ASSERT_EQ(again->GetSize(w, h), 0);
+    EXPECT_EQ(w, 5) << "the new file is read";
+    ASSERT_EQ(bg->GetSize(w, h), 0);
+    EXPECT_EQ(w, 3) << "a plane handed out before stays alive";
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "framework/definition/SpriteDB.h"
 
-#include "engine/graphics/FastDraw.h"
-#include "engine/graphics/FastPlane.h"
 #include "engine/graphics/NullPlane.h"
 #include "framework/definition/DefinitionParser.h"
 
@@ -18,9 +16,8 @@ std::string SpriteDef(const std::string& body, bool decl = true) {
 }
 std::string Sprite(const std::string& name, const std::string& plane, const std::string& rect,
                    const std::string& offset = "") {
-    return "<sprite name=\"" + name + "\">\r\n <plane name=\"" + plane + "\"/>\r\n <rect " +
-           rect + "/>\r\n" + (offset.empty() ? "" : " <offset " + offset + "/>\r\n") +
-           "</sprite>\r\n";
+    return "<sprite name=\"" + name + "\">\r\n <plane name=\"" + plane + "\"/>\r\n <rect " + rect +
+           "/>\r\n" + (offset.empty() ? "" : " <offset " + offset + "/>\r\n") + "</sprite>\r\n";
 }
 const std::string kRect = "left=\"1\" top=\"2\" right=\"3\" bottom=\"4\"";
 
@@ -84,10 +81,10 @@ TEST_F(SpriteDBTest, SyntaxErrorsKeepTheSpritesBeforeThemAndDropTheOneBeingRead)
         {SpriteDef(good + Sprite("b", "p", "left=\"1\" top=\"2\" bottom=\"4\" right=\"3\"")), -1},
         {SpriteDef(good + Sprite("b", "p", "left=\"12abc\" top=\"2\" right=\"3\" bottom=\"4\"")),
          -1},
-        {SpriteDef(good + Sprite("b", "p", "left=\"3000000000\" top=\"2\" right=\"3\" bottom=\"4\"")),
+        {SpriteDef(good +
+                   Sprite("b", "p", "left=\"3000000000\" top=\"2\" right=\"3\" bottom=\"4\"")),
          -1},
-        {SpriteDef(good + "<sprite name=\"b\" ><plane name=\"p\"/><rect " + kRect +
-                   "/></sprite >"),
+        {SpriteDef(good + "<sprite name=\"b\" ><plane name=\"p\"/><rect " + kRect + "/></sprite >"),
          -1},
     };
     Put("planes.xml", PlaneDef("<plane name=\"p\" src=\"p.bmp\"/>"));
@@ -107,8 +104,7 @@ TEST_F(SpriteDBTest, SyntaxErrorsKeepTheSpritesBeforeThemAndDropTheOneBeingRead)
 TEST_F(SpriteDBTest, PrefixesReachPlanesAndSpritesOfIncludedFilesAlike) {
     Put("planes.xml", PlaneDef("<plane name=\"bg\" src=\"bg.bmp\"/>"));
     Put("more.xml", PlaneDef("<include src=\"planes.xml\" pre=\"m\"/>"));
-    Put("inner.xml",
-        SpriteDef("<planedef src=\"planes.xml\"/>" + Sprite("s", "bg", kRect), false));
+    Put("inner.xml", SpriteDef("<planedef src=\"planes.xml\"/>" + Sprite("s", "bg", kRect), false));
     Put("outer.xml", SpriteDef("<include src=\"inner.xml\" pre=\"q\"/>\r\n"
                                "<planedef src=\"planes.xml\"/>\r\n"
                                "<planedef src=\"more.xml\"/>\r\n" +
@@ -143,13 +139,9 @@ TEST_F(SpriteDBTest, IncludeCyclesAndMissingFilesAreReportedAndReadingGoesOn) {
 }
 
 TEST_F(SpriteDBTest, SpriteImagesShareTheirPlaneAndOutliveClear) {
-    auto screen = Tamberlo::CreateFastDrawForThread();
-    screen->ChangeDisplay(false, 32, 24, 32);
+    CTestScreen screen;
+    PutPicture("img/chr.bmp", 6, 4);
     {
-        Put("img/readme.txt", "pictures");
-        Tamberlo::CFastPlane picture;
-        ASSERT_EQ(picture.CreateMemorySurface(6, 4, Tamberlo::SURFACE_XRGB8888), 0);
-        ASSERT_EQ(picture.SaveBitmap(m_dir.Path("img/chr.bmp")), 0);
         Put("planes.xml", PlaneDef("<plane name=\"chr\" src=\"img/chr.bmp\"/>"));
         Put("s.xml", SpriteDef("<planedef src=\"planes.xml\"/>" +
                                Sprite("a", "chr", kRect, "x=\"2\" y=\"3\"") +
@@ -184,7 +176,6 @@ TEST_F(SpriteDBTest, SpriteImagesShareTheirPlaneAndOutliveClear) {
         ASSERT_EQ(db.LoadSpriteDef("s.xml", ""), kLoadRead);
         EXPECT_EQ(db.GetSpriteIndex("a"), 0);
     }
-    screen.Release();
 }
 
 } // namespace
