@@ -40,12 +40,8 @@ const SSymbolDef* CSymbolDB::FindSymbol(int number) const {
 }
 
 int CSymbolDB::LoadSymbolDef(const std::string& file, const std::string& prefix) {
-    CIncludeStack::CScope scope(m_reading, file);
-    if (scope.GetResult() == CIncludeStack::kCycle) return kLoadCycle;
-    if (scope.GetResult() == CIncludeStack::kTooDeep) return kLoadTooDeep;
-    CDefinitionText text;
-    if (text.Read(file) != 0) return kLoadUnreadable;
-    return ReadSymbolDefText(text, prefix);
+    return m_reading.Read(
+        file, [&](const CDefinitionText& text) { return ReadSymbolDefText(text, prefix); });
 }
 
 int CSymbolDB::ReadSymbolDefText(const CDefinitionText& text, const std::string& prefix) {
