@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ArcBolt::Hit {
 
@@ -44,28 +45,38 @@ bool IsPairFiltered(int a, int b) {
            pair(KIND_PLAYER_ATK, KIND_ARCBOLT) || pair(KIND_ENEMY, KIND_ENEMY_ATK);
 }
 
-void LandTest(CAction& action, const SHitRectSet& set, const Game::CGameContext& context) {
-    for (const auto& land : context.GetLands()) {
-        if (!land->IsActive() || land->IsHitIgnore()) continue;
-        SLandShape shape = WorldLandShape(*land);
+// What one pass works on: the world hit sets of the actions and the world shapes of the
+// lands that take part, built once since nothing moves during the pass.
+struct SPass {
+    std::vector<SHitRectSet> sets;  // by action index; empty sets for those left out
+    std::vector<bool> tested;       // active and not an effect
+    std::vector<SLandShape> shapes; // of the lands that take part
+    std::vector<Land::CLand*> lands;
+};
+
+void LandTest(CAction& action, const SHitRectSet& set, const SPass& pass) {
+    for (std::size_t i = 0; i < pass.lands.size(); ++i) {
+        SLandShape shape = pass.shapes[i];
         shape.overlap = std::max(shape.overlap, set.overlap);
         const int side = LandSideTest(set.rect[HIT_ACTION_LAND], shape);
         if (side != SIDE_NONE)
-            action.AddHitRecord({HIT_KIND_LAND, side, HIT_ACTION_LAND, HIT_ACTION_LAND, land.get()});
+            action.AddHitRecord(
+                {HIT_KIND_LAND, side, HIT_ACTION_LAND, HIT_ACTION_LAND, pass.lands[i]});
     }
 }
 
-void ActionTest(std::size_t indexA, const SHitRectSet& setA, const Game::CGameContext& context) {
+void ActionTest(std::size_t indexA, const SPass& pass, const Game::CGameContext& context) {
     const auto& actions = context.GetActions();
     CAction& a = *actions[indexA];
     if (a.getMutekiCount() > 0) return;
+    const SHitRectSet& setA = pass.sets[indexA];
     const int kindA = a.getActionKind();
     for (std::size_t j = indexA + 1; j < actions.size(); ++j) {
         CAction& b = *actions[j];
-        if (!b.IsActive() || b.getMutekiCount() > 0) continue;
+        if (!pass.tested[j] || b.getMutekiCount() > 0) continue;
         const int kindB = b.getActionKind();
-        if (kindB == Action::KIND_EFFECT || IsPairFiltered(kindA, kindB)) continue;
-        const SHitRectSet setB = b.WorldHitSet();
+        if (IsPairFiltered(kindA, kindB)) continue;
+        const SHitRectSet& setB = pass.sets[j];
         int d = 0;
         if (RectsOverlap(setB.rect[0], setA.rect[0])) {
             d = 1;
@@ -135,12 +146,25 @@ int LandSideTest(const RECT& rect, const SLandShape& s) {
 void CHitCheckTask::OnMove(Brim::Task::CTaskContext&) {
     if (!m_context) return;
     const auto& actions = m_context->GetActions();
+    SPass pass;
+    pass.sets.resize(actions.size());
+    pass.tested.resize(actions.size(), false);
     for (std::size_t i = 0; i < actions.size(); ++i) {
-        CAction& a = *actions[i];
+        const CAction& a = *actions[i];
         if (!a.IsActive() || a.getActionKind() == Action::KIND_EFFECT) continue;
-        const SHitRectSet set = a.WorldHitSet();
-        if (!a.IsHitLandIgnore()) LandTest(a, set, *m_context);
-        if (!m_context->IsBattleEnd()) ActionTest(i, set, *m_context);
+        pass.tested[i] = true;
+        pass.sets[i] = a.WorldHitSet();
+    }
+    for (const auto& land : m_context->GetLands()) {
+        if (!land->IsActive() || land->IsHitIgnore()) continue;
+        pass.shapes.push_back(WorldLandShape(*land));
+        pass.lands.push_back(land.get());
+    }
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (!pass.tested[i]) continue;
+        CAction& a = *actions[i];
+        if (!a.IsHitLandIgnore()) LandTest(a, pass.sets[i], pass);
+        if (!m_context->IsBattleEnd()) ActionTest(i, pass, *m_context);
     }
 }
 
