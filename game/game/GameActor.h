@@ -6,6 +6,7 @@
 #include "framework/tasks/MotionParamHolder.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ArcBolt::Game {
 
@@ -100,6 +101,8 @@ public:
     void movieVisible(bool flag) { m_holder.visible(flag); }
     void setMovieAngle(int angle) { m_holder.setAngle(angle); }
     int getDrawPriority() const { return m_holder.getDrawPriority(); }
+    std::string getDebugName() const { return {}; }
+    void setDebugName(const std::string&) {}
 
     // Raw values in 1/1024 pixel.
     std::int32_t x = 0;
