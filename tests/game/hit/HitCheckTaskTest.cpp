@@ -97,6 +97,14 @@ CAction* AddBody(SWorld& w, int id, int kind, int x, int y, int layer) {
     return a;
 }
 
+// A floor from x -100 to 100 whose top is at y 10, right under the bodies at y 0.
+Land::CLand* AddFloor(SWorld& w, int id) {
+    Land::CLand* floor = w.ctx.createLand(id, "floor");
+    floor->getCurLandActionPtr().getHitRectPtr().setBaseRect(10, -100, 40, 100);
+    w.ctx.addLandToActionList(id, 5, -1);
+    return floor;
+}
+
 TEST(HitCheckTaskTest, PairFilterByKind) {
     using namespace Action;
     const struct {
@@ -163,9 +171,7 @@ TEST(HitCheckTaskTest, UnsetKindReceivesButGivesNoRecords) {
 TEST(HitCheckTaskTest, InvulnerableActionsMeetOnlyLands) {
     for (bool invulnerableFirst : {true, false}) {
         SWorld w;
-        Land::CLand* floor = w.ctx.createLand(9, "floor");
-        floor->getCurLandActionPtr().getHitRectPtr().setBaseRect(10, -100, 40, 100);
-        w.ctx.addLandToActionList(9, 5, -1);
+        AddFloor(w, 9);
         CAction* a = AddBody(w, 1, Action::KIND_PLAYER, 0, 0, 0);
         CAction* b = AddBody(w, 2, Action::KIND_ENEMY, 2, 0, 1);
         (invulnerableFirst ? a : b)->setMutekiCount(3);
@@ -180,9 +186,7 @@ TEST(HitCheckTaskTest, InvulnerableActionsMeetOnlyLands) {
 
 TEST(HitCheckTaskTest, BattleEndLandIgnoreEffectsAndInactiveActors) {
     SWorld w;
-    Land::CLand* floor = w.ctx.createLand(9, "floor");
-    floor->getCurLandActionPtr().getHitRectPtr().setBaseRect(10, -100, 40, 100);
-    w.ctx.addLandToActionList(9, 5, -1);
+    Land::CLand* floor = AddFloor(w, 9);
     CAction* a = AddBody(w, 1, Action::KIND_PLAYER, 0, 0, 0);
     CAction* b = AddBody(w, 2, Action::KIND_ENEMY, 2, 0, 1);
     CAction* effect = AddBody(w, 3, Action::KIND_EFFECT, 2, 0, 2);
@@ -216,9 +220,7 @@ TEST(HitCheckTaskTest, BattleEndLandIgnoreEffectsAndInactiveActors) {
 
 TEST(HitCheckTaskTest, ALandAndAnActionSharingAnIdStayTwoRecords) {
     SWorld w;
-    Land::CLand* floor = w.ctx.createLand(1, "floor");
-    floor->getCurLandActionPtr().getHitRectPtr().setBaseRect(10, -100, 40, 100);
-    w.ctx.addLandToActionList(1, 5, -1);
+    Land::CLand* floor = AddFloor(w, 1);
     CAction* enemy = AddBody(w, 1, Action::KIND_ENEMY, 0, 0, 0);
     CAction* shot = AddBody(w, 2, Action::KIND_PLAYER_ATK, 2, 2, 1);
     w.ctx.ApplyPendingListOps();
