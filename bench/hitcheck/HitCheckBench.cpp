@@ -68,15 +68,21 @@ void RunPasses(benchmark::State& state, bool crowd, bool battleEnd) {
         for (const auto& action : ctx.GetActions()) records += action->GetHitList().size();
         benchmark::DoNotOptimize(records);
     }
-    state.counters["budget_%"] = benchmark::Counter(
-        kBudgetPercentUnit,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["budget_%"] =
+        benchmark::Counter(kBudgetPercentUnit, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
     state.counters["records"] = static_cast<double>(records);
 }
 
-void BM_HitCheckSpreadStage(benchmark::State& state) { RunPasses(state, false, false); }
-void BM_HitCheckLandsOnly(benchmark::State& state) { RunPasses(state, false, true); }
-void BM_HitCheckCrowd(benchmark::State& state) { RunPasses(state, true, false); }
+void BM_HitCheckSpreadStage(benchmark::State& state) {
+    RunPasses(state, false, false);
+}
+void BM_HitCheckLandsOnly(benchmark::State& state) {
+    RunPasses(state, false, true);
+}
+void BM_HitCheckCrowd(benchmark::State& state) {
+    RunPasses(state, true, false);
+}
 
 BENCHMARK(BM_HitCheckSpreadStage);
 BENCHMARK(BM_HitCheckLandsOnly);

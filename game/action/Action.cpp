@@ -22,11 +22,13 @@ using Hit::SHitActionXtal;
 namespace {
 
 // Area flag index of a hit kind 1-3 and an own area 0-1.
-int AreaFlagIndex(int kind, int area) { return (kind - 1) * 2 + area; }
+int AreaFlagIndex(int kind, int area) {
+    return (kind - 1) * 2 + area;
+}
 
 RECT OffsetRect(const RECT& r, std::int64_t dx, std::int64_t dy) {
-    return RECT{SaturateToInt(r.left + dx), SaturateToInt(r.top + dy),
-                SaturateToInt(r.right + dx), SaturateToInt(r.bottom + dy)};
+    return RECT{SaturateToInt(r.left + dx), SaturateToInt(r.top + dy), SaturateToInt(r.right + dx),
+                SaturateToInt(r.bottom + dy)};
 }
 
 // The speed limit m applied to v: max when isMax, else min. Counts when m rounds to >= 0.
@@ -110,11 +112,21 @@ int CAction::getCurVelX() const {
     const int v = ToPixel(m_state.velX);
     return m_muki == MUKI_RIGHT ? v : SaturateToInt(-std::int64_t{v});
 }
-void CAction::setCurVelX(int pixels) { m_state.velX = PixelToFixed(pixels); }
-void CAction::setCurVelXFloat(float v) { m_state.velX = FloatToFixed(v); }
-int CAction::getCurVelY() const { return ToPixel(m_state.velY); }
-void CAction::setCurVelY(int pixels) { m_state.velY = PixelToFixed(pixels); }
-void CAction::setCurVelYFloat(float v) { m_state.velY = FloatToFixed(v); }
+void CAction::setCurVelX(int pixels) {
+    m_state.velX = PixelToFixed(pixels);
+}
+void CAction::setCurVelXFloat(float v) {
+    m_state.velX = FloatToFixed(v);
+}
+int CAction::getCurVelY() const {
+    return ToPixel(m_state.velY);
+}
+void CAction::setCurVelY(int pixels) {
+    m_state.velY = PixelToFixed(pixels);
+}
+void CAction::setCurVelYFloat(float v) {
+    m_state.velY = FloatToFixed(v);
+}
 
 int CAction::getCurAccX() const {
     const int a = ToPixel(m_state.accX);
@@ -124,11 +136,21 @@ float CAction::getCurAccXFloat() const {
     const float a = Game::FixedToFloat(m_state.accX);
     return m_muki == MUKI_RIGHT ? a : -a;
 }
-void CAction::setCurAccX(int pixels) { m_state.accX = PixelToFixed(pixels); }
-void CAction::setCurAccXFloat(float v) { m_state.accX = FloatToFixed(v); }
-int CAction::getCurAccY() const { return ToPixel(m_state.accY); }
-void CAction::setCurAccY(int pixels) { m_state.accY = PixelToFixed(pixels); }
-void CAction::setCurAccYFloat(float v) { m_state.accY = FloatToFixed(v); }
+void CAction::setCurAccX(int pixels) {
+    m_state.accX = PixelToFixed(pixels);
+}
+void CAction::setCurAccXFloat(float v) {
+    m_state.accX = FloatToFixed(v);
+}
+int CAction::getCurAccY() const {
+    return ToPixel(m_state.accY);
+}
+void CAction::setCurAccY(int pixels) {
+    m_state.accY = PixelToFixed(pixels);
+}
+void CAction::setCurAccYFloat(float v) {
+    m_state.accY = FloatToFixed(v);
+}
 
 void CAction::setMaxVel(int x, int y) {
     m_maxVelX = PixelToFixed(x);
@@ -148,7 +170,9 @@ SHitRectSet CAction::WorldHitSet() const {
     return set;
 }
 
-void CAction::getDefHitRect(RECT& r) const { r = WorldHitSet().rect[Hit::HIT_ACTION_DEF]; }
+void CAction::getDefHitRect(RECT& r) const {
+    r = WorldHitSet().rect[Hit::HIT_ACTION_DEF];
+}
 
 std::vector<SHitActionXtal> CAction::getHitArray(int kind, int area) const {
     std::vector<SHitActionXtal> out;
@@ -203,7 +227,9 @@ void CAction::initSymbolDB(const std::string& file, CGameContext& context) {
     }
 }
 
-int CAction::CurrentClipId() const { return m_state.getAnimeID(m_muki); }
+int CAction::CurrentClipId() const {
+    return m_state.getAnimeID(m_muki);
+}
 
 ITaskBase* CAction::FindMovie(int clipId) const {
     auto it = m_movies.find(clipId);

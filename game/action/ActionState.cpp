@@ -6,8 +6,8 @@
 
 namespace ArcBolt::Action {
 
-using Game::FloatToFixed;
 using Game::FixedToFloat;
+using Game::FloatToFixed;
 using Game::PixelToFixed;
 using Game::ToPixel;
 
@@ -25,21 +25,49 @@ void CActionState::CopyFrom(const CActionState& source, int flags) {
     if (!(flags & RESET_ACC_Y)) accY = source.accY;
 }
 
-int CActionState::getVelX() const { return ToPixel(velX); }
-void CActionState::setVelX(int pixels) { velX = PixelToFixed(pixels); }
-void CActionState::setVelXFloat(float v) { velX = FloatToFixed(v); }
-int CActionState::getVelY() const { return ToPixel(velY); }
-void CActionState::setVelY(int pixels) { velY = PixelToFixed(pixels); }
-void CActionState::setVelYFloat(float v) { velY = FloatToFixed(v); }
-int CActionState::getAccX() const { return ToPixel(accX); }
-void CActionState::setAccX(int pixels) { accX = PixelToFixed(pixels); }
-float CActionState::getAccXFloat() const { return FixedToFloat(accX); }
-void CActionState::setAccXFloat(float v) { accX = FloatToFixed(v); }
-int CActionState::getAccY() const { return ToPixel(accY); }
-void CActionState::setAccY(int pixels) { accY = PixelToFixed(pixels); }
-void CActionState::setAccYFloat(float v) { accY = FloatToFixed(v); }
+int CActionState::getVelX() const {
+    return ToPixel(velX);
+}
+void CActionState::setVelX(int pixels) {
+    velX = PixelToFixed(pixels);
+}
+void CActionState::setVelXFloat(float v) {
+    velX = FloatToFixed(v);
+}
+int CActionState::getVelY() const {
+    return ToPixel(velY);
+}
+void CActionState::setVelY(int pixels) {
+    velY = PixelToFixed(pixels);
+}
+void CActionState::setVelYFloat(float v) {
+    velY = FloatToFixed(v);
+}
+int CActionState::getAccX() const {
+    return ToPixel(accX);
+}
+void CActionState::setAccX(int pixels) {
+    accX = PixelToFixed(pixels);
+}
+float CActionState::getAccXFloat() const {
+    return FixedToFloat(accX);
+}
+void CActionState::setAccXFloat(float v) {
+    accX = FloatToFixed(v);
+}
+int CActionState::getAccY() const {
+    return ToPixel(accY);
+}
+void CActionState::setAccY(int pixels) {
+    accY = PixelToFixed(pixels);
+}
+void CActionState::setAccYFloat(float v) {
+    accY = FloatToFixed(v);
+}
 
-int CActionState::getAnimeID(int n) const { return IsValidSet(n) ? m_animeId[n] : -1; }
+int CActionState::getAnimeID(int n) const {
+    return IsValidSet(n) ? m_animeId[n] : -1;
+}
 
 void CActionState::setAnimeID(int n, int id) {
     if (IsValidSet(n)) m_animeId[n] = id;
@@ -50,7 +78,9 @@ void CActionState::setAnimeIDStr(int n, const std::string& name,
     if (IsValidSet(n)) m_animeId[n] = Game::GetSymbolIdByName(context, name);
 }
 
-int CActionState::getAnimeLayerNo(int n) const { return IsValidSet(n) ? m_animeLayerNo[n] : -1; }
+int CActionState::getAnimeLayerNo(int n) const {
+    return IsValidSet(n) ? m_animeLayerNo[n] : -1;
+}
 
 void CActionState::setAnimeLayerNo(int n, int layer) {
     if (IsValidSet(n)) m_animeLayerNo[n] = layer;

@@ -20,10 +20,14 @@ inline std::int64_t ToPixel64(std::int64_t v) {
     const std::int64_t s = v < 0 ? 1 : 0;
     return (v - s + 512) >> 10;
 }
-inline std::int32_t ToPixel(std::int64_t v) { return SaturateToInt(ToPixel64(v)); }
+inline std::int32_t ToPixel(std::int64_t v) {
+    return SaturateToInt(ToPixel64(v));
+}
 
 // The value moved to the nearest whole-pixel multiple.
-inline std::int32_t SnapToPixel(std::int64_t v) { return SaturateToInt(ToPixel64(v) * kFixedOne); }
+inline std::int32_t SnapToPixel(std::int64_t v) {
+    return SaturateToInt(ToPixel64(v) * kFixedOne);
+}
 
 // Whole pixels to fixed point, saturating.
 inline std::int32_t PixelToFixed(std::int64_t pixels) {
@@ -41,6 +45,8 @@ inline std::int32_t FloatToFixed(double f) {
     return static_cast<std::int32_t>(v);
 }
 
-inline float FixedToFloat(std::int32_t v) { return static_cast<float>(v) / kFixedOne; }
+inline float FixedToFloat(std::int32_t v) {
+    return static_cast<float>(v) / kFixedOne;
+}
 
 } // namespace ArcBolt::Game

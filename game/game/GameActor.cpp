@@ -1,8 +1,8 @@
 #include "game/game/GameActor.h"
 
 #include "framework/tasks/TaskContext.h"
-#include "game/game/FixedPoint.h"
 #include "game/action/Action.h"
+#include "game/game/FixedPoint.h"
 #include "game/game/GameContext.h"
 #include "game/land/Land.h"
 
@@ -46,26 +46,42 @@ void CGameActor::valid(bool flag) {
     m_holder.valid(flag);
 }
 
-int CGameActor::getCurHP() const { return SaturateToInt(std::int64_t{m_hp} - m_damage); }
+int CGameActor::getCurHP() const {
+    return SaturateToInt(std::int64_t{m_hp} - m_damage);
+}
 
 void CGameActor::addDamage(int n) {
     const std::int64_t sum = std::int64_t{m_damage} + n;
     m_damage = sum < 0 ? 0 : SaturateToInt(sum);
 }
 
-bool CGameActor::IsParentActive() const { return m_parent && m_parent->IsActive(); }
+bool CGameActor::IsParentActive() const {
+    return m_parent && m_parent->IsActive();
+}
 
 void CGameActor::SetParentLink(int kind, int id) {
     m_parentKind = kind;
     m_parentId = id;
 }
 
-int CGameActor::getCurX() const { return ToPixel(x); }
-int CGameActor::getCurY() const { return ToPixel(y); }
-int CGameActor::getCurXGlobal() const { return ToPixel(GlobalX()); }
-int CGameActor::getCurYGlobal() const { return ToPixel(GlobalY()); }
-void CGameActor::setCurX(int pixels) { x = PixelToFixed(pixels); }
-void CGameActor::setCurY(int pixels) { y = PixelToFixed(pixels); }
+int CGameActor::getCurX() const {
+    return ToPixel(x);
+}
+int CGameActor::getCurY() const {
+    return ToPixel(y);
+}
+int CGameActor::getCurXGlobal() const {
+    return ToPixel(GlobalX());
+}
+int CGameActor::getCurYGlobal() const {
+    return ToPixel(GlobalY());
+}
+void CGameActor::setCurX(int pixels) {
+    x = PixelToFixed(pixels);
+}
+void CGameActor::setCurY(int pixels) {
+    y = PixelToFixed(pixels);
+}
 
 void CGameActor::PlaceMovieHolder() {
     m_holder.setX(getCurXGlobal());

@@ -168,8 +168,7 @@ void CGameContext::removeLandFromActionList(int id) {
 }
 
 void CGameContext::initSymbolDB(const std::string& file) {
-    if (std::find(m_loadedFiles.begin(), m_loadedFiles.end(), file) != m_loadedFiles.end())
-        return;
+    if (std::find(m_loadedFiles.begin(), m_loadedFiles.end(), file) != m_loadedFiles.end()) return;
     if (m_library) {
         m_library->Load(file);
     } else {
@@ -183,8 +182,8 @@ void CGameContext::initSymbolAdvDB(const std::string& file) {
     if (m_advLibrary) {
         m_advLibrary->Load(file);
     } else {
-        Tamberlo::CDebugLog::Print(
-            "CGameContext::initSymbolAdvDB: シンボルライブラリが無い (%s)\n", file.c_str());
+        Tamberlo::CDebugLog::Print("CGameContext::initSymbolAdvDB: シンボルライブラリが無い (%s)\n",
+                                   file.c_str());
     }
 }
 
@@ -217,7 +216,9 @@ void CGameContext::visibleHpGage(bool flag, bool left) {
     if (m_stage) m_stage->VisibleHpGage(flag, left);
 }
 
-ITaskBase* CGameContext::getTextWindow() { return m_stage ? m_stage->GetTextWindow() : nullptr; }
+ITaskBase* CGameContext::getTextWindow() {
+    return m_stage ? m_stage->GetTextWindow() : nullptr;
+}
 
 void CGameContext::addReadyFight() {
     if (m_stage) m_stage->ShowReadyFight(*this);
@@ -227,7 +228,9 @@ void CGameContext::removeReadyFight() {
     if (m_stage) m_stage->HideReadyFight();
 }
 
-ITaskBase* CGameContext::getReadyFight() { return m_stage ? m_stage->GetReadyFight() : nullptr; }
+ITaskBase* CGameContext::getReadyFight() {
+    return m_stage ? m_stage->GetReadyFight() : nullptr;
+}
 
 void CGameContext::addMaku(int n) {
     if (m_stage && (n == 0 || n == 1)) m_stage->ShowCurtain(n, *this);
@@ -241,16 +244,26 @@ ITaskBase* CGameContext::getMaku(int n) {
     return m_stage && (n == 0 || n == 1) ? m_stage->GetCurtain(n) : nullptr;
 }
 
-int CGameContext::KeyState(int key) const { return m_keys ? m_keys->GetKeyState(key) : 0; }
-bool CGameContext::IsKeyPush(int key) const { return KeyState(key) == 1; }
-bool CGameContext::IsKeyPress(int key) const { return KeyState(key) == 2; }
-bool CGameContext::IsKeyRelease(int key) const { return KeyState(key) == 3; }
+int CGameContext::KeyState(int key) const {
+    return m_keys ? m_keys->GetKeyState(key) : 0;
+}
+bool CGameContext::IsKeyPush(int key) const {
+    return KeyState(key) == 1;
+}
+bool CGameContext::IsKeyPress(int key) const {
+    return KeyState(key) == 2;
+}
+bool CGameContext::IsKeyRelease(int key) const {
+    return KeyState(key) == 3;
+}
 
 void CGameContext::keyReset() {
     if (m_keys) m_keys->ResetKeys();
 }
 
-bool CGameContext::IsKeyGuard() const { return m_keys ? m_keys->IsGuard() : true; }
+bool CGameContext::IsKeyGuard() const {
+    return m_keys ? m_keys->IsGuard() : true;
+}
 
 void CGameContext::keyGuard(bool flag) {
     if (!m_keys) return;
@@ -293,7 +306,9 @@ void CGameContext::bgmStop(int frames) {
     }
 }
 
-int CGameContext::getNanido() const { return m_services ? m_services->GetNanido() : 0; }
+int CGameContext::getNanido() const {
+    return m_services ? m_services->GetNanido() : 0;
+}
 
 void CGameContext::setFps(int fps) {
     if (m_services) m_services->SetFps(fps);

@@ -25,7 +25,9 @@ void CStageLayers::AddToActionLayer(ITaskBase* task, int layer) {
     AddTask(&m_actionLayer, task, layer, false);
 }
 
-void CStageLayers::ReleaseFromActionLayer(ITaskBase* task) { m_actionLayer.releaseTaskObject(task); }
+void CStageLayers::ReleaseFromActionLayer(ITaskBase* task) {
+    m_actionLayer.releaseTaskObject(task);
+}
 
 void CStageLayers::AddToDrawList(ITaskBase* task, int priority, bool owned) {
     if (!task) return;
@@ -33,7 +35,9 @@ void CStageLayers::AddToDrawList(ITaskBase* task, int priority, bool owned) {
     if (owned) m_owned.push_back(task);
 }
 
-void CStageLayers::ReleaseFromDrawList(ITaskBase* task) { m_drawList.releaseTaskObject(task); }
+void CStageLayers::ReleaseFromDrawList(ITaskBase* task) {
+    m_drawList.releaseTaskObject(task);
+}
 
 void CStageLayers::RemoveOwnedFromDrawList(int priority, bool destroy) {
     for (ITaskBase* child : m_drawList.getChildren()) {

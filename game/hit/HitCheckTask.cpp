@@ -22,9 +22,13 @@ struct SBox {
     std::int64_t left, top, right, bottom;
 };
 
-SBox ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+SBox ToBox(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
 
-bool Within(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
+bool Within(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return v >= lo && v <= hi;
+}
 
 bool IntervalsOverlap(std::int64_t p0, std::int64_t p1, std::int64_t q0, std::int64_t q1) {
     return Within(q0, p0, p1) || Within(q1, p0, p1) || Within(p0, q0, q1) || Within(p1, q0, q1);
@@ -35,7 +39,9 @@ bool BoxesOverlap(const SBox& p, const SBox& q) {
            IntervalsOverlap(p.top, p.bottom, q.top, q.bottom);
 }
 
-std::int64_t Trunc(double v) { return static_cast<std::int64_t>(std::trunc(v)); }
+std::int64_t Trunc(double v) {
+    return static_cast<std::int64_t>(std::trunc(v));
+}
 
 bool IsPairFiltered(int a, int b) {
     using namespace Action;
@@ -99,7 +105,9 @@ void ActionTest(std::size_t indexA, const SPass& pass, const Game::CGameContext&
 
 } // namespace
 
-bool RectsOverlap(const RECT& p, const RECT& q) { return BoxesOverlap(ToBox(p), ToBox(q)); }
+bool RectsOverlap(const RECT& p, const RECT& q) {
+    return BoxesOverlap(ToBox(p), ToBox(q));
+}
 
 SLandShape WorldLandShape(const Land::CLand& land) {
     const Land::CLandHit& hit = land.getCurLandActionPtr().getHitRectPtr();

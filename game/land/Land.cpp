@@ -33,8 +33,8 @@ RECT CLand::WorldBaseRect() const {
     const RECT& b = m_landAction.getHitRectPtr().getBaseRect();
     const std::int64_t px = ToPixel(x);
     const std::int64_t py = ToPixel(y);
-    return RECT{SaturateToInt(b.left + px), SaturateToInt(b.top + py),
-                SaturateToInt(b.right + px), SaturateToInt(b.bottom + py)};
+    return RECT{SaturateToInt(b.left + px), SaturateToInt(b.top + py), SaturateToInt(b.right + px),
+                SaturateToInt(b.bottom + py)};
 }
 
 } // namespace ArcBolt::Land

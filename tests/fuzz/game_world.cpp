@@ -99,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         case 10:
-            if (a) a->getCurActionState().setHitRect(in.Byte() % 4 - 1, in.Byte() % 5 - 1,
-                                                       in.Int(), in.Int(), in.Int(), in.Int());
+            if (a)
+                a->getCurActionState().setHitRect(in.Byte() % 4 - 1, in.Byte() % 5 - 1, in.Int(),
+                                                  in.Int(), in.Int(), in.Int());
             break;
         case 11:
             if (a) {

@@ -137,8 +137,9 @@ TEST(ActionTest, ScriptCallbacksRunInTheirPlaces) {
     w.Frame();
     a->OnArcBolt(true, w.ctx);
     a->changeActionState(4, 5);
-    EXPECT_EQ(script->calls, (std::vector<std::string>{"OnInit", "OnReset", "OnAction",
-                                                       "OnArcBolt(true)", "changeActionState(4,5)"}));
+    EXPECT_EQ(script->calls,
+              (std::vector<std::string>{"OnInit", "OnReset", "OnAction", "OnArcBolt(true)",
+                                        "changeActionState(4,5)"}));
 
     CAction* b = w.ctx.createAction(4, Action::KIND_ENEMY, "b");
     b->OnInit("missing.xtal", w.ctx);
@@ -154,8 +155,8 @@ struct SSwitching : SWorld {
     CAction* action;
     GameWorldFakes::CFakeScript* script;
     SSwitching() {
-        library->files["a.xml"] = {{"RUN", {10, 3, {4, 4, 4}}}, {"JUMP", {20, 3, {3, 6}}},
-                                   {"ICON", {30, 0, {}}}};
+        library->files["a.xml"] = {
+            {"RUN", {10, 3, {4, 4, 4}}}, {"JUMP", {20, 3, {3, 6}}}, {"ICON", {30, 0, {}}}};
         action = ctx.createAction(1, Action::KIND_PLAYER, "a");
         action->OnInit("a.xtal", ctx);
         script = loader.last;
@@ -227,10 +228,10 @@ TEST(ActionTest, KeyframeKeepCarriesTheKeyframeStartOver) {
         int layer;
         int expectFrame;
     } cases[] = {
-        {9, 0, 8},  // keyframe 2 of RUN starts at frame 8
-        {5, 0, 4},  // keyframe 1 starts at 4
-        {2, 0, 0},  // keyframe 0: nothing to carry
-        {9, 3, 0},  // no such layer
+        {9, 0, 8}, // keyframe 2 of RUN starts at frame 8
+        {5, 0, 4}, // keyframe 1 starts at 4
+        {2, 0, 0}, // keyframe 0: nothing to carry
+        {9, 3, 0}, // no such layer
     };
     for (const auto& c : cases) {
         SSwitching w;

@@ -17,9 +17,8 @@ TEST(FixedPointTest, ToPixelRoundsHalvesAwayFromZero) {
         std::int64_t v;
         std::int32_t pixels;
     } cases[] = {
-        {0, 0},       {511, 0},     {512, 1},          {-511, 0},        {-512, -1},
-        {-1536, -2},  {1535, 1},    {1536, 2},         {-1535, -1},      {1024, 1},
-        {kMax, 2097152}, {kMin, -2097152},
+        {0, 0},    {511, 0},  {512, 1},    {-511, 0}, {-512, -1},      {-1536, -2},
+        {1535, 1}, {1536, 2}, {-1535, -1}, {1024, 1}, {kMax, 2097152}, {kMin, -2097152},
     };
     for (const auto& c : cases) EXPECT_EQ(ToPixel(c.v), c.pixels) << c.v;
 }

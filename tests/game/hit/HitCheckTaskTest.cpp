@@ -31,8 +31,8 @@ TEST(HitCheckTaskTest, RectanglesTouchingAtAnEdgeOrCornerOverlap) {
         RECT q;
         bool overlap;
     } cases[] = {
-        {{10, 0, 20, 10}, true},  {{10, 10, 20, 20}, true}, {{11, 0, 20, 10}, false},
-        {{2, 2, 3, 3}, true},     {{-5, -5, 15, 15}, true}, {{0, 11, 10, 20}, false},
+        {{10, 0, 20, 10}, true},    {{10, 10, 20, 20}, true}, {{11, 0, 20, 10}, false},
+        {{2, 2, 3, 3}, true},       {{-5, -5, 15, 15}, true}, {{0, 11, 10, 20}, false},
         {{-10, -10, -1, 0}, false},
     };
     for (const auto& c : cases) {
@@ -68,10 +68,8 @@ TEST(HitCheckTaskTest, OverlapInsetsTheTopAndBottomZones) {
     const RECT nearLeftEdge{96, 90, 104, 100};
     // Inset 5: the top zone starts at 105; the rectangle still touches the left zone? Its rows
     // 90..100 lie above the left zone (110..130), so nothing is met.
-    EXPECT_EQ(LandSideTest(nearLeftEdge, Shape({100, 100, 200, 140}, 8, 6, 10, 20, 10, 20, 5)),
-              4);
-    EXPECT_EQ(LandSideTest(nearLeftEdge, Shape({100, 100, 200, 140}, 8, 6, 10, 20, 10, 20, 0)),
-              0);
+    EXPECT_EQ(LandSideTest(nearLeftEdge, Shape({100, 100, 200, 140}, 8, 6, 10, 20, 10, 20, 5)), 4);
+    EXPECT_EQ(LandSideTest(nearLeftEdge, Shape({100, 100, 200, 140}, 8, 6, 10, 20, 10, 20, 0)), 0);
     // An inset past the middle narrows the zones to the line x = 150.
     const SLandShape narrow = Shape({100, 100, 200, 140}, 8, 6, 0, 0, 0, 0, 60);
     EXPECT_EQ(LandSideTest({140, 95, 149, 100}, narrow), 4);
@@ -79,9 +77,8 @@ TEST(HitCheckTaskTest, OverlapInsetsTheTopAndBottomZones) {
 }
 
 TEST(HitCheckTaskTest, HugeZonesDoNotWrapAround) {
-    const SLandShape land =
-        Shape({2147483000, -2147483000, 2147483600, 2147483600}, 2147483647, 2147483647,
-              2147483647, 2147483647, 2147483647, 2147483647, 0);
+    const SLandShape land = Shape({2147483000, -2147483000, 2147483600, 2147483600}, 2147483647,
+                                  2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 0);
     EXPECT_EQ(LandSideTest({0, 0, 10, 10}, land), 2);
 }
 
@@ -111,13 +108,13 @@ TEST(HitCheckTaskTest, PairFilterByKind) {
         int a, b;
         bool met;
     } cases[] = {
-        {KIND_PLAYER, KIND_ENEMY, true},        {KIND_PLAYER, KIND_ENEMY_ATK, true},
-        {KIND_PLAYER_ATK, KIND_ENEMY, true},    {KIND_ARCBOLT, KIND_ENEMY, true},
+        {KIND_PLAYER, KIND_ENEMY, true},         {KIND_PLAYER, KIND_ENEMY_ATK, true},
+        {KIND_PLAYER_ATK, KIND_ENEMY, true},     {KIND_ARCBOLT, KIND_ENEMY, true},
         {KIND_ENEMY_ATK, KIND_PLAYER_ATK, true}, {KIND_PLAYER, KIND_PLAYER, false},
-        {KIND_PLAYER, KIND_PLAYER_ATK, false},  {KIND_PLAYER, KIND_ARCBOLT, false},
-        {KIND_PLAYER_ATK, KIND_ARCBOLT, false}, {KIND_ENEMY, KIND_ENEMY_ATK, false},
-        {KIND_ENEMY_ATK, KIND_ENEMY, false},    {KIND_EFFECT, KIND_ENEMY, false},
-        {KIND_PLAYER, KIND_EFFECT, false},      {KIND_NOT_SET, KIND_NOT_SET, false},
+        {KIND_PLAYER, KIND_PLAYER_ATK, false},   {KIND_PLAYER, KIND_ARCBOLT, false},
+        {KIND_PLAYER_ATK, KIND_ARCBOLT, false},  {KIND_ENEMY, KIND_ENEMY_ATK, false},
+        {KIND_ENEMY_ATK, KIND_ENEMY, false},     {KIND_EFFECT, KIND_ENEMY, false},
+        {KIND_PLAYER, KIND_EFFECT, false},       {KIND_NOT_SET, KIND_NOT_SET, false},
     };
     for (const auto& c : cases) {
         for (bool swap : {false, true}) {
