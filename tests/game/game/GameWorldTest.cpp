@@ -84,6 +84,9 @@ TEST(GameWorldTest, AnAttackDamagesItsTargetByTheNearestAttacker) {
     EXPECT_EQ(enemy->getFrameDamage(), 7);
     EXPECT_EQ(enemy->getDamage(), 7);
     EXPECT_EQ(enemy->getCurHP(), 93);
+    // The movement step emptied this frame's contacts.
+    EXPECT_TRUE(enemy->getHitArray(Hit::HIT_KIND_ATK, 0).empty());
+    EXPECT_FALSE(enemy->IsHitKind(Hit::HIT_KIND_ATK));
     EXPECT_EQ(bystander->getDamage(), 0);
     // The shots meet an enemy body: a record, but attacks take no damage of bodies' atk 0.
     EXPECT_EQ(farShot->getDamage(), 0);
