@@ -1,11 +1,10 @@
 // The game world on the movie framework's own symbol store and clips.
 #include "game/game/SymbolDBLibrary.h"
 
-#include "engine/base/File.h"
 #include "framework/movie/MovieClip.h"
 #include "support/GameWorldFakes.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
+
+#include "../../framework/definition/DefinitionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +22,17 @@ std::string Clip(const std::string& name, const std::vector<int>& lengths) {
     return "<movieclip name=\"" + name + "\">" + layer + "</layer></movieclip>\r\n";
 }
 
-class SymbolDBLibraryTest : public ::testing::Test {
+class SymbolDBLibraryTest : public DefinitionFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.IsValid());
-        m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(m_dir.Root() + "/");
-        m_dir.Write("sym.xml", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<symbol>\r\n" +
-                                   Clip("RUN", {4, 4, 4}) + Clip("JUMP", {3, 6}) + "</symbol>\r\n");
+        DefinitionFixture::SetUp();
+        Put("sym.xml", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<symbol>\r\n" +
+                           Clip("RUN", {4, 4, 4}) + Clip("JUMP", {3, 6}) + "</symbol>\r\n");
         auto library = std::make_unique<Game::CSymbolDBLibrary>();
         m_library = library.get();
         m_world.ctx.SetSymbolLibraries(std::move(library), nullptr);
     }
-    void TearDown() override { Tamberlo::CFile::SetLaunchDir(m_oldLaunch); }
 
-    CTempDir m_dir;
-    TestSupport::CLogCapture m_log;
-    std::string m_oldLaunch;
     GameWorldFakes::SWorld m_world;
     Game::CSymbolDBLibrary* m_library = nullptr;
 };
@@ -53,6 +46,7 @@ TEST_F(SymbolDBLibraryTest, ActionsHoldTheirOwnClipsAndCarryTheKeyframeOver) {
     const int jump = m_library->GetIdByName("JUMP");
     ASSERT_GE(run, 0);
     ASSERT_GE(jump, 0);
+    EXPECT_EQ(AllMessages(), "");
     ASSERT_NE(dynamic_cast<Brim::Movie::CMovieClip*>(action->FindMovie(run)), nullptr);
     ASSERT_NE(dynamic_cast<Brim::Movie::CMovieClip*>(action->FindMovie(jump)), nullptr);
 
