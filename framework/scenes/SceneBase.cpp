@@ -1,0 +1,32 @@
+#include "framework/scenes/SceneBase.h"
+
+namespace Brim::Task {
+
+CSceneBase::~CSceneBase() {
+    for (CTaskHandle& handle : m_handles) handle.Clear();
+}
+
+void CContextScene::Run(CTaskContext& context) {
+    m_context.passFlag = context.passFlag;
+    if (context.passFlag) {
+        OnMove(context);
+        moveTasks(m_context);
+    } else {
+        drawTasks(m_context);
+    }
+}
+
+void CContextScene::moveTasks(CTaskContext& context) {
+    RunChildrenForMove(context);
+}
+
+void CContextScene::attachContext(CTaskContext& context) {
+    m_context.gameFrame = context.gameFrame;
+    m_context.drawTarget = context.drawTarget;
+    m_context.musicPlayer = context.musicPlayer;
+    m_context.input = context.input;
+    m_context.container = this;
+    m_context.ownerScene = Tamberlo::DTL::CRefPtr<ITaskList>(this, false);
+}
+
+} // namespace Brim::Task

@@ -1,0 +1,148 @@
+#include "game/game/GameFrame.h"
+#include "engine/base/ThreadManager.h"
+#include "engine/graphics/FastPlane.h"
+#include "framework/fade/ScreenFade.h"
+#include "framework/scenes/SceneBase.h"
+#include "framework/scenes/SceneFactory.h"
+#include "framework/scenes/SceneManager.h"
+#include "framework/tasks/TaskContext.h"
+#include "game/game/GameApp.h"
+#include "platform/Window.h"
+#include "support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
+using ArcBolt::Game::CGameApp;
+using ArcBolt::Game::CGameFrame;
+using Brim::Task::CTaskContext;
+using Tamberlo::DTL::CRefPtr;
+
+namespace {
+
+using TestSupport::WaitUntil;
+
+// What the app thread saw, per presented frame: the fade's rate and two presented pixels.
+struct SShot {
+    int alpha;
+    bool fadeShown;
+    std::uint32_t inside, outside;
+};
+
+struct SProbe {
+    std::atomic<bool> fadeEnded{false}, done{false};
+    std::atomic<int> inits{0};
+    std::vector<SShot> shots; // written by the app thread until done
+};
+
+// Draws a white 100 x 100 square at (100, 100) into the back plane and fades in from black
+// over 4 frames.
+class CSquareScene : public Brim::Task::CContextScene {
+public:
+    explicit CSquareScene(SProbe* probe) : m_probe(probe) {}
+    void OnInit(CTaskContext& context) override {
+        attachContext(context);
+        ++m_probe->inits;
+        m_square.CreateSurface(100, 100, false);
+        m_square.SetFillColor(0xFFFFFF);
+        m_square.Clear(nullptr);
+        Brim::Movie::CScreenFade* fade = context.gameFrame->GetScreenFade();
+        fade->SetNotify(BindHandle(this, &CSquareScene::OnFadeEnd));
+        fade->FadeIn(4);
+    }
+    void drawTasks(CTaskContext& context) override {
+        POINT at{100, 100};
+        Tamberlo::BltInfo info;
+        info.dstPos = &at;
+        (*context.drawTarget)->Blt(Tamberlo::BLT_COPY, m_square.GetSurfaceInfo(), &info, nullptr);
+        CContextScene::drawTasks(context);
+    }
+    void OnFadeEnd(CTaskContext&) { m_probe->fadeEnded = true; }
+
+private:
+    SProbe* m_probe;
+    Tamberlo::CFastPlane m_square;
+};
+
+class CSquareFactory : public Brim::Task::CSceneFactory {
+public:
+    explicit CSquareFactory(SProbe* probe) : m_probe(probe) {}
+    CRefPtr<Brim::Task::ITaskList> CreateScene(int id) override {
+        if (id != Brim::Task::SCENE_ID_LOGO) return {};
+        return CRefPtr<Brim::Task::ITaskList>(new CSquareScene(m_probe));
+    }
+
+private:
+    SProbe* m_probe;
+};
+
+class CProbeFrame : public CGameFrame {
+public:
+    explicit CProbeFrame(SProbe* probe) : m_probe(probe) {}
+
+protected:
+    CRefPtr<Brim::Task::CSceneFactory> CreateSceneFactory() override {
+        return CRefPtr<Brim::Task::CSceneFactory>(new CSquareFactory(m_probe));
+    }
+    void DrawPass() override {
+        CGameFrame::DrawPass();
+        if (m_probe->done || m_probe->inits == 0) return;
+        std::vector<std::uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(ReadPresentedPicture(GetApp()->GetHWnd(), pixels, w, h));
+        auto at = [&](int x, int y) { return pixels[size_t(y * h / kHeight) * w + x * w / kWidth]; };
+        const auto& task = GetScreenFade()->GetFadeTask();
+        m_probe->shots.push_back(
+            {task.GetAlpha(), task.IsVisible(), at(150, 150) & 0xFFFFFF, at(20, 500) & 0xFFFFFF});
+        if (m_probe->fadeEnded && m_probe->shots.size() > 8) m_probe->done = true;
+    }
+
+private:
+    SProbe* m_probe;
+};
+
+class CProbeApp : public CGameApp {
+public:
+    explicit CProbeApp(SProbe* probe) : m_probe(probe) {}
+    void Run() override {
+        CProbeFrame frame(m_probe);
+        frame.Start();
+    }
+
+private:
+    SProbe* m_probe;
+};
+
+TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SProbe probe;
+    auto* app = new CProbeApp(&probe);
+    ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
+    ASSERT_TRUE(WaitUntil([&] { return probe.done.load(); }));
+    app->Close();
+    Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+
+    EXPECT_EQ(probe.inits, 1);
+    ASSERT_FALSE(probe.shots.empty());
+    // The scene's first update started the fade, which took its first step in that frame.
+    EXPECT_EQ(probe.shots[0].alpha, 192);
+    std::vector<int> alphas;
+    for (const SShot& s : probe.shots) {
+        if (s.fadeShown) {
+            alphas.push_back(s.alpha);
+            // Black blended over the white square at the fade's rate.
+            const std::uint32_t level = 255 - s.alpha;
+            EXPECT_EQ(s.inside, level * 0x010101u) << "alpha " << s.alpha;
+        } else {
+            EXPECT_EQ(s.inside, 0xFFFFFFu);
+        }
+        EXPECT_EQ(s.outside, 0u);
+    }
+    EXPECT_EQ(alphas, (std::vector<int>{192, 128, 64}));
+    EXPECT_FALSE(probe.shots.back().fadeShown);
+}
+
+} // namespace
