@@ -20,9 +20,8 @@ struct SKeyName {
 };
 
 constexpr SKeyName kKeyNames[] = {
-    {"ESC", 0x01},    {"F4", 0x3E},   {"UP", 0xC8}, {"DOWN", 0xD0}, {"LEFT", 0xCB},
-    {"RIGHT", 0xCD},  {"Z", 0x2C},    {"X", 0x2D},  {"C", 0x2E},    {"RETURN", 0x1C},
-    {"SPACE", 0x39},
+    {"ESC", 0x01}, {"F4", 0x3E}, {"UP", 0xC8}, {"DOWN", 0xD0},   {"LEFT", 0xCB},  {"RIGHT", 0xCD},
+    {"Z", 0x2C},   {"X", 0x2D},  {"C", 0x2E},  {"RETURN", 0x1C}, {"SPACE", 0x39},
 };
 
 // Parses a whole non-negative decimal number that fits an int.

@@ -94,7 +94,7 @@ private:
     void DestroyGameObjects();
 
     // Steps whose subsystems are not part of the program yet; each does nothing for now.
-    void RegisterStreamClasses() {}  // "ogg" streams through the plug-in's stream class
+    void RegisterStreamClasses() {}   // "ogg" streams through the plug-in's stream class
     void CreateScriptEnvironment() {} // the script host with its constants and functions
     void LoadConfigAndSoundLists() {} // the config index, the music and effect lists
     void InitScenario() {}            // the scenario script and its "OnScenarioInit"

@@ -12,7 +12,7 @@ class CRankingEntry : public Tamberlo::ISerializable {
 public:
     static constexpr int kFieldCount = 10;
     // Fields 4 to 6 hold a date (day, month, year).
-    static constexpr std::array<std::int32_t, kFieldCount> kDefaults = {359999, 0, 0, 0, 29,
+    static constexpr std::array<std::int32_t, kFieldCount> kDefaults = {359999, 0,    0, 0, 29,
                                                                         4,      2010, 0, 0, 0};
 
     CRankingEntry() : fields(kDefaults) {}

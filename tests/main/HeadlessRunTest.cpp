@@ -36,7 +36,8 @@ protected:
         int code = -1;
         RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                    "ARCBOLT_MESSAGEBOX_ANSWER=ok", "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("keys.txt")},
+                    "ARCBOLT_MESSAGEBOX_ANSWER=ok",
+                    "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("keys.txt")},
                    &code, 120000);
         return code;
     }
@@ -55,11 +56,7 @@ TEST_F(HeadlessRun, FirstStartQuitsOnEscapeWithTheDefaultSave) {
 }
 
 TEST_F(HeadlessRun, F4IsKeptInTheSaveAndTheRestLeftAsItWas) {
-    SSaveFields f;
-    f.fullScreen = 0;
-    f.bpp = 16;
-    f.pause = 10;
-    f.music = 0;
+    SSaveFields f{.fullScreen = 0, .bpp = 16, .pause = 10, .music = 0};
     m_dir.Write("arcbolt.sav", SaveImage(f, Rank));
     EXPECT_EQ(Run("10 F4\n30 ESC\n"), 0);
     f.fullScreen = 1;

@@ -19,8 +19,10 @@ std::vector<std::vector<int>> Read(CScriptedKeyboard& keyboard, int n) {
         keyboard.ReadFrame(state);
         std::vector<int> down;
         for (int code = 0; code < 256; ++code) {
-            if (state[code] == 0x80) down.push_back(code);
-            else EXPECT_EQ(state[code], 0) << code;
+            if (state[code] == 0x80)
+                down.push_back(code);
+            else
+                EXPECT_EQ(state[code], 0) << code;
         }
         frames.push_back(down);
     }
@@ -37,9 +39,15 @@ TEST(ScriptedKeyboard, ScriptLinesPressKeysInTheirFrames) {
 
 TEST(ScriptedKeyboard, BadLinesAreRefusedWholeWithTheirNumber) {
     const std::pair<const char*, int> cases[] = {
-        {"1 ESC\nx ESC\n", 2},  {"1 NOPE", 1},        {"5-2 Z", 1},
-        {"1", 1},               {"1 256", 1},         {"1 0", 1},
-        {"-1 Z", 1},            {"1- Z", 1},          {"1\tZ\n1234567890 Z", 2},
+        {"1 ESC\nx ESC\n", 2},
+        {"1 NOPE", 1},
+        {"5-2 Z", 1},
+        {"1", 1},
+        {"1 256", 1},
+        {"1 0", 1},
+        {"-1 Z", 1},
+        {"1- Z", 1},
+        {"1\tZ\n1234567890 Z", 2},
     };
     for (auto [text, line] : cases) {
         CScriptedKeyboard keyboard;

@@ -24,8 +24,8 @@ inline std::string SaveImage(const SSaveFields& f = {}, std::int32_t (*firstFiel
     out.push_back(static_cast<char>(f.fullScreen));
     for (std::int32_t v : {f.bpp, f.attack, f.jump, f.pause, f.music, f.se}) PutInt32(out, v);
     for (int e = 0; e < 30; ++e) {
-        const std::int32_t entry[10] = {firstField ? firstField(e) : 359999, 0, 0, 0, 29, 4, 2010,
-                                        0, 0, 0};
+        const std::int32_t entry[10] = {
+            firstField ? firstField(e) : 359999, 0, 0, 0, 29, 4, 2010, 0, 0, 0};
         for (std::int32_t v : entry) PutInt32(out, v);
     }
     return out;

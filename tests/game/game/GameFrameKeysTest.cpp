@@ -163,10 +163,7 @@ TEST_F(GameFrameKeys, FirstStartWritesTheDefaultsAndGuardsTheInput) {
 }
 
 TEST_F(GameFrameKeys, EscapeCancelChangesNothingOkWritesTheSaveAndEnds) {
-    SSaveFields f;
-    f.fullScreen = 0;
-    f.music = 30;
-    f.attack = 11;
+    SSaveFields f{.fullScreen = 0, .attack = 11, .music = 30};
     const std::string image = SaveImage(f, Rank);
     m_dir.Write("arcbolt.sav", image);
     CBox box;
@@ -185,8 +182,7 @@ TEST_F(GameFrameKeys, EscapeCancelChangesNothingOkWritesTheSaveAndEnds) {
 
 // No scene lifts the start-up guard here: the system keys work regardless.
 TEST_F(GameFrameKeys, F4SwitchesTheWindowAndTheSavedFlag) {
-    SSaveFields f;
-    f.fullScreen = 0;
+    SSaveFields f{.fullScreen = 0};
     m_dir.Write("arcbolt.sav", SaveImage(f, Rank));
     CBox box;
     Start();

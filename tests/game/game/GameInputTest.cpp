@@ -77,7 +77,8 @@ TEST_F(GameInput, GuardAndKeysOutsideTheSevenReadNothing) {
     Frame(input);
     Frame(input);
     for (int v = 0; v < 7; ++v) EXPECT_EQ(input.GetKeyState(v), 2) << v;
-    for (int v : {-1, 7, 87, 88, 255, 256, INT_MAX, INT_MIN}) EXPECT_EQ(input.GetKeyState(v), 0) << v;
+    for (int v : {-1, 7, 87, 88, 255, 256, INT_MAX, INT_MIN})
+        EXPECT_EQ(input.GetKeyState(v), 0) << v;
     input.guard = true;
     for (int v = 0; v < 7; ++v) EXPECT_EQ(input.GetKeyState(v), 0) << v;
     input.guard = false;
@@ -169,11 +170,11 @@ TEST_F(GameInput, ApplySettingsSetsPadCodesAndVolumes) {
 }
 
 TEST(LevelToVolume, MapsLevelsToHundredthsOfADecibel) {
-    const std::pair<int, int> cases[] = {{INT_MIN, -10000}, {-1, -10000}, {0, -10000},
-                                         {1, -8550},        {9, -4950},   {10, -4500},
-                                         {11, -4450},       {80, -1000},  {99, -50},
-                                         {100, 0},          {101, 0},     {INT_MAX, 0}};
-    for (auto [level, volume] : cases) EXPECT_EQ(ArcBolt::Game::LevelToVolume(level), volume) << level;
+    const std::pair<int, int> cases[] = {
+        {INT_MIN, -10000}, {-1, -10000}, {0, -10000}, {1, -8550}, {9, -4950}, {10, -4500},
+        {11, -4450},       {80, -1000},  {99, -50},   {100, 0},   {101, 0},   {INT_MAX, 0}};
+    for (auto [level, volume] : cases)
+        EXPECT_EQ(ArcBolt::Game::LevelToVolume(level), volume) << level;
 }
 
 } // namespace

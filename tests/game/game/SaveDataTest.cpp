@@ -35,14 +35,8 @@ TEST(SaveData, DefaultsAreTheDocumentedImage) {
 }
 
 TEST(SaveData, ReadsEveryFieldAtItsOffsetAndWritesThemBack) {
-    SSaveFields f;
-    f.fullScreen = 0;
-    f.bpp = 16;
-    f.attack = 9;
-    f.jump = 7;
-    f.pause = 13;
-    f.music = 30;
-    f.se = 0;
+    SSaveFields f{
+        .fullScreen = 0, .bpp = 16, .attack = 9, .jump = 7, .pause = 13, .music = 30, .se = 0};
     const std::string image = SaveImage(f, Rank);
     CSaveData data;
     data.difficulty = 2;
@@ -62,10 +56,8 @@ TEST(SaveData, ReadsEveryFieldAtItsOffsetAndWritesThemBack) {
 
 TEST(SaveData, RefusedImagesChangeNothing) {
     const std::string good = SaveImage({}, Rank);
-    SSaveFields zero;
-    zero.reserved = 0;
-    SSaveFields two;
-    two.reserved = 2;
+    SSaveFields zero{.reserved = 0};
+    SSaveFields two{.reserved = 2};
     const std::string cases[] = {"", good.substr(0, 1228), good.substr(0, 4), SaveImage(zero),
                                  SaveImage(two)};
     for (const std::string& bytes : cases) {
@@ -88,8 +80,7 @@ TEST(SaveData, LongerImagesReadTheirFirst1229Bytes) {
 
 TEST(SaveData, AnyNonZeroFullScreenByteIsOn) {
     for (int byte : {1, 2, 0x7F, 0xFF}) {
-        SSaveFields f;
-        f.fullScreen = static_cast<std::uint8_t>(byte);
+        SSaveFields f{.fullScreen = static_cast<std::uint8_t>(byte)};
         CSaveData data;
         data.fullScreen = false;
         ASSERT_TRUE(Load(data, SaveImage(f)));

@@ -46,9 +46,7 @@ TEST_F(SaveFile, FirstStartWritesTheDefaultsAndReadsThemBack) {
 }
 
 TEST_F(SaveFile, AGoodFileIsReadAndLeftAlone) {
-    SSaveFields f;
-    f.fullScreen = 0;
-    f.music = 20;
+    SSaveFields f{.fullScreen = 0, .music = 20};
     const std::string image = SaveImage(f, Rank);
     m_dir.Write("arcbolt.sav", image);
     CSaveFile file(Path());
@@ -64,8 +62,7 @@ TEST_F(SaveFile, AGoodFileIsReadAndLeftAlone) {
 }
 
 TEST_F(SaveFile, BadFilesAreKeptAsBackupAndTheDefaultsUsed) {
-    SSaveFields wrongWord;
-    wrongWord.reserved = 7;
+    SSaveFields wrongWord{.reserved = 7};
     const std::string full = SaveImage({}, Rank);
     const struct {
         const char* what;
@@ -94,13 +91,7 @@ TEST_F(SaveFile, BadFilesAreKeptAsBackupAndTheDefaultsUsed) {
 }
 
 TEST_F(SaveFile, CorruptFieldsAreReadAndTheRankingKept) {
-    SSaveFields f;
-    f.fullScreen = 9;
-    f.bpp = 24;
-    f.attack = 99;
-    f.jump = 2;
-    f.music = 150;
-    f.se = -3;
+    SSaveFields f{.fullScreen = 9, .bpp = 24, .attack = 99, .jump = 2, .music = 150, .se = -3};
     const std::string image = SaveImage(f, Rank);
     m_dir.Write("arcbolt.sav", image);
     CSaveFile file(Path());
@@ -110,9 +101,7 @@ TEST_F(SaveFile, CorruptFieldsAreReadAndTheRankingKept) {
     EXPECT_TRUE(data.fullScreen);
     EXPECT_TRUE(data.Sanitize(10));
     EXPECT_EQ(file.Write(data), 0);
-    SSaveFields fixed;
-    fixed.music = 100;
-    fixed.se = 0;
+    SSaveFields fixed{.music = 100, .se = 0};
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(fixed, Rank));
 }
 
