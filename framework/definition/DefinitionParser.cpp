@@ -1,0 +1,70 @@
+#include "framework/definition/DefinitionParser.h"
+
+#include "engine/base/DebugLog.h"
+#include "framework/definition/DefinitionPath.h"
+#include "framework/definition/IncludeStack.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Brim::Movie {
+
+void CParseFailure::Expected(const char* at, const char* what, bool literal) {
+    if (m_at && at < m_at) return;
+    if (at != m_at) {
+        m_at = at;
+        m_expected.clear();
+    }
+    auto same = [what](const SExpected& e) { return std::strcmp(e.what, what) == 0; };
+    if (std::none_of(m_expected.begin(), m_expected.end(), same))
+        m_expected.push_back({what, literal});
+}
+
+std::string CParseFailure::Describe() const {
+    std::string text;
+    for (std::size_t i = 0; i < m_expected.size(); ++i) {
+        if (i) text += " or ";
+        const SExpected& e = m_expected[i];
+        text += e.literal ? std::string("'") + e.what + "'" : std::string(e.what);
+    }
+    return text;
+}
+
+void CDefinitionReader::Report(const char* at, const std::string& message) const {
+    Tamberlo::CDebugLog::Print("%s: %s", m_text.Where(at).c_str(), message.c_str());
+}
+
+bool CDefinitionReader::ResolveSrc(const STextValue& value, std::string& path) const {
+    const auto r = CDefinitionPath::Resolve(value.text, path);
+    if (r == CDefinitionPath::kResolved) return true;
+    Report(value.at,
+           std::string("refused ") + CDefinitionPath::Describe(r) + ": \"" + value.text + "\"");
+    return false;
+}
+
+void CDefinitionReader::ReportInclude(const STextValue& value, int code) const {
+    switch (code) {
+    case kLoadUnreadable:
+        Report(value.at, "cannot read \"" + value.text + "\"");
+        break;
+    case kLoadCycle:
+        Report(value.at, "\"" + value.text + "\" is being read already (an include cycle)");
+        break;
+    case kLoadTooDeep:
+        Report(value.at, "\"" + value.text + "\" is nested deeper than " +
+                             std::to_string(CIncludeStack::kMaxDepth) + " files");
+        break;
+    default:
+        break;
+    }
+}
+
+void CDefinitionReader::ReportSyntaxError() const {
+    const char* at = m_failure.GetPosition() ? m_failure.GetPosition() : m_text.Begin();
+    std::string message =
+        "expected " + (m_failure.GetPosition() ? m_failure.Describe() : std::string("more text"));
+    if (at == m_text.End()) message += " at the end of the file";
+    Report(at, message);
+}
+
+} // namespace Brim::Movie

@@ -1,0 +1,189 @@
+// Shared pieces of the definition readers: the tokens every dialect uses (named literals,
+// text, integer and truth values, the XML declaration, keyword tables), the record of the
+// furthest point where the grammar could not go on, and the reader base that runs a grammar
+// over a file's text and reports "file:line:column: expected ..." to the failure sink.
+//
+// A dialect is a Spirit classic grammar that holds its store and its CDefinitionReader and
+// builds its rules from Lit, Text, Integer, XmlDeclaration and keyword tables, all named in the
+// reader's failure record, with actions that store as they match; CDefinitionReader::Run runs
+// it. Where an element has two forms and actions would run before the form is known, commit
+// to one form by lookahead (eps_p(...)) so that the element makes one record. Grammars keep
+// per-object definitions in unlocked statics of the library: one thread reads at a time.
+#pragma once
+
+#include "framework/definition/DefinitionText.h"
+#include "framework/definition/SkipGrammar.h"
+
+#include <boost/spirit/include/classic_core.hpp>
+#include <boost/spirit/include/classic_symbols.hpp>
+
+#include <string>
+#include <vector>
+
+namespace Brim::Movie {
+
+// Answers of the definition loaders.
+enum ELoadResult {
+    kLoadRead = 0,        // read to the end of its grammar (or nothing had to be read)
+    kLoadUnreadable = 1,  // the file cannot be read; nothing changed
+    kLoadSyntaxError = 2, // reported; what was stored before the error stays
+    kLoadCycle = 3,       // the file is being read already; nothing changed
+    kLoadTooDeep = 4,     // includes nest too deep; nothing changed
+};
+
+// The furthest text position at which a named token failed, and the tokens expected there.
+class CParseFailure {
+public:
+    // A literal is quoted in the description, other tokens are described by what.
+    void Expected(const char* at, const char* what, bool literal);
+    const char* GetPosition() const { return m_at; }
+    // "'<a' or a value".
+    std::string Describe() const;
+
+private:
+    struct SExpected {
+        const char* what;
+        bool literal;
+    };
+    const char* m_at = nullptr;
+    std::vector<SExpected> m_expected;
+};
+
+// A text value as read, with where it begins in the text.
+struct STextValue {
+    std::string text;
+    const char* at = nullptr;
+};
+
+namespace Parse {
+
+namespace sc = boost::spirit::classic;
+
+// A parser that records its name in a CParseFailure when it does not match.
+template <class SubjectT> class CNamed : public sc::parser<CNamed<SubjectT>> {
+public:
+    template <class ScannerT> struct result {
+        using type = typename sc::parser_result<SubjectT, ScannerT>::type;
+    };
+
+    CNamed(const SubjectT& subject, CParseFailure& failure, const char* what, bool literal)
+        : m_subject(subject), m_failure(&failure), m_what(what), m_literal(literal) {}
+
+    template <class ScannerT>
+    typename sc::parser_result<CNamed, ScannerT>::type parse(const ScannerT& scan) const {
+        scan.skip(scan);
+        const char* at = scan.first;
+        auto hit = m_subject.parse(scan);
+        if (!hit) m_failure->Expected(at, m_what, m_literal);
+        return hit;
+    }
+
+private:
+    typename SubjectT::embed_t m_subject;
+    CParseFailure* m_failure;
+    const char* m_what;
+    bool m_literal;
+};
+
+// A text value after an attribute opening: from the first byte the skip rule leaves to the
+// last byte before the next double quote that is not skipped, then that quote. The attribute
+// is the value with its position.
+class CTextValue : public sc::parser<CTextValue> {
+public:
+    template <class ScannerT> struct result {
+        using type = typename sc::match_result<ScannerT, STextValue>::type;
+    };
+
+    template <class ScannerT>
+    typename sc::parser_result<CTextValue, ScannerT>::type parse(const ScannerT& scan) const {
+        const char* start = scan.first;
+        scan.skip(scan);
+        const char* first = scan.first;
+        const char* last = first;
+        for (;;) {
+            scan.skip(scan);
+            if (scan.first == scan.last || *scan.first == '"') break;
+            ++scan.first;
+            last = scan.first;
+        }
+        if (scan.first == scan.last) return scan.no_match();
+        ++scan.first;
+        return scan.create_match(static_cast<std::size_t>(scan.first - start),
+                                 STextValue{std::string(first, last), first}, start, scan.first);
+    }
+};
+
+// "true" (1) or "false" (0).
+struct CTruthTable : sc::symbols<unsigned char> {
+    CTruthTable() { add("true", 1)("false", 0); }
+};
+
+// A dialect's keywords; the longest word that matches wins.
+using CKeywordTable = sc::symbols<int>;
+
+template <class SubjectT>
+CNamed<SubjectT> Named(CParseFailure& failure, const SubjectT& subject, const char* what) {
+    return CNamed<SubjectT>(subject, failure, what, false);
+}
+
+// A literal of the dialect, named by itself.
+inline CNamed<sc::strlit<const char*>> Lit(CParseFailure& failure, const char* text) {
+    return CNamed<sc::strlit<const char*>>(sc::strlit<const char*>(text), failure, text, true);
+}
+
+// "<?xml", any bytes, the first "?>".
+inline auto XmlDeclaration(CParseFailure& failure) {
+    using namespace sc;
+    return CNamed(lexeme_d[str_p("<?xml") >> *(anychar_p - str_p("?>")) >> str_p("?>")], failure,
+                  "<?xml", true);
+}
+
+// A text value and its closing quote; the action gets the value.
+inline CNamed<CTextValue> Text(CParseFailure& failure) {
+    return CNamed<CTextValue>(CTextValue(), failure, "a value ending in '\"'", false);
+}
+
+// A 32-bit signed integer; the action gets it. The closing quote follows separately.
+inline auto Integer(CParseFailure& failure) {
+    return Named(failure, sc::int_parser<int>(), "a 32-bit integer");
+}
+
+} // namespace Parse
+
+// Runs one dialect's grammar over one file's text.
+class CDefinitionReader {
+public:
+    explicit CDefinitionReader(const CDefinitionText& text) : m_text(text) {}
+    CDefinitionReader(const CDefinitionReader&) = delete;
+    CDefinitionReader& operator=(const CDefinitionReader&) = delete;
+
+    const CDefinitionText& GetText() const { return m_text; }
+    CParseFailure& GetFailure() { return m_failure; }
+
+    // Parses the text from its start with the skip rule; what follows a complete match is not
+    // read. False, after reporting the furthest failure, when the grammar did not match.
+    template <class GrammarT> bool Run(const GrammarT& grammar) {
+        const CSkipGrammar skip(CSkipGrammar::FindLastClose(m_text.Begin(), m_text.End()));
+        auto info = boost::spirit::classic::parse(m_text.Begin(), m_text.End(), grammar, skip);
+        if (info.hit) return true;
+        ReportSyntaxError();
+        return false;
+    }
+
+    // "file:line:column: message" to the failure sink.
+    void Report(const char* at, const std::string& message) const;
+    // A file name from the text through the one resolver; a refused name is reported and
+    // answers false.
+    bool ResolveSrc(const STextValue& value, std::string& path) const;
+    // Reports a file named by an element that could not be read in; code is the loader's
+    // answer (1 unreadable, 3 already being read, 4 nested too deep; others pass).
+    void ReportInclude(const STextValue& value, int code) const;
+
+private:
+    void ReportSyntaxError() const;
+
+    const CDefinitionText& m_text;
+    CParseFailure m_failure;
+};
+
+} // namespace Brim::Movie

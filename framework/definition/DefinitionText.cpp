@@ -1,0 +1,57 @@
+#include "framework/definition/DefinitionText.h"
+
+#include "engine/base/File.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+
+namespace Brim::Movie {
+
+int CDefinitionText::Read(const std::string& file) {
+    Tamberlo::CFile f;
+    if (f.ReadWithSearchPath(file) != 0 || !f.GetMemory()) {
+        Assign(file, {});
+        return 1;
+    }
+    Assign(file, std::string_view(reinterpret_cast<const char*>(f.GetMemory()), f.GetSize()));
+    return 0;
+}
+
+void CDefinitionText::Assign(const std::string& name, std::string_view bytes) {
+    m_name = name;
+    m_text.clear();
+    m_joins.clear();
+    bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
+    m_text.reserve(bytes.size());
+    std::size_t start = 0;
+    for (std::size_t crlf; (crlf = bytes.find("\r\n", start)) != std::string_view::npos;
+         start = crlf + 2) {
+        m_text.append(bytes.substr(start, crlf - start));
+        m_joins.push_back(m_text.size());
+    }
+    m_text.append(bytes.substr(start));
+}
+
+void CDefinitionText::Locate(std::size_t offset, int& line, int& column) const {
+    offset = std::min(offset, m_text.size());
+    // The last line start at or before offset: a join point or the byte after an LF.
+    auto join = std::upper_bound(m_joins.begin(), m_joins.end(), offset);
+    std::size_t lineStart = join == m_joins.begin() ? 0 : *(join - 1);
+    const std::size_t lf = offset == 0 ? std::string::npos : m_text.rfind('\n', offset - 1);
+    if (lf != std::string::npos && lf + 1 > lineStart) lineStart = lf + 1;
+    line = 1 + static_cast<int>(join - m_joins.begin()) +
+           static_cast<int>(std::count(m_text.begin(), m_text.begin() + offset, '\n'));
+    column = 1;
+    for (std::size_t i = lineStart; i < offset; ++i, ++column) {
+        if (Platform::IsSjisLeadByte(static_cast<unsigned char>(m_text[i])) && i + 1 < offset) ++i;
+    }
+}
+
+std::string CDefinitionText::Where(const char* at) const {
+    int line = 0;
+    int column = 0;
+    Locate(static_cast<std::size_t>(at - Begin()), line, column);
+    return m_name + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+} // namespace Brim::Movie

@@ -1,0 +1,39 @@
+// The text of a definition file: its CR LF lines joined with nothing between them, up to the
+// first NUL byte. Offsets into the text map back to the line and column of the file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Brim::Movie {
+
+class CDefinitionText {
+public:
+    CDefinitionText() = default;
+
+    // Reads the file through the file layer's search (the name, then the search path):
+    // 0 read, 1 not readable (the text is then empty).
+    int Read(const std::string& file);
+    // Takes the bytes of a file named name.
+    void Assign(const std::string& name, std::string_view bytes);
+
+    const std::string& GetName() const { return m_name; }
+    const std::string& GetText() const { return m_text; }
+    const char* Begin() const { return m_text.data(); }
+    const char* End() const { return m_text.data() + m_text.size(); }
+
+    // Line and column (from 1) in the file of a text offset. A lone LF also starts a line;
+    // a Shift-JIS double-byte character is one column.
+    void Locate(std::size_t offset, int& line, int& column) const;
+    // "name:line:column" of a position in the text.
+    std::string Where(const char* at) const;
+
+private:
+    std::string m_name;
+    std::string m_text;
+    std::vector<std::size_t> m_joins; // text offsets where a CR LF was taken out
+};
+
+} // namespace Brim::Movie

@@ -1,0 +1,353 @@
+#include "platform/FontCache.h"
+
+#include "platform/DebugOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include <mutex>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_TRUETYPE_TABLES_H
+
+namespace {
+
+// The Japanese face names text objects use, and the installed faces that stand for them.
+struct FaceAlias {
+    const char* name; // Shift-JIS
+    const char* family;
+};
+constexpr FaceAlias kAliases[] = {
+    {"ＭＳ ゴシック", "IPAGothic"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {"ＭＳ 明朝", "IPAMincho"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},
+};
+
+// The font configuration, loaded by the first lookup and let go with the font cache.
+FcConfig* g_config = nullptr;
+
+FcConfig* Config() {
+    if (!g_config) g_config = FcInitLoadConfigAndFonts();
+    return g_config;
+}
+
+bool HasFamily(FcPattern* pattern, const std::string& family) {
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i)
+        if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
+            return true;
+    return false;
+}
+
+bool IsJapanese(FcPattern* pattern) {
+    FcLangSet* langs = nullptr;
+    return FcPatternGetLangSet(pattern, FC_LANG, 0, &langs) == FcResultMatch &&
+           FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
+}
+
+// The best face for a family (empty: any Japanese face); null when there is none at all.
+FcPattern* MatchPattern(const std::string& family) {
+    FcConfig* config = Config();
+    if (!config) return nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    if (family.empty())
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    else
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    return match;
+}
+
+// Every FreeType and fontconfig call, and the cache's tables, go under this one lock: faces
+// share their driver, and sizes their face.
+std::recursive_mutex& FontLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+using FontGuard = std::lock_guard<std::recursive_mutex>;
+
+int RoundDiv(long long a, long long b) {
+    return int((a * 2 + b) / (b * 2));
+}
+
+} // namespace
+
+FontFace::~FontFace() {
+    FontGuard lock(FontLock());
+    if (face) FT_Done_Face(face);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CFont::CFont(std::shared_ptr<FontFace> face, const FontRequest& request, std::string family)
+    : m_face(std::move(face)), m_request(request), m_family(std::move(family)) {
+    m_vertical = !request.faceName.empty() && request.faceName[0] == '@';
+    FT_Face ft = m_face->face;
+    FT_New_Size(ft, &m_size);
+    FT_Activate_Size(m_size);
+
+    // Ascent and descent as the system's text layout counts them.
+    long long up = 0, down = 0;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        up = os2->usWinAscent;
+        down = os2->usWinDescent;
+    } else {
+        up = ft->ascender;
+        down = -ft->descender;
+    }
+    const long long units = std::max<long long>(ft->units_per_EM, 1);
+    if (up + down <= 0) {
+        up = units * 7 / 8;
+        down = units - up;
+    }
+    int height = request.height == 0 ? 16 : request.height;
+    height = std::clamp(height, -CFontCache::kMaxHeight, CFontCache::kMaxHeight);
+    int cell;
+    long long em26; // pixels per em, 26.6
+    if (height > 0) {
+        cell = height;
+        em26 = std::max<long long>(1, cell * 64LL * units / (up + down));
+    } else {
+        em26 = -height * 64LL;
+        cell = std::max(1, RoundDiv(-height * (up + down), units));
+    }
+    FT_Set_Char_Size(ft, 0, FT_F26Dot6(em26), 72, 72);
+    m_ascent = std::clamp(RoundDiv(cell * up, up + down), 0, cell);
+    m_descent = cell - m_ascent;
+
+    const double scale = double(em26) / 64.0 / double(units);
+    if (request.weight >= 600) m_boldStrength = std::max(1, int(std::lround(em26 / 64.0 / 24.0)));
+    int uPos = ft->underline_position, uThick = ft->underline_thickness;
+    if (uThick <= 0) uThick = int(units / 20);
+    if (uPos == 0) uPos = -int(units / 10);
+    m_underlineThickness = std::max(1, int(std::lround(uThick * scale)));
+    m_underlineTop = m_ascent - int(std::lround(uPos * scale)) - m_underlineThickness / 2;
+    m_underlineTop = std::clamp(m_underlineTop, 0, std::max(0, cell - m_underlineThickness));
+    int sPos = 0, sThick = 0;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF) {
+        sPos = os2->yStrikeoutPosition;
+        sThick = os2->yStrikeoutSize;
+    }
+    if (sPos <= 0) sPos = int(up / 3);
+    if (sThick <= 0) sThick = uThick;
+    m_strikeOutThickness = std::max(1, int(std::lround(sThick * scale)));
+    m_strikeOutTop = m_ascent - int(std::lround(sPos * scale));
+    m_strikeOutTop = std::clamp(m_strikeOutTop, 0, std::max(0, cell - m_strikeOutThickness));
+}
+
+CFont::~CFont() {
+    FontGuard lock(FontLock());
+    if (m_size) FT_Done_Size(m_size);
+}
+
+std::shared_ptr<const GlyphImage> CFont::GetGlyph(char32_t code, bool upright) {
+    FontGuard lock(FontLock());
+    const char32_t key = code | (upright ? 0 : 0x80000000u);
+    if (auto it = m_glyphs.find(key); it != m_glyphs.end()) return it->second;
+    std::shared_ptr<GlyphImage> glyph = Render(code);
+    if (!upright && glyph->advance > 0) {
+        // A quarter turn left into a square-ish cell of the line's height.
+        auto turned = std::make_shared<GlyphImage>();
+        const int cell = GetCellHeight();
+        const int offset = (cell - glyph->advance) / 2;
+        turned->advance = cell;
+        turned->width = glyph->height;
+        turned->height = glyph->width;
+        turned->left = glyph->top;
+        turned->top = offset + glyph->advance - glyph->left - glyph->width;
+        turned->coverage.resize(std::size_t(turned->width) * turned->height);
+        for (int j = 0; j < glyph->height; ++j)
+            for (int i = 0; i < glyph->width; ++i)
+                turned->coverage[std::size_t(glyph->width - 1 - i) * turned->width + j] =
+                    glyph->coverage[std::size_t(j) * glyph->width + i];
+        glyph = std::move(turned);
+    }
+    // Bounded in count and bytes: a text with very many or very large characters starts the
+    // set again.
+    if (m_glyphs.size() >= 8192 || m_glyphBytes + glyph->coverage.size() > (64u << 20)) {
+        m_glyphs.clear();
+        m_glyphBytes = 0;
+    }
+    m_glyphBytes += glyph->coverage.size();
+    m_glyphs.emplace(key, glyph);
+    return glyph;
+}
+
+int CFont::GetAdvance(char32_t code, bool upright) {
+    FontGuard lock(FontLock());
+    int advance = 0;
+    if (auto it = m_glyphs.find(code); it != m_glyphs.end()) {
+        advance = it->second->advance;
+    } else if (auto known = m_advances.find(code); known != m_advances.end()) {
+        advance = known->second;
+    } else {
+        if (code >= 0x20) {
+            FT_Face ft = m_face->face;
+            FT_Activate_Size(m_size);
+            if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, code), LoadFlags()) == 0)
+                advance = int((ft->glyph->advance.x + 32) >> 6) + m_boldStrength;
+        }
+        if (m_advances.size() >= 65536) m_advances.clear();
+        m_advances.emplace(code, advance);
+    }
+    return upright || advance == 0 ? advance : GetCellHeight();
+}
+
+int CFont::LoadFlags() const {
+    return FT_LOAD_NO_BITMAP | (m_request.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+}
+
+std::shared_ptr<GlyphImage> CFont::Render(char32_t code) {
+    auto glyph = std::make_shared<GlyphImage>();
+    if (code < 0x20) return glyph;
+    FT_Face ft = m_face->face;
+    FT_Activate_Size(m_size);
+    const FT_UInt index = FT_Get_Char_Index(ft, code);
+    if (FT_Load_Glyph(ft, index, LoadFlags()) != 0) return glyph;
+    FT_GlyphSlot slot = ft->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (m_boldStrength > 0) FT_Outline_EmboldenXY(&slot->outline, m_boldStrength * 64, 0);
+        if (m_request.italic) {
+            FT_Matrix shear = {0x10000, 0x4000, 0, 0x10000}; // x += y / 4
+            FT_Outline_Transform(&slot->outline, &shear);
+        }
+    }
+    glyph->advance = int((slot->advance.x + 32) >> 6) + m_boldStrength;
+    if (FT_Render_Glyph(slot, m_request.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) !=
+        0)
+        return glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    glyph->left = slot->bitmap_left;
+    glyph->top = m_ascent - slot->bitmap_top;
+    glyph->width = int(bitmap.width);
+    glyph->height = int(bitmap.rows);
+    glyph->coverage.assign(std::size_t(glyph->width) * glyph->height, 0);
+    for (int y = 0; y < glyph->height; ++y) {
+        const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
+        unsigned char* out = glyph->coverage.data() + std::size_t(y) * glyph->width;
+        for (int x = 0; x < glyph->width; ++x) {
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+                out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+                out[x] = row[x];
+        }
+    }
+    return glyph;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CFontCache& CFontCache::GetInstance() {
+    static CFontCache cache;
+    return cache;
+}
+
+CFontCache::CFontCache() {
+    // Made first, so that the lock outlives the cache at exit.
+    FontGuard lock(FontLock());
+    FT_Init_FreeType(&m_library);
+}
+
+CFontCache::~CFontCache() {
+    FontGuard lock(FontLock());
+    m_fonts.clear();
+    m_faces.clear();
+    if (m_library) FT_Done_FreeType(m_library);
+    if (g_config) {
+        FcConfigDestroy(g_config);
+        g_config = nullptr;
+        FcFini();
+    }
+}
+
+void CFontCache::Clear() {
+    FontGuard lock(FontLock());
+    m_fonts.clear();
+    m_faces.clear();
+    m_matches.clear();
+}
+
+int CFontCache::GetFaceOpenCount() const {
+    FontGuard lock(FontLock());
+    return m_faceOpens;
+}
+
+CFontCache::FaceMatch CFontCache::Match(const std::string& faceName) {
+    if (auto it = m_matches.find(faceName); it != m_matches.end()) return it->second;
+    std::string family;
+    for (const FaceAlias& alias : kAliases)
+        if (faceName == alias.name) family = alias.family;
+    if (family.empty() && !faceName.empty()) family = ConvertCp932ToUtf8(faceName);
+
+    FaceMatch match;
+    FcPattern* found = MatchPattern(family);
+    if (found && !family.empty() && !HasFamily(found, family)) {
+        // Not installed: any Japanese face, and only when there is none, whatever there is.
+        match.fellBack = true;
+        FcPattern* japanese = MatchPattern(std::string());
+        if (japanese && IsJapanese(japanese)) {
+            FcPatternDestroy(found);
+            found = japanese;
+        } else if (japanese) {
+            FcPatternDestroy(japanese);
+        }
+    }
+    if (found) {
+        FcChar8* file = nullptr;
+        FcChar8* name = nullptr;
+        int index = 0;
+        if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch)
+            match.file = reinterpret_cast<const char*>(file);
+        if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch) match.index = index;
+        if (FcPatternGetString(found, FC_FAMILY, 0, &name) == FcResultMatch)
+            match.family = reinterpret_cast<const char*>(name);
+        FcPatternDestroy(found);
+    }
+    m_matches.emplace(faceName, match);
+    return match;
+}
+
+std::shared_ptr<FontFace> CFontCache::OpenFace(const FaceMatch& match) {
+    const auto key = std::make_pair(match.file, match.index);
+    if (auto it = m_faces.find(key); it != m_faces.end()) return it->second;
+    if (!m_library || match.file.empty()) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(m_library, match.file.c_str(), match.index, &face) != 0) return nullptr;
+    ++m_faceOpens;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    auto holder = std::make_shared<FontFace>();
+    holder->face = face;
+    m_faces.emplace(key, holder);
+    return holder;
+}
+
+std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request,
+                                              std::string* missingFace) {
+    FontGuard lock(FontLock());
+    if (missingFace) missingFace->clear();
+    if (auto it = m_fonts.find(request); it != m_fonts.end()) return it->second;
+    std::string name = request.faceName;
+    if (!name.empty() && name[0] == '@') name.erase(0, 1);
+    FaceMatch match = Match(name);
+    if (match.fellBack && !m_reported[name] && missingFace) {
+        m_reported[name] = true;
+        *missingFace = name;
+    }
+    std::shared_ptr<FontFace> face = OpenFace(match);
+    if (!face) return nullptr;
+    std::shared_ptr<CFont> font(new CFont(face, request, match.family));
+    if (m_fonts.size() >= 256) m_fonts.clear();
+    m_fonts.emplace(request, font);
+    return font;
+}

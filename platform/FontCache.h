@@ -1,0 +1,132 @@
+// Fonts for text output: faces found through fontconfig and opened once with FreeType, sized
+// fonts and their rendered glyphs kept for reuse.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+struct FT_SizeRec_;
+
+// What a font is asked for.
+struct FontRequest {
+    int height = 16; // > 0 cell height (ascent + descent), < 0 character height, 0 default
+    int weight = 400;
+    bool italic = false;
+    bool antialias = false; // grey coverage; otherwise every glyph pixel is 0 or 255
+    std::string faceName;   // Shift-JIS; a leading '@' asks for vertical writing
+
+    auto operator<=>(const FontRequest&) const = default;
+};
+
+// One rendered glyph, placed relative to the pen position on the line's top.
+struct GlyphImage {
+    int left = 0; // from the pen position to the first column
+    int top = 0;  // from the line's top to the first row
+    int width = 0;
+    int height = 0;
+    int advance = 0;
+    std::basic_string<unsigned char> coverage; // width * height values 0..255, rows top down
+};
+
+class CFontCache;
+
+// An open face file; closed when the last font made from it goes.
+struct FontFace {
+    FT_FaceRec_* face = nullptr;
+    ~FontFace();
+};
+
+// A face at one size and style. Its glyphs are rendered on first use and kept.
+class CFont {
+public:
+    ~CFont();
+    CFont(const CFont&) = delete;
+    CFont& operator=(const CFont&) = delete;
+
+    int GetAscent() const { return m_ascent; }
+    int GetDescent() const { return m_descent; }
+    int GetCellHeight() const { return m_ascent + m_descent; }
+    // Top rows and thicknesses of the underline and the strike-out line, from the line's top.
+    int GetUnderlineTop() const { return m_underlineTop; }
+    int GetUnderlineThickness() const { return m_underlineThickness; }
+    int GetStrikeOutTop() const { return m_strikeOutTop; }
+    int GetStrikeOutThickness() const { return m_strikeOutThickness; }
+    bool IsVertical() const { return m_vertical; }
+    // The family fontconfig gave (UTF-8).
+    const std::string& GetFamily() const { return m_family; }
+
+    // The glyph of one character; upright = false turns it a quarter left into a cell of the
+    // line's height, as two-byte characters stand in vertical writing. Characters below 0x20
+    // take no room.
+    std::shared_ptr<const GlyphImage> GetGlyph(char32_t code, bool upright = true);
+    // The advance of GetGlyph's glyph, without rendering it.
+    int GetAdvance(char32_t code, bool upright = true);
+
+private:
+    friend class CFontCache;
+    CFont(std::shared_ptr<FontFace> face, const FontRequest& request, std::string family);
+    std::shared_ptr<GlyphImage> Render(char32_t code);
+    int LoadFlags() const;
+
+    std::shared_ptr<FontFace> m_face;
+    FT_SizeRec_* m_size = nullptr;
+    FontRequest m_request;
+    std::string m_family;
+    bool m_vertical = false;
+    int m_ascent = 0;
+    int m_descent = 0;
+    int m_boldStrength = 0;
+    int m_underlineTop = 0;
+    int m_underlineThickness = 1;
+    int m_strikeOutTop = 0;
+    int m_strikeOutThickness = 1;
+    std::unordered_map<char32_t, std::shared_ptr<const GlyphImage>> m_glyphs; // key bit 31: turned
+    std::size_t m_glyphBytes = 0;                 // coverage bytes held in m_glyphs
+    std::unordered_map<char32_t, int> m_advances; // upright advances
+};
+
+// The process-wide store of faces and fonts.
+class CFontCache {
+public:
+    // The largest font height in pixels; larger requests are cut to it.
+    static constexpr int kMaxHeight = 4096;
+
+    static CFontCache& GetInstance();
+    ~CFontCache();
+
+    // The font of a request, made on first use; null only when fontconfig offers no face at
+    // all. A face name that no installed face carries falls back to a Japanese face;
+    // missingFace then names the face that was asked for, the first time only (empty
+    // otherwise).
+    std::shared_ptr<CFont> CreateFont(const FontRequest& request,
+                                      std::string* missingFace = nullptr);
+
+    // Drops every font, glyph and open face; the next request opens the files again.
+    void Clear();
+    // Face files opened since the start.
+    int GetFaceOpenCount() const;
+
+private:
+    friend class CFont;
+    CFontCache();
+    struct FaceMatch {
+        std::string file;
+        int index = 0;
+        std::string family;
+        bool fellBack = false;
+    };
+    FaceMatch Match(const std::string& faceName);
+    std::shared_ptr<FontFace> OpenFace(const FaceMatch& match);
+
+    FT_LibraryRec_* m_library = nullptr;
+    std::map<std::string, FaceMatch> m_matches; // by face name (no '@')
+    std::map<std::string, bool> m_reported;     // missing names already told
+    std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> m_faces; // file, index
+    std::map<FontRequest, std::shared_ptr<CFont>> m_fonts;
+    int m_faceOpens = 0;
+};

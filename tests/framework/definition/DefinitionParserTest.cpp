@@ -1,0 +1,167 @@
+// The tokens every dialect shares, read through the config index reader, and the keyword and
+// truth tables on their own.
+#include "framework/definition/DefinitionParser.h"
+#include "framework/definition/ConfigTable.h"
+
+#include "DefinitionFixture.h"
+
+using namespace Brim::Movie;
+
+namespace {
+
+const char* kDecl = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n";
+
+std::string Entry(const std::string& id, const std::string& src) {
+    return "<confinfo id=\"" + id + "\" src=\"" + src + "\"/>";
+}
+
+class DefinitionParserTest : public DefinitionFixture {
+protected:
+    int Load(CConfigTable& table, const std::string& body) {
+        CDefinitionText text;
+        text.Assign("c.xml", body);
+        return table.ReadConfigText(text);
+    }
+};
+
+TEST_F(DefinitionParserTest, TextValuesKeepWhatStandsBetweenTheirFirstAndLastByte) {
+    struct Case {
+        std::string written, value;
+    } cases[] = {
+        {"  TITLE  ", "TITLE"},
+        {"A B", "A B"},
+        {"A<!-- c -->B", "A<!-- c -->B"},
+        {" <!-- lead --> A <!-- trail --> ", "A"},
+        {"A<!-- \" -->B", "A<!-- \" -->B"}, // a quote inside a comment is skipped
+        {"", ""},
+        {"\t\r\n", ""},
+        {"AB\r\nCD", "ABCD"},
+        {"AB\nCD", "AB\nCD"},
+        {"\x83\x5e\x83\x43\x83\x67\x83\x8b.xtal", "\x83\x5e\x83\x43\x83\x67\x83\x8b.xtal"},
+        {"\x81\x40x", "\x81\x40x"}, // an ideographic space is not whitespace
+    };
+    for (const auto& c : cases) {
+        CConfigTable table;
+        EXPECT_EQ(
+            Load(table, kDecl + std::string("<config>") + Entry("ID", c.written) + "</config>"),
+            kLoadRead)
+            << c.written;
+        EXPECT_EQ(table.GetConfigSrc("ID"), c.value) << c.written;
+    }
+    EXPECT_EQ(AllMessages(), "");
+}
+
+TEST_F(DefinitionParserTest, WhitespaceAndCommentsStandBetweenTokensOnly) {
+    struct Case {
+        std::string body;
+        bool read;
+        std::string path = "";
+    } cases[] = {
+        {"<config>\r\n<confinfo\r\n id=\"A\"\r\n src=\"x\"/>\r\n</config>", true},
+        {"<config><confinfoid=\"A\"src=\"x\"/></config>", true}, // none required
+        {"<config><!-- a --><!-- b -->" + Entry("A", "x") + "\v\f</config>", true},
+        {"<config >" + Entry("A", "x") + "</config>", false},
+        {"<config><confinfo id =\"A\" src=\"x\"/></config>", false},
+        {"<config><confinfo id=\"A\" src=\"x\" /></config>", true},
+        {"<config><confinfo id=\"A\" src=\"x\"/ ></config>", false, "x"}, // src stored
+        {"<Config>" + Entry("A", "x") + "</config>", false},
+        {"<config><!-- <!-- inner --> rest -->" + Entry("A", "x") + "</config>", false},
+        {"<config><!-- never closed " + Entry("A", "x") + "</config>", false},
+        {"<config><!-- a -->" + Entry("A", "x") + "<!-- open </config>", false, "x"},
+    };
+    for (const auto& c : cases) {
+        CConfigTable table;
+        EXPECT_EQ(Load(table, kDecl + c.body), c.read ? kLoadRead : kLoadSyntaxError) << c.body;
+        EXPECT_EQ(table.GetConfigSrc("A"), c.read ? "x" : c.path) << c.body;
+    }
+}
+
+TEST_F(DefinitionParserTest, TheTextEndsAtItsFirstNulByte) {
+    CConfigTable table;
+    EXPECT_EQ(Load(table, kDecl + std::string("<config>") + Entry("A", "a") + std::string(1, '\0') +
+                              Entry("B", "b") + "</config>"),
+              kLoadSyntaxError);
+    EXPECT_EQ(table.GetConfigSrc("A"), "a");
+    EXPECT_EQ(table.GetConfigSrc("B"), "");
+}
+
+TEST_F(DefinitionParserTest, SyntaxErrorsReportFileLineColumnAndWhatWasExpected) {
+    struct Case {
+        std::string body, message;
+    } cases[] = {
+        {"", "c.xml:1:1: expected '<?xml' at the end of the file"},
+        {"<config>", "c.xml:1:1: expected '<?xml'"},
+        {kDecl + std::string("<config>\r\n  <confinfo id=\"A\" srx=\"a\"/>"),
+         "c.xml:3:20: expected 'src=\"'"},
+        {kDecl + std::string("<config>\r\n") + Entry("A", "a") + "\r\n <conf",
+         "c.xml:4:2: expected '<confinfo' or '</config>'"},
+        {kDecl + std::string("<config><confinfo id=\"A"),
+         "c.xml:2:23: expected a value ending in '\"'"},
+        {kDecl + std::string("<config>\x83\x65<confinfo"),
+         "c.xml:2:9: expected '<confinfo' or '</config>'"},
+    };
+    for (const auto& c : cases) {
+        TestSupport::CLogCapture log;
+        CConfigTable table;
+        EXPECT_EQ(Load(table, c.body), kLoadSyntaxError);
+        ASSERT_EQ(log.Messages().size(), 1u) << c.body;
+        EXPECT_EQ(log.Messages()[0], c.message);
+    }
+}
+
+// Runs a token over a text with the skip rule; true when it matched the whole text.
+template <class P> bool Whole(const std::string& s, const P& p) {
+    auto info = boost::spirit::classic::parse(s.data(), s.data() + s.size(), p, CSkipGrammar());
+    return info.full;
+}
+
+TEST(DefinitionTokens, TruthValuesAndKeywordsMatchExactlyAndTheLongestKeywordWins) {
+    using boost::spirit::classic::assign_a;
+    Parse::CTruthTable truth;
+    unsigned char b = 9;
+    EXPECT_TRUE(Whole(" true", truth[assign_a(b)]));
+    EXPECT_EQ(b, 1);
+    EXPECT_TRUE(Whole("<!---->false", truth[assign_a(b)]));
+    EXPECT_EQ(b, 0);
+    EXPECT_FALSE(Whole("True", truth));
+    EXPECT_FALSE(Whole("fal se", truth));
+
+    Parse::CKeywordTable words;
+    words.add("ALPHA", 1)("ALPHA_ADD", 2)("ADD", 3);
+    int k = 0;
+    EXPECT_TRUE(Whole("ALPHA_ADD", words[assign_a(k)]));
+    EXPECT_EQ(k, 2);
+    EXPECT_TRUE(Whole("<!-- x --> ALPHA", words[assign_a(k)]));
+    EXPECT_EQ(k, 1);
+    EXPECT_FALSE(Whole("alpha", words));
+}
+
+TEST(DefinitionTokens, IntegersAreSignedDecimalsThatFitThirtyTwoBits) {
+    using boost::spirit::classic::assign_a;
+    CParseFailure f;
+    struct Case {
+        std::string text;
+        bool match;
+        int value;
+    } cases[] = {
+        {"+12", true, 12},
+        {"-0", true, 0},
+        {" 2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"3000000000", false, 0},
+        {"2147483648", false, 0},
+        {"12abc", false, 12},
+        {"- 1", false, 0},
+        {"", false, 0},
+        {"0x10", false, 0},
+    };
+    for (const auto& c : cases) {
+        int v = -99;
+        EXPECT_EQ(Whole(c.text, Parse::Integer(f)[assign_a(v)]), c.match) << c.text;
+        if (c.match) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+} // namespace

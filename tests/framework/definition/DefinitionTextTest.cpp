@@ -1,0 +1,106 @@
+#include "framework/definition/DefinitionText.h"
+
+#include "framework/definition/DefinitionPath.h"
+#include "framework/definition/IncludeStack.h"
+#include "framework/definition/NameMap.h"
+
+#include <gtest/gtest.h>
+
+using namespace Brim::Movie;
+
+namespace {
+
+TEST(DefinitionText, JoinsCrLfLinesWithNothingBetweenAndStopsAtTheFirstNul) {
+    struct Case {
+        std::string bytes, text;
+    } cases[] = {
+        {"<config>\r\n<confinfo id=\"A\"\r\n src=\"a\"/>\r\n",
+         "<config><confinfo id=\"A\" src=\"a\"/>"},
+        {"AB\r\nCD", "ABCD"},
+        {"AB\nCD", "AB\nCD"},         // a lone LF stays in the line
+        {"AB\rCD\r\r\n", "AB\rCD\r"}, // so does a lone CR
+        {std::string("ab\0cd\r\nef", 9), "ab"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        CDefinitionText text;
+        text.Assign("f.xml", c.bytes);
+        EXPECT_EQ(text.GetText(), c.text) << c.bytes;
+    }
+}
+
+TEST(DefinitionText, LocatesTextOffsetsAtTheLinesAndColumnsOfTheFile) {
+    CDefinitionText text;
+    // Line 2 holds a Shift-JIS pair (one column); line 3 begins after a lone LF.
+    text.Assign("d/f.xml", "ab\r\n\x83\x65x\nyz\r\nw");
+    ASSERT_EQ(text.GetText(), "ab\x83\x65x\nyzw");
+    struct Case {
+        std::size_t offset;
+        int line, column;
+    } cases[] = {{0, 1, 1}, {1, 1, 2}, {2, 2, 1}, {4, 2, 2}, {6, 3, 1}, {7, 3, 2}, {8, 4, 1}};
+    for (const auto& c : cases) {
+        int line = 0, column = 0;
+        text.Locate(c.offset, line, column);
+        EXPECT_EQ(line, c.line) << c.offset;
+        EXPECT_EQ(column, c.column) << c.offset;
+    }
+    EXPECT_EQ(text.Where(text.Begin() + 4), "d/f.xml:2:2");
+}
+
+TEST(DefinitionText, ReadsThroughTheFileLayerAndAnswersOneForAMissingFile) {
+    CDefinitionText text;
+    EXPECT_EQ(text.Read("no/such/file.xml"), 1);
+    EXPECT_EQ(text.GetText(), "");
+}
+
+TEST(DefinitionPath, ResolvesNamesInsideTheTreeAndRefusesTheRest) {
+    struct Case {
+        std::string src;
+        CDefinitionPath::EResult result;
+        std::string out;
+    } cases[] = {
+        {"data1\\plane\\bg.xml", CDefinitionPath::kResolved, "data1/plane/bg.xml"},
+        {"a/./b/../c.bmp", CDefinitionPath::kResolved, "a/c.bmp"},
+        {"a//b.bmp", CDefinitionPath::kResolved, "a/b.bmp"},
+        {"\x95\x5c/x.bmp", CDefinitionPath::kResolved, "\x95\x5c/x.bmp"}, // trail byte '\'
+        {"/etc/passwd", CDefinitionPath::kAbsolute, ""},
+        {"\\share\\x", CDefinitionPath::kAbsolute, ""},
+        {"C:\\game\\x.bmp", CDefinitionPath::kAbsolute, ""},
+        {"!1000,20", CDefinitionPath::kMemoryBlock, ""},
+        {"../secret.txt", CDefinitionPath::kOutside, ""},
+        {"a/../../b", CDefinitionPath::kOutside, ""},
+        {"a\\..\\..\\b", CDefinitionPath::kOutside, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "junk";
+        EXPECT_EQ(CDefinitionPath::Resolve(c.src, out), c.result) << c.src;
+        EXPECT_EQ(out, c.out) << c.src;
+    }
+}
+
+TEST(IncludeStack, RefusesAFileBeingReadUnderAnySpellingAndCapsTheDepth) {
+    CIncludeStack stack;
+    {
+        CIncludeStack::CScope outer(stack, "data1/Planes.xml");
+        ASSERT_EQ(outer.GetResult(), CIncludeStack::kEntered);
+        EXPECT_EQ(stack.Enter("DATA1\\x\\..\\planes.xml"), CIncludeStack::kCycle);
+        EXPECT_EQ(stack.GetDepth(), 1);
+    }
+    EXPECT_EQ(stack.GetDepth(), 0);
+    for (int i = 0; i < CIncludeStack::kMaxDepth; ++i)
+        ASSERT_EQ(stack.Enter("f" + std::to_string(i)), CIncludeStack::kEntered);
+    EXPECT_EQ(stack.Enter("another"), CIncludeStack::kTooDeep);
+}
+
+TEST(NameMap, NewNamesTakeTheCountAndKnownNamesKeepTheirNumber) {
+    CNameMap names;
+    EXPECT_EQ(names.Register("b"), 0);
+    EXPECT_EQ(names.Register("a"), 1);
+    EXPECT_EQ(names.Register("b"), 0);
+    EXPECT_FALSE(names.Insert("a", 7));
+    EXPECT_TRUE(names.Insert("c", 7));
+    EXPECT_EQ(names.Find("c"), 7);
+    EXPECT_EQ(names.Find("B"), -1);
+}
+
+} // namespace

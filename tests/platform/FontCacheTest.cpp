@@ -1,0 +1,138 @@
+#include "platform/FontCache.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+FontRequest Request(const std::string& face, int height = 16) {
+    FontRequest r;
+    r.faceName = face;
+    r.height = height;
+    return r;
+}
+
+TEST(FontCache, JapaneseFaceNamesMapOntoTheInstalledFaces) {
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {
+        {"ＭＳ ゴシック", "IPAGothic"}, {"ＭＳ Ｐゴシック", "IPAPGothic"},
+        {"ＭＳ 明朝", "IPAMincho"},     {"ＭＳ Ｐ明朝", "IPAPMincho"},
+        {"@ＭＳ 明朝", "IPAMincho"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        std::string missing;
+        auto font = CFontCache::GetInstance().CreateFont(Request(c.face), &missing);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->GetFamily(), c.family);
+        EXPECT_TRUE(missing.empty());
+    }
+}
+
+TEST(FontCache, MissingFaceFallsBackToAJapaneseFaceAndIsToldOnce) {
+    std::string missing;
+    auto font = CFontCache::GetInstance().CreateFont(Request("NoSuchFace-Qx7"), &missing);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(missing, "NoSuchFace-Qx7");
+    EXPECT_NE(font->GetFamily().find("IPA"), std::string::npos) << font->GetFamily();
+    // A glyph of the fallback face has ink: never no text.
+    auto glyph = font->GetGlyph(U'\u6F22');
+    EXPECT_GT(std::count(glyph->coverage.begin(), glyph->coverage.end(), 255), 0);
+
+    auto again = CFontCache::GetInstance().CreateFont(Request("NoSuchFace-Qx7", 20), &missing);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(missing.empty());
+}
+
+TEST(FontCache, PositiveHeightIsTheCellHeightNegativeTheCharacterHeight) {
+    for (int height : {8, 16, 17, 33, 64}) {
+        auto font = CFontCache::GetInstance().CreateFont(Request("ＭＳ ゴシック", height));
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->GetCellHeight(), height);
+        EXPECT_GT(font->GetAscent(), font->GetDescent());
+    }
+    auto em = CFontCache::GetInstance().CreateFont(Request("ＭＳ ゴシック", -32));
+    ASSERT_TRUE(em);
+    EXPECT_GE(em->GetCellHeight(), 32);
+}
+
+TEST(FontCache, FontsAndFacesAreOpenedOnce) {
+    CFontCache& cache = CFontCache::GetInstance();
+    auto first = cache.CreateFont(Request("ＭＳ Ｐ明朝", 24));
+    ASSERT_TRUE(first);
+    const int opens = cache.GetFaceOpenCount();
+    auto glyph = first->GetGlyph(U'\u3042');
+    EXPECT_EQ(cache.CreateFont(Request("ＭＳ Ｐ明朝", 24)), first);
+    EXPECT_EQ(first->GetGlyph(U'\u3042'), glyph);
+    // Another size of the same face shares the open face.
+    ASSERT_TRUE(cache.CreateFont(Request("ＭＳ Ｐ明朝", 40)));
+    EXPECT_EQ(cache.GetFaceOpenCount(), opens);
+}
+
+TEST(FontCache, MonoGlyphsHaveOnlyFullOrNoCoverageAndSmoothOnesHaveGreys) {
+    FontRequest mono = Request("ＭＳ 明朝", 32);
+    FontRequest smooth = mono;
+    smooth.antialias = true;
+    auto monoGlyph = CFontCache::GetInstance().CreateFont(mono)->GetGlyph(U'\u6F22');
+    auto smoothGlyph = CFontCache::GetInstance().CreateFont(smooth)->GetGlyph(U'\u6F22');
+    auto partial = [](const GlyphImage& g) {
+        return std::count_if(g.coverage.begin(), g.coverage.end(),
+                             [](unsigned char v) { return v != 0 && v != 255; });
+    };
+    EXPECT_EQ(partial(*monoGlyph), 0);
+    EXPECT_GT(partial(*smoothGlyph), 0);
+}
+
+TEST(FontCache, TurnedGlyphsExchangeTheirSidesAndAdvanceByTheCell) {
+    auto font = CFontCache::GetInstance().CreateFont(Request("@ＭＳ ゴシック", 24));
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->IsVertical());
+    auto upright = font->GetGlyph(U'\u30A2');
+    auto turned = font->GetGlyph(U'\u30A2', false);
+    EXPECT_EQ(turned->width, upright->height);
+    EXPECT_EQ(turned->height, upright->width);
+    EXPECT_EQ(turned->advance, font->GetCellHeight());
+    // The upright glyph's top row becomes the turned glyph's left column, read upwards.
+    for (int i = 0; i < upright->width; ++i)
+        EXPECT_EQ(turned->coverage[std::size_t(upright->width - 1 - i) * turned->width],
+                  upright->coverage[std::size_t(i)]);
+}
+
+TEST(FontCache, BoldAndItalicChangeTheGlyph) {
+    FontRequest plain = Request("ＭＳ ゴシック", 32);
+    FontRequest bold = plain;
+    bold.weight = 700;
+    FontRequest italic = plain;
+    italic.italic = true;
+    auto ink = [](const GlyphImage& g) {
+        return std::count(g.coverage.begin(), g.coverage.end(), 255);
+    };
+    auto p = CFontCache::GetInstance().CreateFont(plain)->GetGlyph(U'I');
+    auto b = CFontCache::GetInstance().CreateFont(bold)->GetGlyph(U'I');
+    auto i = CFontCache::GetInstance().CreateFont(italic)->GetGlyph(U'I');
+    EXPECT_GT(ink(*b), ink(*p));
+    EXPECT_GT(b->advance, p->advance);
+    EXPECT_GT(i->width, p->width); // the slant widens an upright stroke
+}
+
+TEST(FontCache, AdvancesWithoutRenderingMatchTheRenderedGlyphs) {
+    FontRequest bold = Request("@ＭＳ Ｐ明朝", 27);
+    bold.weight = 700;
+    for (const FontRequest& request : {Request("ＭＳ Ｐゴシック", 19), bold}) {
+        // A fresh size, so that the advances are asked before any glyph is rendered.
+        auto font = CFontCache::GetInstance().CreateFont(request);
+        ASSERT_TRUE(font);
+        for (char32_t code : {U'i', U'W', U' ', U'\t', U'\u3042', U'\u6F22', char32_t(0xFFFD)})
+            for (bool upright : {true, false}) {
+                const int advance = font->GetAdvance(code, upright);
+                EXPECT_EQ(advance, font->GetGlyph(code, upright)->advance)
+                    << std::hex << unsigned(code) << " " << upright;
+            }
+    }
+}
+
+} // namespace

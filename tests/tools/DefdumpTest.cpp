@@ -1,0 +1,60 @@
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Defdump, ReadsTheDemoDataWithoutAProblem) {
+    int code = -1;
+    const std::string out = TestSupport::RunCommand(
+        {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
+    EXPECT_EQ(code, 0) << out;
+    for (const char* id : {"LOGO", "TITLE", "TITLE_XTAL", "STAGE_GUI", "ED", "SCENARIO_STAGE",
+                           "BGM_ID", "BGM", "SE_ID", "SE"})
+        EXPECT_NE(out.find(std::string("  ") + id + " = data1/"), std::string::npos) << id;
+    EXPECT_NE(out.find("planedef data1/plane/planes.xml"), std::string::npos) << out;
+    EXPECT_NE(out.find("sprite 0 kirune_walk0 plane 3 rect (0, 0)-(32, 32) offset (16, 31)"),
+              std::string::npos)
+        << out;
+}
+
+TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
+    CTempDir dir;
+    dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n<confinfo id=\"A\" src=\"a.xml\"/>\r\n"
+                                  "</config>\r\n");
+    dir.Write("a.xml", "<?xml?>\r\n<planedef>\r\n  <plane name=\"p\" src=\"p.bmp\"/>\r\n"
+                       "  <plane src=\"q.bmp\"/>\r\n</planedef>\r\n");
+    dir.Write("b.xml", "<spritedef><include src=\"b.xml\"/></spritedef>");
+    dir.Write("p.bmp", "not really a picture, but there");
+    int code = -1;
+    const std::string out =
+        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("  A = a.xml"), std::string::npos) << out;
+    EXPECT_NE(out.find("  plane 0 p <- p.bmp"), std::string::npos) << out;
+    EXPECT_NE(out.find("a.xml:4:10: expected 'name=\"'"), std::string::npos) << out;
+    EXPECT_NE(out.find("b.xml:1:26: \"b.xml\" is being read already"), std::string::npos) << out;
+
+    TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Path("none")}, {}, &code);
+    EXPECT_EQ(code, 2);
+}
+
+TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
+    CTempDir dir;
+    int code = -1;
+    TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/demoart", dir.Root()}, {}, &code, 60000);
+    ASSERT_EQ(code, 0);
+    for (const char* name : {"logo.bmp", "kirune.bmp", "bg.bmp", "gauge.bmp"}) {
+        const std::string drawn = dir.Read(std::string("data1/image/") + name);
+        EXPECT_GT(drawn.size(), 54u) << name;
+        EXPECT_EQ(
+            TestSupport::ReadFileText(std::string(ARCBOLT_SOURCE_DIR "/data/data1/image/") + name),
+            drawn)
+            << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// defdump [DATA_DIR]: prints what the definition readers make of a data tree (default: the
+// current directory): the ids of "data1/config.xml", then every other .xml file below the
+// tree read by the reader of its dialect (planedef, spritedef), with plane indexes and image
+// files, sprite indexes and records. Problems go to stderr as "file:line:column: ...".
+// Exit status: 0 clean, 1 when something was reported, 2 usage.
+#include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
+#include "framework/definition/ConfigTable.h"
+#include "framework/definition/DefinitionParser.h"
+#include "framework/definition/DefinitionText.h"
+#include "framework/definition/SpriteDB.h"
+#include "platform/DebugOutput.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace Brim::Movie;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kConfig = "data1/config.xml";
+
+// Writes failure messages to stderr and counts them.
+class CCountingSink : public Tamberlo::ILogSink {
+public:
+    void Printf(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
+        char text[2048];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        OutputDebugStringA(text);
+        ++m_count;
+    }
+    int GetCount() const { return m_count; }
+
+private:
+    int m_count = 0;
+};
+
+void Print(const std::string& text) {
+    std::fputs(ConvertCp932ToUtf8(text).c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+enum class EDialect { kUnknown, kConfig, kPlaneDef, kSpriteDef };
+
+// The dialect of a file by the first root element that stands in it.
+EDialect Sniff(const std::string& text) {
+    const std::pair<const char*, EDialect> roots[] = {{"<config>", EDialect::kConfig},
+                                                      {"<planedef>", EDialect::kPlaneDef},
+                                                      {"<spritedef>", EDialect::kSpriteDef}};
+    EDialect found = EDialect::kUnknown;
+    std::size_t first = std::string::npos;
+    for (const auto& [root, dialect] : roots) {
+        const std::size_t at = text.find(root);
+        if (at < first) {
+            first = at;
+            found = dialect;
+        }
+    }
+    return found;
+}
+
+void DumpConfig(const std::string& file) {
+    CConfigTable table;
+    if (table.Load(file) == kLoadUnreadable) {
+        Tamberlo::CDebugLog::Print("%s: cannot read the config index", file.c_str());
+        return;
+    }
+    Print("config " + file);
+    for (const auto& [id, path] : table.GetEntries()) {
+        // Files the config names may come later in a tree's life: marked, not reported.
+        std::string line = "  " + id + " = " + (path.empty() ? "(no path)" : path);
+        Tamberlo::CFile probe;
+        if (!path.empty() && probe.ReadWithSearchPath(path) != 0) line += " (missing)";
+        Print(line);
+    }
+}
+
+void DumpPlanes(CPlaneDB& db) {
+    std::vector<std::pair<int, std::string>> planes;
+    for (const auto& [name, index] : db.GetPlaneNames().GetMap()) planes.emplace_back(index, name);
+    std::sort(planes.begin(), planes.end());
+    for (const auto& [index, name] : planes) {
+        Tamberlo::ResourceEntryPtr entry;
+        std::string image = db.FindEntry(index, entry) == 0 ? entry->fileName : "";
+        Tamberlo::CFile probe;
+        if (probe.ReadWithSearchPath(image) != 0)
+            Tamberlo::CDebugLog::Print("plane \"%s\": cannot read its image \"%s\"", name.c_str(),
+                                       image.c_str());
+        Print("  plane " + std::to_string(index) + " " + name + " <- " + image);
+    }
+}
+
+void DumpSprites(const CSpriteDB& db) {
+    std::vector<std::pair<int, std::string>> sprites;
+    for (const auto& [name, index] : db.GetSpriteNames().GetMap())
+        sprites.emplace_back(index, name);
+    std::sort(sprites.begin(), sprites.end());
+    for (const auto& [index, name] : sprites) {
+        SSpriteDef d;
+        db.FindSpriteDef(index, d);
+        char line[160];
+        std::snprintf(line, sizeof line, " plane %d rect (%d, %d)-(%d, %d) offset (%d, %d)",
+                      d.plane, d.left, d.top, d.right, d.bottom, d.offsetX, d.offsetY);
+        Print("  sprite " + std::to_string(index) + " " + name + line);
+    }
+}
+
+void DumpFile(const std::string& file) {
+    CDefinitionText text;
+    if (text.Read(file) != 0) {
+        Tamberlo::CDebugLog::Print("%s: cannot read", file.c_str());
+        return;
+    }
+    switch (Sniff(text.GetText())) {
+    case EDialect::kConfig:
+        if (file != kConfig) DumpConfig(file);
+        break;
+    case EDialect::kPlaneDef: {
+        CPlaneDB db;
+        db.LoadPlaneDef(file, "", true);
+        Print("planedef " + file);
+        DumpPlanes(db);
+        break;
+    }
+    case EDialect::kSpriteDef: {
+        CSpriteDB db;
+        db.LoadSpriteDef(file, "");
+        Print("spritedef " + file);
+        DumpPlanes(db);
+        DumpSprites(db);
+        break;
+    }
+    case EDialect::kUnknown:
+        Print("(not read) " + file);
+        break;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fputs("usage: defdump [DATA_DIR]\n", stderr);
+        return 2;
+    }
+    std::error_code ec;
+    const fs::path root = fs::absolute(argc == 2 ? argv[1] : ".", ec);
+    if (ec || !fs::is_directory(root, ec)) {
+        std::fprintf(stderr, "defdump: %s is not a folder\n", argc == 2 ? argv[1] : ".");
+        return 2;
+    }
+    Tamberlo::CFile::SetLaunchDir(root.string() + "/");
+    Tamberlo::DTL::CRefPtr<CCountingSink> sink(new CCountingSink);
+    const auto previous = Tamberlo::CDebugLog::GetInstance().GetSink();
+    Tamberlo::CDebugLog::GetInstance().SetSink(Tamberlo::DTL::CRefPtr<Tamberlo::ILogSink>(sink));
+
+    DumpConfig(kConfig);
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec) && it->path().extension() == ".xml")
+            files.push_back(it->path().lexically_relative(root).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) DumpFile(file);
+
+    std::fflush(stdout);
+    const int problems = sink->GetCount();
+    Tamberlo::CDebugLog::GetInstance().SetSink(previous);
+    return problems == 0 ? 0 : 1;
+}
