@@ -17,6 +17,7 @@
 #include "game/game/GameInput.h"
 #include "platform/MessageBox.h"
 #include "platform/ScriptedKeyboard.h"
+#include "support/FrameApp.h"
 #include "support/SaveImage.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -26,7 +27,6 @@
 #include <atomic>
 #include <cstdlib>
 
-using ArcBolt::Game::CGameApp;
 using ArcBolt::Game::CGameFrame;
 using Tamberlo::DTL::CRefPtr;
 using TestSupport::SaveImage;
@@ -103,17 +103,7 @@ private:
     SProbe* m_probe;
 };
 
-class CProbeApp : public CGameApp {
-public:
-    explicit CProbeApp(SProbe* probe) : m_probe(probe) {}
-    void Run() override {
-        CProbeFrame frame(m_probe);
-        frame.Start();
-    }
-
-private:
-    SProbe* m_probe;
-};
+using CProbeApp = TestSupport::CFrameApp<CProbeFrame, SProbe*>;
 
 class GameFrameKeys : public ::testing::Test {
 protected:
