@@ -2,6 +2,7 @@
 // windowed and full screen, the save file written at the end, and the system keys ignored
 // while a screen fade runs.
 #include "engine/base/File.h"
+#include "engine/base/FrameTimer.h"
 #include "engine/base/StringMap.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/sound/WaveOutputOption.h"
@@ -53,7 +54,7 @@ struct SProbe {
     bool fadeScene = false;
     std::atomic<int> updates{0};
     std::atomic<bool> guardAtFirstUpdate{false}, fullScreen{false}, saveFlag{false};
-    std::atomic<bool> fading{false}, done{false}, oggStreams{false};
+    std::atomic<bool> fading{false}, done{false}, oggStreams{false}, paced{false};
 };
 
 // A scene that starts a fade long enough to outlast the test.
@@ -89,6 +90,7 @@ protected:
     void UpdatePass() override {
         if (m_probe->updates == 0) {
             m_probe->guardAtFirstUpdate = GetInput()->guard;
+            m_probe->paced = GetFrameTimer() && GetFrameTimer()->GetFPS() == 60;
             const auto classes = GetSoundFactory().GetOption()->GetStreamFactory()->GetClassMap();
             m_probe->oggStreams = classes->GetStringOr("ogg", "") == "CVorbisStream";
         }
@@ -161,6 +163,7 @@ TEST_F(GameFrameKeys, FirstStartWritesTheDefaultsReadsTheConfigAndGuardsTheInput
     EXPECT_EQ(Brim::Movie::GetConfigSrc("LOGO"), "data1/gui/logo.xml");
     EXPECT_TRUE(m_probe.guardAtFirstUpdate);
     EXPECT_TRUE(m_probe.oggStreams);
+    EXPECT_TRUE(m_probe.paced);
     Quit(box);
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
 }
