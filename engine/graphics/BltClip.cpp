@@ -37,10 +37,108 @@ I64 SkipClipped(I64 dstStart, I64 clipStart, I64 srcSize, I64 dstSize, I64& srcS
     return e;
 }
 
+// A 1:1 blit whose coordinates all lie within +-2^28 is clipped in 32 bits: no sum below can
+// leave that range. The steps are those of the general form.
+constexpr LONG kLeanLimit = LONG(1) << 28;
+
+bool Lean(LONG v) {
+    return v > -kLeanLimit && v < kLeanLimit;
+}
+
+bool LeanRect(const RECT* r) {
+    return !r || (Lean(r->left) && Lean(r->top) && Lean(r->right) && Lean(r->bottom));
+}
+
+// 0 or 1 as ClipBltRect answers; -1 when the blit is not a lean one.
+int ClipLean(LONG dstWidth, LONG dstHeight, LONG srcWidth, LONG srcHeight, const BltInfo& info,
+             BltClip& clip) {
+    if (!Lean(dstWidth) || !Lean(dstHeight) || !Lean(srcWidth) || !Lean(srcHeight) ||
+        !LeanRect(info.srcRect) || !LeanRect(info.dstClip) ||
+        (info.dstPos && (!Lean(info.dstPos->x) || !Lean(info.dstPos->y))))
+        return -1;
+    RECT s{0, 0, srcWidth, srcHeight};
+    if (info.srcRect) {
+        const RECT& r = *info.srcRect;
+        s.left = std::max<LONG>(r.left, 0);
+        s.top = std::max<LONG>(r.top, 0);
+        s.right = std::min<LONG>(r.right, srcWidth);
+        s.bottom = std::min<LONG>(r.bottom, srcHeight);
+        if (s.left >= s.right || s.top >= s.bottom) return 1;
+    }
+    const LONG sw = s.right - s.left;
+    const LONG sh = s.bottom - s.top;
+    if (info.dstSize && (info.dstSize->cx != sw || info.dstSize->cy != sh)) return -1;
+
+    LONG x = info.dstPos ? info.dstPos->x : 0;
+    LONG y = info.dstPos ? info.dstPos->y : 0;
+    const LONG base = info.basePoint;
+    switch (base) {
+    case 1:
+        x -= sw >> 1;
+        break;
+    case 2:
+        x -= sw;
+        break;
+    case 3:
+        y -= sh >> 1;
+        break;
+    case 4:
+        x -= sw >> 1, y -= sh >> 1;
+        break;
+    case 5:
+        x -= sw, y -= sh >> 1;
+        break;
+    case 6:
+        y -= sh;
+        break;
+    case 7:
+        x -= sw >> 1, y -= sh;
+        break;
+    case 8:
+        x -= sw, y -= sh;
+        break;
+    default:
+        break;
+    }
+
+    RECT k{0, 0, dstWidth, dstHeight};
+    if (info.dstClip) k = *info.dstClip;
+    if (k.left < 0) k.left = 0;
+    if (k.top < 0) k.top = 0;
+    if (k.right > dstWidth) k.right = dstWidth;
+    if (k.bottom > dstHeight) k.bottom = dstHeight;
+
+    RECT d{x, y, x + sw, y + sh};
+    if (k.left > x) {
+        s.left += k.left - x;
+        d.left = k.left;
+    }
+    if (k.top > y) {
+        s.top += k.top - y;
+        d.top = k.top;
+    }
+    if (x + sw > k.right) {
+        s.right -= x + sw - k.right;
+        d.right = k.right;
+    }
+    if (y + sh > k.bottom) {
+        s.bottom -= y + sh - k.bottom;
+        d.bottom = k.bottom;
+    }
+    if (s.left >= s.right || s.top >= s.bottom) return 1;
+    clip.sameSize = true;
+    clip.src = s;
+    clip.dst = d;
+    clip.dstClip = k;
+    return 0;
+}
+
 } // namespace
 
 int ClipBltRect(LONG dstWidth, LONG dstHeight, LONG srcWidth, LONG srcHeight, const BltInfo& info,
                 BltClip& clip) {
+    const int lean = ClipLean(dstWidth, dstHeight, srcWidth, srcHeight, info, clip);
+    if (lean >= 0) return lean;
     Rect64 s{0, 0, srcWidth, srcHeight};
     if (info.srcRect) {
         const RECT& r = *info.srcRect;
