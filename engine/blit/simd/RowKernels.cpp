@@ -495,7 +495,8 @@ struct BlendRateStepz {
 };
 
 // One weight per pixel, Mul(alpha, rate) (at rate 255 the alpha itself), spread over the four
-// words of the widened pixel by a byte shuffle: the same arithmetic for every group of pixels.
+// words of the widened pixel by a byte shuffle: the same arithmetic for every group of pixels
+// that is not wholly transparent.
 template <bool Full> struct BlendAlphaStepz {
     __m512i rate;
     ARCBOLT_AVX512 ARCBOLT_INLINE __m512i Weights(__m512i S, __m512i spread) const {
@@ -515,6 +516,12 @@ template <bool Full> struct BlendAlphaStepz {
         const __m512i z = _mm512_setzero_si512();
         const __m512i S = _mm512_maskz_loadu_epi32(k, s);
         const __m512i D = _mm512_maskz_loadu_epi32(k, d);
+        // Sixteen transparent pixels (the edges of sprites) weigh nothing: only the X bytes
+        // of differing colours change.
+        if (!_mm512_test_epi32_mask(S, _mm512_set1_epi32(int(0xFF000000u)))) {
+            _mm512_mask_storeu_epi32(d, k, Choosez(S, D, D));
+            return;
+        }
         const __m512i wLo = Weights(S, spreadLo), wHi = Weights(S, spreadHi);
         const __m512i lo = Weighz(_mm512_unpacklo_epi8(S, z), _mm512_unpacklo_epi8(D, z), wLo,
                                   _mm512_sub_epi16(all, wLo));

@@ -268,10 +268,12 @@ struct AddRateStepz {
 };
 
 // The weight Mul(rate, alpha) spread over the four words of each widened pixel by a byte
-// shuffle: the same arithmetic for every group.
+// shuffle: the same arithmetic for every group that is not wholly transparent.
 struct AddAlphaStepz {
     __m512i colour, rate, spreadLo, spreadHi;
     ARCBOLT_AVX512 ARCBOLT_INLINE __m512i operator()(__m512i S, __m512i D) const {
+        // Sixteen transparent pixels add nothing.
+        if (!_mm512_test_epi32_mask(S, _mm512_set1_epi32(int(0xFF000000u)))) return D;
         const __m512i z = _mm512_setzero_si512();
         const __m512i wLo = Div255z(_mm512_mullo_epi16(_mm512_shuffle_epi8(S, spreadLo), rate));
         const __m512i wHi = Div255z(_mm512_mullo_epi16(_mm512_shuffle_epi8(S, spreadHi), rate));
