@@ -567,22 +567,6 @@ ARCBOLT_AVX512 void BlendAlphaRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, B
         RunRectz(s, sPitch, d, dPitch, n, m, BlendAlphaStepz<false>{_mm512_set1_epi16(rate)});
 }
 
-ARCBOLT_AVX512 void GatherAvx512(const BYTE* row, const std::int32_t* columns, BYTE* out,
-                                 std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m512i at = _mm512_loadu_si512(columns + i);
-        _mm512_storeu_si512(out + i * 4,
-                            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, at, row, 1));
-    }
-    if (i < n) {
-        const __mmask16 k = TailMask(n - i);
-        const __m512i at = _mm512_maskz_loadu_epi32(k, columns + i);
-        _mm512_mask_storeu_epi32(
-            out + i * 4, k, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, at, row, 1));
-    }
-}
-
 #undef ARCBOLT_AVX512
 
 const SRowKernels kAvx512 = {CopyForms::Row<CopyRectAvx512>,
@@ -593,7 +577,7 @@ const SRowKernels kAvx512 = {CopyForms::Row<CopyRectAvx512>,
                              CopyKeyRectAvx512,
                              BlendRateRectAvx512,
                              BlendAlphaRectAvx512,
-                             GatherAvx512};
+                             GatherAvx2}; // 512-bit gathers measured slower than two 256-bit ones
 
 #undef ARCBOLT_INLINE
 
