@@ -72,7 +72,8 @@ void Premultiply(Image& img) {
     for (DWORD& p : img.pixels) {
         const DWORD a = p >> 24;
         DWORD out = a << 24;
-        for (int shift = 0; shift < 24; shift += 8) out |= (((p >> shift) & 0xFF) * a / 255) << shift;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= (((p >> shift) & 0xFF) * a / 255) << shift;
         p = out;
     }
 }
@@ -137,7 +138,8 @@ void EngineBlt(benchmark::State& state, EngineCase c, SizeCase size, ScaleCase s
     BltInfo info;
     if (scale.num != scale.den) info.dstSize = &dstSize;
     BltParam param[2] = {c.rate, c.rate};
-    Alternate(state, size.w, size.h, [&](benchmark::IterationCount) { d.Blt(c.kind, &s, &info, param); });
+    Alternate(state, size.w, size.h,
+              [&](benchmark::IterationCount) { d.Blt(c.kind, &s, &info, param); });
 }
 
 // Sprites of side x side from a sheet of sheetSide² onto an 800 x 600 target whose rows are

@@ -37,7 +37,7 @@ std::vector<BYTE> PictureLike(std::size_t n, unsigned seed) {
             p = 0xFF000000 | DWORD(x) << 16 | DWORD(y & 0xFF) << 8 | DWORD((x + y) & 0xFF);
         else
             p = 0xFF000000 | (rng() & 0x0F0F0F) | 0x604020; // grain
-        if (x % 37 == 0) p = 0xFF000000; // outline
+        if (x % 37 == 0) p = 0xFF000000;                    // outline
         for (int k = 0; k < 4; ++k) v.push_back(BYTE(p >> (8 * k)));
     }
     v.resize(n);
@@ -100,4 +100,3 @@ BENCHMARK(BM_Encode)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_Decode)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_DecodeMix)->Arg(1 << 20);
 BENCHMARK_MAIN();
-

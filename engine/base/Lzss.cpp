@@ -23,7 +23,8 @@ int CLzssCodec::Decode(const BYTE* src, DWORD srcLen, BYTE** out, DWORD n, bool 
         BYTE* d = dst + at;
         if (distance > at) {
             // Reaches before the start: those window bytes are still 0.
-            for (DWORD k = 0; k < length; ++k, ++d) *d = distance > at + k ? 0 : d[-std::ptrdiff_t(distance)];
+            for (DWORD k = 0; k < length; ++k, ++d)
+                *d = distance > at + k ? 0 : d[-std::ptrdiff_t(distance)];
             return;
         }
         const BYTE* s = d - distance;

@@ -507,11 +507,9 @@ template <bool Full> struct BlendAlphaStepz {
         // Within each 128-bit lane: the alpha of pixel 0 (byte 3) or 1 (byte 7) into every
         // word of the low half, of pixel 2 (byte 11) or 3 (byte 15) for the high half.
         const __m512i spreadLo = _mm512_maskz_broadcast_i32x4(
-            0xFFFF,
-            _mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+            0xFFFF, _mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
         const __m512i spreadHi = _mm512_maskz_broadcast_i32x4(
-            0xFFFF,
-            _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+            0xFFFF, _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
         const __m512i all = _mm512_set1_epi16(255);
         const __m512i z = _mm512_setzero_si512();
         const __m512i S = _mm512_maskz_loadu_epi32(k, s);

@@ -304,8 +304,8 @@ ARCBOLT_AVX512 void AddAlphaRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYT
         _mm512_set1_epi32(0x00FFFFFF), _mm512_set1_epi16(rate),
         _mm512_maskz_broadcast_i32x4(
             0xFFFF, _mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1)),
-        _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1,
-                                                           15, -1, 15, -1, 15, -1))};
+        _mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1))};
     RunRectAvx512(s, sPitch, d, dPitch, n, m, step);
 }
 

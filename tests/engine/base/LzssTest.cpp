@@ -268,8 +268,8 @@ TEST(Lzss, DecodeEqualsTheRingWindowOnEveryKindOfMatch) {
         ASSERT_EQ(RingDecode(stream, ~DWORD(0), full), 2);
         const DWORD total = static_cast<DWORD>(full.size());
         // The whole output, ends inside a match or a group, and one byte more than there is.
-        for (DWORD n : {total, total - 1, total - 17, total / 2 + 1, DWORD(1), DWORD(200),
-                        total + 1}) {
+        for (DWORD n :
+             {total, total - 1, total - 17, total / 2 + 1, DWORD(1), DWORD(200), total + 1}) {
             std::vector<BYTE> want, got;
             const int wantResult = RingDecode(stream, n, want);
             const int result = DecodeAll(stream, n, got);
@@ -294,7 +294,6 @@ TEST(Lzss, DecodeWritesNothingPastN) {
         auto codec = std::make_unique<CLzssCodec>();
         ASSERT_EQ(codec->Decode(stream.data(), DWORD(stream.size()), &p, n, false), 0);
         EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + n, full.begin())) << n;
-        EXPECT_EQ(std::vector<BYTE>(buf.begin() + n, buf.end()), std::vector<BYTE>(64, 0xCD))
-            << n;
+        EXPECT_EQ(std::vector<BYTE>(buf.begin() + n, buf.end()), std::vector<BYTE>(64, 0xCD)) << n;
     }
 }

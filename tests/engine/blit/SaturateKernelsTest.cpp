@@ -91,9 +91,8 @@ const std::vector<Kernel>& Kernels() {
 
 std::vector<ERowKernelLevel> Levels() {
     std::vector<ERowKernelLevel> out;
-    for (ERowKernelLevel level :
-         {ERowKernelLevel::Portable, ERowKernelLevel::SSE2, ERowKernelLevel::AVX2,
-          ERowKernelLevel::AVX512})
+    for (ERowKernelLevel level : {ERowKernelLevel::Portable, ERowKernelLevel::SSE2,
+                                  ERowKernelLevel::AVX2, ERowKernelLevel::AVX512})
         if (GetSaturateKernels(level)) out.push_back(level);
     return out;
 }

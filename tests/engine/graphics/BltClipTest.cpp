@@ -390,8 +390,7 @@ TEST(BltClip, FarAndNearFormsOfOneRequestAgree) {
         RECT clip{in(-6, dw), in(-6, dh), in(-6, dw + 6), in(-6, dh + 6)};
         POINT pos{in(-60, 80), in(-60, 80)};
         const bool withSrc = rng() % 2, withClip = rng() % 2;
-        BltInfo near{&pos, nullptr, withSrc ? &src : nullptr, withClip ? &clip : nullptr,
-                     in(0, 8)};
+        BltInfo near{&pos, nullptr, withSrc ? &src : nullptr, withClip ? &clip : nullptr, in(0, 8)};
         RECT farSrc = withSrc ? src : RECT{-1, -1, sw, sh};
         if (farSrc.left <= 0) farSrc.left = -kFar;
         if (farSrc.top <= 0) farSrc.top = -kFar;
