@@ -274,7 +274,9 @@ TEST(Lzss, DecodeEqualsTheRingWindowOnEveryKindOfMatch) {
             const int wantResult = RingDecode(stream, n, want);
             const int result = DecodeAll(stream, n, got);
             ASSERT_EQ(result, wantResult) << "seed " << seed << " n " << n;
-            if (result == 0) ASSERT_EQ(got, want) << "seed " << seed << " n " << n;
+            if (result == 0) {
+                ASSERT_EQ(got, want) << "seed " << seed << " n " << n;
+            }
         }
         // Cut streams run out and say so.
         for (std::size_t cut : {std::size_t(1), stream.size() / 3, stream.size() - 1}) {
