@@ -1,13 +1,15 @@
 // The software blitter on XRGB8888 destinations against memcpy, pixman and SDL2 on the same
 // work. Every case draws a destination of size x size pixels: 1:1 from a source of that size,
-// "x2" from a source half as large, "x0.5" from one twice as large. Counters: pix/s is
-// destination pixels per second, x_memcpy the ratio to memcpy of the same destination area.
+// "x2" from a source half as large, "x0.5" from one twice as large; sprites come from a sheet
+// onto a wider 800 x 600 target. Counters: Mpix/s is destination pixels per second, ns/call the
+// time of one call, x_memcpy the ratio to memcpy of the same area timed in alternating batches.
 #include <benchmark/benchmark.h>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -54,49 +56,62 @@ Image MakeImage(int w, int h, int keyPercent, Alpha alpha, unsigned seed) {
     for (DWORD& p : img.pixels) {
         DWORD c = rng() & 0xFFFFFF;
         if (c == kKey) c ^= 1;
-        if (int(rng() % 100) < keyPercent) c = kKey;
         DWORD a = 0;
         if (alpha == Alpha::Opaque) a = 255;
         if (alpha == Alpha::Random) a = rng() & 0xFF;
         p = c | a << 24;
+        // A key pixel is the key itself, X byte included, as a keyed XRGB8888 copy compares it.
+        if (int(rng() % 100) < keyPercent) p = kKey;
     }
     return img;
 }
 
+// The same pixels as valid premultiplied ARGB (no channel above its alpha), as pixman reads
+// them: a transparent pixel is 0.
+void Premultiply(Image& img) {
+    for (DWORD& p : img.pixels) {
+        const DWORD a = p >> 24;
+        DWORD out = a << 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= (((p >> shift) & 0xFF) * a / 255) << shift;
+        p = out;
+    }
+}
+
+// The thread's own processor time: other work on the machine does not count.
 double Seconds() {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-// Destination pixels per second of memcpy over the same area, measured once per size.
-double MemcpyRate(int w, int h) {
-    static std::map<long, double> rates;
-    const long key = long(w) * 100000 + h;
-    auto it = rates.find(key);
-    if (it != rates.end()) return it->second;
+// Runs work in batches, each followed by as many memcpy calls of the same destination area,
+// so that both see the same load; work's own time gives Mpix/s and ns per call, the ratio of
+// the two times x_memcpy.
+template <class Work> void Alternate(benchmark::State& state, int w, int h, Work&& work) {
     const std::size_t bytes = std::size_t(w) * h * 4;
     std::vector<BYTE> a(bytes, 1), b(bytes, 2);
-    const long reps = std::max<long>(1, long(200000000 / bytes));
-    double best = 0;
-    for (int round = 0; round < 3; ++round) {
+    const benchmark::IterationCount batch =
+        std::max<benchmark::IterationCount>(1, benchmark::IterationCount(65536 / (w * h)));
+    double workTime = 0, copyTime = 0;
+    while (state.KeepRunningBatch(batch)) {
         const double t0 = Seconds();
-        for (long i = 0; i < reps; ++i) {
+        for (benchmark::IterationCount i = 0; i < batch; ++i) {
+            work(i);
+            benchmark::ClobberMemory();
+        }
+        const double t1 = Seconds();
+        for (benchmark::IterationCount i = 0; i < batch; ++i) {
             std::memcpy(b.data(), a.data(), bytes);
             benchmark::ClobberMemory();
         }
-        const double s = Seconds() - t0;
-        best = std::max(best, double(reps) * w * h / s);
+        copyTime += Seconds() - t1;
+        workTime += t1 - t0;
     }
-    rates[key] = best;
-    return best;
-}
-
-// Mpix/s: destination pixels per second; x_memcpy: the ratio to memcpy of the same area.
-void SetCounters(benchmark::State& state, int w, int h, double seconds) {
-    const double rate = double(state.iterations()) * w * h / seconds;
-    state.counters["Mpix/s"] = rate / 1e6;
-    state.counters["x_memcpy"] = rate / MemcpyRate(w, h);
+    const double calls = double(state.iterations());
+    state.counters["Mpix/s"] = calls * w * h / workTime / 1e6;
+    state.counters["ns/call"] = workTime / calls * 1e9;
+    state.counters["x_memcpy"] = copyTime / workTime;
 }
 
 // ---- The engine.
@@ -123,12 +138,44 @@ void EngineBlt(benchmark::State& state, EngineCase c, SizeCase size, ScaleCase s
     BltInfo info;
     if (scale.num != scale.den) info.dstSize = &dstSize;
     BltParam param[2] = {c.rate, c.rate};
-    const double t0 = Seconds();
-    for (auto _ : state) {
-        d.Blt(c.kind, &s, &info, param);
-        benchmark::ClobberMemory();
+    Alternate(state, size.w, size.h,
+              [&](benchmark::IterationCount) { d.Blt(c.kind, &s, &info, param); });
+}
+
+// Sprites of side x side from a sheet of sheetSide² onto an 800 x 600 target whose rows are
+// 832 pixels apart, at 1024 places drawn in turn: a 256² sheet stays in the caches, a 4096²
+// one (64 MiB) does not.
+void EngineSprite(benchmark::State& state, EngineCase c, int side, int sheetSide) {
+    EnsureBlendTables();
+    constexpr int kW = 800, kH = 600, kPitch = 832;
+    Image sheet = MakeImage(sheetSide, sheetSide, c.keyPercent, c.alpha, 1);
+    std::vector<DWORD> target(std::size_t(kPitch) * kH, 0x00102030);
+    CSurfaceInfo s, d;
+    s.Set(reinterpret_cast<BYTE*>(sheet.pixels.data()), sheetSide * 4, SIZE{sheetSide, sheetSide},
+          c.srcType);
+    d.Set(reinterpret_cast<BYTE*>(target.data()), kPitch * 4, SIZE{kW, kH}, SURFACE_XRGB8888);
+    s.SetColorKey(kKey);
+    struct Place {
+        RECT from;
+        POINT to;
+    };
+    std::vector<Place> places(1024);
+    std::mt19937 rng(3);
+    for (Place& p : places) {
+        const LONG sx = LONG(rng() % unsigned(sheetSide - side + 1));
+        const LONG sy = LONG(rng() % unsigned(sheetSide - side + 1));
+        p.from = RECT{sx, sy, sx + side, sy + side};
+        p.to = POINT{LONG(rng() % unsigned(kW - side)), LONG(rng() % unsigned(kH - side))};
     }
-    SetCounters(state, size.w, size.h, Seconds() - t0);
+    BltParam param[2] = {c.rate, c.rate};
+    std::size_t next = 0;
+    Alternate(state, side, side, [&](benchmark::IterationCount) {
+        const Place& p = places[next++ & 1023];
+        BltInfo info;
+        info.srcRect = &p.from;
+        info.dstPos = &p.to;
+        d.Blt(c.kind, &s, &info, param);
+    });
 }
 
 // ---- memcpy of the destination area.
@@ -136,22 +183,21 @@ void EngineBlt(benchmark::State& state, EngineCase c, SizeCase size, ScaleCase s
 void Memcpy(benchmark::State& state, SizeCase size) {
     const std::size_t bytes = std::size_t(size.w) * size.h * 4;
     std::vector<BYTE> a(bytes, 1), b(bytes, 2);
-    const double t0 = Seconds();
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    SetCounters(state, size.w, size.h, Seconds() - t0);
+    Alternate(state, size.w, size.h,
+              [&](benchmark::IterationCount) { std::memcpy(b.data(), a.data(), bytes); });
 }
 
 // ---- pixman.
 
-enum class PixmanCase { Src, Over, OverSolidMask, Add };
+// OverSolidMaskX888: OVER of an x8r8g8b8 source through a solid mask (pixman's
+// over_x888_n_8888), the peer of the blend by a rate from XRGB8888.
+enum class PixmanCase { Src, Over, OverSolidMask, OverSolidMaskX888, Add };
 
 void Pixman(benchmark::State& state, PixmanCase c, Alpha alpha, SizeCase size) {
     Image src = MakeImage(size.w, size.h, 0, alpha, 1);
     Image dst = MakeImage(size.w, size.h, 0, Alpha::Zero, 2);
-    const bool opaqueSrc = c == PixmanCase::Src;
+    const bool opaqueSrc = c == PixmanCase::Src || c == PixmanCase::OverSolidMaskX888;
+    if (!opaqueSrc) Premultiply(src);
     pixman_image_t* s =
         pixman_image_create_bits(opaqueSrc ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, size.w, size.h,
                                  reinterpret_cast<uint32_t*>(src.pixels.data()), size.w * 4);
@@ -159,22 +205,19 @@ void Pixman(benchmark::State& state, PixmanCase c, Alpha alpha, SizeCase size) {
         pixman_image_create_bits(PIXMAN_x8r8g8b8, size.w, size.h,
                                  reinterpret_cast<uint32_t*>(dst.pixels.data()), size.w * 4);
     pixman_image_t* mask = nullptr;
-    if (c == PixmanCase::OverSolidMask) {
+    if (c == PixmanCase::OverSolidMask || c == PixmanCase::OverSolidMaskX888) {
         const pixman_color_t half{0, 0, 0, 0x8080};
         mask = pixman_image_create_solid_fill(&half);
     }
     const pixman_op_t op = c == PixmanCase::Src   ? PIXMAN_OP_SRC
                            : c == PixmanCase::Add ? PIXMAN_OP_ADD
                                                   : PIXMAN_OP_OVER;
-    const double t0 = Seconds();
-    for (auto _ : state) {
+    Alternate(state, size.w, size.h, [&](benchmark::IterationCount) {
         pixman_image_composite32(op, s, mask, d, 0, 0, 0, 0, 0, 0, size.w, size.h);
-        benchmark::ClobberMemory();
-    }
+    });
     if (mask) pixman_image_unref(mask);
     pixman_image_unref(s);
     pixman_image_unref(d);
-    SetCounters(state, size.w, size.h, Seconds() - t0);
 }
 
 // ---- SDL2.
@@ -208,20 +251,15 @@ void Sdl(benchmark::State& state, SdlCase c, int keyPercent, SizeCase size, Scal
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
     }
     SDL_Rect to{0, 0, size.w, size.h};
-    const double t0 = Seconds();
-    for (auto _ : state) {
-        if (c == SdlCase::Scaled) {
-            SDL_Rect r = to;
+    Alternate(state, size.w, size.h, [&](benchmark::IterationCount) {
+        SDL_Rect r = to;
+        if (c == SdlCase::Scaled)
             SDL_BlitScaled(s, nullptr, d, &r);
-        } else {
-            SDL_Rect r = to;
+        else
             SDL_BlitSurface(s, nullptr, d, &r);
-        }
-        benchmark::ClobberMemory();
-    }
+    });
     SDL_FreeSurface(s);
     SDL_FreeSurface(d);
-    SetCounters(state, size.w, size.h, Seconds() - t0);
 }
 
 // ---- Registration.
@@ -231,9 +269,8 @@ const char* AlphaName(Alpha a) {
 }
 
 void Register() {
-    const char* level = GetBestRowKernelLevel() == ERowKernelLevel::AVX2   ? "avx2"
-                        : GetBestRowKernelLevel() == ERowKernelLevel::SSE2 ? "sse2"
-                                                                           : "portable";
+    static const char* const kLevels[] = {"portable", "sse2", "avx2", "avx512"};
+    const char* level = kLevels[int(GetBestRowKernelLevel())];
     benchmark::AddCustomContext("row kernels", level);
 
     for (const SizeCase& size : kSizes) {
@@ -292,9 +329,25 @@ void Register() {
                                          Pixman, PixmanCase::Over, a, size);
         benchmark::RegisterBenchmark(("pixman/over_solidmask_alphaRandom" + at).c_str(), Pixman,
                                      PixmanCase::OverSolidMask, Alpha::Random, size);
+        benchmark::RegisterBenchmark(("pixman/over_x888_solidmask" + at).c_str(), Pixman,
+                                     PixmanCase::OverSolidMaskX888, Alpha::Opaque, size);
         benchmark::RegisterBenchmark(("pixman/add" + at).c_str(), Pixman, PixmanCase::Add,
                                      Alpha::Random, size);
     }
+
+    const std::pair<const char*, EngineCase> sprites[] = {
+        {"copy", {BLT_COPY, SURFACE_XRGB8888, 0, Alpha::Opaque, 0}},
+        {"copykey_50%", {BLT_COPY_KEY, SURFACE_XRGB8888, 50, Alpha::Opaque, 0}},
+        {"alpha_alphaRandom", {BLT_ALPHA, SURFACE_ARGB8888, 0, Alpha::Random, 0}},
+        {"blend_argb_rate128_alphaRandom", {BLT_BLEND, SURFACE_ARGB8888, 0, Alpha::Random, 128}},
+    };
+    for (int sheet : {256, 4096})
+        for (int side : {16, 64})
+            for (const auto& [name, c] : sprites)
+                benchmark::RegisterBenchmark((std::string(sheet == 256 ? "sprite/" : "cold/") +
+                                              name + "/" + std::to_string(side))
+                                                 .c_str(),
+                                             EngineSprite, c, side, sheet);
 }
 
 } // namespace

@@ -5,45 +5,87 @@
 
 namespace Tamberlo {
 
+// Decodes straight into the output: a match's bytes are the output's own bytes D back, where
+// D is its distance in the window (a window byte not yet written is 0).
 int CLzssCodec::Decode(const BYTE* src, DWORD srcLen, BYTE** out, DWORD n, bool allocate) {
     if (n == 0) return 1;
     if (allocate) *out = new BYTE[n];
-    BYTE* dst = *out;
+    BYTE* const dst = *out;
 
-    std::memset(m_window, 0, sizeof m_window);
-    int r = N - F;
-    unsigned flags = 0;
+    // Largest output of one group of eight codes, and its largest input.
+    constexpr DWORD kGroupOut = 8 * F;
+    constexpr DWORD kGroupIn = 16;
     DWORD in = 0;
     DWORD produced = 0;
-    for (;;) {
-        flags >>= 1;
-        if ((flags & 0x100) == 0) {
-            if (in >= srcLen) break;
-            flags = src[in++] | 0xFF00u;
+
+    // Copies one match of `length` bytes that begins `distance` back (1..N).
+    auto copyMatch = [dst](DWORD at, DWORD distance, DWORD length) {
+        BYTE* d = dst + at;
+        if (distance > at) {
+            // Reaches before the start: those window bytes are still 0.
+            for (DWORD k = 0; k < length; ++k, ++d)
+                *d = distance > at + k ? 0 : d[-std::ptrdiff_t(distance)];
+            return;
         }
-        if (flags & 1) {
-            if (in >= srcLen) break;
-            const BYTE c = src[in++];
-            dst[produced++] = c;
-            if (produced == n) return 0;
-            m_window[r] = c;
-            r = (r + 1) & (N - 1);
-        } else {
-            if (srcLen - in < 2) break;
-            const int b0 = src[in];
-            const int b1 = src[in + 1];
-            in += 2;
-            const int position = b0 | ((b1 & 0xF0) << 4);
-            const int length = (b1 & 0x0F) + THRESHOLD + 1;
-            for (int k = 0; k < length; ++k) {
-                const BYTE c = m_window[(position + k) & (N - 1)];
-                dst[produced++] = c;
+        const BYTE* s = d - distance;
+        if (distance >= 8) {
+            // Whole 8-byte steps never read what they write; the caller left room for 24.
+            std::uint64_t v;
+            std::memcpy(&v, s, 8);
+            std::memcpy(d, &v, 8);
+            std::memcpy(&v, s + 8, 8);
+            std::memcpy(d + 8, &v, 8);
+            if (length > 16) {
+                std::memcpy(&v, s + 16, 8);
+                std::memcpy(d + 16, &v, 8);
+            }
+            return;
+        }
+        for (DWORD k = 0; k < length; ++k) d[k] = s[k];
+    };
+
+    for (;;) {
+        if (in >= srcLen) break;
+        const unsigned flags = src[in++];
+        if (srcLen - in >= kGroupIn && n - produced >= kGroupOut + 8) {
+            // A whole group can neither run out of input nor reach n: no checks per code.
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                const DWORD r = (N - F + produced) & (N - 1);
+                if (flags & (1u << bit)) {
+                    dst[produced++] = src[in++];
+                } else {
+                    const DWORD position = src[in] | ((src[in + 1] & 0xF0u) << 4);
+                    const DWORD length = (src[in + 1] & 0x0Fu) + THRESHOLD + 1;
+                    in += 2;
+                    const DWORD back = (r - position) & (N - 1);
+                    copyMatch(produced, back == 0 ? DWORD(N) : back, length);
+                    produced += length;
+                }
+            }
+            continue;
+        }
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            const DWORD r = (N - F + produced) & (N - 1);
+            if (flags & (1u << bit)) {
+                if (in >= srcLen) goto ranOut;
+                dst[produced++] = src[in++];
                 if (produced == n) return 0;
-                m_window[r] = c;
-                r = (r + 1) & (N - 1);
+            } else {
+                if (srcLen - in < 2) goto ranOut;
+                const DWORD position = src[in] | ((src[in + 1] & 0xF0u) << 4);
+                DWORD length = (src[in + 1] & 0x0Fu) + THRESHOLD + 1;
+                in += 2;
+                const DWORD back = (r - position) & (N - 1);
+                const DWORD distance = back == 0 ? DWORD(N) : back;
+                const bool last = length >= n - produced;
+                if (last) length = n - produced;
+                for (DWORD k = 0; k < length; ++k, ++produced)
+                    dst[produced] = distance > produced ? 0 : dst[produced - distance];
+                if (last) return 0;
             }
         }
     }
+ranOut:
     // The stream ran out before n bytes were produced.
     if (allocate) {
         delete[] * out;

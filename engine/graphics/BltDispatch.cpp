@@ -244,7 +244,7 @@ int BltRefusal(int kind, int srcType, int dstType) {
 }
 
 int BltRunInstance(int kind, CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
-                   BltOpParam op, bool packKey) {
+                   const BltOpParam& op, bool packKey) {
     if (dst->Lock() != 0) return 1;
     CSurfaceLockGuard dstGuard(dst);
     if (src->Lock() != 0) return 1;
@@ -253,8 +253,19 @@ int BltRunInstance(int kind, CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo
     const ESurfaceType dt = dst->GetSurfaceType();
     const BltInstance& instance = FindBltInstance(kind, st, dt);
     if (!instance.exists) return BltRefusal(kind, st, dt);
-    if (packKey) op.key = PackColorKey(src->GetColorKey(), st, dt);
-    if (instance.body) instance.body(src, dst, info, op);
+    if (!instance.body) return 0;
+    if (!packKey) {
+        instance.body(src, dst, info, op);
+        return 0;
+    }
+    // Field by field: the caller has just written the bytes one by one, and one wide load of
+    // them would wait for those stores.
+    BltOpParam keyed;
+    keyed.key = PackColorKey(src->GetColorKey(), st, dt);
+    keyed.rate = op.rate;
+    keyed.srcRate = op.srcRate;
+    keyed.dstRate = op.dstRate;
+    instance.body(src, dst, info, keyed);
     return 0;
 }
 

@@ -24,7 +24,7 @@ int BltRefusal(int kind, int srcType, int dstType);
 // when packKey is set), and unlocks src then dst. 1 when a lock was refused; the refusal
 // answer for a pair without an instance; 0 after a body ran.
 int BltRunInstance(int kind, CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,
-                   BltOpParam op, bool packKey);
+                   const BltOpParam& op, bool packKey);
 
 // The sub-dispatchers, source first: each runs its kind's instance as above.
 int BltCopyDispatch(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo* info,

@@ -74,4 +74,16 @@ bool CCpuFeature::IsAvx2Available() {
     return p && (p->Get() & 16) && p->HasAvx2();
 }
 
+bool CCpuFeature::IsAvx512Available() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }();
+    return has && IsAvx2Available();
+#else
+    return false;
+#endif
+}
+
 } // namespace Tamberlo

@@ -41,6 +41,8 @@ public:
     static bool IsMmxAvailable();
     static bool IsSse2Available();
     static bool IsAvx2Available();
+    // AVX-512 F and BW usable (with AVX2), asked of the processor once.
+    static bool IsAvx512Available();
 
 private:
     void Probe();

@@ -425,6 +425,158 @@ ARCBOLT_AVX2 void GatherAvx2(const BYTE* row, const std::int32_t* columns, BYTE*
 }
 
 #undef ARCBOLT_AVX2
+
+// ---- AVX-512 (F and BW): sixteen pixels per step; a row's last pixels through masked loads
+// and stores, with no branch on the pixels' contents.
+
+#define ARCBOLT_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+ARCBOLT_AVX512 ARCBOLT_INLINE __mmask16 TailMask(std::size_t rest) {
+    return __mmask16((1u << rest) - 1u);
+}
+
+ARCBOLT_AVX512 ARCBOLT_INLINE __m512i Div255z(__m512i v) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(v, _mm512_set1_epi16(short(0x8081))), 7);
+}
+
+ARCBOLT_AVX512 ARCBOLT_INLINE __m512i Weighz(__m512i s, __m512i d, __m512i ws, __m512i wd) {
+    return _mm512_add_epi16(Div255z(_mm512_mullo_epi16(s, ws)), Div255z(_mm512_mullo_epi16(d, wd)));
+}
+
+// Where the colours of S and D differ: R's colour with the X byte 0; else D.
+ARCBOLT_AVX512 ARCBOLT_INLINE __m512i Choosez(__m512i S, __m512i D, __m512i R) {
+    const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
+    const __mmask16 differ = _mm512_test_epi32_mask(_mm512_xor_si512(S, D), colour);
+    return _mm512_mask_and_epi32(D, differ, R, colour);
+}
+
+// Runs step over whole rows: full vectors, then the last 1 to 15 pixels masked.
+template <class Step>
+ARCBOLT_AVX512 ARCBOLT_INLINE void RunRectz(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                            std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                            const Step& step) {
+    const std::size_t whole = n & ~std::size_t(15);
+    const __mmask16 tail = TailMask(n - whole);
+    for (; m > 0; --m, s += sPitch, d += dPitch) {
+        std::size_t i = 0;
+        for (; i < whole; i += 16) step(s + i * 4, d + i * 4, __mmask16(0xFFFF));
+        if (tail) step(s + i * 4, d + i * 4, tail);
+    }
+}
+
+struct CopyStepz {
+    __m512i am, om;
+    ARCBOLT_AVX512 ARCBOLT_INLINE void operator()(const BYTE* s, BYTE* d, __mmask16 k) const {
+        const __m512i S = _mm512_maskz_loadu_epi32(k, s);
+        _mm512_mask_storeu_epi32(d, k, _mm512_or_si512(_mm512_and_si512(S, am), om));
+    }
+};
+
+// A pixel on the key is masked out of the store: the destination is not even read.
+struct CopyKeyStepz {
+    __m512i km, key, am, om;
+    ARCBOLT_AVX512 ARCBOLT_INLINE void operator()(const BYTE* s, BYTE* d, __mmask16 k) const {
+        const __m512i S = _mm512_maskz_loadu_epi32(k, s);
+        const __mmask16 put = _mm512_mask_cmpneq_epi32_mask(k, _mm512_and_si512(S, km), key);
+        _mm512_mask_storeu_epi32(d, put, _mm512_or_si512(_mm512_and_si512(S, am), om));
+    }
+};
+
+struct BlendRateStepz {
+    __m512i ws, wd;
+    ARCBOLT_AVX512 ARCBOLT_INLINE void operator()(const BYTE* s, BYTE* d, __mmask16 k) const {
+        const __m512i z = _mm512_setzero_si512();
+        const __m512i S = _mm512_maskz_loadu_epi32(k, s);
+        const __m512i D = _mm512_maskz_loadu_epi32(k, d);
+        const __m512i lo = Weighz(_mm512_unpacklo_epi8(S, z), _mm512_unpacklo_epi8(D, z), ws, wd);
+        const __m512i hi = Weighz(_mm512_unpackhi_epi8(S, z), _mm512_unpackhi_epi8(D, z), ws, wd);
+        _mm512_mask_storeu_epi32(d, k, Choosez(S, D, _mm512_packus_epi16(lo, hi)));
+    }
+};
+
+// One weight per pixel, Mul(alpha, rate) (at rate 255 the alpha itself), spread over the four
+// words of the widened pixel by a byte shuffle: the same arithmetic for every group of pixels
+// that is not wholly transparent.
+template <bool Full> struct BlendAlphaStepz {
+    __m512i rate;
+    ARCBOLT_AVX512 ARCBOLT_INLINE __m512i Weights(__m512i S, __m512i spread) const {
+        const __m512i a = _mm512_shuffle_epi8(S, spread);
+        return Full ? a : Div255z(_mm512_mullo_epi16(a, rate));
+    }
+    ARCBOLT_AVX512 ARCBOLT_INLINE void operator()(const BYTE* s, BYTE* d, __mmask16 k) const {
+        // Within each 128-bit lane: the alpha of pixel 0 (byte 3) or 1 (byte 7) into every
+        // word of the low half, of pixel 2 (byte 11) or 3 (byte 15) for the high half.
+        const __m512i spreadLo = _mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+        const __m512i spreadHi = _mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+        const __m512i all = _mm512_set1_epi16(255);
+        const __m512i z = _mm512_setzero_si512();
+        const __m512i S = _mm512_maskz_loadu_epi32(k, s);
+        const __m512i D = _mm512_maskz_loadu_epi32(k, d);
+        // Sixteen transparent pixels (the edges of sprites) weigh nothing: only the X bytes
+        // of differing colours change.
+        if (!_mm512_test_epi32_mask(S, _mm512_set1_epi32(int(0xFF000000u)))) {
+            _mm512_mask_storeu_epi32(d, k, Choosez(S, D, D));
+            return;
+        }
+        const __m512i wLo = Weights(S, spreadLo), wHi = Weights(S, spreadHi);
+        const __m512i lo = Weighz(_mm512_unpacklo_epi8(S, z), _mm512_unpacklo_epi8(D, z), wLo,
+                                  _mm512_sub_epi16(all, wLo));
+        const __m512i hi = Weighz(_mm512_unpackhi_epi8(S, z), _mm512_unpackhi_epi8(D, z), wHi,
+                                  _mm512_sub_epi16(all, wHi));
+        _mm512_mask_storeu_epi32(d, k, Choosez(S, D, _mm512_packus_epi16(lo, hi)));
+    }
+};
+
+ARCBOLT_AVX512 void CopyRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                   std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                   DWORD andMask, DWORD orMask) {
+    const std::ptrdiff_t row = std::ptrdiff_t(n * 4);
+    if (andMask == 0xFFFFFFFFu && orMask == 0 && (n > 64 || (sPitch == row && dPitch == row))) {
+        CopyWholeRect(s, sPitch, d, dPitch, n, m);
+        return;
+    }
+    const CopyStepz step{_mm512_set1_epi32(int(andMask)), _mm512_set1_epi32(int(orMask))};
+    RunRectz(s, sPitch, d, dPitch, n, m, step);
+}
+
+ARCBOLT_AVX512 void CopyKeyRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                      std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                      DWORD keyMask, DWORD key, DWORD andMask, DWORD orMask) {
+    const CopyKeyStepz step{_mm512_set1_epi32(int(keyMask)), _mm512_set1_epi32(int(key)),
+                            _mm512_set1_epi32(int(andMask)), _mm512_set1_epi32(int(orMask))};
+    RunRectz(s, sPitch, d, dPitch, n, m, step);
+}
+
+ARCBOLT_AVX512 void BlendRateRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                        std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                        BYTE rate) {
+    const BlendRateStepz step{_mm512_set1_epi16(rate), _mm512_set1_epi16(short(255 - rate))};
+    RunRectz(s, sPitch, d, dPitch, n, m, step);
+}
+
+ARCBOLT_AVX512 void BlendAlphaRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                         std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                         BYTE rate) {
+    if (rate == 255)
+        RunRectz(s, sPitch, d, dPitch, n, m, BlendAlphaStepz<true>{_mm512_set1_epi16(rate)});
+    else
+        RunRectz(s, sPitch, d, dPitch, n, m, BlendAlphaStepz<false>{_mm512_set1_epi16(rate)});
+}
+
+#undef ARCBOLT_AVX512
+
+const SRowKernels kAvx512 = {CopyForms::Row<CopyRectAvx512>,
+                             CopyKeyForms::Row<CopyKeyRectAvx512>,
+                             RateForms::Row<BlendRateRectAvx512>,
+                             RateForms::Row<BlendAlphaRectAvx512>,
+                             CopyRectAvx512,
+                             CopyKeyRectAvx512,
+                             BlendRateRectAvx512,
+                             BlendAlphaRectAvx512,
+                             GatherAvx2}; // 512-bit gathers measured slower than two 256-bit ones
+
 #undef ARCBOLT_INLINE
 
 const SRowKernels kAvx2 = {CopyForms::Row<CopyRectAvx2>,
@@ -445,6 +597,8 @@ bool HasLevel(ERowKernelLevel level) {
         return CCpuFeature::IsSse2Available();
     case ERowKernelLevel::AVX2:
         return CCpuFeature::IsAvx2Available();
+    case ERowKernelLevel::AVX512:
+        return CCpuFeature::IsAvx512Available();
     }
     return false;
 }
@@ -469,6 +623,8 @@ const SRowKernels* GetRowKernels(ERowKernelLevel level) {
         return &kSse2;
     case ERowKernelLevel::AVX2:
         return &kAvx2;
+    case ERowKernelLevel::AVX512:
+        return &kAvx512;
 #endif
     default:
         return nullptr;
@@ -477,7 +633,8 @@ const SRowKernels* GetRowKernels(ERowKernelLevel level) {
 
 ERowKernelLevel GetBestRowKernelLevel() {
     static const ERowKernelLevel best = [] {
-        for (ERowKernelLevel level : {ERowKernelLevel::AVX2, ERowKernelLevel::SSE2})
+        for (ERowKernelLevel level :
+             {ERowKernelLevel::AVX512, ERowKernelLevel::AVX2, ERowKernelLevel::SSE2})
             if (HasLevel(level)) return level;
         return ERowKernelLevel::Portable;
     }();

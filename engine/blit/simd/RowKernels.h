@@ -1,5 +1,5 @@
-// Row kernels for the hot 32-bit pairs: whole rows of n pixels at a time, with SSE2 and AVX2
-// forms chosen at run time. Every form gives exactly the result of the portable per-pixel
+// Row kernels for the hot 32-bit pairs: whole rows of n pixels at a time, with SSE2, AVX2 and
+// AVX-512 forms chosen at run time. Every form gives exactly the result of the portable per-pixel
 // operations; pointers need no alignment. Source and destination rows must not overlap.
 #pragma once
 
@@ -14,6 +14,7 @@ enum class ERowKernelLevel {
     Portable = 0,
     SSE2 = 1,
     AVX2 = 2,
+    AVX512 = 3, // AVX-512 F and BW
 };
 
 struct SRowKernels {

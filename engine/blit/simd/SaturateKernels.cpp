@@ -220,6 +220,98 @@ ARCBOLT_AVX2 void AddAlphaRectAvx2(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d
 const SSaturateKernels kAvx2 = {AddRectAvx2, AddRateRectAvx2, AddAlphaRectAvx2};
 
 #undef ARCBOLT_AVX2
+
+// ---- AVX-512 (F and BW): sixteen pixels per step, the row's last pixels masked.
+
+#define ARCBOLT_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+ARCBOLT_AVX512 ARCBOLT_INLINE __m512i Div255z(__m512i v) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(v, _mm512_set1_epi16(short(0x8081))), 7);
+}
+
+// Steps of sixteen pixels over each row; the last 1 to 15 through masked loads and stores.
+template <class Step>
+ARCBOLT_AVX512 ARCBOLT_INLINE void RunRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                                 std::ptrdiff_t dPitch, std::size_t n,
+                                                 std::size_t m, const Step& step) {
+    const std::size_t whole = n & ~std::size_t(15);
+    const __mmask16 tail = __mmask16((1u << (n - whole)) - 1u);
+    for (; m > 0; --m, s += sPitch, d += dPitch) {
+        std::size_t i = 0;
+        for (; i < whole; i += 16) {
+            const __m512i S = _mm512_loadu_si512(s + i * 4);
+            _mm512_storeu_si512(d + i * 4, step(S, _mm512_loadu_si512(d + i * 4)));
+        }
+        if (tail) {
+            const __m512i S = _mm512_maskz_loadu_epi32(tail, s + i * 4);
+            const __m512i D = _mm512_maskz_loadu_epi32(tail, d + i * 4);
+            _mm512_mask_storeu_epi32(d + i * 4, tail, step(S, D));
+        }
+    }
+}
+
+// Colour bytes saturate, X bytes (every fourth) wrap.
+struct AddStepz {
+    ARCBOLT_AVX512 ARCBOLT_INLINE __m512i operator()(__m512i S, __m512i D) const {
+        return _mm512_mask_adds_epu8(_mm512_add_epi8(S, D), 0x7777777777777777ull, S, D);
+    }
+};
+
+struct AddRateStepz {
+    __m512i colour, w;
+    ARCBOLT_AVX512 ARCBOLT_INLINE __m512i operator()(__m512i S, __m512i D) const {
+        const __m512i z = _mm512_setzero_si512();
+        const __m512i lo = Div255z(_mm512_mullo_epi16(_mm512_unpacklo_epi8(S, z), w));
+        const __m512i hi = Div255z(_mm512_mullo_epi16(_mm512_unpackhi_epi8(S, z), w));
+        return _mm512_adds_epu8(D, _mm512_and_si512(colour, _mm512_packus_epi16(lo, hi)));
+    }
+};
+
+// The weight Mul(rate, alpha) spread over the four words of each widened pixel by a byte
+// shuffle: the same arithmetic for every group that is not wholly transparent.
+struct AddAlphaStepz {
+    __m512i colour, rate, spreadLo, spreadHi;
+    ARCBOLT_AVX512 ARCBOLT_INLINE __m512i operator()(__m512i S, __m512i D) const {
+        // Sixteen transparent pixels add nothing.
+        if (!_mm512_test_epi32_mask(S, _mm512_set1_epi32(int(0xFF000000u)))) return D;
+        const __m512i z = _mm512_setzero_si512();
+        const __m512i wLo = Div255z(_mm512_mullo_epi16(_mm512_shuffle_epi8(S, spreadLo), rate));
+        const __m512i wHi = Div255z(_mm512_mullo_epi16(_mm512_shuffle_epi8(S, spreadHi), rate));
+        const __m512i lo = Div255z(_mm512_mullo_epi16(_mm512_unpacklo_epi8(S, z), wLo));
+        const __m512i hi = Div255z(_mm512_mullo_epi16(_mm512_unpackhi_epi8(S, z), wHi));
+        return _mm512_adds_epu8(D, _mm512_and_si512(colour, _mm512_packus_epi16(lo, hi)));
+    }
+};
+
+ARCBOLT_AVX512 void AddRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                  std::ptrdiff_t dPitch, std::size_t n, std::size_t m) {
+    RunRectAvx512(s, sPitch, d, dPitch, n, m, AddStepz{});
+}
+
+ARCBOLT_AVX512 void AddRateRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                      std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                      BYTE rate) {
+    RunRectAvx512(s, sPitch, d, dPitch, n, m,
+                  AddRateStepz{_mm512_set1_epi32(0x00FFFFFF), _mm512_set1_epi16(rate)});
+}
+
+ARCBOLT_AVX512 void AddAlphaRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, BYTE* d,
+                                       std::ptrdiff_t dPitch, std::size_t n, std::size_t m,
+                                       BYTE rate) {
+    // Within each 128-bit lane: the alpha of pixel 0 (byte 3) or 1 (byte 7) into the words of
+    // the low half, of pixel 2 (byte 11) or 3 (byte 15) into those of the high half.
+    const AddAlphaStepz step{
+        _mm512_set1_epi32(0x00FFFFFF), _mm512_set1_epi16(rate),
+        _mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1)),
+        _mm512_maskz_broadcast_i32x4(
+            0xFFFF, _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1))};
+    RunRectAvx512(s, sPitch, d, dPitch, n, m, step);
+}
+
+const SSaturateKernels kAvx512 = {AddRectAvx512, AddRateRectAvx512, AddAlphaRectAvx512};
+
+#undef ARCBOLT_AVX512
 #undef ARCBOLT_INLINE
 
 #endif
@@ -229,9 +321,9 @@ const SSaturateKernels kAvx2 = {AddRectAvx2, AddRateRectAvx2, AddAlphaRectAvx2};
 const SSaturateKernels* GetSaturateKernels(ERowKernelLevel level) {
     // Indexed by level; the row kernels of a level exist exactly when the processor has it.
 #ifdef ARCBOLT_X86
-    static const SSaturateKernels* const byLevel[] = {&kPortable, &kSse2, &kAvx2};
+    static const SSaturateKernels* const byLevel[] = {&kPortable, &kSse2, &kAvx2, &kAvx512};
 #else
-    static const SSaturateKernels* const byLevel[] = {&kPortable, nullptr, nullptr};
+    static const SSaturateKernels* const byLevel[] = {&kPortable, nullptr, nullptr, nullptr};
 #endif
     return GetRowKernels(level) ? byLevel[int(level)] : nullptr;
 }

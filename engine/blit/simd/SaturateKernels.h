@@ -1,6 +1,6 @@
 // Row kernels of the saturating add onto XRGB8888 (the light effects of a frame): whole
-// rectangles of 32-bit pixels, with SSE2 and AVX2 forms chosen at run time at the level of the
-// other row kernels. Every form gives exactly the result of the portable per-pixel operations;
+// rectangles of 32-bit pixels, with SSE2, AVX2 and AVX-512 forms chosen at run time at the level of
+// the other row kernels. Every form gives exactly the result of the portable per-pixel operations;
 // pointers need no alignment. Source and destination must not overlap.
 #pragma once
 

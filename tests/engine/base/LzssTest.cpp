@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -192,4 +193,109 @@ TEST(Lzss, HolderForms) {
     CRefPtr<BYTE> refused;
     EXPECT_EQ(codec->EncodeToArray(in.data(), refused, 16, size), 1);
     EXPECT_TRUE(refused.IsNull());
+}
+
+namespace {
+
+// The decoder as a 4096-byte ring that starts zeroed, one byte at a time.
+int RingDecode(const std::vector<BYTE>& src, DWORD n, std::vector<BYTE>& out) {
+    std::vector<BYTE> ring(4096, 0);
+    out.clear();
+    std::size_t in = 0;
+    int r = 4096 - 18;
+    while (in < src.size()) {
+        const unsigned flags = src[in++];
+        for (int bit = 0; bit < 8; ++bit) {
+            if (flags & (1u << bit)) {
+                if (in >= src.size()) return 2;
+                out.push_back(src[in++]);
+                ring[r] = out.back();
+                r = (r + 1) & 4095;
+            } else {
+                if (src.size() - in < 2) return 2;
+                const int position = src[in] | ((src[in + 1] & 0xF0) << 4);
+                const int length = (src[in + 1] & 0x0F) + 3;
+                in += 2;
+                for (int k = 0; k < length; ++k) {
+                    out.push_back(ring[(position + k) & 4095]);
+                    ring[r] = out.back();
+                    r = (r + 1) & 4095;
+                }
+            }
+            if (out.size() >= n) {
+                out.resize(n);
+                return 0;
+            }
+        }
+    }
+    return 2;
+}
+
+// A stream of codes whose matches reach 1 to 4096 bytes back, many of them short distances
+// that overlap their own output, some before the first byte (the zeroed window).
+std::vector<BYTE> MixedCodes(std::size_t codes, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<BYTE> s;
+    int r = 4096 - 18;
+    for (std::size_t c = 0; c < codes; c += 8) {
+        const std::size_t flagAt = s.size();
+        s.push_back(0);
+        for (int bit = 0; bit < 8; ++bit) {
+            if (rng() % 3 == 0) {
+                s[flagAt] |= BYTE(1u << bit);
+                s.push_back(BYTE(rng()));
+                r = (r + 1) & 4095;
+                continue;
+            }
+            static const int kNear[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 18, 19, 40};
+            const int distance = rng() % 2 ? kNear[rng() % 13] : int(rng() % 4096) + 1;
+            const int position = (r - distance) & 4095;
+            const int length = int(rng() % 16) + 3;
+            s.push_back(BYTE(position));
+            s.push_back(BYTE(((position >> 4) & 0xF0) | (length - 3)));
+            r = (r + length) & 4095;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(Lzss, DecodeEqualsTheRingWindowOnEveryKindOfMatch) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const auto stream = MixedCodes(seed * 700, seed);
+        std::vector<BYTE> full;
+        ASSERT_EQ(RingDecode(stream, ~DWORD(0), full), 2);
+        const DWORD total = static_cast<DWORD>(full.size());
+        // The whole output, ends inside a match or a group, and one byte more than there is.
+        for (DWORD n :
+             {total, total - 1, total - 17, total / 2 + 1, DWORD(1), DWORD(200), total + 1}) {
+            std::vector<BYTE> want, got;
+            const int wantResult = RingDecode(stream, n, want);
+            const int result = DecodeAll(stream, n, got);
+            ASSERT_EQ(result, wantResult) << "seed " << seed << " n " << n;
+            if (result == 0) {
+                ASSERT_EQ(got, want) << "seed " << seed << " n " << n;
+            }
+        }
+        // Cut streams run out and say so.
+        for (std::size_t cut : {std::size_t(1), stream.size() / 3, stream.size() - 1}) {
+            std::vector<BYTE> part(stream.begin(), stream.begin() + std::ptrdiff_t(cut)), got;
+            EXPECT_EQ(DecodeAll(part, total, got), 2) << "seed " << seed << " cut " << cut;
+        }
+    }
+}
+
+TEST(Lzss, DecodeWritesNothingPastN) {
+    const auto stream = MixedCodes(4000, 9);
+    std::vector<BYTE> full;
+    RingDecode(stream, ~DWORD(0), full);
+    for (DWORD n : {DWORD(100), DWORD(1000), DWORD(full.size() - 3)}) {
+        std::vector<BYTE> buf(n + 64, 0xCD);
+        BYTE* p = buf.data();
+        auto codec = std::make_unique<CLzssCodec>();
+        ASSERT_EQ(codec->Decode(stream.data(), DWORD(stream.size()), &p, n, false), 0);
+        EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + n, full.begin())) << n;
+        EXPECT_EQ(std::vector<BYTE>(buf.begin() + n, buf.end()), std::vector<BYTE>(64, 0xCD)) << n;
+    }
 }

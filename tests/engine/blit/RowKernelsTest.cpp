@@ -58,7 +58,8 @@ Rows MakeRows(std::mt19937& rng) {
 
 std::vector<const SRowKernels*> AcceleratedLevels() {
     std::vector<const SRowKernels*> out;
-    for (ERowKernelLevel level : {ERowKernelLevel::SSE2, ERowKernelLevel::AVX2})
+    for (ERowKernelLevel level :
+         {ERowKernelLevel::SSE2, ERowKernelLevel::AVX2, ERowKernelLevel::AVX512})
         if (const SRowKernels* k = GetRowKernels(level)) out.push_back(k);
     return out;
 }
@@ -187,7 +188,7 @@ TEST(RowKernels, BlendEndRatesAreExact) {
     EnsureBlendTables();
     for (const SRowKernels* k :
          {GetRowKernels(ERowKernelLevel::Portable), GetRowKernels(ERowKernelLevel::SSE2),
-          GetRowKernels(ERowKernelLevel::AVX2)}) {
+          GetRowKernels(ERowKernelLevel::AVX2), GetRowKernels(ERowKernelLevel::AVX512)}) {
         if (!k) continue;
         std::vector<DWORD> src(16), dst(16);
         for (int i = 0; i < 16; ++i) {
@@ -261,7 +262,7 @@ TEST(RowKernels, CopiesMatchPortableForEveryWidthAndAlignment) {
 TEST(RowKernels, KeyedCopyLeavesKeyPixelsAndConvertsOthers) {
     for (const SRowKernels* k :
          {GetRowKernels(ERowKernelLevel::Portable), GetRowKernels(ERowKernelLevel::SSE2),
-          GetRowKernels(ERowKernelLevel::AVX2)}) {
+          GetRowKernels(ERowKernelLevel::AVX2), GetRowKernels(ERowKernelLevel::AVX512)}) {
         if (!k) continue;
         std::vector<DWORD> src(19), dst(19, 0xDEADBEEFu);
         for (int i = 0; i < 19; ++i) src[i] = i % 3 ? 0x7F00FF00u + DWORD(i) : 0x5500FF00u;

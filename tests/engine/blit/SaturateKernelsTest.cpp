@@ -32,7 +32,11 @@ Rect MakeRect(std::mt19937& rng) {
     for (auto& b : r.dst) b = BYTE(rng());
     const bool transparentRun = rng() % 3 == 0;
     for (std::size_t i = 0; i + 4 <= r.src.size(); i += 4) {
-        if (transparentRun && (i / 4) % 16 < 9) r.src[i + 3] = 0;
+        // Runs of 20 transparent pixels cover whole groups of 8 and of 16.
+        if (transparentRun && (i / 4) % 32 < 20) {
+            r.src[i + 3] = 0;
+            continue;
+        }
         switch (rng() % 8) {
         case 0:
             r.src[i + 3] = 0;
@@ -87,8 +91,8 @@ const std::vector<Kernel>& Kernels() {
 
 std::vector<ERowKernelLevel> Levels() {
     std::vector<ERowKernelLevel> out;
-    for (ERowKernelLevel level :
-         {ERowKernelLevel::Portable, ERowKernelLevel::SSE2, ERowKernelLevel::AVX2})
+    for (ERowKernelLevel level : {ERowKernelLevel::Portable, ERowKernelLevel::SSE2,
+                                  ERowKernelLevel::AVX2, ERowKernelLevel::AVX512})
         if (GetSaturateKernels(level)) out.push_back(level);
     return out;
 }

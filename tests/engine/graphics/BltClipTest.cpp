@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <vector>
@@ -372,4 +373,46 @@ TEST(BltClip, ClippedStretchIsSubRectangleOfUnclipped) {
 // The same over many more and larger requests (opt-in: slow).
 TEST(BltClip, DISABLED_ClippedStretchIsSubRectangleOfUnclippedLong) {
     CheckClippedStretches(99, 200000, 300);
+}
+
+// Requests whose source rectangle or clip reach far outside (cut back to the surfaces) are
+// clipped in 64 bits; the same requests with near values take the 32-bit path for 1:1 blits.
+// Both must give the same rectangles.
+TEST(BltClip, FarAndNearFormsOfOneRequestAgree) {
+    constexpr LONG kFar = LONG(1) << 29;
+    std::mt19937 rng(11);
+    auto in = [&rng](int lo, int hi) { return LONG(lo + int(rng() % unsigned(hi - lo + 1))); };
+    for (int i = 0; i < 4000; ++i) {
+        const LONG sw = in(1, 40), sh = in(1, 40), dw = in(1, 60), dh = in(1, 60);
+        RECT src{in(-6, sw), in(-6, sh), 0, 0};
+        src.right = in(src.left, sw + 6);
+        src.bottom = in(src.top, sh + 6);
+        RECT clip{in(-6, dw), in(-6, dh), in(-6, dw + 6), in(-6, dh + 6)};
+        POINT pos{in(-60, 80), in(-60, 80)};
+        const bool withSrc = rng() % 2, withClip = rng() % 2;
+        BltInfo near{&pos, nullptr, withSrc ? &src : nullptr, withClip ? &clip : nullptr, in(0, 8)};
+        RECT farSrc = withSrc ? src : RECT{-1, -1, sw, sh};
+        if (farSrc.left <= 0) farSrc.left = -kFar;
+        if (farSrc.top <= 0) farSrc.top = -kFar;
+        if (farSrc.right >= sw) farSrc.right = kFar;
+        if (farSrc.bottom >= sh) farSrc.bottom = kFar;
+        RECT farClip = withClip ? clip : RECT{-1, -1, dw, dh};
+        if (farClip.left <= 0) farClip.left = -kFar;
+        if (farClip.top <= 0) farClip.top = -kFar;
+        if (farClip.right >= dw) farClip.right = kFar;
+        if (farClip.bottom >= dh) farClip.bottom = kFar;
+        // The requested size equal to the source's keeps the blit 1:1.
+        const SIZE size{std::min(farSrc.right, sw) - std::max(farSrc.left, LONG(0)),
+                        std::min(farSrc.bottom, sh) - std::max(farSrc.top, LONG(0))};
+        BltInfo far{&pos, rng() % 2 ? &size : nullptr, &farSrc, &farClip, near.basePoint};
+        BltClip a{}, b{};
+        const int ra = Clip(dw, dh, sw, sh, near, a);
+        const int rb = Clip(dw, dh, sw, sh, far, b);
+        ASSERT_EQ(ra, rb) << i;
+        if (ra != 0) continue;
+        ASSERT_TRUE(a.sameSize && b.sameSize) << i;
+        ASSERT_TRUE(SameRect(a.src, b.src)) << i;
+        ASSERT_TRUE(SameRect(a.dst, b.dst)) << i;
+        ASSERT_TRUE(SameRect(a.dstClip, b.dstClip)) << i;
+    }
 }
