@@ -2,6 +2,7 @@
 
 #include "engine/base/File.h"
 #include "engine/base/ObjectCreater.h"
+#include "engine/sound/ACMStream.h"
 #include "engine/sound/NullWaveStream.h"
 
 #include <mutex>
@@ -41,6 +42,8 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
         DTL::CRefPtr<IWaveStream> held(stream);
         if (stream->Open(full.c_str()) == 0) return held;
     }
+    DTL::CRefPtr<IWaveStream> compressed(new CACMStream);
+    if (compressed->Open(full.c_str()) == 0) return compressed;
     return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
 }
 
