@@ -5,7 +5,7 @@
 // (one second, 32000 Hz mono, 32 kbit/s) and "tune.mid" (1.5 s: 960 ticks at 120 and 960 at
 // 240 quarter notes a minute).
 // soundgen --demo DATADIR: writes the demo tree's music and effects and their lists under
-// DATADIR/data1/sound.
+// DATADIR/data1/sound (list files name them with "\\", as "/" ends a list field).
 #include "tools/soundgen/AdpcmEncoder.h"
 #include "tools/soundgen/MidiFile.h"
 #include "tools/soundgen/WaveFile.h"
@@ -211,6 +211,8 @@ int WriteDemo(const std::string& root) {
     const std::string mid = MidiFile::Song(480, {{0, 550000}}, title, {0, 32}, 16 * 240);
     const std::string ogg = EncodeVorbis(Melody(stage, 22050, 2, 0.25), 22050, 2);
     const std::string mp3 = EncodeMp3(Melody(boss, 32000, 1, 0.2), 32000, 1, 48);
+    const std::string clear = WaveFile::Wave(
+        22050, 16, 1, WaveFile::Pcm16(Melody({{72, 1}, {76, 1}, {79, 1}, {84, 3}}, 22050, 1, 0.2)));
     const std::string ok =
         WaveFile::Wave(22050, 16, 1, WaveFile::Pcm16(Zap(22050, 2205, 1800, 2400)));
     const std::string shot = AdpcmEncoder::ImaWave(Zap(22050, 1017 * 4, 2400, 300), 22050, 1, 512);
@@ -219,13 +221,15 @@ int WriteDemo(const std::string& root) {
         !ogg.empty() && !mp3.empty() && WriteFile(dir + "/title.mid", mid) &&
         WriteFile(dir + "/stage.ogg", ogg) && WriteFile(dir + "/boss.mp3", mp3) &&
         WriteFile(dir + "/ok.wav", ok) && WriteFile(dir + "/kirune_shot.wav", shot) &&
-        WriteFile(dir + "/jump.wav", jump) &&
+        WriteFile(dir + "/jump.wav", jump) && WriteFile(dir + "/clear.wav", clear) &&
         WriteFile(dir + "/bgm.txt",
-                  "data1/sound/title.mid\r\ndata1/sound/stage.ogg\r\ndata1/sound/boss.mp3\r\n") &&
-        WriteFile(dir + "/bgm_id.txt", "TITLE\r\nSTAGE\r\nBOSS\r\n") &&
+                  "data1\\sound\\title.mid\r\ndata1\\sound\\stage.ogg\r\n"
+                  "data1\\sound\\boss.mp3\r\ndata1\\sound\\clear.wav\r\n") &&
+        WriteFile(dir + "/bgm_id.txt", "TITLE\r\nSTAGE\r\nBOSS\r\nCLEAR\r\n") &&
         WriteFile(
             dir + "/se.txt",
-            "data1/sound/ok.wav\r\ndata1/sound/kirune_shot.wav\r\ndata1/sound/jump.wav\r\n") &&
+            "data1\\sound\\ok.wav\r\ndata1\\sound\\kirune_shot.wav\r\n"
+                  "data1\\sound\\jump.wav\r\n") &&
         WriteFile(dir + "/se_id.txt", "OK\r\nKIRUNE_SHOT\r\nJUMP\r\n");
     if (!written) {
         std::fprintf(stderr, "soundgen: cannot write into %s\n", dir.c_str());
