@@ -43,9 +43,9 @@ double Rms(const std::int16_t* s, std::size_t n) {
     return n ? std::sqrt(sum / double(n)) : 0;
 }
 
-class MIDIOutput : public ::testing::Test {
+class MIDIOutputThread : public ::testing::Test {
 protected:
-    MIDIOutput() { Platform::CAudioMixer::SetPullMode(true); }
+    MIDIOutputThread() { Platform::CAudioMixer::SetPullMode(true); }
     // Renders ms milliseconds of the mix (whole frames).
     std::vector<std::int16_t> Render(int ms) {
         std::vector<std::int16_t> out(std::size_t(44100 * ms / 1000) * 2);
@@ -102,7 +102,7 @@ TEST(MidiStream, DamagedAndMissingFilesAreRefused) {
     EXPECT_EQ(log.Messages()[1], "CMidiStream::Open 読み込むファイルが無い " + missing);
 }
 
-TEST_F(MIDIOutput, PositionPauseResumeAndLoopInExactMilliseconds) {
+TEST_F(MIDIOutputThread, PositionPauseResumeAndLoopInExactMilliseconds) {
     if (SkipWithoutSynth()) GTEST_SKIP();
     const std::string name =
         dir.Member("bgm", "tune.mid", SoundTest::Slurp(SoundTest::kFixtures + "tune.mid"));
@@ -153,7 +153,7 @@ TEST_F(MIDIOutput, PositionPauseResumeAndLoopInExactMilliseconds) {
     EXPECT_TRUE(at(1100)) << sound->GetCurrentPos();
 }
 
-TEST_F(MIDIOutput, MasterVolumeIsSharedAndTheHolderGoesWithTheLastSound) {
+TEST_F(MIDIOutputThread, MasterVolumeIsSharedAndTheHolderGoesWithTheLastSound) {
     if (SkipWithoutSynth()) GTEST_SKIP();
     const std::string bytes = SoundTest::Slurp(SoundTest::kFixtures + "tune.mid");
     DTL::CRefPtr<ISound> a = factory.CreateSound(dir.Loose("a.mid", bytes));

@@ -22,20 +22,20 @@ using Tamberlo::DTL::CRefPtr;
 
 namespace {
 
-class BgmDemo : public ::testing::Test {
+class BgmDemoThread : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll"); }
     static void TearDownTestSuite() {
         Tamberlo::CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
     }
-    BgmDemo() : m_previous(Tamberlo::CFile::GetLaunchDir()) {
+    BgmDemoThread() : m_previous(Tamberlo::CFile::GetLaunchDir()) {
         Platform::CAudioMixer::SetPullMode(true);
         Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
         m_factory = CRefPtr<Tamberlo::CSoundFactory>(new Tamberlo::CSoundFactory);
         m_factory->GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
         m_list.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(m_factory));
     }
-    ~BgmDemo() override {
+    ~BgmDemoThread() override {
         m_player.Stop();
         m_list.ReleaseAll();
         m_list.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>());
@@ -55,7 +55,7 @@ double Rms(const std::vector<std::int16_t>& s) {
 
 } // namespace
 
-TEST_F(BgmDemo, EveryTrackPlaysASecondOfSoundAtItsLength) {
+TEST_F(BgmDemoThread, EveryTrackPlaysASecondOfSoundAtItsLength) {
     ASSERT_EQ(m_list.LoadListFile("data1/sound/bgm.txt", false), 0);
     ASSERT_TRUE(LoadNameList("data1/sound/bgm_id.txt", m_list.GetNameMap()));
     SetMusicVolume(0);
