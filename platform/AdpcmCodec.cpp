@@ -6,20 +6,6 @@ namespace Platform {
 
 namespace {
 
-constexpr int kImaIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-constexpr int kImaStep[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int kMsAdapt[16] = {230, 230, 230, 230, 307, 409, 512, 614,
-                              768, 614, 512, 409, 307, 230, 230, 230};
-constexpr int kMsStandardCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
-                                               {240, 0}, {460, -208}, {392, -232}};
-
 int Clamp16(int v) {
     return std::clamp(v, -32768, 32767);
 }
@@ -31,13 +17,13 @@ struct SImaState {
     int predictor = 0;
     int index = 0;
     std::int16_t Next(int nibble) {
-        const int step = kImaStep[index];
+        const int step = kAdpcmImaStep[index];
         int diff = step >> 3;
         if (nibble & 4) diff += step;
         if (nibble & 2) diff += step >> 1;
         if (nibble & 1) diff += step >> 2;
         predictor = Clamp16(nibble & 8 ? predictor - diff : predictor + diff);
-        index = std::clamp(index + kImaIndex[nibble], 0, 88);
+        index = std::clamp(index + kAdpcmImaIndex[nibble], 0, 88);
         return std::int16_t(predictor);
     }
 };
@@ -159,7 +145,7 @@ CMsAdpcmCodec::CMsAdpcmCodec(const SCodecFormat& f)
             m_coefficients.push_back({S16(&f.extra[4 + 4 * i]), S16(&f.extra[6 + 4 * i])});
     }
     if (m_coefficients.empty())
-        for (const auto& c : kMsStandardCoefficients) m_coefficients.push_back({c[0], c[1]});
+        for (const auto& c : kAdpcmMsCoefficients) m_coefficients.push_back({c[0], c[1]});
 }
 
 std::uint32_t CMsAdpcmCodec::FramesPerBlock(std::uint32_t size, std::uint32_t channels) {
@@ -195,7 +181,7 @@ std::uint32_t CMsAdpcmCodec::DecodeBlock(const std::uint8_t* block, std::uint32_
         const int sample = Clamp16(predicted + signedNibble * delta[c]);
         s2[c] = s1[c];
         s1[c] = sample;
-        delta[c] = std::max(16, kMsAdapt[raw] * delta[c] / 256);
+        delta[c] = std::max(16, kAdpcmMsAdapt[raw] * delta[c] / 256);
         out[2 * ch + i] = std::int16_t(sample);
     }
     return frames;

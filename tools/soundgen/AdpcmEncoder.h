@@ -2,6 +2,7 @@
 // compressed fixtures of the tests and the demo tree.
 #pragma once
 
+#include "platform/AdpcmCodec.h"
 #include "tools/soundgen/WaveFile.h"
 
 #include <algorithm>
@@ -12,19 +13,10 @@
 
 namespace AdpcmEncoder {
 
-inline constexpr int kImaIndex[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-inline constexpr int kImaStep[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-inline constexpr int kMsAdapt[16] = {230, 230, 230, 230, 307, 409, 512, 614,
-                                     768, 614, 512, 409, 307, 230, 230, 230};
-inline constexpr int kMsCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
-                                              {240, 0}, {460, -208}, {392, -232}};
+using Platform::kAdpcmImaIndex;
+using Platform::kAdpcmImaStep;
+using Platform::kAdpcmMsAdapt;
+using Platform::kAdpcmMsCoefficients;
 
 inline int Clamp16(int v) {
     return std::clamp(v, -32768, 32767);
@@ -41,7 +33,7 @@ struct SIma {
     int predictor = 0;
     int index = 0;
     int Encode(int sample) {
-        const int step = kImaStep[index];
+        const int step = kAdpcmImaStep[index];
         int diff = sample - predictor;
         int code = 0;
         if (diff < 0) {
@@ -66,7 +58,7 @@ struct SIma {
         if (code & 2) d += step >> 1;
         if (code & 1) d += step >> 2;
         predictor = Clamp16(code & 8 ? predictor - d : predictor + d);
-        index = std::clamp(index + kImaIndex[code], 0, 88);
+        index = std::clamp(index + kAdpcmImaIndex[code], 0, 88);
         return code;
     }
 };
@@ -110,7 +102,7 @@ struct SMs {
         const int raw = code & 15;
         s2 = s1;
         s1 = Clamp16(predicted + code * delta);
-        delta = std::max(16, kMsAdapt[raw] * delta / 256);
+        delta = std::max(16, kAdpcmMsAdapt[raw] * delta / 256);
         return raw;
     }
 };
@@ -130,8 +122,8 @@ inline std::string MsBlocks(const std::vector<std::int16_t>& s, unsigned channel
             // The coefficient pair with the smallest error over the block.
             long long best = -1;
             for (int k = 0; k < 7; ++k) {
-                SMs trial{kMsCoefficients[k][0], kMsCoefficients[k][1], 16, at(start + 1, c),
-                          at(start, c)};
+                SMs trial{kAdpcmMsCoefficients[k][0], kAdpcmMsCoefficients[k][1], 16,
+                          at(start + 1, c), at(start, c)};
                 trial.delta = std::max(16, std::abs(at(start + 2, c) - at(start + 1, c)) / 4);
                 const int firstDelta = trial.delta;
                 long long err = 0;
@@ -143,8 +135,8 @@ inline std::string MsBlocks(const std::vector<std::int16_t>& s, unsigned channel
                 if (best < 0 || err < best) {
                     best = err;
                     choice[c] = k;
-                    state[c] = SMs{kMsCoefficients[k][0], kMsCoefficients[k][1], firstDelta,
-                                   at(start + 1, c), at(start, c)};
+                    state[c] = SMs{kAdpcmMsCoefficients[k][0], kAdpcmMsCoefficients[k][1],
+                                   firstDelta, at(start + 1, c), at(start, c)};
                 }
             }
         }
@@ -208,7 +200,7 @@ inline std::string MsWave(const std::vector<std::int16_t>& s, unsigned rate, uns
     const unsigned fpb = MsFramesPerBlock(blockAlign, channels);
     std::string table;
     WaveFile::Put16(table, 7);
-    for (const auto& c : kMsCoefficients) {
+    for (const auto& c : kAdpcmMsCoefficients) {
         WaveFile::Put16(table, std::uint16_t(std::int16_t(c[0])));
         WaveFile::Put16(table, std::uint16_t(std::int16_t(c[1])));
     }
