@@ -73,28 +73,32 @@ bool ApplySeVolume(Tamberlo::CSoundCache& player, int id) {
     return true;
 }
 
-void PlaySeByName(const std::string& name, Tamberlo::CSoundCache& player) {
+namespace {
+
+// The effect of the name at the effect volume, then the player's request of that kind.
+void PlaySe(const std::string& name, Tamberlo::CSoundCache& player,
+            void (Tamberlo::CSoundCache::*request)(int)) {
     const int id = GetSeNameMap().Find(name);
     ApplySeVolume(player, id);
-    player.Play(id);
+    (player.*request)(id);
+}
+
+} // namespace
+
+void PlaySeByName(const std::string& name, Tamberlo::CSoundCache& player) {
+    PlaySe(name, player, &Tamberlo::CSoundCache::Play);
 }
 
 void PlaySeByNameIfStopped(const std::string& name, Tamberlo::CSoundCache& player) {
-    const int id = GetSeNameMap().Find(name);
-    ApplySeVolume(player, id);
-    player.PlayIfStopped(id);
+    PlaySe(name, player, &Tamberlo::CSoundCache::PlayIfStopped);
 }
 
 void PlaySeLoopByName(const std::string& name, Tamberlo::CSoundCache& player) {
-    const int id = GetSeNameMap().Find(name);
-    ApplySeVolume(player, id);
-    player.PlayLoop(id);
+    PlaySe(name, player, &Tamberlo::CSoundCache::PlayLoop);
 }
 
 void PlaySeLoopByNameIfStopped(const std::string& name, Tamberlo::CSoundCache& player) {
-    const int id = GetSeNameMap().Find(name);
-    ApplySeVolume(player, id);
-    player.PlayLoopIfStopped(id);
+    PlaySe(name, player, &Tamberlo::CSoundCache::PlayLoopIfStopped);
 }
 
 void StopSeByName(const std::string& name, Tamberlo::CSoundCache& player) {
