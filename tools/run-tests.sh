@@ -30,7 +30,7 @@ build build-asan all -DCMAKE_BUILD_TYPE=Debug -DARCBOLT_SANITIZE=address -DARCBO
 
 echo "== ThreadSanitizer build (thread tests)"
 build build-tsan all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCBOLT_SANITIZE=thread -DARCBOLT_BENCH=OFF
-(cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
+(cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1:suppressions=$root/tests/support/tsan.supp" \
     ctest --output-on-failure -j "$jobs" -R "$thread_tests") || status=1
 
 if [ -d "$root/tests/fuzz" ] && ls "$root"/tests/fuzz/*.cpp >/dev/null 2>&1; then

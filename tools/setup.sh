@@ -7,6 +7,7 @@ packages=(
     libsdl2-dev libboost-dev
     libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
     libpng-dev libjpeg-dev libgif-dev libvorbis-dev libmpg123-dev
+    libfluidsynth-dev timgm6mb-soundfont libmp3lame-dev libsndfile1-dev
     libpixman-1-dev liblua5.4-dev
     clang libclang-rt-14-dev
     xvfb x11-utils x11-apps xdotool

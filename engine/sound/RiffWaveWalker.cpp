@@ -38,19 +38,20 @@ int CRiffWaveWalker::Walk(const void* data, std::size_t size, SRiffWave& out) {
     return Walk(source, out);
 }
 
-int CRiffWaveWalker::Walk(IRiffSource& source, SRiffWave& out) {
+namespace {
+
+// Calls visit (id, body offset, body size) for each chunk of a RIFF WAVE source until it
+// answers false; NOT_WAVE when the source is not one, else OK. The RIFF chunk ends where it
+// says or where the file does, whichever is first; offsets stay below 4 GiB, and chunk sizes
+// are clamped to that end.
+template <class Visit> int ForEachChunk(IRiffSource& source, Visit visit) {
     std::uint8_t head[12];
     if (!source.ReadAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
-        return NOT_WAVE;
-    // The RIFF chunk ends where it says or where the file does, whichever is first; offsets
-    // stay below 4 GiB.
+        return CRiffWaveWalker::NOT_WAVE;
     std::uint64_t end = std::uint64_t(Le32(head + 4)) + 8;
     if (end > source.GetSize()) end = source.GetSize();
     if (end > 0xFFFFFFFFu) end = 0xFFFFFFFFu;
-
-    bool haveFormat = false;
-    WAVEFORMATEX format{};
     std::uint64_t pos = 12;
     while (pos + 8 <= end) {
         std::uint8_t chunk[8];
@@ -58,27 +59,66 @@ int CRiffWaveWalker::Walk(IRiffSource& source, SRiffWave& out) {
         const std::uint64_t body = pos + 8;
         std::uint64_t size = Le32(chunk + 4);
         if (size > end - body) size = end - body;
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
-            std::uint8_t f[16];
-            if (size < 16 || !source.ReadAt(body, f, 16)) return NO_FORMAT;
-            format.wFormatTag = Le16(f);
-            format.nChannels = Le16(f + 2);
-            format.nSamplesPerSec = Le32(f + 4);
-            format.nAvgBytesPerSec = Le32(f + 8);
-            format.nBlockAlign = Le16(f + 12);
-            format.wBitsPerSample = Le16(f + 14);
-            format.cbSize = 0;
-            if (!IsPlayablePcm(format)) return NOT_PCM;
-            haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0 && haveFormat) {
-            out.format = format;
-            out.dataOffset = std::uint32_t(body);
-            out.dataSize = std::uint32_t(size - size % format.nBlockAlign);
-            return OK;
-        }
+        if (!visit(chunk, std::uint32_t(body), std::uint32_t(size))) break;
         pos = body + size + (size & 1);
     }
-    return haveFormat ? NO_DATA : NO_FORMAT;
+    return CRiffWaveWalker::OK;
+}
+
+} // namespace
+
+int CRiffWaveWalker::Walk(IRiffSource& source, SRiffWave& out) {
+    bool haveFormat = false;
+    int result = NO_FORMAT;
+    WAVEFORMATEX format{};
+    const int r =
+        ForEachChunk(source, [&](const std::uint8_t* id, std::uint32_t body, std::uint32_t size) {
+            if (std::memcmp(id, "fmt ", 4) == 0 && !haveFormat) {
+                std::uint8_t f[16];
+                if (size < 16 || !source.ReadAt(body, f, 16)) return false;
+                format.wFormatTag = Le16(f);
+                format.nChannels = Le16(f + 2);
+                format.nSamplesPerSec = Le32(f + 4);
+                format.nAvgBytesPerSec = Le32(f + 8);
+                format.nBlockAlign = Le16(f + 12);
+                format.wBitsPerSample = Le16(f + 14);
+                format.cbSize = 0;
+                if (!IsPlayablePcm(format)) {
+                    result = NOT_PCM;
+                    return false;
+                }
+                haveFormat = true;
+                result = NO_DATA;
+            } else if (std::memcmp(id, "data", 4) == 0 && haveFormat) {
+                out.format = format;
+                out.dataOffset = body;
+                out.dataSize = size - size % format.nBlockAlign;
+                result = OK;
+                return false;
+            }
+            return true;
+        });
+    return r != OK ? r : result;
+}
+
+int CRiffWaveWalker::FindChunks(const void* data, std::size_t size, SRiffChunks& out) {
+    CMemorySource source(data, size);
+    int result = NO_FORMAT;
+    const int r = ForEachChunk(
+        source, [&](const std::uint8_t* id, std::uint32_t body, std::uint32_t bodySize) {
+            if (std::memcmp(id, "fmt ", 4) == 0 && result == NO_FORMAT) {
+                out.formatOffset = body;
+                out.formatSize = bodySize;
+                result = NO_DATA;
+            } else if (std::memcmp(id, "data", 4) == 0 && result == NO_DATA) {
+                out.dataOffset = body;
+                out.dataSize = bodySize;
+                result = OK;
+                return false;
+            }
+            return true;
+        });
+    return r != OK ? r : result;
 }
 
 } // namespace Tamberlo

@@ -24,12 +24,23 @@ struct SRiffWave {
     std::uint32_t dataSize = 0;
 };
 
+// Where the fmt and data chunks of any RIFF WAVE file lie (sizes clamped to the file).
+struct SRiffChunks {
+    std::uint32_t formatOffset = 0;
+    std::uint32_t formatSize = 0;
+    std::uint32_t dataOffset = 0;
+    std::uint32_t dataSize = 0;
+};
+
 class CRiffWaveWalker {
 public:
     enum { OK = 0, NOT_WAVE = 2, NO_FORMAT = 3, NOT_PCM = 4, NO_DATA = 5 };
 
     static int Walk(IRiffSource& source, SRiffWave& out);
     static int Walk(const void* data, std::size_t size, SRiffWave& out);
+    // Finds the first fmt chunk and the data chunk after it, whatever the format:
+    // OK, NOT_WAVE, NO_FORMAT or NO_DATA.
+    static int FindChunks(const void* data, std::size_t size, SRiffChunks& out);
 };
 
 } // namespace Tamberlo

@@ -9,13 +9,18 @@ CThreadLocalRefPtr<ISoundFactory>& GetSoundFactoryHolder() {
 
 } // namespace Tamberlo
 
+#include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
+#include "engine/sound/DirectMusic.h"
 #include "engine/sound/DirectSound.h"
+#include "engine/sound/MIDIOutputDM.h"
 #include "engine/sound/NullSound.h"
 #include "engine/sound/WaveOutputDirectSound.h"
 #include "engine/sound/WaveSound.h"
+#include "platform/MidiSynth.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace Tamberlo {
 
@@ -41,12 +46,21 @@ DTL::CRefPtr<ISound> NewNullSound() {
     return DTL::CRefPtr<ISound>(new CNullSound);
 }
 
-// MIDI playback devices do not exist on this platform.
+// There is no MIDI device sequencer here; MIDI plays on our own synthesizer, when it has a
+// SoundFont (the sink hears once why it cannot).
 bool IsMCIMIDIAvailable() {
     return false;
 }
 bool IsDirectMusicAvailable() {
-    return false;
+    std::string why;
+    const bool available = Platform::CMidiSynth::IsAvailable(&why) && IsDirectSoundAvailable();
+    static std::once_flag once;
+    if (!available)
+        std::call_once(once, [&] {
+            CDebugLog::Print("CSoundFactory MIDIが鳴らせない: %s",
+                             why.empty() ? "サウンドデバイスが無い" : why.c_str());
+        });
+    return available;
 }
 
 } // namespace
@@ -56,6 +70,7 @@ CSoundFactory::CSoundFactory() : m_option(new CWaveOutputOption) {}
 CSoundFactory::~CSoundFactory() {
     m_option.Release();
     m_sounds.clear();
+    delete m_directMusic;
     delete m_waveOutput;
     delete m_directSound;
 }
@@ -124,6 +139,10 @@ DTL::CRefPtr<ISound> CSoundFactory::CreateByKind(int kind) {
         break;
     case SOUND_KIND_MIDI_DM:
         if (!IsDirectMusicAvailable()) return NewNullSound();
+        AddRefWaveOutput();
+        m_waveOutput->SetOption(GetOption());
+        if (m_directMusicUses++ == 0) m_directMusic = new CDirectMusic(m_directSound);
+        sound = new CMIDIOutputDM(m_directMusic, m_waveOutput);
         break;
     case SOUND_KIND_WAVE:
     case SOUND_KIND_WAVE_STATIC:
@@ -152,7 +171,11 @@ void CSoundFactory::OnSoundReleased(int kind, ISound* sound) {
     if (it == m_sounds.end()) return;
     m_sounds.erase(it);
     if (kind == SOUND_KIND_MIDI_DM) {
-        // The DirectMusic holder would be released here; no MIDI device is made.
+        if (m_directMusicUses > 0 && --m_directMusicUses == 0) {
+            delete m_directMusic;
+            m_directMusic = nullptr;
+        }
+        ReleaseWaveOutput();
     } else if (kind >= SOUND_KIND_WAVE) {
         ReleaseWaveOutput();
     }

@@ -25,13 +25,20 @@ CThreadLocalRefPtr<ISoundFactory>& GetSoundFactoryHolder();
 
 namespace Tamberlo {
 
+class CDirectMusic;
 class CDirectSound;
 class CWaveOutputDirectSound;
 class CWaveOutputOption;
 
 // The sound kinds CreateByKind makes.
-enum SOUND_KIND { SOUND_KIND_NULL = 0, SOUND_KIND_MIDI_MCI = 1, SOUND_KIND_MIDI_DM = 2,
-                  SOUND_KIND_WAVE = 3, SOUND_KIND_WAVE_STATIC = 4, SOUND_KIND_WAVE_STREAM = 5 };
+enum SOUND_KIND {
+    SOUND_KIND_NULL = 0,
+    SOUND_KIND_MIDI_MCI = 1,
+    SOUND_KIND_MIDI_DM = 2,
+    SOUND_KIND_WAVE = 3,
+    SOUND_KIND_WAVE_STATIC = 4,
+    SOUND_KIND_WAVE_STREAM = 5
+};
 
 // The one object that makes sounds. The sound device and the wave output are made with the
 // first wave sound and deleted with the last; sounds must be let go before the factory.
@@ -58,6 +65,8 @@ public:
     virtual CWaveOutputDirectSound* GetWaveOutput() { return m_waveOutput; }
     int GetDirectSoundUseCount() const { return m_directSoundUses; }
     int GetWaveOutputUseCount() const { return m_waveOutputUses; }
+    // The holder of the MIDI sounds: made with the first, deleted with the last.
+    CDirectMusic* GetDirectMusic() { return m_directMusic; }
 
     virtual void SetMIDIKind(int preferred, int fallback);
     virtual DTL::CRefPtr<CWaveOutputOption> GetOption() { return m_option; }
@@ -75,6 +84,8 @@ private:
     int m_directSoundUses = 0;
     CWaveOutputDirectSound* m_waveOutput = nullptr;
     int m_waveOutputUses = 0;
+    CDirectMusic* m_directMusic = nullptr;
+    int m_directMusicUses = 0;
     std::list<ISound*> m_sounds;
     int m_preferredMIDIKind = SOUND_KIND_MIDI_DM;
     int m_fallbackMIDIKind = SOUND_KIND_MIDI_MCI;

@@ -2,6 +2,8 @@
 
 #include "engine/base/File.h"
 #include "engine/base/ObjectCreater.h"
+#include "engine/sound/ACMStream.h"
+#include "engine/sound/MidiStream.h"
 #include "engine/sound/NullWaveStream.h"
 
 #include <mutex>
@@ -19,9 +21,8 @@ public:
 
 CWaveStreamFactory::CWaveStreamFactory() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        CObjectCreater::GetInstance().RegisterClass("CFile", new CFileClassCreator);
-    });
+    std::call_once(
+        once, [] { CObjectCreater::GetInstance().RegisterClass("CFile", new CFileClassCreator); });
 }
 
 DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName) {
@@ -32,15 +33,23 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
         DTL::CRefPtr<IWaveStream> wave(new CWaveStream);
         if (wave->Open(full.c_str()) == 0) return wave;
     }
+    if (ext == "mid" || ext == "midi") {
+        DTL::CRefPtr<IWaveStream> midi(new CMidiStream);
+        if (midi->Open(full.c_str()) == 0) return midi;
+        return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
+    }
     for (const auto& [key, className] : GetClassMap()->GetMap()) {
         std::string k = key;
         CFile::ToLower(k);
         if (k != ext) continue;
-        auto* stream = static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject(className));
+        auto* stream =
+            static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject(className));
         if (!stream) continue;
         DTL::CRefPtr<IWaveStream> held(stream);
         if (stream->Open(full.c_str()) == 0) return held;
     }
+    DTL::CRefPtr<IWaveStream> compressed(new CACMStream);
+    if (compressed->Open(full.c_str()) == 0) return compressed;
     return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
 }
 

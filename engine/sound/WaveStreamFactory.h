@@ -1,6 +1,7 @@
 // The stream factory: opens a sound file with the stream its extension calls for. WAV files go
-// to CWaveStream; extensions in the class map go to plug-in stream classes made by name
-// through the class registry; a file nothing opens gets a CNullWaveStream.
+// to CWaveStream, MIDI files to CMidiStream; extensions in the class map go to plug-in stream
+// classes made by name through the class registry; a file neither opens goes to CACMStream
+// (compressed WAVE, MPEG audio), and a file nothing opens gets a CNullWaveStream.
 #pragma once
 
 #include "engine/base/RefPtr.h"

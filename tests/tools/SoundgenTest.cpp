@@ -25,6 +25,22 @@ TEST(Soundgen, WritesTheCommittedFixtures) {
     const std::string ogg = Slurp(dir.Path("tone.ogg"));
     EXPECT_EQ(ogg.substr(0, 4), "OggS");
     EXPECT_EQ(ogg, Slurp(committed + "tone.ogg"));
+    for (const char* name : {"tone_ima_mono.wav", "tone_ima_stereo.wav", "tone_ms_mono.wav",
+                             "tone_ms_stereo.wav", "tone.mp3", "tune.mid"})
+        EXPECT_EQ(Slurp(dir.Path(name)), Slurp(committed + name)) << name;
+}
+
+// The demo tree's sounds and lists are what the generator writes.
+TEST(Soundgen, WritesTheDemoSounds) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::string cmd = "'" ARCBOLT_BINARY_DIR "/soundgen' --demo '" + dir.Root() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string committed = std::string(ARCBOLT_SOURCE_DIR) + "/data/data1/sound/";
+    for (const char* name : {"title.mid", "stage.ogg", "boss.mp3", "clear.wav", "ok.wav",
+                             "kirune_shot.wav", "jump.wav", "bgm.txt", "bgm_id.txt", "se.txt",
+                             "se_id.txt"})
+        EXPECT_EQ(Slurp(dir.Path("data1/sound/") + name), Slurp(committed + name)) << name;
 }
 
 TEST(Soundgen, FailsOnAMissingFolder) {

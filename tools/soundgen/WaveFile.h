@@ -54,8 +54,8 @@ inline std::vector<std::int16_t> Tone(unsigned rate, unsigned channels, unsigned
     const double pi = 3.14159265358979323846;
     for (unsigned i = 0; i < frames; ++i)
         for (unsigned c = 0; c < channels; ++c)
-            s.push_back(std::int16_t(std::lround(
-                12000.0 * std::sin(2.0 * pi * (c ? 660.0 : 440.0) * i / rate))));
+            s.push_back(std::int16_t(
+                std::lround(12000.0 * std::sin(2.0 * pi * (c ? 660.0 : 440.0) * i / rate))));
     return s;
 }
 

@@ -1,13 +1,24 @@
 // soundgen OUTDIR: writes the sound fixtures of the tests into OUTDIR: "tone.wav" (half a
-// second of the test tone, 22050 Hz, 16-bit mono) and "tone.ogg" (one second of it, 22050 Hz
-// stereo, Ogg Vorbis).
+// second of the test tone, 22050 Hz, 16-bit mono), "tone.ogg" (one second of it, 22050 Hz
+// stereo, Ogg Vorbis), the tone in IMA and Microsoft ADPCM ("tone_ima_mono.wav",
+// "tone_ima_stereo.wav", "tone_ms_mono.wav", "tone_ms_stereo.wav", whole blocks), "tone.mp3"
+// (one second, 32000 Hz mono, 32 kbit/s) and "tune.mid" (1.5 s: 960 ticks at 120 and 960 at
+// 240 quarter notes a minute).
+// soundgen --demo DATADIR: writes the demo tree's music and effects and their lists under
+// DATADIR/data1/sound (list files name them with "\\", as "/" ends a list field).
+#include "tools/soundgen/AdpcmEncoder.h"
+#include "tools/soundgen/MidiFile.h"
 #include "tools/soundgen/WaveFile.h"
 
+#include <lame/lame.h>
+#include <sys/stat.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -83,20 +94,157 @@ std::string EncodeVorbis(const std::vector<std::int16_t>& samples, int rate, int
     return out;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: soundgen OUTDIR\n");
-        return 2;
+// Constant-bitrate MPEG-1 layer 3 without a VBR header frame; empty on failure.
+std::string EncodeMp3(const std::vector<std::int16_t>& samples, int rate, int channels, int kbps) {
+    lame_global_flags* gf = lame_init();
+    if (!gf) return {};
+    lame_set_in_samplerate(gf, rate);
+    lame_set_out_samplerate(gf, rate);
+    lame_set_num_channels(gf, channels);
+    lame_set_mode(gf, channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_brate(gf, kbps);
+    lame_set_bWriteVbrTag(gf, 0);
+    std::string out;
+    if (lame_init_params(gf) < 0) {
+        lame_close(gf);
+        return {};
     }
-    const std::string dir = argv[1];
+    const int frames = int(samples.size()) / channels;
+    std::vector<unsigned char> buffer(std::size_t(frames) * 5 / 4 + 7200 + 16384);
+    std::vector<std::int16_t> copy(samples);
+    int n = channels == 1 ? lame_encode_buffer(gf, copy.data(), copy.data(), frames, buffer.data(),
+                                               int(buffer.size()))
+                          : lame_encode_buffer_interleaved(gf, copy.data(), frames, buffer.data(),
+                                                           int(buffer.size()));
+    if (n >= 0) out.append(reinterpret_cast<const char*>(buffer.data()), std::size_t(n));
+    n = lame_encode_flush(gf, buffer.data(), int(buffer.size()));
+    if (n >= 0) out.append(reinterpret_cast<const char*>(buffer.data()), std::size_t(n));
+    lame_close(gf);
+    return out;
+}
+
+// A melody of (key, beats) pairs (key 0 a rest), played as soft square waves with a short
+// decay, mixed with a bass an octave and a fifth below every other beat.
+std::vector<std::int16_t> Melody(const std::vector<std::pair<int, int>>& notes, unsigned rate,
+                                 unsigned channels, double beatSeconds) {
+    std::vector<std::int16_t> out;
+    for (const auto& [key, beats] : notes) {
+        const unsigned frames = unsigned(beats * beatSeconds * rate);
+        const double freq = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        for (unsigned i = 0; i < frames; ++i) {
+            double v = 0;
+            if (key) {
+                const double t = double(i) / rate;
+                const double env = std::exp(-3.0 * t) * std::min(1.0, i / 64.0) *
+                                   std::min(1.0, (frames - i) / 64.0);
+                v = (std::fmod(t * freq, 1.0) < 0.5 ? 1.0 : -1.0) * 0.6 +
+                    std::sin(2 * 3.14159265358979 * t * freq / 3.0) * 0.4;
+                v *= 7000.0 * env;
+            }
+            for (unsigned c = 0; c < channels; ++c) out.push_back(std::int16_t(std::lround(v)));
+        }
+    }
+    return out;
+}
+
+// A falling zap of noise and tone, for effects.
+std::vector<std::int16_t> Zap(unsigned rate, unsigned frames, double from, double to) {
+    std::vector<std::int16_t> out;
+    std::uint32_t seed = 12345;
+    double phase = 0;
+    for (unsigned i = 0; i < frames; ++i) {
+        const double k = double(i) / frames;
+        phase += (from + (to - from) * k) / rate;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = double(int(seed >> 16) - 32768) / 32768.0;
+        const double v =
+            (std::sin(2 * 3.14159265358979 * phase) * 0.7 + noise * 0.3) * 12000.0 * (1.0 - k);
+        out.push_back(std::int16_t(std::lround(v)));
+    }
+    return out;
+}
+
+int WriteFixtures(const std::string& dir) {
     const std::string wave =
         WaveFile::Wave(22050, 16, 1, WaveFile::Pcm16(WaveFile::Tone(22050, 1, 11025)));
     const std::string ogg = EncodeVorbis(WaveFile::Tone(22050, 2, 22050), 22050, 2);
-    if (ogg.empty() || !WriteFile(dir + "/tone.wav", wave) || !WriteFile(dir + "/tone.ogg", ogg)) {
+    const std::string mp3 = EncodeMp3(WaveFile::Tone(32000, 1, 32000), 32000, 1, 32);
+    std::vector<MidiFile::SNote> notes;
+    for (std::uint32_t i = 0; i < 8; ++i)
+        notes.push_back({i * 240, 200, 0, 60 + int(i % 4) * 4, 100});
+    const std::string mid = MidiFile::Song(480, {{0, 500000}, {960, 250000}}, notes, {0}, 1920);
+    const bool ok =
+        !ogg.empty() && !mp3.empty() && WriteFile(dir + "/tone.wav", wave) &&
+        WriteFile(dir + "/tone.ogg", ogg) && WriteFile(dir + "/tone.mp3", mp3) &&
+        WriteFile(dir + "/tune.mid", mid) &&
+        WriteFile(dir + "/tone_ima_mono.wav",
+                  AdpcmEncoder::ImaWave(WaveFile::Tone(22050, 1, 1017 * 11), 22050, 1, 512)) &&
+        WriteFile(dir + "/tone_ima_stereo.wav",
+                  AdpcmEncoder::ImaWave(WaveFile::Tone(22050, 2, 1017 * 6), 22050, 2, 1024)) &&
+        WriteFile(dir + "/tone_ms_mono.wav",
+                  AdpcmEncoder::MsWave(WaveFile::Tone(22050, 1, 1012 * 11), 22050, 1, 512)) &&
+        WriteFile(dir + "/tone_ms_stereo.wav",
+                  AdpcmEncoder::MsWave(WaveFile::Tone(22050, 2, 1012 * 6), 22050, 2, 1024));
+    if (!ok) {
         std::fprintf(stderr, "soundgen: cannot write into %s\n", dir.c_str());
         return 1;
     }
     return 0;
+}
+
+int WriteDemo(const std::string& root) {
+    const std::string dir = root + "/data1/sound";
+    ::mkdir(root.c_str(), 0755);
+    ::mkdir((root + "/data1").c_str(), 0755);
+    ::mkdir(dir.c_str(), 0755);
+    // The title theme as notes (MIDI), the stage theme as Ogg, the boss theme as MP3.
+    const std::vector<std::pair<int, int>> stage = {{64, 1}, {67, 1}, {71, 2}, {69, 1}, {67, 1},
+                                                    {64, 2}, {62, 1}, {64, 1}, {67, 2}, {0, 1}};
+    const std::vector<std::pair<int, int>> boss = {{57, 1}, {57, 1}, {60, 1}, {57, 1},
+                                                   {63, 1}, {62, 1}, {60, 2}};
+    std::vector<MidiFile::SNote> title;
+    const int keys[] = {60, 64, 67, 72, 71, 67, 64, 62, 60, 64, 67, 65, 64, 62, 60, 0};
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        if (keys[i]) title.push_back({i * 240, 220, 0, keys[i], 96});
+        if (i % 4 == 0) title.push_back({i * 240, 900, 1, keys[i] ? keys[i] - 24 : 36, 80});
+    }
+    const std::string mid = MidiFile::Song(480, {{0, 550000}}, title, {0, 32}, 16 * 240);
+    const std::string ogg = EncodeVorbis(Melody(stage, 22050, 2, 0.25), 22050, 2);
+    const std::string mp3 = EncodeMp3(Melody(boss, 32000, 1, 0.2), 32000, 1, 48);
+    const std::string clear = WaveFile::Wave(
+        22050, 16, 1, WaveFile::Pcm16(Melody({{72, 1}, {76, 1}, {79, 1}, {84, 3}}, 22050, 1, 0.2)));
+    const std::string ok =
+        WaveFile::Wave(22050, 16, 1, WaveFile::Pcm16(Zap(22050, 2205, 1800, 2400)));
+    const std::string shot = AdpcmEncoder::ImaWave(Zap(22050, 1017 * 4, 2400, 300), 22050, 1, 512);
+    const std::string jump = AdpcmEncoder::MsWave(Zap(22050, 1012 * 3, 300, 900), 22050, 1, 512);
+    const bool written =
+        !ogg.empty() && !mp3.empty() && WriteFile(dir + "/title.mid", mid) &&
+        WriteFile(dir + "/stage.ogg", ogg) && WriteFile(dir + "/boss.mp3", mp3) &&
+        WriteFile(dir + "/ok.wav", ok) && WriteFile(dir + "/kirune_shot.wav", shot) &&
+        WriteFile(dir + "/jump.wav", jump) && WriteFile(dir + "/clear.wav", clear) &&
+        WriteFile(dir + "/bgm.txt",
+                  "data1\\sound\\title.mid\r\ndata1\\sound\\stage.ogg\r\n"
+                  "data1\\sound\\boss.mp3\r\ndata1\\sound\\clear.wav\r\n") &&
+        WriteFile(dir + "/bgm_id.txt", "TITLE\r\nSTAGE\r\nBOSS\r\nCLEAR\r\n") &&
+        WriteFile(
+            dir + "/se.txt",
+            "data1\\sound\\ok.wav\r\ndata1\\sound\\kirune_shot.wav\r\n"
+                  "data1\\sound\\jump.wav\r\n") &&
+        WriteFile(dir + "/se_id.txt", "OK\r\nKIRUNE_SHOT\r\nJUMP\r\n");
+    if (!written) {
+        std::fprintf(stderr, "soundgen: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--demo") return WriteDemo(argv[2]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: soundgen OUTDIR | soundgen --demo DATADIR\n");
+        return 2;
+    }
+    return WriteFixtures(argv[1]);
 }

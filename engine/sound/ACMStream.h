@@ -1,0 +1,75 @@
+// The wave stream of sound files that need decoding: RIFF WAVE files with compressed data
+// (IMA or Microsoft ADPCM) and MPEG audio files. The whole file is held in memory and each
+// Read converts straight out of it through the codec layer.
+#pragma once
+
+#include "engine/sound/WaveStream.h"
+#include "platform/AudioCodec.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Tamberlo {
+
+// What the first frame header of an MPEG audio file says.
+struct SMp3Header {
+    int tagSize = 0;       // bytes of the ID3v2 tag before the frame
+    int availableSize = 0; // the file less its tags
+    int layer = 0;
+    int bitrate = 0; // kbit/s
+    int sampleRate = 0;
+    int channels = 0;
+    int blockSize = 0; // 144000 × bitrate / rate
+};
+
+class CACMStream : public IWaveStream {
+public:
+    CACMStream();
+    ~CACMStream() override;
+
+    // 0 open; 1 the file cannot be read; 2 neither a compressed WAVE nor an MPEG audio file;
+    // 3 to 5 the codec layer refused it (suggest, open, size).
+    int Open(const char* fileName) override;
+    int Close() override;
+    int GetLength() override { return m_length; }
+    // 0; 1 no format (or a negative time); 2 at or past the end; 3 the codec cannot reopen.
+    int SetCurrentPos(int ms) override;
+    int GetCurrentPos() override;
+    DWORD Read(void* buffer, DWORD bytes) override;
+    const WAVEFORMATEX* GetFormat() override { return m_codec ? &m_pcm : nullptr; }
+
+    // The compressed format (the fmt chunk, or the record built from the first MPEG frame).
+    const Platform::SCodecFormat& GetSourceFormat() const { return m_source; }
+    int GetSourceSize() const { return m_sourceSize; }
+    int GetSourceOffset() const { return m_sourceOffset; }
+    int GetSourceBlockSize() const { return m_sourceBlockSize; }
+    int GetDestinationBlockSize() const { return m_destinationBlockSize; }
+
+    // Reads the tags and the first frame header of an MPEG audio file in memory: 0, or 1 with
+    // its message (too small, bad tag size, no frame sync, not MPEG-1, no layer, a bitrate
+    // or sample rate index that names none, nothing left after the tags).
+    static int ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out);
+    // kbit/s by layer (1 to 3) and bitrate index, 0 for the indexes 0 and 15.
+    static int Mp3Bitrate(int layer, int index);
+    // Hz by index, 0 for index 3.
+    static int Mp3SampleRate(int index);
+
+private:
+    int InitializeNormal();
+    int InitializeMP3();
+    bool OpenCodec();
+
+    DTL::CRefPtr<CFile> m_file;
+    Platform::SCodecFormat m_source;
+    WAVEFORMATEX m_pcm{};
+    std::unique_ptr<Platform::CAudioCodec> m_codec;
+    int m_sourceSize = 0;
+    int m_sourceOffset = 0;
+    int m_sourcePosition = 0;
+    int m_length = 0;
+    int m_pcmPosition = 0;
+    int m_sourceBlockSize = 0;
+    int m_destinationBlockSize = 0;
+};
+
+} // namespace Tamberlo

@@ -1,0 +1,194 @@
+#include "engine/sound/MidiSequence.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Tamberlo {
+
+namespace {
+
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+std::uint16_t Be16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] << 8 | p[1]);
+}
+
+// A variable-length quantity of at most four bytes; false when it runs past end.
+bool ReadVarLen(const std::uint8_t*& p, const std::uint8_t* end, std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (p >= end) return false;
+        const std::uint8_t b = *p++;
+        value = value << 7 | (b & 0x7F);
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+struct STrackEvent {
+    SMidiEvent event;
+    std::size_t order; // position in the file, so that equal ticks keep the file's order
+};
+
+} // namespace
+
+void CMidiSequence::Clear() {
+    m_events.clear();
+    m_tempo.clear();
+    m_format = 0;
+    m_tracks = 0;
+    m_division = 480;
+    m_microsPerTickSmpte = 0;
+    m_endTick = 0;
+}
+
+int CMidiSequence::Parse(const void* data, std::size_t size) {
+    Clear();
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    if (!p || size < 14 || std::memcmp(p, "MThd", 4) != 0 || Be32(p + 4) < 6) return NOT_MIDI;
+    const std::uint64_t headerSize = Be32(p + 4);
+    m_format = Be16(p + 8);
+    const int tracks = Be16(p + 10);
+    const std::uint16_t division = Be16(p + 12);
+    if (m_format > 2 || division == 0) return NOT_MIDI;
+    if (division & 0x8000) {
+        // SMPTE: frames per second (negative, 29 meaning 29.97) and ticks per frame.
+        const int fps = -int(std::int8_t(division >> 8));
+        const int ticks = division & 0xFF;
+        if (fps <= 0 || ticks == 0) return NOT_MIDI;
+        m_division = 0;
+        m_microsPerTickSmpte = std::max<std::uint64_t>(1, 1000000u / (std::uint64_t(fps) * ticks));
+    } else {
+        m_division = division;
+    }
+    std::vector<STempo> tempos;
+    std::size_t pos = std::size_t(std::min<std::uint64_t>(8 + headerSize, size));
+    int found = 0;
+    while (found < tracks && pos + 8 <= size) {
+        const std::uint64_t length = Be32(p + pos + 4);
+        const bool track = std::memcmp(p + pos, "MTrk", 4) == 0;
+        if (length > size - pos - 8) {
+            if (track) {
+                Clear();
+                return DAMAGED;
+            }
+            break;
+        }
+        if (track) {
+            const int r = ParseTrack(p + pos + 8, std::size_t(length), tempos);
+            if (r != OK) {
+                Clear();
+                return r;
+            }
+            ++found;
+        }
+        pos += 8 + std::size_t(length);
+    }
+    m_tracks = found;
+    std::stable_sort(m_events.begin(), m_events.end(),
+                     [](const SMidiEvent& a, const SMidiEvent& b) { return a.tick < b.tick; });
+    BuildTempoMap(tempos);
+    return OK;
+}
+
+int CMidiSequence::ParseTrack(const std::uint8_t* p, std::size_t size,
+                              std::vector<STempo>& tempos) {
+    const std::uint8_t* end = p + size;
+    std::uint64_t tick = 0;
+    std::uint8_t running = 0;
+    while (p < end) {
+        std::uint32_t delta = 0;
+        if (!ReadVarLen(p, end, delta)) return DAMAGED;
+        tick += delta;
+        if (tick > kMaxTick) return TOO_LARGE;
+        if (p >= end) return DAMAGED;
+        std::uint8_t status = *p;
+        if (status == 0xFF) {
+            if (end - p < 2) return DAMAGED;
+            const std::uint8_t type = p[1];
+            p += 2;
+            std::uint32_t length = 0;
+            if (!ReadVarLen(p, end, length) || length > std::size_t(end - p)) return DAMAGED;
+            if (type == 0x51 && length == 3) {
+                const std::uint32_t tempo = std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+                if (tempo > 0) tempos.push_back({tick, 0, tempo});
+            }
+            p += length;
+            m_endTick = std::max(m_endTick, tick);
+            if (type == 0x2F) break; // end of track
+            continue;
+        }
+        if (status == 0xF0 || status == 0xF7) {
+            ++p;
+            std::uint32_t length = 0;
+            if (!ReadVarLen(p, end, length) || length > std::size_t(end - p)) return DAMAGED;
+            p += length;
+            running = 0;
+            m_endTick = std::max(m_endTick, tick);
+            continue;
+        }
+        if (status & 0x80) {
+            if (status >= 0xF0) return DAMAGED; // system common bytes have no place in a file
+            running = status;
+            ++p;
+        } else if (running) {
+            status = running;
+        } else {
+            return DAMAGED;
+        }
+        const int kind = status & 0xF0;
+        const int bytes = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+        if (end - p < bytes) return DAMAGED;
+        SMidiEvent e;
+        e.tick = tick;
+        e.status = status;
+        e.data1 = p[0] & 0x7F;
+        e.data2 = bytes == 2 ? p[1] & 0x7F : 0;
+        p += bytes;
+        if (m_events.size() >= kMaxEvents) return TOO_LARGE;
+        m_events.push_back(e);
+        m_endTick = std::max(m_endTick, tick);
+    }
+    return OK;
+}
+
+void CMidiSequence::BuildTempoMap(std::vector<STempo>& tempos) {
+    m_tempo.clear();
+    if (m_division == 0) return;
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const STempo& a, const STempo& b) { return a.tick < b.tick; });
+    m_tempo.push_back({0, 0, 500000}); // 120 quarter notes a minute until told otherwise
+    for (const STempo& t : tempos) {
+        STempo& last = m_tempo.back();
+        if (t.tick == last.tick) {
+            last.microsPerQuarter = t.microsPerQuarter; // the later change at one tick holds
+            continue;
+        }
+        const std::uint64_t micros =
+            last.micros + (t.tick - last.tick) * last.microsPerQuarter / std::uint64_t(m_division);
+        m_tempo.push_back({t.tick, micros, t.microsPerQuarter});
+    }
+}
+
+std::uint64_t CMidiSequence::TickToMicros(std::uint64_t tick) const {
+    if (m_division == 0) return std::uint64_t((unsigned __int128)tick * m_microsPerTickSmpte);
+    if (m_tempo.empty()) return tick * 500000u / 480u;
+    auto it = std::upper_bound(m_tempo.begin(), m_tempo.end(), tick,
+                               [](std::uint64_t t, const STempo& s) { return t < s.tick; });
+    const STempo& s = *(it - 1);
+    return s.micros + std::uint64_t((unsigned __int128)(tick - s.tick) * s.microsPerQuarter /
+                                    std::uint64_t(m_division));
+}
+
+std::uint64_t CMidiSequence::MicrosToTick(std::uint64_t micros) const {
+    if (m_division == 0) return m_microsPerTickSmpte ? micros / m_microsPerTickSmpte : 0;
+    if (m_tempo.empty()) return micros * 480u / 500000u;
+    auto it = std::upper_bound(m_tempo.begin(), m_tempo.end(), micros,
+                               [](std::uint64_t t, const STempo& s) { return t < s.micros; });
+    const STempo& s = *(it - 1);
+    return s.tick + std::uint64_t((unsigned __int128)(micros - s.micros) *
+                                  std::uint64_t(m_division) / s.microsPerQuarter);
+}
+
+} // namespace Tamberlo

@@ -1,0 +1,62 @@
+// A standard MIDI file read into one time-ordered list of channel events, with its tempo map:
+// exact times in microseconds for ticks and back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Tamberlo {
+
+struct SMidiEvent {
+    std::uint64_t tick = 0;
+    std::uint8_t status = 0; // 0x80 to 0xEF
+    std::uint8_t data1 = 0;
+    std::uint8_t data2 = 0;
+};
+
+class CMidiSequence {
+public:
+    enum { OK = 0, NOT_MIDI = 1, DAMAGED = 2, TOO_LARGE = 3 };
+    static constexpr std::size_t kMaxEvents = 1u << 22;
+    static constexpr std::uint64_t kMaxTick = std::uint64_t(1) << 32;
+
+    // Reads the file: OK, NOT_MIDI (no header), DAMAGED (a track runs past the file or holds
+    // a byte no event starts with) or TOO_LARGE (more than kMaxEvents events or kMaxTick
+    // ticks). A failed read leaves the sequence empty.
+    int Parse(const void* data, std::size_t size);
+    void Clear();
+
+    const std::vector<SMidiEvent>& GetEvents() const { return m_events; }
+    int GetFormat() const { return m_format; }
+    int GetTrackCount() const { return m_tracks; }
+    // Ticks per quarter note, or 0 for SMPTE timing.
+    int GetDivision() const { return m_division; }
+    // The last tick of the longest track.
+    std::uint64_t GetEndTick() const { return m_endTick; }
+
+    std::uint64_t TickToMicros(std::uint64_t tick) const;
+    // The last tick at or before the time.
+    std::uint64_t MicrosToTick(std::uint64_t micros) const;
+    // Milliseconds of the whole sequence, rounded down.
+    std::uint64_t GetLengthMs() const { return TickToMicros(m_endTick) / 1000u; }
+
+private:
+    struct STempo {
+        std::uint64_t tick;
+        std::uint64_t micros; // when the tempo starts
+        std::uint32_t microsPerQuarter;
+    };
+    int ParseTrack(const std::uint8_t* p, std::size_t size, std::vector<STempo>& tempos);
+    void BuildTempoMap(std::vector<STempo>& tempos);
+
+    std::vector<SMidiEvent> m_events;
+    std::vector<STempo> m_tempo;
+    int m_format = 0;
+    int m_tracks = 0;
+    int m_division = 480;
+    std::uint64_t m_microsPerTickSmpte = 0; // SMPTE timing: a fixed tick
+    std::uint64_t m_endTick = 0;
+};
+
+} // namespace Tamberlo

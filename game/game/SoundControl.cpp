@@ -1,0 +1,198 @@
+#include "game/game/SoundControl.h"
+
+#include "engine/base/File.h"
+#include "engine/sound/SoundCache.h"
+#include "framework/tasks/TaskContext.h"
+#include "game/game/BgmPlayer.h"
+
+namespace ArcBolt::Game {
+
+namespace {
+
+int g_musicVolume = -1500;
+int g_seVolume = -1000;
+
+} // namespace
+
+int LevelToVolume(int level) {
+    if (level >= 10) return (level - 10) * 4500 / 90 - 4500;
+    if (level > 0) return level * 4500 / 10 - 9000;
+    return -10000;
+}
+
+int VolumeToLevel(int volume) {
+    if (volume >= -4500) return (volume + 4500) * 90 / 4500 + 10;
+    if (volume > -9000) return (10 * volume + 90000) / 4500;
+    return 0;
+}
+
+int GetMusicVolume() {
+    return g_musicVolume;
+}
+void SetMusicVolume(int volume) {
+    g_musicVolume = volume;
+}
+int GetSeVolume() {
+    return g_seVolume;
+}
+void SetSeVolume(int volume) {
+    g_seVolume = volume;
+}
+
+Brim::Movie::CNameMap& GetBgmNameMap() {
+    static Brim::Movie::CNameMap map;
+    return map;
+}
+Brim::Movie::CNameMap& GetSeNameMap() {
+    static Brim::Movie::CNameMap map;
+    return map;
+}
+
+bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map) {
+    Tamberlo::CFile file;
+    if (file.Read(fileName) != 0) return false;
+    std::string line;
+    for (int index = 0; file.ReadLine(line) == 0; ++index) map.Insert(line, index);
+    return true;
+}
+
+void LoadSeList(Tamberlo::CSoundCache& player, const std::string& listFile,
+                const std::string& nameFile) {
+    player.LoadListFile(listFile, false);
+    LoadNameList(nameFile, GetSeNameMap());
+}
+
+Tamberlo::DTL::CRefPtr<Tamberlo::ISound> GetSoundById(Tamberlo::CSoundCache& player, int id) {
+    return player.Get(id);
+}
+
+bool ApplySeVolume(Tamberlo::CSoundCache& player, int id) {
+    Tamberlo::DTL::CRefPtr<Tamberlo::ISound> sound = GetSoundById(player, id);
+    if (sound.IsNull()) return false;
+    sound->SetVolume(g_seVolume);
+    return true;
+}
+
+namespace {
+
+// The effect of the name at the effect volume, then the player's request of that kind.
+void PlaySe(const std::string& name, Tamberlo::CSoundCache& player,
+            void (Tamberlo::CSoundCache::*request)(int)) {
+    const int id = GetSeNameMap().Find(name);
+    ApplySeVolume(player, id);
+    (player.*request)(id);
+}
+
+} // namespace
+
+void PlaySeByName(const std::string& name, Tamberlo::CSoundCache& player) {
+    PlaySe(name, player, &Tamberlo::CSoundCache::Play);
+}
+
+void PlaySeByNameIfStopped(const std::string& name, Tamberlo::CSoundCache& player) {
+    PlaySe(name, player, &Tamberlo::CSoundCache::PlayIfStopped);
+}
+
+void PlaySeLoopByName(const std::string& name, Tamberlo::CSoundCache& player) {
+    PlaySe(name, player, &Tamberlo::CSoundCache::PlayLoop);
+}
+
+void PlaySeLoopByNameIfStopped(const std::string& name, Tamberlo::CSoundCache& player) {
+    PlaySe(name, player, &Tamberlo::CSoundCache::PlayLoopIfStopped);
+}
+
+void StopSeByName(const std::string& name, Tamberlo::CSoundCache& player) {
+    player.Stop(GetSeNameMap().Find(name));
+}
+
+bool IsSePlayByName(const std::string& name, Tamberlo::CSoundCache& player) {
+    return player.IsPlay(GetSeNameMap().Find(name));
+}
+
+void ScriptBgmPlay(CBgmPlayer& player, const std::string& name, int frames) {
+    player.OpenByName(name);
+    if (frames > 0)
+        player.FadeIn(frames);
+    else
+        player.Play();
+}
+
+void ScriptBgmStop(CBgmPlayer& player, int frames) {
+    if (frames <= 0)
+        player.Stop();
+    else if (player.GetState() == CBgmPlayer::STATE_PLAY)
+        player.FadeOut(frames);
+}
+
+void ScriptSePlay(Tamberlo::CSoundCache& player, const std::string& name, bool loop,
+                  bool evenIfPlaying) {
+    if (loop)
+        evenIfPlaying ? PlaySeLoopByName(name, player) : PlaySeLoopByNameIfStopped(name, player);
+    else
+        evenIfPlaying ? PlaySeByName(name, player) : PlaySeByNameIfStopped(name, player);
+}
+
+void RunBgmCommand(Brim::Task::CTaskContext& context, int ctrl) {
+    CBgmPlayer* player = context.musicPlayer;
+    if (!player) return;
+    int n = 0;
+    int track = -1;
+    switch (ctrl) {
+    case STOP:
+        player->Stop();
+        break;
+    case PLAY:
+        context.PopValue(track);
+        player->Open(track);
+        player->Play();
+        break;
+    case PAUSE:
+        player->Pause();
+        break;
+    case REPLAY:
+        player->Replay();
+        break;
+    case FADE_OUT:
+        context.PopValue(n);
+        player->FadeOut(n);
+        break;
+    case FADE_IN:
+        context.PopValue(n);
+        context.PopValue(track);
+        player->Open(track);
+        player->FadeIn(n);
+        break;
+    default:
+        break;
+    }
+}
+
+void RunSeCommand(Brim::Task::CTaskContext& context, Tamberlo::CSoundCache& player, int ctrl) {
+    int id = -1;
+    context.PopValue(id);
+    switch (ctrl) {
+    case STOP:
+        player.Stop(id);
+        break;
+    case PLAY:
+        ApplySeVolume(player, id);
+        player.PlayIfStopped(id);
+        break;
+    case PLAY_L:
+        ApplySeVolume(player, id);
+        player.PlayLoopIfStopped(id);
+        break;
+    case PLAY_N:
+        ApplySeVolume(player, id);
+        player.Play(id);
+        break;
+    case PLAY_LN:
+        ApplySeVolume(player, id);
+        player.PlayLoop(id);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace ArcBolt::Game

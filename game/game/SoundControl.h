@@ -1,0 +1,79 @@
+// The game's side of sound: volume levels, the master music and effect volumes, name lists,
+// sound effects played by name, the scripts' music and effect requests, and the keyframe
+// sound commands' run steps.
+#pragma once
+
+#include "engine/base/RefPtr.h"
+#include "engine/sound/Sound.h"
+#include "framework/definition/NameMap.h"
+
+#include <string>
+
+namespace Tamberlo {
+class CSoundCache;
+}
+namespace Brim::Task {
+class CTaskContext;
+}
+
+namespace ArcBolt::Game {
+
+class CBgmPlayer;
+
+// A settings level (0 to 100) as hundredths of a decibel, and back.
+int LevelToVolume(int level);
+int VolumeToLevel(int volume);
+
+// The master music volume (set through CBgmPlayer::SetVolume) and the effect volume.
+int GetMusicVolume();
+void SetMusicVolume(int volume);
+int GetSeVolume();
+void SetSeVolume(int volume);
+
+// The process-wide name maps the symbol files resolve music and effect names with.
+Brim::Movie::CNameMap& GetBgmNameMap();
+Brim::Movie::CNameMap& GetSeNameMap();
+
+// Reads one name a line into the map (id = line index, empty lines counted, the first of a
+// repeated name kept). A file that cannot be read adds nothing: false.
+bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map);
+// The player's list file (unnumbered), then the effect name map.
+void LoadSeList(Tamberlo::CSoundCache& player, const std::string& listFile,
+                const std::string& nameFile);
+
+Tamberlo::DTL::CRefPtr<Tamberlo::ISound> GetSoundById(Tamberlo::CSoundCache& player, int id);
+bool ApplySeVolume(Tamberlo::CSoundCache& player, int id);
+void PlaySeByName(const std::string& name, Tamberlo::CSoundCache& player);
+void PlaySeByNameIfStopped(const std::string& name, Tamberlo::CSoundCache& player);
+void PlaySeLoopByName(const std::string& name, Tamberlo::CSoundCache& player);
+void PlaySeLoopByNameIfStopped(const std::string& name, Tamberlo::CSoundCache& player);
+void StopSeByName(const std::string& name, Tamberlo::CSoundCache& player);
+bool IsSePlayByName(const std::string& name, Tamberlo::CSoundCache& player);
+
+// The scripts' requests.
+void ScriptBgmPlay(CBgmPlayer& player, const std::string& name, int frames);
+void ScriptBgmStop(CBgmPlayer& player, int frames);
+void ScriptSePlay(Tamberlo::CSoundCache& player, const std::string& name, bool loop,
+                  bool evenIfPlaying);
+
+// Control values of the keyframe sound commands.
+enum ESoundCtrl {
+    STOP = 0,
+    PLAY = 1,
+    PAUSE = 2,
+    REPLAY = 3,
+    FADE_OUT = 4,
+    FADE_IN = 5,
+    PLAY_L = 6,
+    PLAY_N = 7,
+    PLAY_LN = 8,
+    WAIT = 9
+};
+
+// A music command's run step on the context's music player, popping its operands from the
+// context's value stack.
+void RunBgmCommand(Brim::Task::CTaskContext& context, int ctrl);
+// An effect command's run step: pops the effect id, then acts on the effect player.
+void RunSeCommand(Brim::Task::CTaskContext& context, Tamberlo::CSoundCache& player, int ctrl);
+
+} // namespace ArcBolt::Game

@@ -1,0 +1,318 @@
+// The compressed-WAVE and MPEG audio stream: ADPCM decoded sample for sample as libsndfile
+// decodes it, the MPEG frame-header table, seeks and damaged files.
+#include "engine/sound/ACMStream.h"
+#include "engine/sound/WaveStreamFactory.h"
+#include "support/LogCapture.h"
+#include "tests/engine/sound/SoundTestKit.h"
+#include "tools/soundgen/AdpcmEncoder.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Tamberlo;
+using SoundTest::CLaunchDir;
+
+namespace {
+
+// Every frame libsndfile decodes from the file.
+std::vector<std::int16_t> Reference(const std::string& path, int& channels) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return {};
+    channels = info.channels;
+    std::vector<std::int16_t> out(std::size_t(info.frames) * std::size_t(info.channels));
+    const sf_count_t got = sf_readf_short(f, out.data(), info.frames);
+    out.resize(std::size_t(got) * std::size_t(info.channels));
+    sf_close(f);
+    return out;
+}
+
+std::vector<std::int16_t> ReadAll(IWaveStream& s, DWORD chunk) {
+    std::vector<std::int16_t> out;
+    std::vector<std::uint8_t> buffer(chunk);
+    for (int guard = 0; guard < 100000; ++guard) {
+        const DWORD n = s.Read(buffer.data(), chunk);
+        if (n == 0 || n > chunk) break;
+        const std::size_t at = out.size();
+        out.resize(at + n / 2);
+        std::memcpy(out.data() + at, buffer.data(), n / 2 * 2);
+    }
+    return out;
+}
+
+double Rms(const std::vector<std::int16_t>& s) {
+    double sum = 0;
+    for (std::int16_t v : s) sum += double(v) * v;
+    return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+}
+
+// A frame header followed by filler up to size bytes.
+std::string Mp3Bytes(std::uint8_t h1, std::uint8_t h2, std::uint8_t h3, std::size_t size) {
+    std::string b = {char(0xFF), char(h1), char(h2), char(h3)};
+    b.resize(size, '\x55');
+    return b;
+}
+
+std::string Id3v2(int version, int flags, const std::uint8_t size[4]) {
+    std::string t = "ID3";
+    t += char(version);
+    t += '\0';
+    t += char(flags);
+    for (int i = 0; i < 4; ++i) t += char(size[i]);
+    return t;
+}
+
+} // namespace
+
+TEST(ACMStream, AdpcmDecodesAsTheReferenceDecoderDoes) {
+    const char* files[] = {"tone_ima_mono.wav", "tone_ima_stereo.wav", "tone_ms_mono.wav",
+                           "tone_ms_stereo.wav"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string path = SoundTest::kFixtures + file;
+        int channels = 0;
+        const std::vector<std::int16_t> expected = Reference(path, channels);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_GT(Rms(expected), 5000.0); // the tone, not silence
+        for (DWORD chunk : {DWORD(4096), DWORD(1 << 20)}) {
+            CACMStream s;
+            ASSERT_EQ(s.Open(path.c_str()), 0);
+            const WAVEFORMATEX* f = s.GetFormat();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->wFormatTag, 1);
+            EXPECT_EQ(f->nChannels, channels);
+            EXPECT_EQ(f->nSamplesPerSec, 22050u);
+            EXPECT_EQ(f->wBitsPerSample, 16);
+            EXPECT_EQ(f->nAvgBytesPerSec, 22050u * 2u * unsigned(channels));
+            const Platform::SCodecFormat& src = s.GetSourceFormat();
+            const int framesPerBlock = src.extra[0] | src.extra[1] << 8; // wSamplesPerBlock
+            EXPECT_EQ(s.GetDestinationBlockSize(), framesPerBlock * 2 * channels);
+            EXPECT_EQ(s.GetLength(),
+                      int(std::int64_t(s.GetSourceSize()) * 1000 / s.GetSourceFormat().avgBytes));
+            const std::vector<std::int16_t> got = ReadAll(s, chunk);
+            ASSERT_EQ(got.size(), expected.size());
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(s.Read(nullptr, 16), 0u);
+            EXPECT_EQ(s.GetCurrentPos(), int(got.size() / channels * 1000 / 22050));
+        }
+    }
+}
+
+TEST(ACMStream, TheFactoryOpensCompressedFilesLooseOrArchived) {
+    CLaunchDir dir;
+    const std::string bytes = SoundTest::Slurp(SoundTest::kFixtures + "tone_ima_mono.wav");
+    int channels = 0;
+    const auto expected = Reference(SoundTest::kFixtures + "tone_ima_mono.wav", channels);
+    CWaveStreamFactory factory;
+    for (const std::string& name :
+         {dir.Loose("shot.wav", bytes), dir.Member("se", "shot.wav", bytes)}) {
+        SCOPED_TRACE(name);
+        auto s = factory.Create(name);
+        ASSERT_NE(s->GetFormat(), nullptr);
+        EXPECT_EQ(ReadAll(*s, 8192), expected);
+    }
+}
+
+TEST(ACMStream, PcmAndUnreadableFilesAreRefusedWithTheirMessages) {
+    CLaunchDir dir;
+    const std::string pcm = dir.Loose("p.wav", SoundTest::Slurp(SoundTest::kFixtures + "tone.wav"));
+    TestSupport::CLogCapture log;
+    CACMStream s;
+    EXPECT_EQ(s.Open(pcm.c_str()), 2);
+    ASSERT_EQ(log.Messages().size(), 2u);
+    EXPECT_EQ(log.Messages()[0], "CACMStream::InitializeNormal ACMを使うまでもない");
+    EXPECT_EQ(log.Messages()[1], "CACMStream::Open オープンに失敗(ret=4) - " + pcm);
+    EXPECT_EQ(s.GetFormat(), nullptr);
+    EXPECT_EQ(s.Read(nullptr, 4), DWORD(-1));
+
+    const std::string missing = CFile::MakeFullName("none.wav");
+    EXPECT_EQ(s.Open(missing.c_str()), 1);
+    EXPECT_NE(log.Messages().back().find("CACMStream::Open ファイル読み込みに失敗(ret="),
+              std::string::npos);
+}
+
+TEST(ACMStream, DamagedCompressedFilesStayInsideTheirMemory) {
+    CLaunchDir dir;
+    const auto tone = WaveFile::Tone(22050, 1, 1017 * 2);
+    const std::string good = AdpcmEncoder::ImaWave(tone, 22050, 1, 512);
+    struct Case {
+        const char* name;
+        std::string file;
+        int open;
+    };
+    std::string zeroRate = good;
+    zeroRate.replace(20 + 8, 4, std::string(4, '\0')); // nAvgBytesPerSec
+    std::string zeroBlock = good;
+    zeroBlock.replace(20 + 12, 2, std::string(2, '\0')); // nBlockAlign
+    std::string longData = good;
+    const std::size_t data = longData.find("data");
+    longData.replace(data + 4, 4, std::string("\xF0\xFF\xFF\x7F", 4));
+    std::string cut = good.substr(0, good.size() - 300);
+    std::string badPredictor = AdpcmEncoder::MsWave(tone, 22050, 1, 512);
+    badPredictor[badPredictor.find("data") + 8] = char(7); // a pair past the table
+    const Case cases[] = {
+        {"byte rate 0", zeroRate, 2},
+        {"block align 0", zeroBlock, 2},
+        {"data longer than the file", longData, 0},
+        {"cut in a block", cut, 0},
+        {"fmt chunk of 10 bytes",
+         WaveFile::Riff(WaveFile::Chunk("fmt ", std::string(10, '\x11')) +
+                        WaveFile::Chunk("data", "abcd")),
+         2},
+        {"no data chunk", good.substr(0, good.find("fact")), 2},
+        {"predictor past the table", badPredictor, 0},
+        {"unknown format tag",
+         [&] {
+             std::string f = good;
+             f[20] = char(0x99);
+             return f;
+         }(),
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::CLogCapture log;
+        const std::string path = dir.Loose("d.wav", c.file);
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), c.open);
+        if (c.open != 0) continue;
+        const auto got = ReadAll(s, 4096);
+        EXPECT_LE(got.size(), tone.size());
+        EXPECT_GE(s.GetLength(), 0);
+    }
+}
+
+TEST(ACMStream, SeeksGoToTheBlockHoldingThePosition) {
+    const std::string path = SoundTest::kFixtures + "tone_ima_mono.wav";
+    int channels = 0;
+    const auto expected = Reference(path, channels);
+    CACMStream s;
+    ASSERT_EQ(s.Open(path.c_str()), 0);
+    EXPECT_EQ(s.SetCurrentPos(s.GetLength()), 2);
+    EXPECT_EQ(s.SetCurrentPos(-1), 1);
+    ASSERT_EQ(s.SetCurrentPos(250), 0);
+    EXPECT_EQ(s.GetCurrentPos(), 250);
+    const std::size_t frame = std::size_t(22050 * 250 / 1000) / 1017 * 1017;
+    const auto got = ReadAll(s, 4096);
+    ASSERT_EQ(got.size(), expected.size() - frame);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + std::ptrdiff_t(frame)));
+    ASSERT_EQ(s.SetCurrentPos(0), 0);
+    EXPECT_EQ(ReadAll(s, 100000), expected);
+}
+
+TEST(ACMStream, Mp3FrameHeaderTable) {
+    struct Case {
+        const char* name;
+        std::string file;
+        int result;
+        int layer, bitrate, rate, channels, blockSize, tagSize, available;
+        const char* message;
+    };
+    const std::uint8_t id3_256[4] = {0, 0, 2, 0};
+    const std::uint8_t id3_huge[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    std::string withV1 = Mp3Bytes(0xFB, 0x90, 0x00, 1000);
+    withV1.replace(1000 - 128, 3, "TAG");
+    const Case cases[] = {
+        {"128 kbit/s 44100 Hz stereo", Mp3Bytes(0xFB, 0x90, 0x00, 1000), 0, 3, 128, 44100, 2, 417,
+         0, 1000, nullptr},
+        {"single channel 32 kbit/s 32000 Hz", Mp3Bytes(0xFB, 0x18, 0xC0, 1000), 0, 3, 32, 32000, 1,
+         144, 0, 1000, nullptr},
+        {"layer 2 384 kbit/s 48000 Hz", Mp3Bytes(0xFD, 0xE4, 0x40, 1000), 0, 2, 384, 48000, 2, 1152,
+         0, 1000, nullptr},
+        {"layer 1 448 kbit/s", Mp3Bytes(0xFF, 0xE0, 0x00, 1000), 0, 1, 448, 44100, 2, 1462, 0, 1000,
+         nullptr},
+        {"ID3v2.3 of 256 bytes",
+         Id3v2(3, 0x10, id3_256) + std::string(256, '\0') + Mp3Bytes(0xFB, 0x90, 0x00, 1000), 0, 3,
+         128, 44100, 2, 417, 266, 1000, nullptr},
+        {"ID3v2.4 with a footer",
+         Id3v2(4, 0x10, id3_256) + std::string(266, '\0') + Mp3Bytes(0xFB, 0x90, 0x00, 1000), 0, 3,
+         128, 44100, 2, 417, 276, 1000, nullptr},
+        {"ID3v1 at the end", withV1, 0, 3, 128, 44100, 2, 417, 0, 872, nullptr},
+        {"128 bytes", Mp3Bytes(0xFB, 0x90, 0x00, 128), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=128)"},
+        {"ID3 larger than the file", Id3v2(3, 0, id3_huge) + std::string(300, '\0'), 1, 0, 0, 0, 0,
+         0, 0, 0,
+         "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=310, dwID3Size=538984585)"},
+        {"no frame sync", std::string(200, 'x'), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 MP3チェックphase1に失敗(src[0]=0x78)"},
+        {"MPEG-2", Mp3Bytes(0xF3, 0x90, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 MP3チェックphase2に失敗(src[1]=0xF3)"},
+        {"no layer", Mp3Bytes(0xF9, 0x90, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 MP3が無効なレイヤ"},
+        {"free bitrate", Mp3Bytes(0xFB, 0x00, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 MP3のビットレートかサンプリングレートが無効(src[2]=0x0)"},
+        {"bad bitrate", Mp3Bytes(0xFB, 0xF0, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 MP3のビットレートかサンプリングレートが無効(src[2]=0xF0)"},
+        {"reserved rate", Mp3Bytes(0xFB, 0x9C, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 MP3のビットレートかサンプリングレートが無効(src[2]=0x9C)"},
+        {"only tags",
+         [] {
+             std::string f = Mp3Bytes(0xFB, 0x90, 0x00, 130);
+             f.replace(2, 3, "TAG");
+             f[2] = char(0x90);
+             f.replace(130 - 128, 3, "TAG");
+             return f;
+         }(),
+         1, 0, 0, 0, 0, 0, 0, 0, "CACMStream::InitializeMP3 データが無い(availSize=2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::CLogCapture log;
+        SMp3Header h;
+        const int r = CACMStream::ParseMp3Header(
+            reinterpret_cast<const std::uint8_t*>(c.file.data()), std::uint32_t(c.file.size()), h);
+        ASSERT_EQ(r, c.result);
+        if (r == 0) {
+            EXPECT_EQ(h.layer, c.layer);
+            EXPECT_EQ(h.bitrate, c.bitrate);
+            EXPECT_EQ(h.sampleRate, c.rate);
+            EXPECT_EQ(h.channels, c.channels);
+            EXPECT_EQ(h.blockSize, c.blockSize);
+            EXPECT_EQ(h.tagSize, c.tagSize);
+            EXPECT_EQ(h.availableSize, c.available);
+            EXPECT_TRUE(log.Messages().empty());
+        } else {
+            ASSERT_EQ(log.Messages().size(), 1u);
+            EXPECT_EQ(log.Messages()[0], c.message);
+        }
+    }
+    const int layer3[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(CACMStream::Mp3Bitrate(3, i), layer3[i]) << i;
+    EXPECT_EQ(CACMStream::Mp3SampleRate(3), 0);
+}
+
+TEST(ACMStream, Mp3FileOpensWithItsFormatRecordAndDecodesTheTone) {
+    CLaunchDir dir;
+    const std::string mp3 = SoundTest::Slurp(SoundTest::kFixtures + "tone.mp3");
+    const std::uint8_t id3_256[4] = {0, 0, 2, 0};
+    const std::string tagged = Id3v2(3, 0, id3_256) + std::string(256, '\0') + mp3;
+    for (const std::string& file : {mp3, tagged}) {
+        const std::string path = dir.Loose("m.mp3", file);
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        const Platform::SCodecFormat& f = s.GetSourceFormat();
+        EXPECT_EQ(f.tag, 0x55);
+        EXPECT_EQ(f.avgBytes, 4000u);
+        EXPECT_EQ(f.blockAlign, 1);
+        ASSERT_EQ(f.extra.size(), 12u);
+        EXPECT_EQ(f.extra[6] | f.extra[7] << 8, 144); // nBlockSize
+        EXPECT_EQ(f.extra[10] | f.extra[11] << 8, 1393);
+        EXPECT_EQ(s.GetSourceOffset(), int(file.size() - mp3.size()) + 4);
+        EXPECT_EQ(s.GetSourceSize(), int(mp3.size()) - 4);
+        EXPECT_EQ(s.GetLength(), (int(mp3.size()) - 4) * 8 / 32);
+        EXPECT_EQ(s.GetFormat()->nSamplesPerSec, 32000u);
+        EXPECT_EQ(s.GetFormat()->nChannels, 1);
+        const auto got = ReadAll(s, 3000);
+        // One second, less the first frame the data starts inside.
+        EXPECT_GE(got.size(), 32000u - 2 * 1152u);
+        EXPECT_LE(got.size(), 32000u + 3 * 1152u);
+        EXPECT_GT(Rms(got), 4000.0);
+        ASSERT_EQ(s.SetCurrentPos(500), 0);
+        const auto rest = ReadAll(s, 65536);
+        EXPECT_GE(rest.size(), 16000u - 3 * 1152u);
+        EXPECT_LE(rest.size(), 16000u + 3 * 1152u);
+    }
+}

@@ -1,0 +1,23 @@
+// The MPEG audio header reader on arbitrary bytes: what it accepts must describe a frame and
+// data that lie inside the file.
+#include "engine/base/DebugLog.h"
+#include "engine/sound/ACMStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        Tamberlo::CDebugLog::GetInstance().SetSink(
+            Tamberlo::DTL::CRefPtr<Tamberlo::ILogSink>(new Tamberlo::CNullLogSink));
+        return true;
+    }();
+    (void)quiet;
+    Tamberlo::SMp3Header h;
+    if (Tamberlo::CACMStream::ParseMp3Header(data, std::uint32_t(size), h) != 0) return 0;
+    if (h.bitrate <= 0 || h.sampleRate <= 0 || h.blockSize <= 0) std::abort();
+    if (h.tagSize < 0 || h.availableSize <= 4) std::abort();
+    if (std::uint64_t(h.tagSize) + std::uint64_t(h.availableSize) > size) std::abort();
+    return 0;
+}
