@@ -228,6 +228,23 @@ TEST_F(ScriptWorld, ScriptMadeObjectsAreEndedByTheCollection) {
     EXPECT_EQ(rect->left, 4);
 }
 
+// A context made by a script has no stage, keys or sound: its members answer null or false or
+// do nothing; curtains other than 0 and 1 do not exist.
+TEST_F(ScriptWorld, ScriptMadeContextsAndMissingPartsAnswerNothing) {
+    EXPECT_EQ(Print("c: CGameContext(); c.addMaku(0); c.addReadyFight(); c.sePlay(\"OK\", false, true);"
+                    " c.bgmPlay(\"B\", 10); c.setFps(30); c.keyGuard(false);"
+                    " println(c.IsKeyPush(INPUT_ATK), c.IsSePlay(\"OK\"), c.getNanido());"
+                    " a: c.createAction(4, KIND_ENEMY, \"e\"); a.initSymbolDB(\"x\", c);"
+                    " a.getCurActionState().setAnimeIDStr(0, \"NONE\", c);"
+                    " println(a.getCurActionState().getAnimeID(0));"),
+              "falsefalse0\n-1\n");
+    for (const char* src : {"CGameContext().getAction(4).getID();",
+                            "CGameContext().getMaku(0).IsEnd();", "ctx.getMaku(5).IsEnd();",
+                            "ctx.getReadyFight().IsEnd();"})
+        EXPECT_EQ(Run(src), "XRE1015") << src;
+    EXPECT_EQ(Run("ctx.addMaku(7); ctx.removeMaku(7);"), "");
+}
+
 TEST_F(ScriptWorld, ClassesAndBasesInScripts) {
     EXPECT_EQ(Print("println(CAction().getID(), CLand().getID());"
                     " println(CMotion().getX(), CMotion().getAlpha());"),
