@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/xtal/Environment.h"
-#include "script/ScriptBinding.h"
+#include "script/ScriptClasses.h"
 #include "script/ScriptValue.h"
 
 #include <string>
