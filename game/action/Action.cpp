@@ -1,5 +1,6 @@
 #include "game/action/Action.h"
 
+#include "framework/movie/MovieClip.h"
 #include "framework/tasks/TaskContext.h"
 #include "game/game/FixedPoint.h"
 #include "game/game/GameContext.h"
@@ -347,10 +348,7 @@ void CAction::SwitchState(CGameContext* game, CTaskContext& context) {
         m_holder.OnReset(context);
         if (old) m_holder.setAlpha(oldAlpha);
         if (m_keyFrameKeep) {
-            if (next && carry > 0) {
-                next->OnReset(context);
-                for (int i = 0; i < carry; ++i) next->Run(context);
-            }
+            if (next && carry > 0) Brim::Movie::FastForwardTask(carry, context, next);
             m_keyFrameKeep = false;
         }
     }
