@@ -1,6 +1,8 @@
 #include "ScriptWorld.h"
 
 #include "framework/movie/Motion.h"
+#include "framework/movie/MovieClip.h"
+#include "game/game/StageHooks.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Function.h"
 #include "script/ScriptNames.h"
@@ -243,6 +245,29 @@ TEST_F(ScriptWorld, ScriptMadeContextsAndMissingPartsAnswerNothing) {
                             "ctx.getReadyFight().IsEnd();"})
         EXPECT_EQ(Run(src), "XRE1015") << src;
     EXPECT_EQ(Run("ctx.addMaku(7); ctx.removeMaku(7);"), "");
+}
+
+// A stage that shows a real clip as its "ready, fight" symbol.
+struct ClipStage : ArcBolt::Game::IStageHooks {
+    Brim::Movie::CMovieClip clip;
+    void AddToActionLayer(Brim::Task::ITaskBase*, int) override {}
+    void ReleaseFromActionLayer(Brim::Task::ITaskBase*) override {}
+    void AddToDrawList(Brim::Task::ITaskBase*, int, bool) override {}
+    void ReleaseFromDrawList(Brim::Task::ITaskBase*) override {}
+    void RemoveOwnedFromDrawList(int, bool) override {}
+    Brim::Task::ITaskBase* GetReadyFight() override { return &clip; }
+};
+
+TEST_F(ScriptWorld, ClipsAnswerTheirOwnAndTheTaskMembersWithoutBeingNamed) {
+    ClipStage stage;
+    world.ctx.SetStageHooks(&stage);
+    EXPECT_EQ(Print("f: ctx.getReadyFight(); println(f.IsLoop()); f.loop(false); f.valid(false);"
+                    " f.IsEnd(); println(f.IsLoop(), f.IsValid(), f.getTaskPriority());"),
+              "true\nfalsefalse0\n");
+    EXPECT_FALSE(stage.clip.IsLoop());
+    EXPECT_FALSE(stage.clip.IsValid());
+    EXPECT_EQ(Run("CMovieClip();"), "XRE1003");
+    world.ctx.SetStageHooks(&world.layers);
 }
 
 TEST_F(ScriptWorld, ClassesAndBasesInScripts) {
