@@ -169,26 +169,13 @@ void BindActionState(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CActionState::setHitRectOverlap>("setHitRectOverlap");
 }
 
-void PrebindGameActor(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, &NewScriptNative<CGameActor>,
-                       &DeleteScriptNative<CGameActor>);
-}
-void PrebindAction(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, g_CGameActorClassSymbolCell, &NewScriptNative<CAction>,
-                       &DeleteScriptNative<CAction>);
-}
-void PrebindActionState(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, &NewScriptNative<CActionState>,
-                       &DeleteScriptNative<CActionState>);
-}
-
 } // namespace
 
-const ScriptBinder kCGameActorPrebind{&PrebindGameActor};
+const ScriptBinder kCGameActorPrebind{&PrebindAs<CGameActor>};
 const ScriptBinder kCGameActorBind{&BindGameActor};
-const ScriptBinder kCActionPrebind{&PrebindAction};
+const ScriptBinder kCActionPrebind{&PrebindAs<CAction, &g_CGameActorClassSymbolCell>};
 const ScriptBinder kCActionBind{&BindAction};
-const ScriptBinder kCActionStatePrebind{&PrebindActionState};
+const ScriptBinder kCActionStatePrebind{&PrebindAs<CActionState>};
 const ScriptBinder kCActionStateBind{&BindActionState};
 
 } // namespace ArcBolt::Script

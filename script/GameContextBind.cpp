@@ -84,14 +84,9 @@ void BindGameContext(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CGameContext::setFps>("setFps");
 }
 
-void PrebindGameContext(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, &NewScriptNative<CGameContext>,
-                       &DeleteScriptNative<CGameContext>);
-}
-
 } // namespace
 
-const ScriptBinder kCGameContextPrebind{&PrebindGameContext};
+const ScriptBinder kCGameContextPrebind{&PrebindAs<CGameContext>};
 const ScriptBinder kCGameContextBind{&BindGameContext};
 
 } // namespace ArcBolt::Script

@@ -50,26 +50,13 @@ void BindLand(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CLand::loadMovieClip>("loadMovieClip");
 }
 
-void PrebindLandHit(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, &NewScriptNative<CLandHit>,
-                       &DeleteScriptNative<CLandHit>);
-}
-void PrebindLandAction(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, &NewScriptNative<CLandAction>,
-                       &DeleteScriptNative<CLandAction>);
-}
-void PrebindLand(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, g_CGameActorClassSymbolCell, &NewScriptNative<CLand>,
-                       &DeleteScriptNative<CLand>);
-}
-
 } // namespace
 
-const ScriptBinder kCLandHitPrebind{&PrebindLandHit};
+const ScriptBinder kCLandHitPrebind{&PrebindAs<CLandHit>};
 const ScriptBinder kCLandHitBind{&BindLandHit};
-const ScriptBinder kCLandActionPrebind{&PrebindLandAction};
+const ScriptBinder kCLandActionPrebind{&PrebindAs<CLandAction>};
 const ScriptBinder kCLandActionBind{&BindLandAction};
-const ScriptBinder kCLandPrebind{&PrebindLand};
+const ScriptBinder kCLandPrebind{&PrebindAs<CLand, &g_CGameActorClassSymbolCell>};
 const ScriptBinder kCLandBind{&BindLand};
 
 } // namespace ArcBolt::Script

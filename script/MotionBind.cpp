@@ -36,20 +36,11 @@ void BindMotion(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&MotionReset>("reset");
 }
 
-void PrebindMotionBase(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, &NewScriptNative<IMotion>,
-                       &DeleteScriptNative<IMotion>);
-}
-void PrebindMotion(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, g_IMotionClassSymbolCell, &NewScriptNative<CMotion>,
-                       &DeleteScriptNative<CMotion>);
-}
-
 } // namespace
 
-const ScriptBinder kIMotionPrebind{&PrebindMotionBase};
+const ScriptBinder kIMotionPrebind{&PrebindAs<IMotion>};
 const ScriptBinder kIMotionBind{&BindMotionBase};
-const ScriptBinder kCMotionPrebind{&PrebindMotion};
+const ScriptBinder kCMotionPrebind{&PrebindAs<CMotion, &g_IMotionClassSymbolCell>};
 const ScriptBinder kCMotionBind{&BindMotion};
 
 } // namespace ArcBolt::Script

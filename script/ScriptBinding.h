@@ -245,4 +245,12 @@ void PrebindScriptClass(xtal::Environment& env, const xtal::Value& cls,
                         const ScriptClassSymbol* base, xtal::NativeNew make,
                         xtal::NativeDelete end, void* data = nullptr);
 
+// The prebind of a class whose script objects hold a default T, with the class of *BaseCell
+// as its base (none by default).
+inline ScriptClassSymbol* g_NoBaseClassSymbolCell = nullptr;
+template <class T, ScriptClassSymbol** BaseCell = &g_NoBaseClassSymbolCell>
+void PrebindAs(xtal::Environment& env, const xtal::Value& cls) {
+    PrebindScriptClass(env, cls, *BaseCell, &NewScriptNative<T>, &DeleteScriptNative<T>);
+}
+
 } // namespace ArcBolt::Script

@@ -36,26 +36,13 @@ void BindMovieClip(xtal::Environment& env, const xtal::Value& cls) {
 
 void BindNothing(xtal::Environment&, const xtal::Value&) {}
 
-void PrebindTaskBase(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, &NewScriptNative<ITaskBase>,
-                       &DeleteScriptNative<ITaskBase>);
-}
-void PrebindTaskContext(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, &NewScriptNative<CTaskContext>,
-                       &DeleteScriptNative<CTaskContext>);
-}
-void PrebindMovieClip(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, g_ITaskBaseClassSymbolCell, &NewScriptNative<CMovieClip>,
-                       &DeleteScriptNative<CMovieClip>);
-}
-
 } // namespace
 
-const ScriptBinder kITaskBasePrebind{&PrebindTaskBase};
+const ScriptBinder kITaskBasePrebind{&PrebindAs<ITaskBase>};
 const ScriptBinder kITaskBaseBind{&BindTaskBase};
-const ScriptBinder kCTaskContextPrebind{&PrebindTaskContext};
+const ScriptBinder kCTaskContextPrebind{&PrebindAs<CTaskContext>};
 const ScriptBinder kCTaskContextBind{&BindNothing};
-const ScriptBinder kCMovieClipPrebind{&PrebindMovieClip};
+const ScriptBinder kCMovieClipPrebind{&PrebindAs<CMovieClip, &g_ITaskBaseClassSymbolCell>};
 const ScriptBinder kCMovieClipBind{&BindMovieClip};
 
 } // namespace ArcBolt::Script
