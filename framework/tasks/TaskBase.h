@@ -2,6 +2,7 @@
 // link to the container it lives in.
 #pragma once
 
+#include "engine/base/AliveToken.h"
 #include "engine/base/RefPtr.h"
 #include "framework/tasks/MotionParam.h"
 
@@ -49,6 +50,8 @@ public:
     // The container this task lives in; never owned.
     const Tamberlo::DTL::CRefPtr<ITaskList>& getParent() const { return m_parent; }
     void setParent(const Tamberlo::DTL::CRefPtr<ITaskList>& parent) { m_parent = parent; }
+    // False once the task is destroyed (weak references from scripts).
+    const Tamberlo::CAliveToken& GetAliveToken() const { return m_aliveToken; }
 
 private:
     std::int32_t m_taskPriority = 0;
@@ -56,6 +59,7 @@ private:
     std::int32_t m_state = 0;
     bool m_visible = true;
     Tamberlo::DTL::CRefPtr<ITaskList> m_parent;
+    Tamberlo::CAliveToken m_aliveToken;
 };
 
 } // namespace Brim::Task

@@ -2,6 +2,7 @@
 // where the frame's shared services are.
 #pragma once
 
+#include "engine/base/AliveToken.h"
 #include "engine/base/RefPtr.h"
 
 #include <cstddef>
@@ -55,8 +56,12 @@ public:
     std::size_t ValueCount() const { return m_values.size(); }
     void ClearValues() { m_values.clear(); }
 
+    // False once the context is destroyed (weak references from scripts).
+    const Tamberlo::CAliveToken& GetAliveToken() const { return m_aliveToken; }
+
 private:
     std::deque<int> m_values;
+    Tamberlo::CAliveToken m_aliveToken;
 };
 
 } // namespace Brim::Task

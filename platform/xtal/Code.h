@@ -169,6 +169,8 @@ public:
     int slotOf(Symbol s) const;
     Value& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
     void define(Symbol s, Value v);
+    // The names of the top-level scope and their slots.
+    const std::unordered_map<Symbol, int>& names() const { return index_; }
 
     void trace(Tracer& t) override;
     void clearRefs() override;

@@ -203,6 +203,25 @@ Value Environment::weakRef(void* object, const Value& cls, const Liveness& liven
                                                    object, liveness.token()));
 }
 
+Value Environment::weakRef(void* object, const Value& cls, std::shared_ptr<const bool> alive) {
+    return Value::object(heap_.make<WeakNativeRef>(cls.is(ObjType::Class) ? cls : classNative,
+                                                   object, std::move(alive)));
+}
+
+Value Environment::partRef(void* part, const Value& cls, const Value& owner) {
+    if (!owner.isObject()) return nativeRef(part, cls);
+    Value keep = owner;
+    std::shared_ptr<const bool> alive;
+    if (owner.is(ObjType::WeakRef)) {
+        // A part of a host object lives as long as that object: share its token.
+        alive = owner.as<WeakNativeRef>()->token();
+        if (!owner.as<WeakNativeRef>()->owner().isNull()) keep = owner.as<WeakNativeRef>()->owner();
+        else keep = Value();
+    }
+    return Value::object(heap_.make<WeakNativeRef>(cls.is(ObjType::Class) ? cls : classNative,
+                                                   part, std::move(alive), std::move(keep)));
+}
+
 void* Environment::nativeObject(const Value& v) const {
     void* p = nullptr;
     if (v.isNativeRef())

@@ -97,6 +97,11 @@ public:
     Value nativeRef(void* object, const Value& cls) const;
     // The same, which goes stale when the liveness token's owner is destroyed.
     Value weakRef(void* object, const Value& cls, const Liveness& liveness);
+    Value weakRef(void* object, const Value& cls, std::shared_ptr<const bool> alive);
+    // A reference to a part of owner's native object (a field, a record it holds): it goes
+    // stale with the owner, keeps a script-made owner alive, and is a plain native reference
+    // when the owner is one.
+    Value partRef(void* part, const Value& cls, const Value& owner);
     // The native object of a script-made object or of a reference; raises XRE1015 for a
     // reference to no object or to one that is gone.
     void* nativeObject(const Value& v) const;

@@ -62,25 +62,40 @@ private:
     void* data_;
 };
 
-// A reference to a host-owned object that knows when the object is gone.
+// A reference to a host-owned object that knows when the object is gone. A reference into
+// another object (a part of it) keeps that owner: it lives while the owner does, and a
+// script-made owner is kept alive by it.
 class WeakNativeRef : public Object {
 public:
-    WeakNativeRef(Value cls, void* object, std::shared_ptr<const bool> alive)
+    WeakNativeRef(Value cls, void* object, std::shared_ptr<const bool> alive, Value owner = {})
         : Object(ObjType::WeakRef), cls_(std::move(cls)), object_(object),
-          alive_(std::move(alive)) {}
+          alive_(std::move(alive)), owner_(std::move(owner)) {}
 
     const Value& cls() const { return cls_; }
-    bool alive() const { return alive_ && *alive_; }
+    const Value& owner() const { return owner_; }
+    const std::shared_ptr<const bool>& token() const { return alive_; }
+    bool alive() const {
+        if (owner_.is(ObjType::Native)) return owner_.as<NativeObject>()->object() != nullptr;
+        if (owner_.is(ObjType::WeakRef)) return owner_.as<WeakNativeRef>()->alive();
+        return alive_ && *alive_;
+    }
     // The object, or null once it is gone.
     void* object() const { return alive() ? object_ : nullptr; }
 
-    void trace(Tracer& t) override { t(cls_); }
-    void clearRefs() override { cls_ = Value(); }
+    void trace(Tracer& t) override {
+        t(cls_);
+        t(owner_);
+    }
+    void clearRefs() override {
+        cls_ = Value();
+        owner_ = Value();
+    }
 
 private:
     Value cls_;
     void* object_;
     std::shared_ptr<const bool> alive_;
+    Value owner_;
 };
 
 } // namespace xtal

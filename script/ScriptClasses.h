@@ -1,0 +1,63 @@
+// Which bound class each native type of the game is.
+#pragma once
+
+#include "script/ScriptBinding.h"
+
+namespace Brim::Task {
+class ITaskBase;
+class CTaskContext;
+} // namespace Brim::Task
+namespace Brim::Movie {
+class CMovieClip;
+class IMotion;
+class CMotion;
+} // namespace Brim::Movie
+namespace ArcBolt::Game {
+class CGameContext;
+class CGameActor;
+} // namespace ArcBolt::Game
+namespace ArcBolt::Action {
+class CAction;
+class CActionState;
+} // namespace ArcBolt::Action
+namespace ArcBolt::Land {
+class CLandHit;
+class CLandAction;
+class CLand;
+} // namespace ArcBolt::Land
+
+namespace ArcBolt::Script {
+
+struct SScriptHitRecord;
+
+// Types without a native class here: only their class symbols exist.
+struct STextWindowClass;
+struct STitleContextClass;
+struct SMenuElementClass;
+struct SRankingViewClass;
+
+#define ARCBOLT_SCRIPT_CLASS_OF(native, type)                                                      \
+    template <> struct ScriptClassOf<native> {                                                     \
+        static ScriptClassSymbol* Cell() { return g_##type##ClassSymbolCell; }                     \
+    };
+ARCBOLT_SCRIPT_CLASS_OF(RECT, RECT)
+ARCBOLT_SCRIPT_CLASS_OF(Brim::Movie::CMovieClip, CMovieClip)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Game::CGameContext, CGameContext)
+ARCBOLT_SCRIPT_CLASS_OF(SScriptHitRecord, SHitActionXtal)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Game::CGameActor, CGameActor)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Action::CAction, CAction)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Action::CActionState, CActionState)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLandHit, CLandHit)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLandAction, CLandAction)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLand, CLand)
+ARCBOLT_SCRIPT_CLASS_OF(STextWindowClass, CTextWindow)
+ARCBOLT_SCRIPT_CLASS_OF(Brim::Task::CTaskContext, CTaskContext)
+ARCBOLT_SCRIPT_CLASS_OF(STitleContextClass, CTitleContext)
+ARCBOLT_SCRIPT_CLASS_OF(Brim::Movie::IMotion, IMotion)
+ARCBOLT_SCRIPT_CLASS_OF(Brim::Movie::CMotion, CMotion)
+ARCBOLT_SCRIPT_CLASS_OF(Brim::Task::ITaskBase, ITaskBase)
+ARCBOLT_SCRIPT_CLASS_OF(SMenuElementClass, CMenuElement)
+ARCBOLT_SCRIPT_CLASS_OF(SRankingViewClass, CRankingView)
+#undef ARCBOLT_SCRIPT_CLASS_OF
+
+} // namespace ArcBolt::Script

@@ -1,0 +1,211 @@
+#include "script/ScriptHost.h"
+
+#include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
+#include "engine/base/MersenneTwister.h"
+#include "engine/base/SinTable.h"
+#include "platform/Time.h"
+#include "platform/xtal/Class.h"
+#include "script/ScriptClasses.h"
+
+#include <vector>
+
+namespace ArcBolt::Script {
+
+namespace {
+
+void RunBinder(xtal::Environment& env, const xtal::Value& cls, void* data) {
+    static_cast<const ScriptBinder*>(data)->fn(env, cls);
+}
+
+struct SConstant {
+    const char* name;
+    int value;
+};
+
+constexpr SConstant kInputConstants[] = {
+    {"INPUT_UP", 0},    {"INPUT_DOWN", 1}, {"INPUT_LEFT", 2},  {"INPUT_RIGHT", 3},
+    {"INPUT_ATK", 4},   {"INPUT_JUMP", 5}, {"INPUT_PAUSE", 6}, {"INPUT_OK", 4},
+    {"INPUT_CANCEL", 5},
+};
+constexpr SConstant kMenuConstants[] = {{"MENU_OK", 0}, {"MENU_CANCEL", 1}, {"MENU_SELECT", 2}};
+
+constexpr SConstant kGameConstants[] = {
+    {"MUKI_RIGHT", 0},       {"MUKI_LEFT", 1},         {"KIND_PLAYER", 0},
+    {"KIND_PLAYER_ATK", 1},  {"KIND_ENEMY", 2},        {"KIND_ENEMY_ATK", 3},
+    {"KIND_EFFECT", 4},      {"KIND_ARCBOLT", 5},      {"RESET_VEL_X", 1},
+    {"RESET_VEL_Y", 2},      {"RESET_ACC_X", 4},       {"RESET_ACC_Y", 8},
+    {"EFFECT_BLINK", 0},     {"HIT_ACTION_DEF", 0},    {"HIT_ACTION_MUTEKI", 1},
+    {"HIT_ACTION_LAND", 2},  {"HIT_KIND_NONE", 0},     {"HIT_KIND_ATK", 1},
+    {"HIT_KIND_ENEMY", 2},   {"HIT_KIND_ARCBOLT", 3},  {"HIT_KIND_LAND", 4},
+    {"HIT_KIND_LAND_UP", 5},
+};
+
+struct SNamedClass {
+    const char* name;
+    ScriptClassSymbol** cell;
+};
+
+const SNamedClass kGameClasses[] = {
+    {"CMotion", &g_CMotionClassSymbolCell},
+    {"ITaskBase", &g_ITaskBaseClassSymbolCell},
+    {"RECT", &g_RECTClassSymbolCell},
+    {"SHitActionXtal", &g_SHitActionXtalClassSymbolCell},
+    {"CGameActor", &g_CGameActorClassSymbolCell},
+    {"CAction", &g_CActionClassSymbolCell},
+    {"CActionState", &g_CActionStateClassSymbolCell},
+    {"CLandHit", &g_CLandHitClassSymbolCell},
+    {"CLandAction", &g_CLandActionClassSymbolCell},
+    {"CLand", &g_CLandClassSymbolCell},
+    {"CTextWindow", &g_CTextWindowClassSymbolCell},
+    {"CGameContext", &g_CGameContextClassSymbolCell},
+};
+
+constexpr SConstant kTitleConstants[] = {{"SCENE_NORMAL", 1}, {"SCENE_END_GAME", 6}};
+
+const SNamedClass kTitleClasses[] = {
+    {"CTitleContext", &g_CTitleContextClassSymbolCell},
+    {"CMotion", &g_CMotionClassSymbolCell},
+    {"ITaskBase", &g_ITaskBaseClassSymbolCell},
+    {"CMenuElement", &g_CMenuElementClassSymbolCell},
+    {"CRankingView", &g_CRankingViewClassSymbolCell},
+};
+
+template <class F> void Guarded(const char* name, F&& f) {
+    try {
+        f();
+    } catch (const Tamberlo::DTL::CException& e) {
+        RaiseNativeFailure(name, e);
+    }
+}
+
+xtal::Value AtanFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void*) {
+    int r = 0;
+    Guarded("Atan", [&] { r = CScriptHost::Atan(args[0].asInt(), args[1].asInt()); });
+    return xtal::Value::integer(r);
+}
+
+xtal::Value RandFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void*) {
+    return xtal::Value::integer(CScriptHost::Rand(args[0].asInt()));
+}
+
+xtal::Value CompileFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void* data) {
+    auto* host = static_cast<CScriptHost*>(data);
+    return host->CompileWithCFile(xtal::Environment::bytes(args[0]), args[1].truthy());
+}
+
+xtal::Value GameBindFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void* data) {
+    static_cast<CScriptHost*>(data)->GameBind(args[0], args[1].truthy());
+    return xtal::Value();
+}
+
+void DefineConstants(xtal::Environment& env, const xtal::Value& code, const SConstant* first,
+                     const SConstant* last) {
+    for (; first != last; ++first) env.defineMember(code, first->name, xtal::Value::integer(first->value));
+}
+
+void DefineClasses(xtal::Environment& env, const xtal::Value& code, const SNamedClass* first,
+                   const SNamedClass* last) {
+    for (; first != last; ++first) env.defineMember(code, first->name, GetScriptClass(env, **first->cell));
+}
+
+} // namespace
+
+CScriptHost::CScriptHost() {
+    RegisterScriptClasses();
+    m_env.setFailureSink([](std::string_view text) {
+        Tamberlo::CDebugLog::Print("%.*s", static_cast<int>(text.size()), text.data());
+    });
+
+    // One class per registered type, at the symbol's index; then each one's base and
+    // constructor; the members come from the bind on the first look-up.
+    std::vector<ScriptClassSymbol*> byIndex(static_cast<std::size_t>(GetScriptSymbolCount()));
+    for (ScriptClassSymbol* s = GetScriptSymbolListHead(); s; s = s->next)
+        byIndex[static_cast<std::size_t>(s->index)] = s;
+    for (ScriptClassSymbol* s : byIndex) {
+        xtal::Value cls = m_env.defineNativeClass(s->Name(), xtal::Value(), nullptr, nullptr);
+        for (const ScriptBinder* bind : s->bind)
+            if (bind) m_env.addBinder(cls, &RunBinder, const_cast<ScriptBinder*>(bind));
+    }
+    for (ScriptClassSymbol* s : byIndex)
+        if (s->prebind) s->prebind->fn(m_env, GetScriptClass(m_env, *s));
+
+    auto global = [&](const SConstant* first, const SConstant* last) {
+        for (; first != last; ++first) m_env.defineGlobal(first->name, xtal::Value::integer(first->value));
+    };
+    auto fn = [&](const char* name, xtal::NativeFn f, std::vector<xtal::NativeParam> params) {
+        m_env.defineGlobal(name, m_env.makeMethod(name, f, xtal::Value(), std::move(params), this));
+    };
+    global(std::begin(kInputConstants), std::end(kInputConstants));
+    fn("Atan", &AtanFn, {m_env.param("x", m_env.classInt), m_env.param("y", m_env.classInt)});
+    fn("Rand", &RandFn, {m_env.param("n", m_env.classInt)});
+    global(std::begin(kMenuConstants), std::end(kMenuConstants));
+    fn("compileWithCFile", &CompileFn,
+       {m_env.param("fileName", m_env.classString), m_env.param("run", m_env.classBool)});
+    fn("gameBind", &GameBindFn,
+       {m_env.param("code", m_env.classCode), m_env.param("run", m_env.classBool)});
+
+    Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
+}
+
+CScriptHost::~CScriptHost() = default;
+
+int CScriptHost::Atan(int x, int y) {
+    // 65536 steps per turn scaled to 511: never 511 itself.
+    return static_cast<int>(static_cast<std::int64_t>(Tamberlo::CSinTable::Atan(x, y)) * 511 / 65536);
+}
+
+int CScriptHost::Rand(int n) {
+    if (n == 0) return 0;
+    std::uint32_t r = Tamberlo::CMersenneTwister::GetGlobal().Get();
+    return static_cast<int>(r % static_cast<std::uint32_t>(n));
+}
+
+ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run) {
+    Tamberlo::CFile file;
+    if (file.ReadWithSearchPath(fileName) != 0) {
+        m_env.write(" 読み込み失敗！");
+        Tamberlo::CDebugLog::Print("compileWithCFile: %s 読み込み失敗！", fileName.c_str());
+        return ScriptValue();
+    }
+    std::string source, line;
+    while (file.ReadLine(line) == 0) {
+        source += line;
+        source += '\n';
+    }
+    file.Close();
+    ScriptValue code = m_env.compile(source, fileName);
+    if (code.isNull()) {
+        for (const auto& e : m_env.errors())
+            Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
+                                       e.text().c_str());
+        return code;
+    }
+    if (run && !m_env.run(code))
+        Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
+                                   m_env.exceptionText().c_str());
+    return code;
+}
+
+void CScriptHost::GameBind(const ScriptValue& code, bool run) {
+    if (!code.is(xtal::ObjType::Code)) return;
+    DefineConstants(m_env, code, std::begin(kGameConstants), std::end(kGameConstants));
+    DefineClasses(m_env, code, std::begin(kGameClasses), std::end(kGameClasses));
+    if (run) m_env.callback(code, "gameBind");
+}
+
+void CScriptHost::TitleBind(const ScriptValue& code) {
+    if (!code.is(xtal::ObjType::Code)) return;
+    DefineConstants(m_env, code, std::begin(kTitleConstants), std::end(kTitleConstants));
+    DefineClasses(m_env, code, std::begin(kTitleClasses), std::end(kTitleClasses));
+}
+
+ScriptValue CScriptHost::Callback(const ScriptValue& code, std::string_view name,
+                                  const ScriptValue* args, int argc) {
+    const ScriptValue* fn = m_env.findMember(code, name);
+    if (!fn) return ScriptValue::undefined();
+    ScriptValue callee = *fn; // the scope may change while the callback runs
+    return m_env.callback(callee, name, args, argc);
+}
+
+} // namespace ArcBolt::Script

@@ -1,0 +1,56 @@
+// The script environment of the game: its set-up with the global constants and functions and
+// every registered class, the compilation of script files through the file layer, the names
+// gameBind and titleBind put into a script, the collections, and the callbacks into scripts.
+#pragma once
+
+#include "platform/xtal/Environment.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptValue.h"
+
+#include <string>
+#include <string_view>
+
+namespace ArcBolt::Script {
+
+class CScriptHost {
+public:
+    // The sixteen global names on the library, one class per registered type, and the game's
+    // random generator seeded from the tick count.
+    CScriptHost();
+    ~CScriptHost();
+    CScriptHost(const CScriptHost&) = delete;
+    CScriptHost& operator=(const CScriptHost&) = delete;
+
+    xtal::Environment& Env() { return m_env; }
+
+    // Reads the file through the file layer (search path and archives included), compiles it
+    // and runs it when run is set. Null when the file cannot be read or does not compile;
+    // both, and an error the run leaves uncaught, are reported with the file's name to the
+    // failure sink.
+    ScriptValue CompileWithCFile(const std::string& fileName, bool run);
+    // The game constants and classes into the code's top level; then runs the code when run
+    // is set. Null code: nothing.
+    void GameBind(const ScriptValue& code, bool run);
+    // The title constants and classes; never runs the code.
+    void TitleBind(const ScriptValue& code);
+
+    // The per-frame light collection step; a full collection.
+    void Step() { m_env.collectStep(); }
+    void Collect() { m_env.collect(); }
+
+    // A callback of the code's top level by name: undefined when the code does not define it;
+    // an error it leaves uncaught is reported with its name, and answers undefined.
+    ScriptValue Callback(const ScriptValue& code, std::string_view name,
+                         const ScriptValue* args = nullptr, int argc = 0);
+    // A game-owned object as a weak reference of its class.
+    template <class T> ScriptValue Ref(T* object) { return MakeGameRef<T>(m_env, object); }
+
+    // The global functions (also what scripts reach by name).
+    static int Atan(int x, int y);
+    static int Rand(int n);
+
+private:
+    xtal::Environment m_env;
+};
+
+} // namespace ArcBolt::Script

@@ -1,0 +1,152 @@
+#include "ScriptWorld.h"
+
+#include "engine/base/MersenneTwister.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <string>
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool AnyContains(const std::vector<std::string>& messages, const std::string& part) {
+    for (const auto& m : messages)
+        if (Contains(m, part)) return true;
+    return false;
+}
+
+TEST_F(ScriptWorld, GlobalConstantsAreTheVirtualKeysAndMenuEvents) {
+    EXPECT_EQ(Print("println(INPUT_UP, INPUT_DOWN, INPUT_LEFT, INPUT_RIGHT, INPUT_ATK, INPUT_JUMP,"
+                    " INPUT_PAUSE, INPUT_OK, INPUT_CANCEL, MENU_OK, MENU_CANCEL, MENU_SELECT);"),
+              "012345645012\n");
+}
+
+TEST_F(ScriptWorld, AtanScalesTheTurnTo511AndWraps) {
+    const struct {
+        int x, y, angle;
+    } cases[] = {
+        {1, 0, 0},     {1, 1, 63},     {0, 1, 127},    {-1, 1, 191},    {-1, 0, 255},
+        {-1, -1, 319}, {0, -1, 383},   {1, -1, 447},   {100, -1, 510},  {1000, -1, 0},
+    };
+    for (const auto& c : cases) {
+        std::string src = "println(Atan(" + std::to_string(c.x) + ", " + std::to_string(c.y) + "));";
+        EXPECT_EQ(Print(src), std::to_string(c.angle) + "\n") << src;
+    }
+}
+
+TEST_F(ScriptWorld, AtanOfNoDirectionIsAScriptErrorNamingAtan) {
+    EXPECT_EQ(Run("Atan(0, 0);"), "XRE1016");
+    EXPECT_TRUE(Contains(errorText, "Atan")) << errorText;
+    // The script can catch it and go on.
+    EXPECT_EQ(Print("try { Atan(0, 0); } catch(e) { println(\"caught\"); } println(Atan(0, 1));"),
+              "caught\n127\n");
+}
+
+TEST_F(ScriptWorld, RandDrawsModuloTheUnsignedDivisor) {
+    auto& mt = Tamberlo::CMersenneTwister::GetGlobal();
+    Tamberlo::CMersenneTwister reference;
+    mt.SetSeed(1234);
+    reference.SetSeed(1234);
+    // Rand(0) draws nothing; Rand(1) draws one; Rand(-1) divides by 4294967295.
+    reference.Get();
+    const std::uint32_t second = reference.Get() % 4294967295u;
+    const std::uint32_t third = reference.Get() % 7u;
+    EXPECT_EQ(Print("println(Rand(0)); println(Rand(1)); println(Rand(-1)); println(Rand(7));"),
+              "0\n0\n" + std::to_string(static_cast<int>(second)) + "\n" +
+                  std::to_string(third) + "\n");
+}
+
+TEST_F(ScriptWorld, GlobalFunctionsRefuseWrongArguments) {
+    const struct {
+        const char* src;
+        const char* code;
+    } cases[] = {
+        {"Atan(2.5, 0);", "XRE1001"},
+        {"Atan(1);", "XRE1006"},
+        {"Rand(1.0);", "XRE1001"},
+        {"Rand();", "XRE1006"},
+        {"gameBind(\"code\", false);", "XRE1001"},
+        {"compileWithCFile(1, true);", "XRE1001"},
+        {"compileWithCFile(\"x\", 1);", "XRE1001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Run(c.src), c.code) << c.src;
+}
+
+TEST_F(ScriptWorld, GameBindDefinesWithoutRunningAndTitleBindNeverRuns) {
+    xtal::Value code = Env().compile("println(\"ran\"); fun k(){ return KIND_ARCBOLT * 10 + "
+                                     "HIT_KIND_ARCBOLT; }", "bind.xtal");
+    host.GameBind(code, false);
+    host.TitleBind(code);
+    EXPECT_EQ(out, "");
+    xtal::Value r;
+    ASSERT_TRUE(Env().run(code)) << Env().exceptionText();
+    EXPECT_EQ(out, "ran\n");
+    ASSERT_TRUE(Env().call(Env().member(code, "k"), nullptr, 0, &r));
+    EXPECT_EQ(r.asInt(), 53);
+    // Null code: nothing happens.
+    host.GameBind(xtal::Value(), true);
+    host.TitleBind(xtal::Value());
+}
+
+TEST_F(ScriptWorld, BoundNamesAndTheOnesLeftOut) {
+    EXPECT_EQ(Print("println(MUKI_LEFT, RESET_ACC_Y, EFFECT_BLINK, HIT_ACTION_LAND, "
+                    "HIT_KIND_LAND_UP, SCENE_NORMAL, SCENE_END_GAME);"),
+              "1802516\n");
+    // CMovieClip, CTaskContext and IMotion are registered but not defined by name.
+    for (const char* name : {"CMovieClip", "CTaskContext", "IMotion"})
+        EXPECT_EQ(Run(std::string(name) + "();"), "XRE1003") << name;
+}
+
+struct CompileFile : ScriptWorld {
+    CTempDir dir;
+};
+
+TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
+    dir.Write("crlf.xtal", "a: 1;\r\nprintln(a + 1);");
+    dir.Write("empty.xtal", "");
+    xtal::Value code = host.CompileWithCFile(dir.Path("crlf.xtal"), true);
+    ASSERT_TRUE(code.is(xtal::ObjType::Code));
+    EXPECT_EQ(out, "2\n");
+    out.clear();
+    EXPECT_TRUE(host.CompileWithCFile(dir.Path("empty.xtal"), true).is(xtal::ObjType::Code));
+    EXPECT_EQ(out, "");
+    // Scripts call it too, and get the code.
+    EXPECT_EQ(Print("c: compileWithCFile(\"" + dir.Path("crlf.xtal") + "\", false); println(c === null);"),
+              "false\n");
+}
+
+TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
+    TestSupport::CLogCapture log;
+    dir.Write("bad.xtal", "fun (;\n");
+    dir.Write("throws.xtal", "x: 1 / 0;\n");
+    std::string missing = dir.Path("missing.xtal");
+    EXPECT_TRUE(host.CompileWithCFile(missing, true).isNull());
+    EXPECT_EQ(out, " 読み込み失敗！");
+    EXPECT_TRUE(AnyContains(log.Messages(), missing));
+    EXPECT_TRUE(host.CompileWithCFile(dir.Path("bad.xtal"), true).isNull());
+    EXPECT_TRUE(AnyContains(log.Messages(), dir.Path("bad.xtal")));
+    EXPECT_TRUE(AnyContains(log.Messages(), "XCE1001"));
+    // A run error keeps the code and is reported.
+    EXPECT_TRUE(host.CompileWithCFile(dir.Path("throws.xtal"), true).is(xtal::ObjType::Code));
+    EXPECT_TRUE(AnyContains(log.Messages(), "XRE1002"));
+    EXPECT_TRUE(AnyContains(log.Messages(), dir.Path("throws.xtal")));
+}
+
+TEST_F(ScriptWorld, CallbackErrorsAreReportedWithTheCallbackName) {
+    TestSupport::CLogCapture log;
+    xtal::Value code = Env().compile("fun OnStage(ctx){ Atan(0, 0); } fun Answer(){ return 7; }",
+                                     "stage.xtal");
+    ASSERT_TRUE(Env().run(code));
+    xtal::Value arg = host.Ref(&world.ctx);
+    EXPECT_TRUE(host.Callback(code, "OnStage", &arg, 1).isUndefined());
+    ASSERT_FALSE(log.Messages().empty());
+    EXPECT_EQ(log.Messages().back().rfind("OnStage: ", 0), 0u) << log.Messages().back();
+    EXPECT_TRUE(Contains(log.Messages().back(), "XRE1016"));
+    EXPECT_EQ(host.Callback(code, "Answer").asInt(), 7);
+    EXPECT_TRUE(host.Callback(code, "NotThere").isUndefined());
+}
+
+} // namespace

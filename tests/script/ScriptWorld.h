@@ -1,0 +1,62 @@
+// A script host over a headless stage: snippets run with the game and title names bound, the
+// world's context as "ctx", and their printed output or error kept.
+#pragma once
+
+#include "script/ScriptClasses.h"
+#include "script/ScriptHost.h"
+#include "support/GameWorldFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+class ScriptWorld : public testing::Test {
+protected:
+    ArcBolt::Script::CScriptHost host;
+    GameWorldFakes::SWorld world;
+    std::string out;
+    std::string error;     // the error code, or "XCE1001" when the snippet does not compile
+    std::string errorText; // the whole text of the error
+
+    ScriptWorld() {
+        host.Env().setOutput([this](std::string_view s) { out += s; });
+    }
+
+    xtal::Environment& Env() { return host.Env(); }
+
+    // Compiles src with the game and title names and "ctx" defined; extra names come from
+    // define before the run. Answers the error code ("" when it ran to its end).
+    template <class Define> std::string Run(std::string_view src, Define&& define) {
+        out.clear();
+        error.clear();
+        errorText.clear();
+        xtal::Value code = Env().compile(src, "test.xtal");
+        if (code.isNull()) {
+            errorText = Env().errors().front().text();
+            return error = "XCE1001";
+        }
+        host.GameBind(code, false);
+        host.TitleBind(code);
+        Env().defineMember(code, "ctx", host.Ref(&world.ctx));
+        define(code);
+        if (!Env().run(code)) {
+            error = Env().exceptionCode();
+            errorText = Env().exceptionText();
+        }
+        return error;
+    }
+    std::string Run(std::string_view src) {
+        return Run(src, [](const xtal::Value&) {});
+    }
+    // Runs src, which must succeed, and answers what it printed.
+    std::string Print(std::string_view src) {
+        Run(src);
+        EXPECT_EQ(error, "") << src << "\n" << errorText;
+        return out;
+    }
+
+    template <class T> const xtal::Value& ClassOf() {
+        return ArcBolt::Script::ClassValueOf<T>(Env());
+    }
+};
