@@ -14,12 +14,6 @@ int g_seVolume = -1000;
 
 } // namespace
 
-int LevelToVolume(int level) {
-    if (level >= 10) return (level - 10) * 4500 / 90 - 4500;
-    if (level > 0) return level * 4500 / 10 - 9000;
-    return -10000;
-}
-
 int VolumeToLevel(int volume) {
     if (volume >= -4500) return (volume + 4500) * 90 / 4500 + 10;
     if (volume > -9000) return (10 * volume + 90000) / 4500;

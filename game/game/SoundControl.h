@@ -6,6 +6,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/sound/Sound.h"
 #include "framework/definition/NameMap.h"
+#include "game/game/Settings.h"
 
 #include <string>
 
@@ -20,8 +21,8 @@ namespace ArcBolt::Game {
 
 class CBgmPlayer;
 
-// A settings level (0 to 100) as hundredths of a decibel, and back.
-int LevelToVolume(int level);
+// A volume in hundredths of a decibel as a settings level (0 to 100); LevelToVolume, the other
+// way, is in Settings.h.
 int VolumeToLevel(int volume);
 
 // The master music volume (set through CBgmPlayer::SetVolume) and the effect volume.

@@ -98,7 +98,7 @@ TEST(SoundLevels, LevelsAndVolumesConvertBothWays) {
     struct Case {
         int level, volume;
     };
-    for (const Case& c : {Case{9, -4950}, Case{1, -8550}, Case{-5, -10000}, Case{150, 2500}})
+    for (const Case& c : {Case{9, -4950}, Case{1, -8550}, Case{-5, -10000}, Case{150, 0}})
         EXPECT_EQ(LevelToVolume(c.level), c.volume) << c.level;
     for (const Case& c : {Case{0, -9000}, Case{0, -9500}, Case{1, -8550}, Case{9, -4950}})
         EXPECT_EQ(VolumeToLevel(c.volume), c.level) << c.volume;
