@@ -42,9 +42,8 @@ int IPlane::InvertEffect(const RECT* rect) {
     return Effect(EFFECT_INVERT, rect, nullptr);
 }
 
-int IPlane::Morph(EBltKind, CSurfaceInfo*, MorphInfo*, BltParam*) {
-    // No quad mapper in this build: every request is refused.
-    return 1;
+int IPlane::Morph(EBltKind kind, CSurfaceInfo* src, MorphInfo* info, BltParam* param) {
+    return GetSurfaceInfo()->Morph(kind, src, info, param);
 }
 
 int IPlane::SetColorKey(DWORD colour) {

@@ -316,6 +316,19 @@ public:
     int Blt(EBltKind kind, CSurfaceInfo* src, BltInfo* info, BltParam* param);
     // Quad-mapped blit of src onto this description.
     int Morph(EBltKind kind, CSurfaceInfo* src, MorphInfo* info, BltParam* param);
+    // Fill info with the corners of a rectangle of source (srcRect, or the whole source written
+    // into rectBuffer) zoomed (16.16) at (x, y) and turned by angle (512 steps per turn) about
+    // the centre of centreKind 0..4 (corners TL, TR, BL, BR, middle) or (centreX, centreY)
+    // source pixels from the rectangle's corner. 0 filled, -1 nothing to draw; a centreKind
+    // outside 0..4 throws CRuntimeException. info then points at srcCorners and dstPoints.
+    static int CalcRotateZoomPoints(MorphInfo* info, const CSurfaceInfo* source, LONG x, LONG y,
+                                    LONG angle, LONG zoom, LONG centreKind, const RECT* srcRect,
+                                    const RECT* clip, RECT* rectBuffer, POINT* srcCorners,
+                                    POINT* dstPoints);
+    static int CalcRotateZoomXYPoints(MorphInfo* info, const CSurfaceInfo* source, LONG x,
+                                      LONG y, LONG angle, LONG zoomX, LONG zoomY, LONG centreX,
+                                      LONG centreY, const RECT* srcRect, const RECT* clip,
+                                      RECT* rectBuffer, POINT* srcCorners, POINT* dstPoints);
     // In-place effect on rect (null: the whole surface); 1 for an unknown kind, a refused
     // lock or a missing parameter.
     int Effect(EEffectKind kind, const RECT* rect, const void* param);

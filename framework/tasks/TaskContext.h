@@ -16,6 +16,11 @@ class CGameInput;
 class CBgmPlayer;
 } // namespace ArcBolt::Game
 
+namespace Brim::Movie {
+class IMusicControl;
+class ISoundEffectControl;
+} // namespace Brim::Movie
+
 namespace Brim::Task {
 
 class ITaskList;
@@ -37,6 +42,9 @@ public:
     // The holder of the plane the draw pass draws into.
     Tamberlo::DTL::CRefPtr<Tamberlo::IPlane>* drawTarget = nullptr;
     ArcBolt::Game::CBgmPlayer* musicPlayer = nullptr;
+    // What keyframe music and sound-effect commands act on (never owned; null: nothing).
+    Movie::IMusicControl* musicControl = nullptr;
+    Movie::ISoundEffectControl* soundEffects = nullptr;
     // The scene this context belongs to (never owned); null in the global context.
     Tamberlo::DTL::CRefPtr<ITaskList> ownerScene;
 

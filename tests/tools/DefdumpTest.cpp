@@ -58,3 +58,29 @@ TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Defdump, ReadsTheDemoSymbolFile) {
+    int code = -1;
+    const std::string out = TestSupport::RunCommand(
+        {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("symbol data1/symbol/kirune.xml"), std::string::npos) << out;
+    EXPECT_NE(out.find("symbol 8 kirune_walk movieclip NORMAL [ 0x8 1x8 2x8 3x8 ]"),
+              std::string::npos)
+        << out;
+}
+
+TEST(Clipart, TheAttackPictureIsTheOneTheToolDraws) {
+    CTempDir dir;
+    int code = -1;
+    TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/clipart", dir.Root()}, {}, &code, 60000);
+    ASSERT_EQ(code, 0);
+    const std::string drawn = dir.Read("data1/image/kirune_attack.bmp");
+    EXPECT_GT(drawn.size(), 54u);
+    EXPECT_EQ(TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/data/data1/image/kirune_attack.bmp"),
+              drawn);
+}
+
+} // namespace

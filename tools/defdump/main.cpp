@@ -1,7 +1,7 @@
 // defdump [DATA_DIR]: prints what the definition readers make of a data tree (default: the
 // current directory): the ids of "data1/config.xml", then every other .xml file below the
-// tree read by the reader of its dialect (planedef, spritedef), with plane indexes and image
-// files, sprite indexes and records. Problems go to stderr as "file:line:column: ...".
+// tree read by the reader of its dialect (planedef, spritedef, symbol), with plane indexes and
+// image files, sprite indexes and records, symbol numbers and what each symbol holds. Problems go to stderr as "file:line:column: ...".
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
@@ -9,6 +9,7 @@
 #include "framework/definition/DefinitionParser.h"
 #include "framework/definition/DefinitionText.h"
 #include "framework/definition/SpriteDB.h"
+#include "framework/movie/SymbolDB.h"
 #include "platform/DebugOutput.h"
 
 #include <algorithm>
@@ -49,13 +50,14 @@ void Print(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
-enum class EDialect { kUnknown, kConfig, kPlaneDef, kSpriteDef };
+enum class EDialect { kUnknown, kConfig, kPlaneDef, kSpriteDef, kSymbol };
 
 // The dialect of a file by the first root element that stands in it.
 EDialect Sniff(const std::string& text) {
     const std::pair<const char*, EDialect> roots[] = {{"<config>", EDialect::kConfig},
                                                       {"<planedef>", EDialect::kPlaneDef},
-                                                      {"<spritedef>", EDialect::kSpriteDef}};
+                                                      {"<spritedef>", EDialect::kSpriteDef},
+                                                      {"<symbol>", EDialect::kSymbol}};
     EDialect found = EDialect::kUnknown;
     std::size_t first = std::string::npos;
     for (const auto& [root, dialect] : roots) {
@@ -114,6 +116,37 @@ void DumpSprites(const CSpriteDB& db) {
     }
 }
 
+// One line per symbol: number, name, kind and its sprites or layers and entries.
+void DumpSymbols(const CSymbolDB& db) {
+    std::vector<std::pair<int, std::string>> symbols;
+    for (const auto& [name, index] : db.GetNames().GetMap()) symbols.emplace_back(index, name);
+    std::sort(symbols.begin(), symbols.end());
+    for (const auto& [index, name] : symbols) {
+        const SSymbolDef* def = db.FindSymbol(index);
+        std::string line = "  symbol " + std::to_string(index) + " " + name;
+        if (auto* list = dynamic_cast<const SSpriteListDef*>(def)) {
+            line += (list->kind == kSymbolNumber ? " number type " : " graphic type ") +
+                    std::to_string(list->type) + " sprites";
+            for (int sprite : list->spriteIndexes) line += " " + std::to_string(sprite);
+        } else if (auto* clip = dynamic_cast<const SMovieClipDef*>(def)) {
+            line += std::string(" movieclip ") + (clip->mode == kBornBorn ? "BORN" : "NORMAL");
+            for (const auto& layer : clip->layers) {
+                line += " [";
+                for (const auto& entry : layer->entries) {
+                    const char* kind = entry->kind == kEntryTween         ? "tween "
+                                       : entry->kind == kEntryCircleTween ? "circle "
+                                       : entry->commandFlag != 0          ? "command "
+                                                                          : "";
+                    line += " " + std::string(kind) + std::to_string(entry->number) + "x" +
+                            std::to_string(entry->duration);
+                }
+                line += " ]";
+            }
+        }
+        Print(line);
+    }
+}
+
 void DumpFile(const std::string& file) {
     CDefinitionText text;
     if (text.Read(file) != 0) {
@@ -137,6 +170,14 @@ void DumpFile(const std::string& file) {
         Print("spritedef " + file);
         DumpPlanes(db);
         DumpSprites(db);
+        break;
+    }
+    case EDialect::kSymbol: {
+        CSymbolDB db;
+        db.Load(file);
+        Print("symbol " + file);
+        DumpSprites(db.GetSpriteDB());
+        DumpSymbols(db);
         break;
     }
     case EDialect::kUnknown:

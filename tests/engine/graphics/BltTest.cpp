@@ -11,32 +11,13 @@
 #include <vector>
 
 #include "engine/graphics/SurfaceInfo.h"
+#include "support/CountingLock.h"
 
 using namespace Tamberlo;
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-// A lock handler that records every Lock and Unlock and answers as told.
-class CountingLock : public ISurfaceLock {
-public:
-    CountingLock(Log* log, std::string name, int lockAnswer = 0)
-        : m_log(log), m_name(std::move(name)), m_answer(lockAnswer) {}
-    int Lock() override {
-        m_log->push_back("lock " + m_name);
-        return m_answer;
-    }
-    int Unlock() override {
-        m_log->push_back("unlock " + m_name);
-        return 0;
-    }
-
-private:
-    Log* m_log;
-    std::string m_name;
-    int m_answer;
-};
 
 struct TestSurface {
     std::vector<BYTE> bytes = std::vector<BYTE>(4 * 4 * 4, 0x5A);
