@@ -6,11 +6,14 @@
 #include "engine/base/ThreadManager.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameLogSink.h"
+#include "platform/ScriptedKeyboard.h"
 
 #include <string>
 
 int main(int argc, char** argv) {
     Tamberlo::CMutex mutex;
+    // Headless runs take their keys from a script instead of the keyboard.
+    const auto scriptedKeyboard = Platform::CScriptedKeyboard::InstallFromEnvironment();
     ArcBolt::Game::CGameLogSink::Install();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
