@@ -1,4 +1,6 @@
-// The script VM against Lua 5.4 on the same work: recursive calls, a tight loop and method calls.
+// The script VM against Lua 5.4 on the same work: recursive calls, a tight loop, method calls,
+// fiber resumes against coroutines, map and array work against tables, string appends, and
+// short-lived cycles left to each side's collector.
 #include "platform/xtal/Environment.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +37,48 @@ const char* const luaMethods = "local Counter = {} Counter.__index = Counter\n"
                                "c:add(1) end return c:get() end\n"
                                "result = run()";
 
+const char* const xtalFiber = "fiber gen(){ i: 0; while(true){ yield i; ++i; } }\n"
+                              "fun run(){ s: 0; for(i: 0; i < 100000; ++i){ s += gen(); } return s; }\n"
+                              "result: run();";
+const char* const luaFiber =
+    "local gen = coroutine.wrap(function() local i = 0 while true do coroutine.yield(i) i = i + 1 "
+    "end end)\n"
+    "local function run() local s = 0 for i = 0, 99999 do s = s + gen() end return s end\n"
+    "result = run()";
+
+const char* const xtalMap =
+    "fun run(){ m: [:]; for(i: 0; i < 100000; ++i){ m[i * 7] = i; } s: 0; "
+    "for(i: 0; i < 100000; ++i){ s += m[i * 7]; } return s; }\n"
+    "result: run();";
+const char* const luaMap =
+    "local function run() local m = {} for i = 0, 99999 do m[i * 7] = i end local s = 0 "
+    "for i = 0, 99999 do s = s + m[i * 7] end return s end\n"
+    "result = run()";
+
+const char* const xtalArray =
+    "fun run(){ a: []; for(i: 0; i < 1000000; ++i){ a.push_back(i); } s: 0; "
+    "for(i: 0; i < 1000000; ++i){ s += a[i]; } return s; }\n"
+    "result: run();";
+const char* const luaArray =
+    "local function run() local a = {} for i = 0, 999999 do a[#a + 1] = i end local s = 0 "
+    "for i = 1, 1000000 do s = s + a[i] end return s end\n"
+    "result = run()";
+
+const char* const xtalAppend =
+    "fun run(){ s: \"\"; for(i: 0; i < 10000; ++i){ s ~= \"ab\"; } return s.size; }\n"
+    "result: run();";
+const char* const luaAppend =
+    "local function run() local s = \"\" for i = 0, 9999 do s = s .. \"ab\" end return #s end\n"
+    "result = run()";
+
+// 10^5 two-object cycles, dropped at once: only a collector frees them.
+const char* const xtalCycles =
+    "fun run(){ for(i: 0; i < 100000; ++i){ a: [i]; b: [a]; a.push_back(b); } }\n"
+    "result: run();";
+const char* const luaCycles =
+    "local function run() for i = 0, 99999 do local a = {i} local b = {a} a[2] = b end end\n"
+    "result = run()";
+
 void runXtal(benchmark::State& state, const char* src) {
     xtal::Environment env;
     xtal::Value code = env.compile(src, "bench.xtal");
@@ -47,6 +91,7 @@ void runXtal(benchmark::State& state, const char* src) {
             state.SkipWithError(env.exceptionText().c_str());
             return;
         }
+        env.collectStep();
     }
 }
 
@@ -86,6 +131,22 @@ void XtalMethods(benchmark::State& s) {
 void LuaMethods(benchmark::State& s) {
     runLua(s, luaMethods);
 }
+
+#define PEERS(name, xtalSrc, luaSrc)                                                               \
+    void Xtal##name(benchmark::State& s) {                                                         \
+        runXtal(s, xtalSrc);                                                                       \
+    }                                                                                              \
+    void Lua##name(benchmark::State& s) {                                                          \
+        runLua(s, luaSrc);                                                                         \
+    }                                                                                              \
+    BENCHMARK(Xtal##name)->Unit(benchmark::kMillisecond);                                          \
+    BENCHMARK(Lua##name)->Unit(benchmark::kMillisecond);
+
+PEERS(FiberResume, xtalFiber, luaFiber)
+PEERS(MapInsertLookup, xtalMap, luaMap)
+PEERS(ArrayFillSum, xtalArray, luaArray)
+PEERS(StringAppend, xtalAppend, luaAppend)
+PEERS(ShortLivedCycles, xtalCycles, luaCycles)
 
 BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "engine/base/FrameTimer.h"
 #include "engine/base/MersenneTwister.h"
 #include "engine/graphics/PlaneFactory.h"
+#include "framework/definition/ConfigTable.h"
 #include "framework/fade/ScreenFade.h"
 #include "framework/scenes/SceneManager.h"
 #include "framework/tasks/TaskContext.h"
@@ -55,7 +56,9 @@ void CGameFrame::CreateGameObjects() {
     ApplySettings(*m_context, m_saveData);
     m_sceneManager = std::make_unique<Brim::Task::CSceneManager>(CreateSceneFactory());
     m_sceneManager->JumpScene(Brim::Task::SCENE_ID_LOGO);
-    LoadConfigAndSoundLists();
+    Brim::Movie::InitConfigTable();
+    Brim::Movie::LoadConfig(kConfigFile);
+    LoadSoundLists();
     m_input->guard = true;
     m_input->ResetKeys();
     InitScenario();

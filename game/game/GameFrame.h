@@ -35,6 +35,8 @@ public:
     static constexpr int kHeight = 600;
     // The window icon, looked up through the file layer.
     static constexpr const char* kIconFile = "IDI_ICON1.bmp";
+    // The config index, read once at start-up.
+    static constexpr const char* kConfigFile = "data1/config.xml";
     // Volumes before the settings are applied, in hundredths of a decibel.
     static constexpr int kInitialMusicVolume = -1500;
     static constexpr int kInitialSoundEffectVolume = -1000;
@@ -45,9 +47,9 @@ public:
     ~CGameFrame() override;
 
     // Start-up (the save file, the screen, the frame timer, the task context, the input, the
-    // screen fade, the settings, the scene manager asked to jump to the logo scene, the input
-    // guarded), then the frame loop until the application is asked to stop: the update pass
-    // while the window is active, the draw pass and the present every frame, the sound
+    // screen fade, the settings, the scene manager asked to jump to the logo scene, the config
+    // index, the input guarded), then the frame loop until the application is asked to stop: the
+    // update pass while the window is active, the draw pass and the present every frame, the sound
     // steps, the frame wait. Then the save file is written and everything is torn down.
     int Main() override;
     // Sends the window a close request, which asks the quit question.
@@ -96,7 +98,7 @@ private:
     // Steps whose subsystems are not part of the program yet; each does nothing for now.
     void RegisterStreamClasses() {}   // "ogg" streams through the plug-in's stream class
     void CreateScriptEnvironment() {} // the script host with its constants and functions
-    void LoadConfigAndSoundLists() {} // the config index, the music and effect lists
+    void LoadSoundLists() {}          // the music and effect lists of the config index
     void InitScenario() {}            // the scenario script and its "OnScenarioInit"
     void StepMusic() {}               // the music player's fades, once a frame
     void CollectScriptGarbage() {}    // the script host's light collection step

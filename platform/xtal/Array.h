@@ -17,6 +17,9 @@ public:
     // Index from the front, or from the back when negative; false when outside.
     bool normalize(std::int32_t i, std::size_t& out) const;
 
+    void trace(Tracer& t) override {
+        for (const Value& v : items_) t(v);
+    }
     void clearRefs() override { items_.clear(); }
 
 private:

@@ -53,6 +53,9 @@ enum class NodeKind : std::uint8_t {
     Throw,  // kids: value
     Try,    // kids: body, catch body (may be null), finally body (may be null); name: catch var
     Yield,  // kids: value (may be null)
+    Multi,  // op Colon (define) or Assign; ival targets, then kids: targets..., values...
+    Each,   // kids: iterable, body; params: the block's parameter names
+    Local,  // statements that share the enclosing scope: kids
 };
 
 struct Node;
@@ -83,6 +86,7 @@ struct Node {
     bool isMethod = false;
     bool isFiber = false;
     bool isSingleton = false;
+    bool isVariadic = false; // a function whose last parameter is `...`
     std::vector<NodePtr> kids;
     std::vector<std::string> argNames; // per argument of a call; empty for positional
     std::vector<Param> params;

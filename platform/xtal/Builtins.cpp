@@ -3,6 +3,7 @@
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Environment.h"
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Fiber.h"
 #include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
 
@@ -87,6 +88,44 @@ Value stringToI(VM&, const Value& self, const Value*, int, void*) {
 Value stringToF(VM&, const Value& self, const Value*, int, void*) {
     return Value::real(std::strtof(selfString(self).c_str(), nullptr));
 }
+Value stringCat(VM& vm, const Value& self, const Value* args, int, void*) {
+    std::string s = selfString(self) + vm.toString(args[0]);
+    if (s.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+    return vm.env().makeString(s);
+}
+Value stringEmpty(VM&, const Value& self, const Value*, int, void*) {
+    return Value::boolean(selfString(self).empty());
+}
+// The pieces between the separators (a Shift-JIS pair is never split); empty pieces count.
+Value stringSplit(VM& vm, const Value& self, const Value* args, int, void*) {
+    const std::string& s = selfString(self);
+    if (!args[0].isString()) raise(err::ArgumentType, "引数1が文字列ではない");
+    const std::string& sep = args[0].as<String>()->str();
+    std::vector<Value> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        if (!sep.empty() && s.compare(i, sep.size(), sep) == 0) {
+            parts.push_back(vm.env().makeString(std::string_view(s).substr(start, i - start)));
+            i += sep.size();
+            start = i;
+            continue;
+        }
+        i += isLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    }
+    parts.push_back(vm.env().makeString(std::string_view(s).substr(start)));
+    return Value::object(vm.env().heap().make<Array>(std::move(parts)));
+}
+// The characters, each a string (a Shift-JIS pair is one character).
+Value stringEach(VM& vm, const Value& self, const Value*, int, void*) {
+    const std::string& s = selfString(self);
+    std::vector<Value> chars;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = isLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+        chars.push_back(vm.env().makeString(std::string_view(s).substr(i, n)));
+        i += n;
+    }
+    return Value::object(vm.env().heap().make<Array>(std::move(chars)));
+}
 Value stringToS(VM&, const Value& self, const Value*, int, void*) {
     selfString(self);
     return self;
@@ -169,6 +208,33 @@ Value arrayJoin(VM& vm, const Value& self, const Value* args, int argc, void*) {
     }
     return vm.env().makeString(s);
 }
+Value iterableSelf(VM&, const Value& self, const Value*, int, void*) {
+    return self;
+}
+Value arraySlice(VM& vm, const Value& self, const Value* args, int argc, void*) {
+    auto& items = selfArray(self)->items();
+    auto n = static_cast<std::int64_t>(items.size());
+    std::int64_t from = intArg(args, 0);
+    if (from < 0) from += n;
+    std::int64_t count = argc > 1 ? intArg(args, 1) : n - from;
+    if (from < 0 || from > n || count < 0 || from + count > n)
+        raise(err::Index, "配列の範囲外(" + std::to_string(from) + ", " + std::to_string(count) + ")");
+    std::vector<Value> part(items.begin() + from, items.begin() + from + count);
+    return Value::object(vm.env().heap().make<Array>(std::move(part)));
+}
+Value arrayResize(VM&, const Value& self, const Value* args, int, void*) {
+    std::int32_t n = intArg(args, 0);
+    if (n < 0 || n > (1 << 20)) raise(err::ArgumentType, "配列の大きさが不正");
+    selfArray(self)->items().resize(static_cast<std::size_t>(n));
+    return self;
+}
+Value arrayIndexOf(VM&, const Value& self, const Value* args, int, void*) {
+    auto& items = selfArray(self)->items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].equals(args[0])) return Value::integer(static_cast<std::int32_t>(i));
+    return Value::integer(-1);
+}
+
 Value arrayConstruct(VM& vm, const Value&, const Value* args, int argc, void*) {
     std::vector<Value> items;
     if (argc > 0) {
@@ -214,8 +280,29 @@ Value mapValues(VM& vm, const Value& self, const Value*, int, void*) {
     for (const auto& e : selfMap(self)->entries()) items.push_back(e.second);
     return Value::object(vm.env().heap().make<Array>(std::move(items)));
 }
+Value mapClone(VM& vm, const Value& self, const Value*, int, void*) {
+    Value copy = Value::object(vm.env().heap().make<Map>());
+    for (const auto& e : selfMap(self)->entries()) copy.as<Map>()->set(e.first, e.second);
+    return copy;
+}
+
 Value mapConstruct(VM& vm, const Value&, const Value*, int, void*) {
     return Value::object(vm.env().heap().make<Map>());
+}
+
+Fiber* selfFiber(const Value& self) {
+    if (!self.is(ObjType::Fiber)) raise(err::ArgumentType, "thisがファイバーではない");
+    return self.as<Fiber>();
+}
+Value fiberIsAlive(VM&, const Value& self, const Value*, int, void*) {
+    return Value::boolean(selfFiber(self)->alive());
+}
+// Makes the fiber start over from its beginning at its next call.
+Value fiberReset(VM&, const Value& self, const Value*, int, void*) {
+    Fiber* fb = selfFiber(self);
+    if (fb->state == Fiber::State::Running) raise(err::Yield, "実行中のファイバーは戻せない");
+    fb->reset();
+    return self;
 }
 
 Exception* selfException(const Value& self) {
@@ -385,6 +472,10 @@ void installBuiltins(Environment& env) {
     def(env.classString, "to_i", stringToI, 0, 0);
     def(env.classString, "to_f", stringToF, 0, 0);
     def(env.classString, "to_s", stringToS, 0, 0);
+    def(env.classString, "cat", stringCat, 1, 1);
+    def(env.classString, "empty", stringEmpty, 0, 0);
+    def(env.classString, "split", stringSplit, 1, 1);
+    def(env.classString, "each", stringEach, 0, 0);
 
     def(env.classArray, "size", arraySize, 0, 0);
     def(env.classArray, "length", arraySize, 0, 0);
@@ -401,6 +492,10 @@ void installBuiltins(Environment& env) {
     def(env.classArray, "clone", arrayClone, 0, 0);
     def(env.classArray, "reverse", arrayReverse, 0, 0);
     def(env.classArray, "join", arrayJoin, 0, 1);
+    def(env.classArray, "each", iterableSelf, 0, 0);
+    def(env.classArray, "slice", arraySlice, 1, 2);
+    def(env.classArray, "resize", arrayResize, 1, 1);
+    def(env.classArray, "index_of", arrayIndexOf, 1, 1);
     env.classArray.as<Class>()->constructor = env.makeNative("Array", arrayConstruct, 0, 1);
 
     def(env.classMap, "size", mapSize, 0, 0);
@@ -413,7 +508,16 @@ void installBuiltins(Environment& env) {
     def(env.classMap, "clear", mapClear, 0, 0);
     def(env.classMap, "keys", mapKeys, 0, 0);
     def(env.classMap, "values", mapValues, 0, 0);
+    def(env.classMap, "each", iterableSelf, 0, 0);
+    def(env.classMap, "each_key", mapKeys, 0, 0);
+    def(env.classMap, "each_value", mapValues, 0, 0);
+    def(env.classMap, "insert", mapSetAt, 2, 2);
+    def(env.classMap, "clone", mapClone, 0, 0);
     env.classMap.as<Class>()->constructor = env.makeNative("Map", mapConstruct, 0, 0);
+
+    def(env.classFiber, "is_alive", fiberIsAlive, 0, 0);
+    def(env.classFiber, "each", iterableSelf, 0, 0);
+    def(env.classFiber, "reset", fiberReset, 0, 0);
 
     def(env.classException, "code", exceptionCode, 0, 0);
     def(env.classException, "message", exceptionMessage, 0, 0);

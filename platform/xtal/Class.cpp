@@ -13,6 +13,7 @@ bool contains(const std::vector<Value>& list, const Class* c) {
 } // namespace
 
 bool Class::inherit(const Value& base) {
+    ++epoch;
     Class* b = base.as<Class>();
     std::vector<Value> added;
     if (b != this && !contains(ancestors_, b)) added.push_back(base);
@@ -49,6 +50,7 @@ const Value* Class::find(Symbol s) const {
 // A name the bases already have names the same variable.
 void Class::addIVar(Symbol s) {
     if (!ivars_.count(s)) ivars_.emplace(s, static_cast<int>(ivarCount_++));
+    ++epoch;
 }
 
 int Class::ivarSlot(Symbol s) const {
@@ -56,7 +58,17 @@ int Class::ivarSlot(Symbol s) const {
     return it == ivars_.end() ? -1 : it->second;
 }
 
+void Class::trace(Tracer& t) {
+    for (const Value& v : bases_) t(v);
+    for (const Value& v : ancestors_) t(v);
+    for (const Value& v : initOrder_) t(v);
+    for (const auto& m : members_) t(m.second);
+    t(initializer);
+    t(constructor);
+}
+
 void Class::clearRefs() {
+    ++epoch;
     bases_.clear();
     ancestors_.clear();
     initOrder_.clear();
@@ -65,8 +77,13 @@ void Class::clearRefs() {
     constructor = Value();
 }
 
-Instance::Instance(Value cls) : Object(ObjType::Instance), cls_(std::move(cls)) {
+Instance::Instance(ObjType type, Value cls) : Object(type), cls_(std::move(cls)) {
     ivars_.resize(cls_.as<Class>()->ivarCount());
+}
+
+void Instance::trace(Tracer& t) {
+    t(cls_);
+    for (const Value& v : ivars_) t(v);
 }
 
 void Instance::clearRefs() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/xtal/Code.h"
+#include "platform/xtal/Native.h"
 #include "platform/xtal/Value.h"
 
 #include <string>
@@ -30,7 +31,15 @@ public:
     const std::vector<Value>& initOrder() const { return initOrder_; }
     bool derivesFrom(const Class* c) const;
 
-    void define(Symbol s, Value v) { members_[s] = std::move(v); }
+    void define(Symbol s, Value v) {
+        members_[s] = std::move(v);
+        ++epoch;
+    }
+    ~Class() override { ++epoch; }
+
+    // Changes whenever any class's members or bases change, or a class goes: member look-ups
+    // cached under an older value are stale.
+    static inline thread_local std::uint64_t epoch = 1;
     // Own members first, then the bases' in order.
     const Value* find(Symbol s) const;
     const std::unordered_map<Symbol, Value>& members() const { return members_; }
@@ -43,7 +52,20 @@ public:
     Value initializer;
     // A native function that makes the instances (set by the embedding), else null.
     Value constructor;
+    // A native class: its place in the environment's class table (native references carry
+    // it), how its script-made objects are made and ended. -1 for a script class.
+    std::int32_t tableIndex = -1;
+    // Bind slots: functions that define the class's members, each run once, in order, when a
+    // member look-up on the class first finds nothing (Environment::addBinder).
+    static constexpr int BindSlots = 3;
+    NativeBinder binders[BindSlots] = {};
+    void* binderData[BindSlots] = {};
+    std::uint8_t bindsRun = 0;
+    NativeNew nativeNew = nullptr;
+    NativeDelete nativeDelete = nullptr;
+    void* nativeData = nullptr;
 
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
 private:
@@ -58,9 +80,11 @@ private:
 
 class Instance : public Object {
 public:
-    explicit Instance(Value cls);
+    explicit Instance(Value cls) : Instance(ObjType::Instance, std::move(cls)) {}
+    Instance(ObjType type, Value cls);
     Class* cls() const { return cls_.as<Class>(); }
     std::vector<Value>& ivars() { return ivars_; }
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
 private:

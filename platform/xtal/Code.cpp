@@ -22,6 +22,12 @@ void Code::define(Symbol s, Value v) {
     slots_.push_back(std::move(v));
 }
 
+void Code::trace(Tracer& t) {
+    for (const Value& v : slots_) t(v);
+    for (const auto& p : protos_)
+        for (const Value& v : p->consts) t(v);
+}
+
 void Code::clearRefs() {
     slots_.clear();
     index_.clear();

@@ -109,7 +109,9 @@ using Symbol = std::uint32_t;
     X(Try) /* b: catch target */                                                                   \
     X(EndTry)                                                                                      \
     X(Throw)                                                                                       \
-    X(Yield)
+    X(Yield)                                                                                       \
+    X(IterStart) /* the iterable on the stack becomes an iterator */                               \
+    X(IterNext)  /* a: value count, b: end target; pops the iterator, pushes its next values */
 
 enum class Op : std::uint8_t {
 #define XTAL_OP_ENUM(name) name,
@@ -130,6 +132,14 @@ struct Capture {
     std::uint32_t index;
 };
 
+// A member look-up remembered by an instruction: the class it was made on and what it found.
+struct MemberCache {
+    const void* cls = nullptr;
+    const Value* member = nullptr; // a member look-up's find
+    int slot = -1;                 // an instance variable's slot
+    std::uint64_t epoch = 0;
+};
+
 struct Proto {
     std::string name;
     std::vector<Instr> code;
@@ -142,6 +152,8 @@ struct Proto {
     std::uint16_t paramCount = 0;
     bool isMethod = false;
     bool isFiber = false;
+    bool variadic = false; // surplus arguments go, as an Array, to the slot after the parameters
+    std::vector<MemberCache> memberCaches; // numbered by the cache field of method calls
 };
 
 class Code : public Object {
@@ -158,6 +170,7 @@ public:
     Value& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
     void define(Symbol s, Value v);
 
+    void trace(Tracer& t) override;
     void clearRefs() override;
 
 private:

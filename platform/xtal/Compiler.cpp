@@ -127,6 +127,8 @@ int stackEffect(Op op, int a) {
     case Op::NewArray:
     case Op::NewClass:
         return 1 - a;
+    case Op::IterNext: // when it goes on; at its end it only pops the iterator
+        return a - 1;
     case Op::NewMap:
         return 1 - 2 * a;
     case Op::Add:
@@ -438,6 +440,12 @@ void Compiler::statement(const Node& n) {
         emit(Op::Yield);
         emit(Op::Pop);
         break;
+    case NodeKind::Multi:
+        multi(n);
+        break;
+    case NodeKind::Each:
+        each(n);
+        break;
     default:
         fail(n, "文ではない");
     }
@@ -699,6 +707,62 @@ void Compiler::incDec(const Node& n) {
     }
 }
 
+void Compiler::multi(const Node& n) {
+    auto targets = static_cast<std::size_t>(n.ival);
+    std::size_t values = n.kids.size() - targets;
+    for (std::size_t i = 0; i < values; ++i) {
+        expression(*n.kids[targets + i]);
+        if (i >= targets) emit(Op::Pop);
+    }
+    for (std::size_t i = values; i < targets; ++i) emit(Op::PushUndefined);
+    line_ = n.line;
+    bool topLevel = fs_->top && fs_->scope == 0;
+    // The values lie on the stack in order: the last target takes the top.
+    for (std::size_t i = targets; i-- > 0;) {
+        const Node& t = *n.kids[i];
+        if (n.op == Tok::Colon) {
+            if (topLevel)
+                emit(Op::DefineTop, static_cast<std::int32_t>(intern_(t.name)));
+            else
+                emitStoreLocal(declareLocal(t.name), true);
+        } else if (t.kind == NodeKind::Name || t.kind == NodeKind::IVar) {
+            accessName(t, true);
+        } else {
+            fail(t, "複数の代入では名前にしか代入できない");
+        }
+    }
+}
+
+// The block statement: an iterator over the value, then one round of the body per value.
+void Compiler::each(const Node& n) {
+    if (n.params.size() > 0xFF) fail(n, "ブロックの引数が多すぎる");
+    beginScope();
+    expression(*n.kids[0]);
+    line_ = n.line;
+    emit(Op::IterStart);
+    int iter = declareLocal(" each");
+    emitStoreLocal(iter, true);
+    std::size_t top = here();
+    emitLoadLocal(iter);
+    auto count = static_cast<std::uint16_t>(n.params.size());
+    std::size_t next = emit(Op::IterNext, 0, count);
+    fs_->loops.push_back({{}, {}, fs_->tries.size()});
+    beginScope();
+    std::vector<int> ids;
+    for (const Param& p : n.params) ids.push_back(declareLocal(p.name));
+    for (std::size_t i = ids.size(); i-- > 0;) emitStoreLocal(ids[i], true);
+    statement(*n.kids[1]);
+    endScope();
+    patch(emit(Op::Jump), top);
+    std::size_t end = here();
+    patch(next, end);
+    auto lp = std::move(fs_->loops.back());
+    fs_->loops.pop_back();
+    for (std::size_t j : lp.breaks) patch(j, end);
+    for (std::size_t j : lp.continues) patch(j, top);
+    endScope();
+}
+
 void Compiler::loop(const Node& n) {
     beginScope();
     bool isFor = n.kind == NodeKind::For;
@@ -909,6 +973,13 @@ std::uint32_t Compiler::function(const Node& n, const std::string& name, bool as
         fs.locals[static_cast<std::size_t>(id)].defs.push_back(at);
     }
     fs.proto->paramCount = static_cast<std::uint16_t>(n.params.size());
+    if (n.isVariadic) {
+        // The surplus arguments, as an Array in the slot after the parameters.
+        int id = declareLocal(" ...");
+        std::size_t at = emit(Op::Nop, fs.locals[static_cast<std::size_t>(id)].slot);
+        fs.locals[static_cast<std::size_t>(id)].defs.push_back(at);
+        fs.proto->variadic = true;
+    }
     for (std::size_t i = 0; i < n.params.size(); ++i) {
         const Param& p = n.params[i];
         if (!p.defaultValue) continue;
@@ -1097,6 +1168,14 @@ void Compiler::expression(const Node& n) {
         expression(*n.kids[1]);
         line_ = n.line;
         emit(Op::Index);
+        break;
+    case NodeKind::Yield: // the value the fiber is resumed with
+        if (n.kids[0])
+            expression(*n.kids[0]);
+        else
+            emit(Op::PushUndefined);
+        line_ = n.line;
+        emit(Op::Yield);
         break;
     default:
         fail(n, "式ではない");

@@ -62,6 +62,8 @@ private:
     void assign(const Node& n);
     void incDec(const Node& n);
     void loop(const Node& n);
+    void multi(const Node& n);
+    void each(const Node& n);
     void tryStatement(const Node& n);
     void leaveTries(std::size_t depth);
     void expression(const Node& n);

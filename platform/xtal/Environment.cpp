@@ -5,6 +5,8 @@
 #include "platform/xtal/Parser.h"
 #include "platform/xtal/String.h"
 
+#include <climits>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -35,9 +37,11 @@ Environment::Environment() {
     classCode = kind("Code");
     classException = kind("Exception");
     classNative = kind("NativeRef");
+    classFiber = makeClass("Fiber");
+    classFiber.as<Class>()->inherit(classFunction);
     for (const Value* c : {&classObject, &classNull, &classUndefined, &classBool, &classInt,
                            &classFloat, &classString, &classArray, &classMap, &classFunction,
-                           &classClass, &classCode, &classException})
+                           &classClass, &classCode, &classException, &classFiber})
         defineGlobal(c->as<Class>()->name(), *c);
     defineGlobal("lib", library_);
     installBuiltins(*this);
@@ -56,6 +60,10 @@ Symbol Environment::intern(std::string_view name) {
     names_.emplace_back(name);
     symbols_.emplace(std::string(name), s);
     return s;
+}
+
+Value Environment::adoptString(std::string s) {
+    return Value::object(heap_.make<String>(std::move(s)));
 }
 
 Value Environment::makeString(std::string_view s) {
@@ -107,8 +115,172 @@ const Value* Environment::findGlobal(Symbol s) const {
     return library_.as<Class>()->find(s);
 }
 
+namespace {
+
+Value constructNative(VM& vm, const Value& self, const Value*, int, void*) {
+    Class* c = self.as<Class>();
+    void* object = c->nativeNew ? c->nativeNew(c->nativeData) : nullptr;
+    if (!object) raise(err::NativeFailed, c->name() + " を作れなかった");
+    return Value::object(
+        vm.env().heap().make<NativeObject>(self, object, c->nativeDelete, c->nativeData));
+}
+
+} // namespace
+
+Value Environment::defineNativeClass(std::string_view qualifiedName, const Value& base,
+                                     NativeNew newObject, NativeDelete deleteObject, void* data) {
+    Value cls = makeClass(std::string(qualifiedName));
+    Class* c = cls.as<Class>();
+    c->inherit(base.is(ObjType::Class) ? base : classObject);
+    c->tableIndex = static_cast<std::int32_t>(classTable_.size());
+    c->nativeNew = newObject;
+    c->nativeDelete = deleteObject;
+    c->nativeData = data;
+    c->constructor = makeNative(std::string(qualifiedName), constructNative, 0, 0);
+    classTable_.push_back(cls);
+    return cls;
+}
+
+bool Environment::addBinder(const Value& cls, NativeBinder bind, void* data) {
+    if (!cls.is(ObjType::Class) || !bind) return false;
+    Class* c = cls.as<Class>();
+    for (int i = 0; i < Class::BindSlots; ++i) {
+        if (!c->binders[i]) {
+            c->binders[i] = bind;
+            c->binderData[i] = data;
+            return true;
+        }
+    }
+    return false;
+}
+
+const Value& Environment::classAt(std::uint32_t index) const {
+    static const Value none;
+    return index < classTable_.size() ? classTable_[index] : none;
+}
+
+Value Environment::makeMethod(std::string name, NativeFn fn, const Value& thisClass,
+                              std::vector<NativeParam> params, void* data) {
+    int required = 0;
+    while (required < static_cast<int>(params.size()) &&
+           !params[static_cast<std::size_t>(required)].hasDefault)
+        ++required;
+    Value f = makeNative(std::move(name), fn, required, static_cast<int>(params.size()), data);
+    auto* nf = f.as<NativeFunction>();
+    nf->declared = true;
+    nf->thisClass = thisClass;
+    nf->params = std::move(params);
+    return f;
+}
+
+void Environment::defineMethod(const Value& cls, std::string_view name, NativeFn fn,
+                               std::vector<NativeParam> params, void* data) {
+    cls.as<Class>()->define(intern(name),
+                            makeMethod(std::string(name), fn, cls, std::move(params), data));
+}
+
+NativeParam Environment::param(std::string_view name, const Value& cls) {
+    NativeParam p;
+    p.name = intern(name);
+    p.cls = cls;
+    return p;
+}
+
+NativeParam Environment::param(std::string_view name, const Value& cls, Value defaultValue) {
+    NativeParam p = param(name, cls);
+    p.hasDefault = true;
+    p.defaultValue = std::move(defaultValue);
+    return p;
+}
+
+Value Environment::nativeRef(void* object, const Value& cls) const {
+    std::int32_t index = cls.is(ObjType::Class) ? cls.as<Class>()->tableIndex : -1;
+    return Value::nativeRef(object, index < 0 ? 0 : static_cast<std::uint32_t>(index));
+}
+
+Value Environment::weakRef(void* object, const Value& cls, const Liveness& liveness) {
+    return Value::object(heap_.make<WeakNativeRef>(cls.is(ObjType::Class) ? cls : classNative,
+                                                   object, liveness.token()));
+}
+
+void* Environment::nativeObject(const Value& v) const {
+    void* p = nullptr;
+    if (v.isNativeRef())
+        p = v.nativePointer();
+    else if (v.is(ObjType::Native))
+        p = v.as<NativeObject>()->object();
+    else if (v.is(ObjType::WeakRef))
+        p = v.as<WeakNativeRef>()->object();
+    if (!p) raise(err::NativeGone, "ネイティブオブジェクトがない(既に消えた)");
+    return p;
+}
+
+Value Environment::member(const Value& obj, std::string_view name) {
+    if (!obj.isObject()) return Value::undefined();
+    const Value* m = vm_->findMember(obj, intern(name));
+    return m ? *m : Value::undefined();
+}
+
+Value Environment::callback(const Value& fn, std::string_view name, const Value* args,
+                            int argc) {
+    if (fn.isUndefined() || fn.isNull()) return Value::undefined();
+    Value result;
+    if (call(fn, args, argc, &result)) return result;
+    if (sink_) sink_(std::string(name) + ": " + exceptionText());
+    return Value::undefined();
+}
+
+std::int32_t Environment::toInt(const Value& v) {
+    if (v.isInt()) return v.asInt();
+    if (v.isFloat()) {
+        float f = v.asFloat();
+        return f >= 2147483647.0f    ? INT32_MAX
+               : f <= -2147483648.0f ? INT32_MIN
+               : f == f              ? static_cast<std::int32_t>(f)
+                                     : 0;
+    }
+    return 0;
+}
+
+float Environment::toFloat(const Value& v) {
+    return v.isNumber() ? v.toFloat() : 0.0f;
+}
+
+std::string Environment::bytes(const Value& v) {
+    return v.isString() ? v.as<String>()->str() : std::string();
+}
+
+void Environment::collect() {
+    if (vm_->running()) {
+        collectPending_ = true;
+        return;
+    }
+    collectPending_ = false;
+    heap_.collect();
+}
+
+void Environment::collectStep() {
+    if (heap_.collectionDue()) collect();
+}
+
 bool Environment::call(const Value& fn, const Value* args, int argc, Value* result) {
     exception_ = Value();
+    if (fn.isUndefined()) { // a callback the script does not define
+        if (result) *result = Value::undefined();
+        return true;
+    }
+    struct AfterCall {
+        Environment& env;
+        ~AfterCall() {
+            if (!env.vm_->running() && (env.collectPending_ || env.heap_.collectionDue())) {
+                try {
+                    env.collect();
+                } catch (const std::bad_alloc&) {
+                    // Left for the next collection.
+                }
+            }
+        }
+    } after{*this};
     try {
         Value r = vm_->call(fn, Value(), args, argc);
         if (result) *result = std::move(r);
@@ -160,9 +332,11 @@ Class* Environment::kindClass(const Value& v) const {
     case KindString:
         c = &classString;
         break;
-    case KindNativeRef:
-        c = &classNative;
+    case KindNativeRef: {
+        const Value& t = classAt(v.nativeClassIndex());
+        c = t.isNull() ? &classNative : &t;
         break;
+    }
     default:
         switch (v.asObject()->type()) {
         case ObjType::Array:
@@ -182,10 +356,16 @@ Class* Environment::kindClass(const Value& v) const {
             c = &classCode;
             break;
         case ObjType::Exception:
-            c = &classException;
+            return v.as<Exception>()->cls();
+        case ObjType::Fiber:
+            c = &classFiber;
             break;
         case ObjType::Instance:
             return v.as<Instance>()->cls();
+        case ObjType::Native:
+            return v.as<NativeObject>()->cls().as<Class>();
+        case ObjType::WeakRef:
+            return v.as<WeakNativeRef>()->cls().as<Class>();
         default:
             c = &classObject;
             break;

@@ -1,6 +1,7 @@
 // Script errors: their codes, the exception object scripts catch, and the native carriers.
 #pragma once
 
+#include "platform/xtal/Class.h"
 #include "platform/xtal/Value.h"
 
 #include <string>
@@ -24,15 +25,19 @@ constexpr const char* Overflow = "XRE1011";         // an integer result that do
 constexpr const char* InstanceVariable = "XRE1012"; // an instance variable outside an instance
 constexpr const char* Yield = "XRE1013";            // yield outside a fiber
 constexpr const char* StepLimit = "XRE1014";        // the host's step budget ran out
+constexpr const char* NativeGone = "XRE1015";       // a native reference to no object, or stale
+constexpr const char* NativeFailed = "XRE1016";     // a native member threw
 constexpr const char* User = "XRE1000";             // made by a script with Exception(message)
 // Compile error code.
 constexpr const char* Syntax = "XCE1001";
 } // namespace err
 
-class Exception : public Object {
+// An exception object: an instance of Exception or of a script class derived from it.
+class Exception : public Instance {
 public:
-    Exception(std::string code, std::string message)
-        : Object(ObjType::Exception), code(std::move(code)), message(std::move(message)) {}
+    Exception(Value cls, std::string code, std::string message)
+        : Instance(ObjType::Exception, std::move(cls)), code(std::move(code)),
+          message(std::move(message)) {}
 
     std::string code;
     std::string message;

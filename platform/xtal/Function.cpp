@@ -2,6 +2,12 @@
 
 namespace xtal {
 
+void Closure::trace(Tracer& t) {
+    t(code);
+    for (const Value& c : cells) t(c);
+    t(self);
+}
+
 void Closure::clearRefs() {
     code = Value();
     cells.clear();

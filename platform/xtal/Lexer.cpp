@@ -21,7 +21,8 @@ const Keyword keywords[] = {
     {"try", Tok::KwTry},     {"catch", Tok::KwCatch},         {"finally", Tok::KwFinally},
     {"throw", Tok::KwThrow}, {"yield", Tok::KwYield},         {"this", Tok::KwThis},
     {"null", Tok::KwNull},   {"undefined", Tok::KwUndefined}, {"true", Tok::KwTrue},
-    {"false", Tok::KwFalse},
+    {"false", Tok::KwFalse}, {"switch", Tok::KwSwitch},   {"case", Tok::KwCase},
+    {"default", Tok::KwDefault},
 };
 
 bool isIdentStart(unsigned char c) {
@@ -326,6 +327,7 @@ Token Lexer::scan() {
         {"===", Tok::Same},
         {"!==", Tok::NotSame},
         {">>>", Tok::Ushr},
+        {"...", Tok::Ellipsis},
         {"<<=", Tok::ShlAssign},
         {">>=", Tok::ShrAssign},
         {"::", Tok::ColonColon},
@@ -360,6 +362,7 @@ Token Lexer::scan() {
         {".", Tok::Dot},
         {"?", Tok::Question},
         {"@", Tok::At},
+        {"#", Tok::Hash},
         {"=", Tok::Assign},
         {"+", Tok::Plus},
         {"-", Tok::Minus},

@@ -37,6 +37,9 @@ enum class Tok : std::uint8_t {
     KwUndefined,
     KwTrue,
     KwFalse,
+    KwSwitch,
+    KwCase,
+    KwDefault,
     // punctuation
     LParen,
     RParen,
@@ -89,6 +92,8 @@ enum class Tok : std::uint8_t {
     UshrAssign,
     Inc,
     Dec,
+    Hash,
+    Ellipsis,
 };
 
 struct Token {

@@ -131,6 +131,8 @@ NodePtr Parser::statement() {
         return block();
     case Tok::KwIf:
         return ifStatement();
+    case Tok::KwSwitch:
+        return switchStatement();
     case Tok::KwWhile: {
         shift();
         s = node(NodeKind::While, at);
@@ -228,6 +230,8 @@ NodePtr Parser::simpleStatement() {
         return s;
     }
     auto e = expression();
+    if (tok_.type == Tok::Comma) return multiStatement(std::move(e));
+    if (tok_.type == Tok::LBrace) return eachStatement(std::move(e), at);
     if (isAssignOp(tok_.type)) {
         Token opTok = tok_;
         if (!isTarget(*e)) fail(opTok, "代入できない式");
@@ -249,6 +253,114 @@ NodePtr Parser::simpleStatement() {
     auto s = node(NodeKind::ExprStmt, at);
     add(*s, std::move(e));
     return s;
+}
+
+// `a, b: x, y;` and `a, b = x, y;`: every value is taken before any target is set.
+NodePtr Parser::multiStatement(NodePtr first) {
+    auto m = node(NodeKind::Multi, tok_);
+    std::vector<NodePtr> targets;
+    targets.push_back(std::move(first));
+    while (accept(Tok::Comma)) targets.push_back(expression());
+    Token opTok = tok_;
+    if (opTok.type != Tok::Colon && opTok.type != Tok::Assign) unexpected();
+    for (const auto& t : targets) {
+        if (opTok.type == Tok::Colon ? t->kind != NodeKind::Name : !isTarget(*t))
+            fail(opTok, opTok.type == Tok::Colon ? "定義できない名前" : "代入できない式");
+    }
+    shift();
+    m->op = opTok.type;
+    m->ival = static_cast<std::int32_t>(targets.size());
+    for (auto& t : targets) add(*m, std::move(t));
+    do {
+        add(*m, expression());
+    } while (accept(Tok::Comma));
+    return m;
+}
+
+// `iterable{ |a, b| statements }`: runs the statements for each value the iterable gives.
+NodePtr Parser::eachStatement(NodePtr iterable, const Token& at) {
+    Depth d(*this);
+    auto s = node(NodeKind::Each, at);
+    add(*s, std::move(iterable));
+    expect(Tok::LBrace);
+    if (!accept(Tok::OrOr) && accept(Tok::Pipe)) {
+        while (tok_.type != Tok::Pipe) {
+            if (tok_.type != Tok::Ident) fail(tok_, "ブロックの引数名がない");
+            Param p;
+            p.name = tok_.text;
+            shift();
+            s->params.push_back(std::move(p));
+            if (!accept(Tok::Comma)) break;
+        }
+        expect(Tok::Pipe);
+    }
+    auto b = node(NodeKind::Block, at);
+    while (tok_.type != Tok::RBrace) {
+        if (tok_.type == Tok::End) expect(Tok::RBrace);
+        add(*b, statement());
+    }
+    shift();
+    add(*s, std::move(b));
+    return s;
+}
+
+// `switch(x){ case(a, b){ ... } default{ ... } }`: the first case holding a value equal to x
+// runs; none falls through.
+NodePtr Parser::switchStatement() {
+    Token at = tok_;
+    shift();
+    auto blk = node(NodeKind::Block, at);
+    auto def = node(NodeKind::Define, at);
+    def->name = " switch";
+    expect(Tok::LParen);
+    add(*def, expression());
+    expect(Tok::RParen);
+    add(*blk, std::move(def));
+    expect(Tok::LBrace);
+    std::vector<std::pair<NodePtr, NodePtr>> cases;
+    NodePtr otherwise;
+    while (!accept(Tok::RBrace)) {
+        if (tok_.type == Tok::End) expect(Tok::RBrace);
+        if (tok_.type == Tok::KwDefault) {
+            if (otherwise) fail(tok_, "defaultが二つある");
+            shift();
+            otherwise = block();
+            continue;
+        }
+        Token ct = tok_;
+        expect(Tok::KwCase);
+        expect(Tok::LParen);
+        NodePtr cond;
+        do {
+            auto eq = node(NodeKind::Binary, ct);
+            eq->op = Tok::Eq;
+            auto subject = node(NodeKind::Name, ct);
+            subject->name = " switch";
+            add(*eq, std::move(subject));
+            add(*eq, expression());
+            if (cond) {
+                auto either = node(NodeKind::Or, ct);
+                add(*either, std::move(cond));
+                add(*either, std::move(eq));
+                cond = std::move(either);
+            } else {
+                cond = std::move(eq);
+            }
+        } while (accept(Tok::Comma));
+        expect(Tok::RParen);
+        cases.emplace_back(std::move(cond), block());
+    }
+    NodePtr chain = std::move(otherwise);
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) {
+        auto ifn = node(NodeKind::If, at);
+        ifn->line = it->first->line;
+        add(*ifn, std::move(it->first));
+        add(*ifn, std::move(it->second));
+        add(*ifn, std::move(chain));
+        chain = std::move(ifn);
+    }
+    if (chain) add(*blk, std::move(chain));
+    return blk;
 }
 
 NodePtr Parser::ifStatement() {
@@ -513,6 +625,20 @@ NodePtr Parser::primary() {
     case Tok::KwSingleton:
         shift();
         return classBody(at);
+    case Tok::Ellipsis: // the surplus arguments of a variadic function
+        shift();
+        n = node(NodeKind::Name, at);
+        n->name = " ...";
+        return n;
+    case Tok::KwYield:
+        shift();
+        n = node(NodeKind::Yield, at);
+        if (tok_.type != Tok::Semicolon && tok_.type != Tok::RParen && tok_.type != Tok::RBrace &&
+            tok_.type != Tok::RBracket && tok_.type != Tok::Comma && tok_.type != Tok::End)
+            add(*n, expression());
+        else
+            add(*n, nullptr);
+        return n;
     default:
         unexpected();
     }
@@ -563,6 +689,10 @@ NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool need
         shift();
         bool defaults = false;
         while (tok_.type != Tok::RParen) {
+            if (accept(Tok::Ellipsis)) { // the rest of the arguments, as `...`
+                f->isVariadic = true;
+                break;
+            }
             if (tok_.type != Tok::Ident) fail(tok_, "引数名がない");
             Param p;
             p.name = tok_.text;
@@ -585,6 +715,48 @@ NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool need
     return f;
 }
 
+// `name()` answering the instance variable `_name`, and `set_name(value)` setting it.
+void Parser::addAccessors(Node& cls, const std::string& ivar, const Token& at) {
+    std::string name = ivar.substr(1);
+    if (name.empty()) fail(at, "アクセサの名前がない");
+    auto var = [&] {
+        auto v = node(NodeKind::IVar, at);
+        v->name = ivar;
+        return v;
+    };
+    auto method = [&](NodePtr stmt, const char* param) {
+        auto f = node(NodeKind::Fun, at);
+        f->isMethod = true;
+        if (param) f->params.push_back(Param{param, nullptr});
+        auto b = node(NodeKind::Block, at);
+        add(*b, std::move(stmt));
+        add(*f, std::move(b));
+        return f;
+    };
+    auto ret = node(NodeKind::Return, at);
+    add(*ret, var());
+    ClassMember getter;
+    getter.name = name;
+    getter.line = at.line;
+    getter.column = at.column;
+    getter.value = method(std::move(ret), nullptr);
+    grow(cls, *getter.value);
+    cls.members.push_back(std::move(getter));
+    auto set = node(NodeKind::Assign, at);
+    set->op = Tok::Assign;
+    add(*set, var());
+    auto value = node(NodeKind::Name, at);
+    value->name = "value";
+    add(*set, std::move(value));
+    ClassMember setter;
+    setter.name = "set_" + name;
+    setter.line = at.line;
+    setter.column = at.column;
+    setter.value = method(std::move(set), "value");
+    grow(cls, *setter.value);
+    cls.members.push_back(std::move(setter));
+}
+
 // After `class` (and the name of a named definition): optional bases, then the members.
 NodePtr Parser::classBody(const Token& at) {
     Depth d(*this);
@@ -600,7 +772,13 @@ NodePtr Parser::classBody(const Token& at) {
     expect(Tok::LBrace);
     while (!accept(Tok::RBrace)) {
         if (accept(Tok::Semicolon)) continue;
-        while (tok_.type == Tok::Plus || tok_.type == Tok::Minus) shift(); // visibility marks
+        // Visibility marks: `+` and `#` give an instance variable a getter and a "set_" setter;
+        // `-` gives it none.
+        Tok mark = Tok::End;
+        while (tok_.type == Tok::Plus || tok_.type == Tok::Minus || tok_.type == Tok::Hash) {
+            mark = tok_.type;
+            shift();
+        }
         Token mt = tok_;
         ClassMember m;
         m.line = mt.line;
@@ -641,7 +819,10 @@ NodePtr Parser::classBody(const Token& at) {
             unexpected();
         }
         if (m.value) grow(*c, *m.value);
+        bool accessors = m.isIVar && (mark == Tok::Plus || mark == Tok::Hash);
+        std::string ivar = m.name;
         c->members.push_back(std::move(m));
+        if (accessors) addAccessors(*c, ivar, mt);
         accept(Tok::Semicolon);
     }
     return c;

@@ -46,6 +46,9 @@ private:
     NodePtr ifStatement();
     NodePtr forStatement();
     NodePtr tryStatement();
+    NodePtr switchStatement();
+    NodePtr multiStatement(NodePtr first);
+    NodePtr eachStatement(NodePtr iterable, const Token& at);
     NodePtr namedDefinition(NodeKind litKind);
     NodePtr expression();
     NodePtr binary(int level);
@@ -55,6 +58,7 @@ private:
     NodePtr arrayOrMap();
     NodePtr function(const Token& at, bool isMethod, bool isFiber, bool needParams);
     NodePtr classBody(const Token& at);
+    void addAccessors(Node& cls, const std::string& ivar, const Token& at);
     void arguments(Node& call);
 
     Lexer lexer_;

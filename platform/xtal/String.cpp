@@ -4,8 +4,6 @@
 
 namespace xtal {
 
-String::String(std::string s)
-    : Object(ObjType::String), s_(std::move(s)), hash_(std::hash<std::string>()(s_)) {}
 
 std::size_t characterCount(std::string_view s) {
     std::size_t n = 0;

@@ -10,13 +10,27 @@ namespace xtal {
 
 class String : public Object {
 public:
-    explicit String(std::string s);
+    explicit String(std::string s) : Object(ObjType::String), s_(std::move(s)) {}
     const std::string& str() const { return s_; }
-    std::size_t hash() const { return hash_; }
+    // Computed on first use: strings built by appending are rarely hashed.
+    std::size_t hash() const {
+        if (!hashed_) {
+            hash_ = std::hash<std::string>()(s_);
+            hashed_ = true;
+        }
+        return hash_;
+    }
+    // Appends in place. Only for a string nobody else can see (its one reference is the
+    // variable being appended to), so it still looks immutable to scripts.
+    void appendUnshared(std::string_view more) {
+        s_ += more;
+        hashed_ = false;
+    }
 
 private:
     std::string s_;
-    std::size_t hash_;
+    mutable std::size_t hash_ = 0;
+    mutable bool hashed_ = false;
 };
 
 // True when b is a Shift-JIS lead byte (its next byte belongs to the same character).

@@ -3,7 +3,9 @@
 #include "platform/xtal/Array.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Environment.h"
+#include "platform/xtal/Fiber.h"
 #include "platform/xtal/Function.h"
+#include "platform/xtal/Iterator.h"
 #include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
 
@@ -29,30 +31,22 @@ struct DepthGuard {
 };
 
 bool isCallable(const Value& v) {
-    return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction);
+    return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
 
-// Copies of a native's arguments: the VM stack may move while the native runs.
-struct ArgCopy {
-    ArgCopy(const Value* src, int n) : n(n) {
-        if (n > 8)
-            heap.assign(src, src + n);
-        else
-            for (int i = 0; i < n; ++i) local[i] = src[i];
-    }
-    const Value* data() const { return n > 8 ? heap.data() : local; }
-    int n;
-    Value local[8];
-    std::vector<Value> heap;
-};
 
 } // namespace
 
+// Both stacks take their whole room up front and never reallocate: a pointer or reference into
+// them stays valid while a nested call (a to_s, a callback) pushes frames and values. Pages
+// of the room that are never touched cost no memory.
 VM::VM(Environment& env) : env_(env) {
+    stack_.reserve(MaxStack);
     stack_.resize(256);
 }
 
 void VM::clear() {
+    endFibersFrom(0);
     frames_.clear();
     handlers_.clear();
     stack_.clear();
@@ -64,7 +58,8 @@ void VM::ensure(std::size_t n) {
     if (n > MaxStack) raise(err::StackOverflow, "スタックが足りない");
     std::size_t size = stack_.size() < 256 ? 256 : stack_.size() * 2;
     while (size < n) size *= 2;
-    stack_.resize(size);
+    if (size > MaxStack) size = MaxStack;
+    stack_.resize(size); // within the reserved room: never moves
 }
 
 std::string VM::describe(const Value& v) const {
@@ -104,12 +99,50 @@ std::string VM::describe(const Value& v) const {
         return "Code";
     case ObjType::Exception:
         return "Exception";
+    case ObjType::Fiber:
+        return "Fiber";
+    case ObjType::Native:
+    case ObjType::WeakRef:
+        return "instance of " + env_.kindClass(v)->name();
     default:
         return "Object";
     }
 }
 
-const Value* VM::findMember(const Value& obj, Symbol name) const {
+// A look-up that finds nothing runs the next bind slot not yet run of the class (then of its
+// bases, in order) and looks again, until it finds the member or every slot has run.
+const Value* VM::findMember(const Value& obj, Symbol name) {
+    for (;;) {
+        if (const Value* m = lookUp(obj, name)) return m;
+        Class* c = obj.is(ObjType::Class) ? obj.as<Class>() : env_.kindClass(obj);
+        if (!runNextBinder(c)) return nullptr;
+    }
+}
+
+bool VM::runNextBinder(Class* c) {
+    auto next = [](Class* k) -> int {
+        for (int i = 0; i < Class::BindSlots; ++i)
+            if (k->binders[i] && !(k->bindsRun & (1u << i))) return i;
+        return -1;
+    };
+    Class* target = next(c) >= 0 ? c : nullptr;
+    for (std::size_t a = 0; !target && a < c->ancestors().size(); ++a)
+        if (next(c->ancestors()[a].as<Class>()) >= 0) target = c->ancestors()[a].as<Class>();
+    if (!target) return false;
+    int slot = next(target);
+    target->bindsRun = static_cast<std::uint8_t>(target->bindsRun | (1u << slot));
+    Value keep = Value::object(target);
+    try {
+        target->binders[slot](env_, keep, target->binderData[slot]);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        raise(err::NativeFailed, target->name() + " の定義に失敗した: " + e.what());
+    }
+    return true;
+}
+
+const Value* VM::lookUp(const Value& obj, Symbol name) const {
     const Value* m = nullptr;
     if (obj.isObject()) {
         switch (obj.asObject()->type()) {
@@ -131,18 +164,64 @@ const Value* VM::findMember(const Value& obj, Symbol name) const {
     return m;
 }
 
-Value VM::makeException(const char* code, const std::string& message) const {
-    Value v = Value::object(env_.heap().make<Exception>(code, message));
-    if (!frames_.empty()) {
-        const Frame& f = frames_.back();
-        const Proto& p = *f.fn->proto;
-        auto at = static_cast<std::size_t>(f.pc - p.code.data());
-        if (at > 0) --at;
-        auto* e = v.as<Exception>();
-        e->file = f.fn->code.as<Code>()->file();
-        e->line = at < p.lines.size() ? p.lines[at] : 0;
+namespace {
+
+// The instruction's cache entry when it was filled for cls and no class changed since.
+const MemberCache* cacheHit(const Proto& p, const Instr& ip, const Class* cls) {
+    if (ip.cache <= 0) return nullptr;
+    const MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
+    return c.cls == cls && c.epoch == Class::epoch ? &c : nullptr;
+}
+
+// The instruction's cache entry made over for cls (a new one on its first use).
+MemberCache& cacheFill(Proto& p, const Instr& ip, const Class* cls) {
+    if (ip.cache == 0) {
+        p.memberCaches.emplace_back();
+        ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
     }
+    MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
+    c = MemberCache();
+    c.cls = cls;
+    c.epoch = Class::epoch;
+    return c;
+}
+
+} // namespace
+
+// findMember through the instruction's cache. A value whose own members come first (a class,
+// a code object) is looked up every time; any other answers to its class's members alone.
+const Value* VM::cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name) {
+    if (obj.is(ObjType::Class) || obj.is(ObjType::Code)) return findMember(obj, name);
+    const Class* cls = env_.kindClass(obj);
+    if (const MemberCache* hit = cacheHit(p, ip, cls)) return hit->member;
+    const Value* m = findMember(obj, name);
+    if (m) cacheFill(p, ip, cls).member = m;
+    return m;
+}
+
+// Class::ivarSlot through the instruction's cache.
+int VM::ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name) {
+    if (const MemberCache* hit = cacheHit(p, ip, cls)) return hit->slot;
+    int slot = cls->ivarSlot(name);
+    if (slot >= 0) cacheFill(p, ip, cls).slot = slot;
+    return slot;
+}
+
+Value VM::makeException(const char* code, const std::string& message) const {
+    Value v = Value::object(
+        env_.heap().make<Exception>(env_.classException, code, env_.messageText(code, message)));
+    place(*v.as<Exception>());
     return v;
+}
+
+void VM::place(Exception& e) const {
+    if (frames_.empty()) return;
+    const Frame& f = frames_.back();
+    const Proto& p = *f.fn->proto;
+    auto at = static_cast<std::size_t>(f.pc - p.code.data());
+    if (at > 0) --at;
+    e.file = f.fn->code.as<Code>()->file();
+    e.line = at < p.lines.size() ? p.lines[at] : 0;
 }
 
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
@@ -188,27 +267,153 @@ void VM::initialize(const Value& cls, const Value& instance) {
     if (!c->initializer.isNull()) call(c->initializer, instance, nullptr, 0);
 }
 
+// Moves the arguments past the parameters into an Array that pushFrame then puts in the slot
+// after the parameters (kept out of line: few functions take `...`).
+void VM::gatherRest(std::size_t base, std::size_t params, std::size_t n) {
+    Value rest = Value::object(env_.heap().make<Array>());
+    for (std::size_t i = params; i < n; ++i)
+        rest.as<Array>()->items().push_back(std::move(stack_[base + i]));
+    restSpare_ = std::move(rest);
+}
+
+// Inlined into invoke: it is the path of every script call.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value& selfIn,
+                          bool selfGiven, std::uint8_t flags) {
+    Proto& p = *c->proto;
+    if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
+    if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
+    std::size_t base = at + 1;
+    std::size_t params = p.paramCount;
+    // Surplus arguments are dropped (or gathered for `...`); missing ones are undefined.
+    if (p.variadic) gatherRest(base, params, n);
+    for (std::size_t i = params; i < n; ++i) stack_[base + i] = Value();
+    std::size_t limit = base + p.slotCount + p.stackNeed;
+    ensure(limit);
+    for (std::size_t i = n; i < params; ++i) stack_[base + i] = Value::undefined();
+    if (p.variadic) stack_[base + params] = std::move(restSpare_);
+    Value self = (p.isMethod && selfGiven) ? selfIn : p.isMethod ? Value() : c->self;
+    frames_.push_back(Frame{c, p.code.data(), static_cast<std::uint32_t>(base),
+                            static_cast<std::uint32_t>(limit), std::move(self), flags});
+    sp_ = base + p.slotCount;
+}
+
+bool VM::resume(Fiber* fb, std::size_t at, int argc, const Value& selfIn, bool selfGiven,
+                std::uint8_t flags) {
+    auto n = static_cast<std::size_t>(argc);
+    switch (fb->state) {
+    case Fiber::State::Running:
+        raise(err::NotCallable, "実行中のファイバーは呼び出せない");
+    case Fiber::State::Fresh: {
+        std::size_t first = frames_.size();
+        pushFrame(fb->fn.as<Closure>(), at, n, selfIn, selfGiven,
+                  static_cast<std::uint8_t>(flags | FiberBase));
+        fb->baseFrame = first;
+        fb->state = Fiber::State::Running;
+        running_.push_back(fb);
+        return true;
+    }
+    case Fiber::State::Suspended: {
+        if (frames_.size() + fb->frames.size() > MaxFrames)
+            raise(err::StackOverflow, "呼び出しが深すぎる");
+        if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
+        std::size_t need = fb->stack.size() + 2;
+        for (const Frame& fr : fb->frames)
+            if (fr.limit > need) need = fr.limit;
+        ensure(at + need);
+        // The first argument becomes the value of the pending yield.
+        Value arg = n > 0 ? std::move(stack_[at + 1]) : Value::undefined();
+        for (std::size_t i = at + 1; i <= at + n; ++i) stack_[i] = Value();
+        std::size_t sp = at + 1;
+        for (Value& v : fb->stack) stack_[sp++] = std::move(v);
+        stack_[sp++] = std::move(arg);
+        sp_ = sp;
+        std::size_t first = frames_.size();
+        for (Frame& fr : fb->frames) {
+            fr.base += static_cast<std::uint32_t>(at);
+            fr.limit += static_cast<std::uint32_t>(at);
+            frames_.push_back(std::move(fr));
+        }
+        frames_[first].flags = static_cast<std::uint8_t>((frames_[first].flags & ~Discard) |
+                                                         (flags & Discard) | FiberBase);
+        for (const Handler& h : fb->handlers)
+            handlers_.push_back(Handler{h.frame + first, h.sp + at, h.target});
+        fb->frames.clear();
+        fb->handlers.clear();
+        fb->stack.clear();
+        fb->baseFrame = first;
+        fb->state = Fiber::State::Running;
+        running_.push_back(fb);
+        return true;
+    }
+    case Fiber::State::Done:
+        break;
+    }
+    for (std::size_t i = at; i <= at + n; ++i) stack_[i] = Value();
+    if (flags & Discard) {
+        sp_ = at;
+    } else {
+        stack_[at] = Value::undefined();
+        sp_ = at + 1;
+    }
+    return false;
+}
+
+void VM::suspend(Value v) {
+    Fiber* fb = running_.back();
+    std::size_t first = fb->baseFrame;
+    std::size_t at = frames_[first].base - 1;
+    Value keep = stack_[at]; // the call slot may hold the only reference to the fiber
+    std::uint8_t flags = frames_[first].flags;
+    std::size_t top = sp_;
+    for (std::size_t i = first; i < frames_.size(); ++i)
+        if (frames_[i].limit > top) top = frames_[i].limit;
+    if (top > stack_.size()) top = stack_.size();
+    fb->frames.clear();
+    for (std::size_t i = first; i < frames_.size(); ++i) {
+        Frame fr = std::move(frames_[i]);
+        fr.base -= static_cast<std::uint32_t>(at);
+        fr.limit -= static_cast<std::uint32_t>(at);
+        fb->frames.push_back(std::move(fr));
+    }
+    frames_.resize(first);
+    std::size_t k = handlers_.size();
+    while (k > 0 && handlers_[k - 1].frame >= first) --k;
+    fb->handlers.clear();
+    for (std::size_t i = k; i < handlers_.size(); ++i)
+        fb->handlers.push_back(
+            Handler{handlers_[i].frame - first, handlers_[i].sp - at, handlers_[i].target});
+    handlers_.resize(k);
+    fb->stack.clear();
+    for (std::size_t i = at + 1; i < sp_; ++i) fb->stack.push_back(std::move(stack_[i]));
+    for (std::size_t i = at; i < top; ++i) stack_[i] = Value();
+    fb->state = Fiber::State::Suspended;
+    running_.pop_back();
+    if (flags & Discard) {
+        sp_ = at;
+    } else {
+        stack_[at] = std::move(v);
+        sp_ = at + 1;
+    }
+}
+
+void VM::endFibersFrom(std::size_t frameCount) {
+    while (!running_.empty() && running_.back()->baseFrame >= frameCount) {
+        running_.back()->state = Fiber::State::Done;
+        running_.pop_back();
+    }
+}
+
 bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, std::uint8_t flags) {
     Value& callee = stack_[at];
     auto n = static_cast<std::size_t>(argc);
     if (callee.is(ObjType::Closure)) {
-        Closure* c = callee.as<Closure>();
-        Proto& p = *c->proto;
-        if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
-        if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
-        std::size_t base = at + 1;
-        std::size_t params = p.paramCount;
-        // Surplus arguments are dropped; missing ones are undefined.
-        for (std::size_t i = params; i < n; ++i) stack_[base + i] = Value();
-        std::size_t limit = base + p.slotCount + p.stackNeed;
-        ensure(limit);
-        for (std::size_t i = n; i < params; ++i) stack_[base + i] = Value::undefined();
-        Value self = (p.isMethod && selfGiven) ? selfIn : p.isMethod ? Value() : c->self;
-        frames_.push_back(Frame{c, p.code.data(), static_cast<std::uint32_t>(base),
-                                static_cast<std::uint32_t>(limit), std::move(self), flags});
-        sp_ = base + p.slotCount;
+        pushFrame(callee.as<Closure>(), at, n, selfIn, selfGiven, flags);
         return true;
     }
+    if (callee.is(ObjType::Fiber)) return resume(callee.as<Fiber>(), at, argc, selfIn, selfGiven, flags);
     Value result;
     if (callee.is(ObjType::NativeFunction)) {
         NativeFunction* nf = callee.as<NativeFunction>();
@@ -219,18 +424,26 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
             raise(err::ArgumentCount, nf->name + " の引数は" + std::to_string(nf->minArgs) +
                                           "から" + std::to_string(nf->maxArgs) + "個(" +
                                           std::to_string(argc) + "個渡された)");
-        Value keep = callee;
-        ArgCopy args(stack_.data() + at + 1, argc);
-        Value self = selfGiven ? selfIn : Value();
-        result = nf->fn(*this, self, args.data(), argc, nf->data);
+        // The callee and its arguments stay where they are: the stack never moves, and what
+        // the native calls runs above them.
+        static const Value none;
+        const Value& self = selfGiven ? selfIn : none;
+        result = callNative(nf, self, stack_.data() + at + 1, argc);
     } else if (callee.is(ObjType::Class)) {
         Value cls = callee;
         Class* c = cls.as<Class>();
         if (!c->constructor.isNull()) {
-            ArgCopy args(stack_.data() + at + 1, argc);
-            result = call(c->constructor, cls, args.data(), argc);
+            result = call(c->constructor, cls, stack_.data() + at + 1, argc);
         } else {
-            Value instance = Value::object(env_.heap().make<Instance>(cls));
+            Value instance;
+            if (c->derivesFrom(env_.classException.as<Class>())) {
+                // A script exception class: the first argument is the message.
+                std::string message = argc > 0 ? toString(stack_[at + 1]) : std::string();
+                instance = Value::object(env_.heap().make<Exception>(cls, err::User, message));
+                place(*instance.as<Exception>());
+            } else {
+                instance = Value::object(env_.heap().make<Instance>(cls));
+            }
             initialize(cls, instance);
             const Value* init = c->find(env_.symInitialize());
             if (init && init->is(ObjType::Closure)) {
@@ -239,8 +452,7 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
                               static_cast<std::uint8_t>(flags | Construct));
             }
             if (init && init->is(ObjType::NativeFunction)) {
-                ArgCopy args(stack_.data() + at + 1, argc);
-                call(*init, instance, args.data(), argc);
+                call(*init, instance, stack_.data() + at + 1, argc);
             }
             result = instance;
         }
@@ -260,6 +472,58 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         sp_ = at + 1;
     }
     return false;
+}
+
+// Runs a native; what it throws (other than running out of memory) becomes a script error.
+Value VM::callNative(NativeFunction* nf, const Value& self, const Value* args, int argc) {
+    try {
+        return nf->declared ? callDeclared(nf, self, args, argc)
+                            : nf->fn(*this, self, args, argc, nf->data);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::length_error&) {
+        throw;
+    } catch (const std::exception& e) {
+        raise(err::NativeFailed, nf->name + " が失敗した: " + e.what());
+    }
+}
+
+// The declared checks of a native method, in order: the count (done by the caller), the
+// defaults, then this and each argument against its class.
+Value VM::callDeclared(NativeFunction* nf, const Value& self, const Value* in, int argc) {
+    std::size_t count = nf->params.size();
+    Value local[8];
+    std::vector<Value> many;
+    Value* args = local;
+    if (count > 8) {
+        many.resize(count);
+        args = many.data();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        args[i] = i < static_cast<std::size_t>(argc) ? in[i] : nf->params[i].defaultValue;
+    checkArgument(*nf, 0, nf->thisClass, self);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Value& cls = nf->params[i].cls;
+        checkArgument(*nf, static_cast<int>(i + 1), cls, args[i]);
+        if (args[i].isInt() && cls.identical(env_.classFloat))
+            args[i] = Value::real(static_cast<float>(args[i].asInt()));
+    }
+    return nf->fn(*this, self, args, static_cast<int>(count), nf->data);
+}
+
+void VM::checkArgument(const NativeFunction& nf, int number, const Value& required,
+                       const Value& v) {
+    if (!required.is(ObjType::Class)) return;
+    Class* want = required.as<Class>();
+    Class* given = env_.kindClass(v);
+    if (!given->derivesFrom(want))
+        raise(err::ArgumentType, nf.name + " の" +
+                                     (number == 0 ? std::string("this")
+                                                  : "引数" + std::to_string(number)) +
+                                     "は " + want->name() + " でなければならない(" +
+                                     given->name() + " が渡された)");
+    // A native object the member would reach must still be there.
+    if (want->tableIndex >= 0) env_.nativeObject(v);
 }
 
 // Moves named arguments to the callee's parameters of those names; unknown names are dropped.
@@ -331,6 +595,7 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
             Handler h = handlers_.back();
             handlers_.pop_back();
             frames_.resize(h.frame + 1);
+            endFibersFrom(frames_.size());
             for (std::size_t i = h.sp; i < top; ++i) stack_[i] = Value();
             stack_[h.sp] = std::move(thrown);
             sp_ = h.sp + 1;
@@ -339,10 +604,31 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         }
         while (!handlers_.empty() && handlers_.back().frame >= stopFrame) handlers_.pop_back();
         frames_.resize(stopFrame);
+        endFibersFrom(stopFrame);
         for (std::size_t i = callAt; i < top; ++i) stack_[i] = Value();
         sp_ = callAt;
         return false;
     }
+}
+
+// `v ~= w` on a variable that alone holds its string: appended in place, which nobody can
+// tell from a new string. False when it does not apply (w's text could run script code).
+bool VM::appendInPlace(Value& v, const Value& w) {
+    if (!v.isString() || !v.asObject()->unshared() || (w.isObject() && !w.isString()))
+        return false;
+    auto* s = v.as<String>();
+    if (w.isString()) {
+        const std::string& more = w.as<String>()->str();
+        if (s->str().size() + more.size() > MaxStringLength)
+            raise(err::Overflow, "文字列が長すぎる");
+        s->appendUnshared(more);
+    } else {
+        std::string more = toString(w);
+        if (s->str().size() + more.size() > MaxStringLength)
+            raise(err::Overflow, "文字列が長すぎる");
+        s->appendUnshared(more);
+    }
+    return true;
 }
 
 std::string VM::toString(const Value& v) {
@@ -498,10 +784,20 @@ bool VM::compare(int kind, const Value& a, const Value& b) {
 
 Value VM::binary(Op op, const Value& a, const Value& b) {
     if (op == Op::Cat) {
-        std::string s = toString(a);
-        s += toString(b);
+        std::string s;
+        if (a.isString() && b.isString()) {
+            const std::string& x = a.as<String>()->str();
+            const std::string& y = b.as<String>()->str();
+            if (x.size() + y.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+            s.reserve(x.size() + y.size());
+            s += x;
+            s += y;
+        } else {
+            s = toString(a);
+            s += toString(b);
+        }
         if (s.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
-        return env_.makeString(s);
+        return env_.adoptString(std::move(s));
     }
     if (a.isInt() && b.isInt()) {
         std::int32_t x = a.asInt(), y = b.asInt();
@@ -727,11 +1023,11 @@ void VM::dispatch(std::size_t stopFrame) {
             }
             CASE(LoadIVar) CASE(StoreIVar) {
                 auto sym = static_cast<Symbol>(ip->b);
-                if (!f->self.is(ObjType::Instance))
+                if (!f->self.is(ObjType::Instance) && !f->self.is(ObjType::Exception))
                     raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " +
                                                      env_.symbolName(sym) + " を使った");
                 Instance* inst = f->self.as<Instance>();
-                int slot = inst->cls()->ivarSlot(sym);
+                int slot = ivarSlot(*f->fn->proto, *ip, inst->cls(), sym);
                 if (slot < 0)
                     raise(err::InstanceVariable,
                           "インスタンス変数 " + env_.symbolName(sym) + " がない");
@@ -759,13 +1055,31 @@ void VM::dispatch(std::size_t stopFrame) {
                 auto sym = static_cast<Symbol>(ip->b);
                 int argc = ip->op == Op::GetProp ? 0 : ip->op == Op::SetProp ? 1 : ip->a;
                 Value* obj = sp - argc - 1;
-                const Value* m = findMember(*obj, sym);
+                const Value* m;
+                if (ip->op != Op::CallMethodNamed)
+                    m = cachedMember(*f->fn->proto, *ip, *obj, sym);
+                else
+                    m = findMember(*obj, sym);
                 if (!m)
                     raise(err::NoMember,
                           describe(*obj) + " にメンバ " + env_.symbolName(sym) + " がない");
                 if (ip->op == Op::GetProp && !isCallable(*m)) {
                     *obj = Value(*m);
                     break;
+                }
+                if (ip->op == Op::CallMethod && m->is(ObjType::NativeFunction)) {
+                    // A plain native method: called in place, its receiver and arguments left
+                    // on the stack until it returns.
+                    auto* nf = m->as<NativeFunction>();
+                    if (!nf->declared && argc >= nf->minArgs &&
+                        (nf->maxArgs < 0 || argc <= nf->maxArgs) && !(nf->maxArgs == 0 && argc)) {
+                        SYNC();
+                        Value fn = *m;
+                        Value r = callNative(nf, *obj, obj + 1, argc);
+                        while (sp > obj + 1) (--sp)->reset();
+                        *obj = std::move(r);
+                        break;
+                    }
                 }
                 Value self = std::move(*obj);
                 *obj = *m;
@@ -801,6 +1115,22 @@ void VM::dispatch(std::size_t stopFrame) {
                 break;
             }
             CASE(Index) {
+                if (sp[-1].isInt() && sp[-2].is(ObjType::Array)) {
+                    auto& items = sp[-2].as<Array>()->items();
+                    auto i = static_cast<std::size_t>(sp[-1].asInt());
+                    if (i < items.size()) { // a negative index wraps past the size
+                        Value v = items[i];
+                        --sp;
+                        sp[-1] = std::move(v);
+                        break;
+                    }
+                } else if (sp[-2].is(ObjType::Map)) {
+                    Value* found = sp[-2].as<Map>()->find(sp[-1]);
+                    Value v = found ? *found : Value::undefined();
+                    (--sp)->reset();
+                    sp[-1] = std::move(v);
+                    break;
+                }
                 SYNC();
                 Value v = index(sp[-2], sp[-1]);
                 sp[-1] = Value();
@@ -808,7 +1138,11 @@ void VM::dispatch(std::size_t stopFrame) {
                 --sp;
                 break;
             }
-            CASE(SetIndex) setIndex(sp[-3], sp[-2], sp[-1]);
+            CASE(SetIndex)
+            if (sp[-3].is(ObjType::Map))
+                sp[-3].as<Map>()->set(sp[-2], std::move(sp[-1]));
+            else
+                setIndex(sp[-3], sp[-2], sp[-1]);
             sp[-1] = Value();
             sp[-2] = Value();
             sp[-3] = Value();
@@ -822,6 +1156,14 @@ void VM::dispatch(std::size_t stopFrame) {
                 NEXT();
             }
             [[fallthrough]];
+            CASE(Mul) if (ip->op == Op::Mul && sp[-2].isInt() && sp[-1].isInt()) {
+                sp[-2].initInt(
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) *
+                                              static_cast<std::uint32_t>(sp[-1].asInt())));
+                (--sp)->reset();
+                NEXT();
+            }
+            [[fallthrough]];
             CASE(Sub) if (ip->op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
                 sp[-2].initInt(
                     static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) -
@@ -830,7 +1172,6 @@ void VM::dispatch(std::size_t stopFrame) {
                 NEXT();
             }
             [[fallthrough]];
-            CASE(Mul)
             CASE(Div)
             CASE(Mod)
             CASE(Cat) CASE(BitAnd) CASE(BitOr) CASE(BitXor) CASE(Shl) CASE(Shr) CASE(Ushr) {
@@ -878,6 +1219,10 @@ void VM::dispatch(std::size_t stopFrame) {
                     (--sp)->reset();
                     NEXT();
                 }
+                if (op == Op::Cat && appendInPlace(v, sp[-1])) {
+                    (--sp)->reset();
+                    break;
+                }
                 SYNC();
                 Value r = binary(op, v, sp[-1]);
                 sp = stack_.data() + sp_;
@@ -897,6 +1242,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
                     NEXT();
                 }
+                if (op == Op::Cat && appendInPlace(v, w)) break;
                 SYNC();
                 Value r = binary(op, v, w);
                 base = stack_.data() + f->base;
@@ -1033,6 +1379,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 for (const Capture& cap : p->captures)
                     c->cells.push_back(cap.fromLocal ? base[cap.index] : f->fn->cells[cap.index]);
                 if (!p->isMethod) c->self = f->self;
+                if (p->isFiber) v = Value::object(env_.heap().make<Fiber>(std::move(v)));
                 *sp++ = std::move(v);
                 break;
             }
@@ -1074,6 +1421,10 @@ void VM::dispatch(std::size_t stopFrame) {
                 while (!handlers_.empty() && handlers_.back().frame == fi) handlers_.pop_back();
                 std::uint8_t flags = f->flags;
                 if (flags & Construct) result = f->self;
+                if (flags & FiberBase) {
+                    running_.back()->state = Fiber::State::Done;
+                    running_.pop_back();
+                }
                 Value* callee = base - 1;
                 for (Value* p = callee; p < sp; ++p) *p = Value();
                 sp = callee;
@@ -1097,7 +1448,56 @@ void VM::dispatch(std::size_t stopFrame) {
                 SYNC();
                 throw ScriptThrow{std::move(v)};
             }
-            CASE(Yield) raise(err::Yield, "ファイバーの外でyieldした");
+            CASE(IterStart) {
+                const Value& v = sp[-1];
+                if (!v.is(ObjType::Array) && !v.is(ObjType::Map) && !v.is(ObjType::Fiber))
+                    raise(err::Operand, describe(v) + " は反復できない");
+                Value it = Value::object(env_.heap().make<Iterator>(std::move(sp[-1])));
+                sp[-1] = std::move(it);
+                break;
+            }
+            CASE(IterNext) {
+                Value itv = std::move(*--sp);
+                auto* it = itv.as<Iterator>();
+                std::size_t want = ip->a;
+                Value got[2];
+                std::size_t have = 0;
+                const Value& src = it->source;
+                if (src.is(ObjType::Array)) {
+                    auto& items = src.as<Array>()->items();
+                    if (it->pos < items.size()) got[have++] = items[it->pos++];
+                } else if (src.is(ObjType::Map)) {
+                    const auto& entries = src.as<Map>()->entries();
+                    if (it->pos < entries.size()) {
+                        got[have++] = entries[it->pos].first;
+                        got[have++] = entries[it->pos].second;
+                        ++it->pos;
+                    }
+                } else if (src.as<Fiber>()->alive()) {
+                    SYNC();
+                    Value fiber = src;
+                    Value r = call(fiber, Value(), nullptr, 0);
+                    if (fiber.as<Fiber>()->alive()) got[have++] = std::move(r);
+                }
+                if (have == 0) {
+                    JUMP();
+                    break; // not NEXT(): a computed goto would skip the locals' destructors
+                }
+                for (std::size_t i = 0; i < want; ++i)
+                    *sp++ = i < have ? std::move(got[i]) : Value::undefined();
+                break;
+            }
+            CASE(Yield) {
+                if (running_.empty()) raise(err::Yield, "ファイバーの外でyieldした");
+                if (running_.back()->baseFrame < stopFrame)
+                    raise(err::Yield, "ネイティブ関数の呼び出しをまたいでyieldした");
+                Value v = std::move(*--sp);
+                SYNC();
+                suspend(std::move(v));
+                if (frames_.size() == stopFrame) return;
+                LOAD();
+                break;
+            }
         }
     }
 #undef LOAD

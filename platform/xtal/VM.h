@@ -4,6 +4,7 @@
 
 #include "platform/xtal/Code.h"
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Reserved.h"
 #include "platform/xtal/Value.h"
 
 #include <cstddef>
@@ -15,6 +16,8 @@ namespace xtal {
 class Environment;
 class Closure;
 class Class;
+class Fiber;
+class NativeFunction;
 
 class VM {
 public:
@@ -37,21 +40,26 @@ public:
     // Calls obj.name(args).
     Value callMethod(const Value& obj, Symbol name, const Value* args, int argc);
     // The member a value answers to by name, or null when it has none.
-    const Value* findMember(const Value& obj, Symbol name) const;
+    const Value* findMember(const Value& obj, Symbol name);
+    const Value* cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name);
+    int ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name);
     // The text that `~`, println and to_s give.
     std::string toString(const Value& v);
 
     // The exception object for a native error, placed at the current script line.
     Value makeException(const char* code, const std::string& message) const;
+    // Places an exception at the current script line.
+    void place(Exception& e) const;
     // Limits the loop iterations and calls still allowed (0: no limit); going past it raises
     // a script error. Guards a host against a script that never ends.
     void setStepLimit(std::uint64_t steps) { stepsLeft_ = steps; }
 
     // Drops every frame and stack value.
     void clear();
+    // True while a call into script code is in progress.
+    bool running() const { return nativeDepth_ > 0; }
 
-private:
-    enum Flags : std::uint8_t { Construct = 1, Discard = 2 };
+    // One script call in progress, and one open try block.
     struct Frame {
         Closure* fn;
         const Instr* pc;
@@ -66,17 +74,41 @@ private:
         std::size_t target;
     };
 
+private:
+    // FiberBase: the frame of a fiber's own function; returning from it ends the fiber.
+    enum Flags : std::uint8_t { Construct = 1, Discard = 2, FiberBase = 4 };
+
     void ensure(std::size_t n);
     // Calls the callee at stack_[at] with the argc values above it. Pushes a frame and returns
     // true for a script function; otherwise finishes the call, leaves the result at stack_[at]
     // (unless discarded) and returns false. sp_ is set either way.
     bool invoke(std::size_t at, int argc, const Value& self, bool selfGiven,
                 std::uint8_t flags = 0);
+    // Pushes the frame of a script function called at stack_[at] with argc arguments.
+    void gatherRest(std::size_t base, std::size_t params, std::size_t n);
+    void pushFrame(Closure* c, std::size_t at, std::size_t argc, const Value& selfIn,
+                   bool selfGiven, std::uint8_t flags);
+    // Calls the fiber at stack_[at]: starts it (with this, for a method), goes on from its
+    // yield, or answers undefined when it has ended. True when it pushed frames.
+    bool resume(Fiber* fb, std::size_t at, int argc, const Value& selfIn, bool selfGiven,
+                std::uint8_t flags);
+    // Moves the running fiber's frames and values off the stacks and leaves v as the result
+    // of the call that resumed it.
+    void suspend(Value v);
+    // Fibers whose frames were unwound (an exception, clear) have ended.
+    void endFibersFrom(std::size_t frameCount);
     void placeNamed(std::size_t at, int& argc, const std::string& packed);
+    const Value* lookUp(const Value& obj, Symbol name) const;
+    bool runNextBinder(Class* c);
+    Value callNative(NativeFunction* nf, const Value& self, const Value* args, int argc);
+    Value callDeclared(NativeFunction* nf, const Value& self, const Value* in, int argc);
+    void checkArgument(const NativeFunction& nf, int number, const Value& required,
+                       const Value& v);
     bool execute(std::size_t stopFrame, std::size_t callAt, Value& thrown);
     void dispatch(std::size_t stopFrame);
     void initialize(const Value& cls, const Value& instance);
     Value binary(Op op, const Value& a, const Value& b);
+    bool appendInPlace(Value& v, const Value& w);
     bool less(const Value& a, const Value& b, bool orEqual);
     bool compare(int kind, const Value& a, const Value& b);
     Value& element(const Value& array, const Value& key);
@@ -86,11 +118,14 @@ private:
     void appendText(const Value& v, int depth, std::string& out);
 
     Environment& env_;
-    std::vector<Value> stack_;
+    // Reserved to MaxStack and MaxFrames at construction, so neither ever moves.
+    std::vector<Value, ReservedAllocator<Value>> stack_;
     std::size_t sp_ = 0;
-    std::vector<Frame> frames_;
+    ReservedStack<Frame> frames_{MaxFrames};
     std::vector<Handler> handlers_;
+    std::vector<Fiber*> running_; // fibers running now, innermost last; their call slots hold them
     int nativeDepth_ = 0;
+    Value restSpare_; // a variadic call's surplus arguments on their way to their slot
     std::uint64_t stepsLeft_ = 0;
     std::vector<Object*> printing_; // containers toString is inside
 };

@@ -23,6 +23,8 @@ void Object::destroy(Object* o) {
     while (!pending.empty()) {
         Object* x = pending.back();
         pending.pop_back();
+        // A script-made native object is ended by the collector, not by its last release.
+        if (x->type_ == ObjType::Native && x->prev_) continue;
         if (x->prev_) {
             x->prev_->next_ = x->next_;
             x->next_->prev_ = x->prev_;
@@ -43,17 +45,75 @@ void Heap::link(Object* o) {
     o->prev_ = &head_;
     head_.next_->prev_ = o;
     head_.next_ = o;
+    ++madeSinceCollect_;
+}
+
+std::size_t Heap::liveCount() const {
+    std::size_t n = 0;
+    for (const Object* o = head_.next_; o != &head_; o = o->next_) ++n;
+    return n;
+}
+
+std::size_t Heap::collect() {
+    // References from inside the heap are taken off each count: what is left came from
+    // outside, and those objects are the roots.
+    struct Unref final : Tracer {
+        void visit(Object* o) override { --o->gc_; }
+    } unref;
+    for (Object* o = head_.next_; o != &head_; o = o->next_) {
+        o->gc_ = o->refs_;
+        o->marked_ = false;
+    }
+    for (Object* o = head_.next_; o != &head_; o = o->next_) o->trace(unref);
+    struct Mark final : Tracer {
+        std::vector<Object*> work;
+        void visit(Object* o) override {
+            if (!o->marked_) {
+                o->marked_ = true;
+                work.push_back(o);
+            }
+        }
+    } mark;
+    for (Object* o = head_.next_; o != &head_; o = o->next_)
+        if (o->gc_ > 0) mark.visit(o);
+    while (!mark.work.empty()) {
+        Object* o = mark.work.back();
+        mark.work.pop_back();
+        o->trace(mark);
+    }
+    // Pin the unreached, drop what they hold (their references to each other included), then
+    // free them; nothing reached loses its last reference on the way.
+    std::vector<Object*> dead;
+    for (Object* o = head_.next_; o != &head_; o = o->next_)
+        if (!o->marked_) {
+            o->refs_ += 1u << 30;
+            dead.push_back(o);
+        }
+    for (Object* o : dead) o->clearRefs();
+    for (Object* o : dead) {
+        o->prev_->next_ = o->next_;
+        o->next_->prev_ = o->prev_;
+        o->prev_ = nullptr;
+        delete o;
+    }
+    std::size_t live = liveCount();
+    madeSinceCollect_ = 0;
+    collectThreshold_ = live > MinCollectThreshold ? live : MinCollectThreshold;
+    return dead.size();
 }
 
 Heap::~Heap() {
-    // Pin everything, drop every reference (cycles included), then free what is left.
+    // Pin everything and drop every reference (cycles included). What no outside handle holds
+    // is freed; the rest stays allocated, empty and unlinked, until its last release.
     for (Object* o = head_.next_; o != &head_; o = o->next_) o->refs_ += 1u << 30;
     for (Object* o = head_.next_; o != &head_; o = o->next_) o->clearRefs();
     while (head_.next_ != &head_) {
         Object* o = head_.next_;
         head_.next_ = o->next_;
+        o->next_->prev_ = &head_;
         o->prev_ = nullptr;
-        delete o;
+        o->refs_ -= 1u << 30;
+        if (o->refs_ == 0) delete o;
     }
     head_.prev_ = &head_;
 }
@@ -65,7 +125,7 @@ bool Value::equals(const Value& o) const {
 }
 
 bool Value::identical(const Value& o) const {
-    if (tag_ != o.tag_) return false;
+    if (tag_ != o.tag_ || (tag_ == KindNativeRef && aux_ != o.aux_)) return false;
     switch (kind()) {
     case KindNull:
     case KindUndefined:

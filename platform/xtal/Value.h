@@ -35,12 +35,35 @@ enum class ObjType : std::uint8_t {
     Code,
     Exception,
     Fiber,
+    Native,  // an object of a native class that a script made
+    WeakRef, // a reference to a host object that can go stale
     Other,
 };
 
-class Heap;
+// Value's copy and assignment sit on every path of the VM: kept inline even in its large
+// dispatch function.
+#if defined(__GNUC__)
+#define XTAL_HOT_INLINE __attribute__((always_inline)) inline
+#else
+#define XTAL_HOT_INLINE inline
+#endif
 
-// The header of every counted object. Objects live on their heap's list until freed.
+class Heap;
+class Object;
+class Value;
+
+// Visits the counted values an object holds (the collector's walk).
+class Tracer {
+public:
+    void operator()(const Value& v);
+    virtual void visit(Object* o) = 0;
+
+protected:
+    ~Tracer() = default;
+};
+
+// The header of every counted object. Objects live on their heap's list until freed: when
+// the last reference goes, or by the collector when only a cycle holds them.
 class Object {
 public:
     explicit Object(ObjType type) : type_(type) {}
@@ -49,12 +72,16 @@ public:
     virtual ~Object();
 
     ObjType type() const { return type_; }
+    // Only one reference holds the object.
+    bool unshared() const { return refs_ == 1; }
     void retain() { ++refs_; }
     void release() {
         if (--refs_ == 0) destroy(this);
     }
 
-    // Drops every value this object holds (used when the heap is torn down).
+    // Hands every counted value this object holds to t, each reference once.
+    virtual void trace(Tracer&) {}
+    // Drops every value trace would visit (the collector and the heap's teardown).
     virtual void clearRefs() {}
 
 private:
@@ -62,12 +89,18 @@ private:
     static void destroy(Object* o);
 
     std::uint32_t refs_ = 0;
+    std::uint32_t gc_ = 0; // the collector's count of references from outside the heap
+    bool marked_ = false;
     ObjType type_;
     Object* prev_ = nullptr;
     Object* next_ = nullptr;
 };
 
-// Owns every object made in one environment; frees what is left (cycles included) at the end.
+// Owns every object made in one environment. Objects are freed when their count drops to
+// zero; collect() frees the cycles: every object counted from outside the heap (the host's
+// handles, the VM's stacks, the environment's own values) is a root, and whatever no root
+// reaches is swept. At the end it frees everything; objects the host still holds then are
+// emptied and left to be freed by their last release.
 class Heap {
 public:
     Heap();
@@ -81,9 +114,21 @@ public:
         return o;
     }
 
+    // A full collection; answers how many objects it freed.
+    std::size_t collect();
+    // True when enough was made since the last collection that the next light step collects.
+    bool collectionDue() const { return madeSinceCollect_ >= collectThreshold_; }
+    std::size_t liveCount() const;
+
+    // Objects made between collections before a light step collects: the live count after
+    // the last collection, but at least this many.
+    static constexpr std::size_t MinCollectThreshold = 20000;
+
 private:
     friend class Object;
     void link(Object* o);
+    std::size_t madeSinceCollect_ = 0;
+    std::size_t collectThreshold_ = MinCollectThreshold;
     struct Sentinel : Object {
         Sentinel() : Object(ObjType::Other) {}
     };
@@ -92,29 +137,31 @@ private:
 
 class Value {
 public:
-    Value() : p_(nullptr), tag_(KindNull) {}
-    Value(const Value& v) : p_(v.p_), tag_(v.tag_) {
-        if (tag_ >= KindCounted) o_->retain();
+    Value() : p_(nullptr), tag_(KindNull), aux_(0) {}
+    Value(const Value& v) : p_(v.p_), tag_(v.tag_), aux_(v.aux_) {
+        if (counted()) o_->retain();
     }
-    Value(Value&& v) noexcept : p_(v.p_), tag_(v.tag_) {
+    Value(Value&& v) noexcept : p_(v.p_), tag_(v.tag_), aux_(v.aux_) {
         v.p_ = nullptr;
         v.tag_ = KindNull;
     }
     ~Value() {
-        if (tag_ >= KindCounted) o_->release();
+        if (counted()) o_->release();
     }
-    Value& operator=(const Value& v) {
-        if (v.tag_ >= KindCounted) v.o_->retain();
+    XTAL_HOT_INLINE Value& operator=(const Value& v) {
+        if (v.counted()) v.o_->retain();
         Value old(std::move(*this));
         p_ = v.p_;
         tag_ = v.tag_;
+        aux_ = v.aux_;
         return *this;
     }
-    Value& operator=(Value&& v) noexcept {
+    XTAL_HOT_INLINE Value& operator=(Value&& v) noexcept {
         if (this != &v) {
             Value old(std::move(*this));
             p_ = v.p_;
             tag_ = v.tag_;
+            aux_ = v.aux_;
             v.p_ = nullptr;
             v.tag_ = KindNull;
         }
@@ -134,10 +181,13 @@ public:
         v.f_ = f;
         return v;
     }
-    // A reference to a native object that owns nothing; the class index sits in bits 6 to 31.
+    // A reference to a native object that owns nothing, as an object of the class at
+    // classIndex of the environment's class table. Its tag word (tag()) is the index × 64 + 10;
+    // the index is kept apart from the kind, so counting never mistakes it for an object.
     static Value nativeRef(void* p, std::uint32_t classIndex) {
-        Value v(classIndex * 64 + KindNativeRef);
+        Value v(KindNativeRef);
         v.p_ = p;
+        v.aux_ = classIndex;
         return v;
     }
     // Takes a new reference to o.
@@ -152,7 +202,8 @@ public:
     void initCopy(const Value& v) {
         p_ = v.p_;
         tag_ = v.tag_;
-        if (tag_ >= KindCounted) o_->retain();
+        aux_ = v.aux_;
+        if (counted()) o_->retain();
     }
     void initInt(std::int32_t i) {
         p_ = nullptr;
@@ -160,7 +211,7 @@ public:
         tag_ = KindInt;
     }
     void reset() {
-        if (tag_ >= KindCounted) {
+        if (counted()) {
             Object* o = o_;
             p_ = nullptr;
             tag_ = KindNull;
@@ -171,7 +222,7 @@ public:
         }
     }
 
-    std::uint32_t tag() const { return tag_; }
+    std::uint32_t tag() const { return tag_ == KindNativeRef ? aux_ * 64 + KindNativeRef : tag_; }
     std::uint32_t kind() const { return tag_ & KindMask; }
     bool truthy() const { return tag_ > KindFalse; }
     bool isNull() const { return tag_ == KindNull; }
@@ -181,9 +232,9 @@ public:
     bool isFloat() const { return tag_ == KindFloat; }
     bool isNumber() const { return tag_ == KindInt || tag_ == KindFloat; }
     bool isString() const { return tag_ == KindString; }
-    bool isObject() const { return tag_ >= KindCounted; }
+    bool isObject() const { return counted(); }
     bool isNativeRef() const { return kind() == KindNativeRef; }
-    bool is(ObjType t) const { return tag_ >= KindCounted && o_->type() == t; }
+    bool is(ObjType t) const { return counted() && o_->type() == t; }
 
     std::int32_t asInt() const { return i_; }
     float asFloat() const { return f_; }
@@ -191,7 +242,7 @@ public:
     Object* asObject() const { return o_; }
     template <class T> T* as() const { return static_cast<T*>(o_); }
     void* nativePointer() const { return p_; }
-    std::uint32_t nativeClassIndex() const { return tag_ >> 6; }
+    std::uint32_t nativeClassIndex() const { return aux_; }
 
     // Same value: numbers by value (1 == 1.0), strings by content, the rest by identity.
     bool equals(const Value& o) const;
@@ -200,15 +251,21 @@ public:
     std::size_t hash() const;
 
 private:
-    explicit Value(std::uint32_t tag) : p_(nullptr), tag_(tag) {}
+    explicit Value(std::uint32_t tag) : p_(nullptr), tag_(tag), aux_(0) {}
+    bool counted() const { return tag_ >= KindCounted; }
     union {
         std::int32_t i_;
         float f_;
         Object* o_;
         void* p_;
     };
-    std::uint32_t tag_;
+    std::uint32_t tag_; // the kind alone
+    std::uint32_t aux_; // a native reference's class index
 };
+
+inline void Tracer::operator()(const Value& v) {
+    if (v.isObject()) visit(v.asObject());
+}
 
 struct ValueHash {
     std::size_t operator()(const Value& v) const { return v.hash(); }

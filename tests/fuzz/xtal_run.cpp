@@ -13,5 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code.isNull()) return 0;
     env.vm().setStepLimit(5000);
     env.run(code);
+    // What the script left behind, cycles and suspended fibers included, goes to the collector.
+    code = xtal::Value();
+    env.collect();
     return 0;
 }

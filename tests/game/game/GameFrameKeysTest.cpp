@@ -3,6 +3,7 @@
 // while a screen fade runs.
 #include "engine/base/File.h"
 #include "engine/base/ThreadManager.h"
+#include "framework/definition/ConfigTable.h"
 #include "framework/fade/ScreenFade.h"
 #include "framework/scenes/SceneBase.h"
 #include "framework/scenes/SceneFactory.h"
@@ -153,10 +154,14 @@ std::int32_t Rank(int e) {
     return 7000 + e;
 }
 
-TEST_F(GameFrameKeys, FirstStartWritesTheDefaultsAndGuardsTheInput) {
+TEST_F(GameFrameKeys, FirstStartWritesTheDefaultsReadsTheConfigAndGuardsTheInput) {
+    m_dir.Write("data1/config.xml",
+                "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<config>\r\n"
+                "<confinfo id=\"LOGO\" src=\"data1/gui/logo.xml\"/>\r\n</config>\r\n");
     CBox box;
     Start();
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
+    EXPECT_EQ(Brim::Movie::GetConfigSrc("LOGO"), "data1/gui/logo.xml");
     EXPECT_TRUE(m_probe.guardAtFirstUpdate);
     Quit(box);
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());

@@ -3,6 +3,9 @@
 
 #include "platform/xtal/Environment.h"
 
+#include <gtest/gtest.h>
+
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -29,5 +32,25 @@ inline Outcome runScript(std::string_view src) {
     }
     return o;
 }
+
+// A table row: a snippet, what it prints and its error ("" when it runs to its end).
+struct Case {
+    const char* name;
+    const char* src;
+    const char* output;
+    const char* error;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << c.name;
+}
+
+inline std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+// Runs each row (the test itself is in ScriptTest.cpp; other files add their tables with
+// INSTANTIATE_TEST_SUITE_P(Group, ScriptCase, testing::ValuesIn(rows), caseName)).
+class ScriptCase : public testing::TestWithParam<Case> {};
 
 } // namespace xtaltest

@@ -4,20 +4,10 @@
 
 namespace {
 
+using xtaltest::Case;
+using xtaltest::caseName;
 using xtaltest::runScript;
-
-struct Case {
-    const char* name;
-    const char* src;
-    const char* output;
-    const char* error; // "" when the script runs to its end
-};
-
-std::ostream& operator<<(std::ostream& os, const Case& c) {
-    return os << c.name;
-}
-
-class ScriptCase : public testing::TestWithParam<Case> {};
+using xtaltest::ScriptCase;
 
 TEST_P(ScriptCase, PrintsOrFails) {
     const Case& c = GetParam();
@@ -253,7 +243,7 @@ const Case syntaxCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Syntax, ScriptCase, testing::ValuesIn(syntaxCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 const Case arithmeticCases[] = {
     {"int_div", "println(7 / 2);", "3\n", ""},
@@ -288,7 +278,7 @@ const Case arithmeticCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, ScriptCase, testing::ValuesIn(arithmeticCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 const Case truthCases[] = {
     {"null", "println(null ? 1 : 0);", "0\n", ""},
@@ -303,7 +293,7 @@ const Case truthCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Truth, ScriptCase, testing::ValuesIn(truthCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 const Case errorCases[] = {
     {"undefined_name", "println(nothing);", "", "XRE1003"},
@@ -326,7 +316,7 @@ const Case errorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Errors, ScriptCase, testing::ValuesIn(errorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 const Case builtinCases[] = {
     {"array_ends",
@@ -371,7 +361,7 @@ const Case builtinCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Builtins, ScriptCase, testing::ValuesIn(builtinCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 const Case sourceCases[] = {
     {"empty", "", "", ""},
@@ -395,7 +385,7 @@ const Case sourceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Source, ScriptCase, testing::ValuesIn(sourceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         caseName);
 
 } // namespace
 
