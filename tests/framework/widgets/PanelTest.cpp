@@ -3,6 +3,8 @@
 #include "framework/tasks/DrawTask.h"
 #include "framework/tasks/TaskContext.h"
 
+#include "framework/widgets/LoggedTask.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,22 +17,7 @@ using Brim::Task::ITaskBase;
 
 namespace {
 
-// Logs its name when it moves or draws, and where it is drawn.
-class CLogged : public Brim::Movie::CDrawTask {
-public:
-    CLogged(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
-    ~CLogged() override { m_log.push_back("~" + m_name); }
-    void OnMove(CTaskContext&) override { m_log.push_back("move " + m_name); }
-    void OnDraw(CTaskContext&) override {
-        getMotionParam(drawn, true);
-        m_log.push_back(m_name);
-    }
-    SMotionParam drawn;
-
-private:
-    std::vector<std::string>& m_log;
-    std::string m_name;
-};
+using WidgetTest::CLogged;
 
 struct SPasses {
     CTaskContext context;

@@ -7,6 +7,8 @@
 #include "framework/tasks/DrawTask.h"
 #include "framework/tasks/TaskContext.h"
 
+#include "framework/widgets/LoggedTask.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,19 +20,7 @@ using Brim::Task::ITaskBase;
 
 namespace {
 
-class CLogged : public Brim::Movie::CDrawTask {
-public:
-    CLogged(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
-    ~CLogged() override { m_log.push_back("~" + m_name); }
-    void OnMove(CTaskContext&) override { m_log.push_back("move " + m_name); }
-    void OnDraw(CTaskContext&) override { m_log.push_back(m_name); }
-    void OnReset(CTaskContext&) override { m_log.push_back("reset " + m_name); }
-    void getSize(int& w, int& h) override { w = h = static_cast<int>(m_name.size()); }
-
-private:
-    std::vector<std::string>& m_log;
-    std::string m_name;
-};
+using WidgetTest::CLogged;
 
 void Pass(ITaskBase& task, bool update) {
     CTaskContext context;
