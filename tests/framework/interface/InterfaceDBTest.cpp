@@ -145,7 +145,9 @@ TEST_F(Builders, GaugeAndRemainFlagsAndTurns) {
 }
 
 TEST_F(Builders, TextLineBreaksAreTurnedOnceAndKept) {
-    ASSERT_EQ(LoadInterface("<text name=\"T\" type=\"SIZE\">one\\ntwo</text>"
+    // The second byte of a Shift-JIS pair may be a backslash: it never starts a line break.
+    ASSERT_EQ(LoadInterface("<text name=\"J\">\x95\\n\\n</text>"
+                            "<text name=\"T\" type=\"SIZE\">one\\ntwo</text>"
                             "<panel name=\"P\"><widget name=\"c\"><text size=\"20\">a\\nb</text><pos x=\"4\" y=\"5\"/></widget>"
                             "<widget name=\"e\"><text/></widget></panel>"),
               0);
@@ -154,6 +156,9 @@ TEST_F(Builders, TextLineBreaksAreTurnedOnceAndKept) {
         ASSERT_TRUE(text);
         EXPECT_EQ(text->getGdiText()->GetText(), "one\ntwo") << build;
     }
+    auto sjis = Make<CText>("J");
+    ASSERT_TRUE(sjis);
+    EXPECT_EQ(sjis->getGdiText()->GetText(), "\x95\\n\n");
     auto panel = Make<CPanel>("P");
     ASSERT_TRUE(panel);
     auto* child = dynamic_cast<CText*>(panel->findChild("c"));
