@@ -56,7 +56,8 @@ CInterfaceDB::~CInterfaceDB() {
 }
 
 int CInterfaceDB::Load(const std::string& path) {
-    return m_reading.Read(path, [this](const CDefinitionText& text) { return ReadInterfaceText(text); });
+    return m_reading.Read(path,
+                          [this](const CDefinitionText& text) { return ReadInterfaceText(text); });
 }
 
 int CInterfaceDB::ReadInterfaceText(const CDefinitionText& text) {

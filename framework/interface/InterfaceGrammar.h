@@ -224,10 +224,18 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             auto attrs = [st](bool child) -> STextAttrs& {
                 return child ? st->textChild->attrs : st->text->attrs;
             };
-            auto font = [attrs](bool child) { return [attrs, child](int v) { attrs(child).font = v; }; };
-            auto size = [attrs](bool child) { return [attrs, child](int v) { attrs(child).size = v; }; };
-            auto side = [attrs](bool child) { return [attrs, child](int v) { attrs(child).side = v; }; };
-            auto type = [attrs](bool child) { return [attrs, child](int v) { attrs(child).type = v; }; };
+            auto font = [attrs](bool child) {
+                return [attrs, child](int v) { attrs(child).font = v; };
+            };
+            auto size = [attrs](bool child) {
+                return [attrs, child](int v) { attrs(child).size = v; };
+            };
+            auto side = [attrs](bool child) {
+                return [attrs, child](int v) { attrs(child).side = v; };
+            };
+            auto type = [attrs](bool child) {
+                return [attrs, child](int v) { attrs(child).type = v; };
+            };
             auto color = [attrs](bool child) {
                 return [attrs, child](const STextValue& v) {
                     const std::string quoted = "\"" + v.text + "\"";
@@ -265,24 +273,23 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             symbolChildElement = Lit(f, "<symbol") >> name >> Text(f)[symbolChild] >> Lit(f, "/>");
             graphicChildElement = Lit(f, "<graphic")[refChild(kChildGraphic)] >> name >>
                                   Text(f)[refName] >> Lit(f, "/>");
-            numChildElement = Lit(f, "<num")[numberChild] >> +(name >> Text(f)[numberSymbol]) >>
-                              Lit(f, "/>");
+            numChildElement =
+                Lit(f, "<num")[numberChild] >> +(name >> Text(f)[numberSymbol]) >> Lit(f, "/>");
             // The named form is told apart before a record is made.
             textChildElement =
-                (Lit(f, "<text") >> sc::eps_p(name))[textChild] >> name >>
-                    Text(f)[textChildName] >> Lit(f, "/>") |
+                (Lit(f, "<text") >> sc::eps_p(name))[textChild] >> name >> Text(f)[textChildName] >>
+                    Lit(f, "/>") |
                 Lit(f, "<text")[textChild] >> textAttrs(true) >>
                     (Lit(f, "/>") | Lit(f, ">") >> CTextBody()[textChildBody] >> Lit(f, "</text>"));
-            panelChildElement = Lit(f, "<panel")[refChild(kChildPanel)] >> name >>
-                                Text(f)[refName] >> Lit(f, "/>");
+            panelChildElement =
+                Lit(f, "<panel")[refChild(kChildPanel)] >> name >> Text(f)[refName] >> Lit(f, "/>");
             objChildElement = Lit(f, "<obj")[objChild] >>
                               !keyword("type=\"", childKinds, "a child kind", objKind) >>
                               Lit(f, "/>");
-            gageChildElement = Lit(f, "<gage")[refChild(kChildGauge)] >> name >>
-                               Text(f)[refName] >>
-                               !(Lit(f, "left=\"") >> Named(f, truth, "true or false")[refLeft] >>
-                                 quote) >>
-                               Lit(f, "/>");
+            gageChildElement =
+                Lit(f, "<gage")[refChild(kChildGauge)] >> name >> Text(f)[refName] >>
+                !(Lit(f, "left=\"") >> Named(f, truth, "true or false")[refLeft] >> quote) >>
+                Lit(f, "/>");
             remainChildElement = Lit(f, "<remain")[refChild(kChildRemain)] >> name >>
                                  Text(f)[refName] >> !integer("turn=\"", refValue) >> Lit(f, "/>");
             widgetChild = symbolChildElement | graphicChildElement | numChildElement |
@@ -295,12 +302,13 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             auto clearSrc = [st](const char*, const char*) { st->src = STextValue(); };
             includeElement = Lit(f, "<include")[clearSrc] >> Lit(f, "src=\"") >> Text(f)[src] >>
                              Lit(f, "/>")[include];
-            symboldefElement = Lit(f, "<symboldef")[clearSrc] >> Lit(f, "src=\"") >>
-                               Text(f)[src] >> Lit(f, "/>")[symboldef];
+            symboldefElement = Lit(f, "<symboldef")[clearSrc] >> Lit(f, "src=\"") >> Text(f)[src] >>
+                               Lit(f, "/>")[symboldef];
 
-            panelElement = Lit(f, "<panel") >> name >> Text(f)[container(kWidgetPanel, kPanelNormal)] >>
-                           !keyword("type=\"", panelModes, "a panel mode", subType) >> Lit(f, ">") >>
-                           !posElement[posToContainer] >> *widgetElement >> Lit(f, "</panel>");
+            panelElement =
+                Lit(f, "<panel") >> name >> Text(f)[container(kWidgetPanel, kPanelNormal)] >>
+                !keyword("type=\"", panelModes, "a panel mode", subType) >> Lit(f, ">") >>
+                !posElement[posToContainer] >> *widgetElement >> Lit(f, "</panel>");
             graphicElement = Lit(f, "<graphic") >> name >> Text(f)[graphicName] >> Lit(f, ">") >>
                              Lit(f, "<symbol") >> name >>
                              Text(f)[([st, symbolNumber](const STextValue& v) {
@@ -318,7 +326,9 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                     st->triple[0] = symbolNumber(v);
                 };
             };
-            auto tripleValue = [st](int index) { return [st, index](int v) { st->triple[index] = v; }; };
+            auto tripleValue = [st](int index) {
+                return [st, index](int v) { st->triple[index] = v; };
+            };
             remainElement =
                 Lit(f, "<remain") >> name >> Text(f)[remainName] >> Lit(f, ">") >>
                 !(Lit(f, "<turn") >> integer("value=\"", [st](int v) { st->remain->turn = v; }) >>
@@ -326,18 +336,21 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 Lit(f, "<current_num_n") >> name >> Text(f)[remainSymbol(0)] >> Lit(f, "/>") >>
                 Lit(f, "<current_num_e") >> name >> Text(f)[remainSymbol(1)] >> Lit(f, "/>") >>
                 Lit(f, "<max_num") >> name >> Text(f)[tripleSymbol(false)] >>
-                !integer("x=\"", tripleValue(1)) >> !integer("y=\"", tripleValue(2)) >> Lit(f, "/>") >>
-                !(Lit(f, "<slash") >> name >> Text(f)[tripleSymbol(true)] >>
-                  !integer("x=\"", tripleValue(1)) >> !integer("y=\"", tripleValue(2)) >>
-                  Lit(f, "/>")) >>
+                !integer("x=\"", tripleValue(1)) >> !integer("y=\"", tripleValue(2)) >>
+                Lit(f, "/>") >> !(Lit(f, "<slash") >> name >> Text(f)[tripleSymbol(true)] >>
+                                  !integer("x=\"", tripleValue(1)) >>
+                                  !integer("y=\"", tripleValue(2)) >> Lit(f, "/>")) >>
                 Lit(f, "</remain>");
             gageElement =
                 Lit(f, "<gage") >> name >> Text(f)[gaugeName] >> Lit(f, ">") >>
                 !(Lit(f, "<left") >> Lit(f, "value=\"") >>
-                  Named(f, truth, "true or false")[([st](unsigned char v) { st->gauge->left = v != 0; })] >>
+                  Named(f, truth,
+                        "true or false")[([st](unsigned char v) { st->gauge->left = v != 0; })] >>
                   quote >> Lit(f, "/>")) >>
                 Lit(f, "<current_gage") >> name >>
-                Text(f)[([st, symbolNumber](const STextValue& v) { st->gauge->barSymbol = symbolNumber(v); })] >>
+                Text(f)[([st, symbolNumber](const STextValue& v) {
+                    st->gauge->barSymbol = symbolNumber(v);
+                })] >>
                 Lit(f, "/>") >> Lit(f, "<remain") >> name >>
                 Text(f)[([st](const STextValue& v) { st->gauge->remainName = v.text; })] >>
                 !integer("x=\"", [st](int v) { st->gauge->remainX = v; }) >>

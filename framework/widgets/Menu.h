@@ -16,7 +16,14 @@ namespace ArcBolt::GUI {
 enum EMenuKey { MENU_OK = 0, MENU_CANCEL = 1, MENU_SELECT = 2 };
 
 // Virtual keys a menu reads.
-enum EMenuInput { INPUT_UP = 0, INPUT_DOWN = 1, INPUT_LEFT = 2, INPUT_RIGHT = 3, INPUT_OK = 4, INPUT_CANCEL = 5 };
+enum EMenuInput {
+    INPUT_UP = 0,
+    INPUT_DOWN = 1,
+    INPUT_LEFT = 2,
+    INPUT_RIGHT = 3,
+    INPUT_OK = 4,
+    INPUT_CANCEL = 5
+};
 
 class CMenuElement;
 

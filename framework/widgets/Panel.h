@@ -69,8 +69,8 @@ public:
     virtual bool IsListVisible() const { return m_children.IsVisible(); }
     // The new task takes the old child's own placement and its key (the name is not
     // registered); answers the old child, or null when it was deleted or there was none.
-    virtual Brim::Task::ITaskBase* replaceChild(Brim::Task::ITaskBase* task, const std::string& name,
-                                                bool deleteOld);
+    virtual Brim::Task::ITaskBase* replaceChild(Brim::Task::ITaskBase* task,
+                                                const std::string& name, bool deleteOld);
     // Empties the list without deleting the children.
     virtual void forgetChildren();
     virtual void validAll(bool flag);

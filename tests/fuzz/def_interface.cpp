@@ -1,9 +1,9 @@
 // Interface files: any input reads without harm, and every definition read builds a widget
 // tree that runs both passes, is reset and is destroyed.
-#include "tests/fuzz/DefinitionFuzz.h"
 #include "framework/interface/InterfaceDB.h"
 #include "framework/tasks/TaskBase.h"
 #include "framework/tasks/TaskContext.h"
+#include "tests/fuzz/DefinitionFuzz.h"
 
 #include <memory>
 

@@ -21,10 +21,9 @@ bool ReadXwd(const std::string& data, int& width, int& height, std::vector<std::
         for (int x = 0; x < width; ++x) {
             const auto* p =
                 reinterpret_cast<const unsigned char*>(data.data()) + start + y * pitch + x * 4;
-            DWORD v = byteOrder == 0 ? (DWORD(p[3]) << 24 | DWORD(p[2]) << 16 |
-                                        DWORD(p[1]) << 8 | p[0])
-                                     : (DWORD(p[0]) << 24 | DWORD(p[1]) << 16 |
-                                        DWORD(p[2]) << 8 | p[3]);
+            DWORD v = byteOrder == 0
+                          ? (DWORD(p[3]) << 24 | DWORD(p[2]) << 16 | DWORD(p[1]) << 8 | p[0])
+                          : (DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3]);
             pixels[std::size_t(y) * width + x] = v & 0xFFFFFF;
         }
     return true;

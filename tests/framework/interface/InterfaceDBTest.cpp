@@ -37,9 +37,11 @@ protected:
 };
 
 TEST_F(Builders, PanelModesMakeTheirClassesAtTheirPositions) {
-    ASSERT_EQ(LoadInterface("<panel name=\"N\"><pos x=\"5\" y=\"6\"/></panel>"
-                            "<panel name=\"C\" type=\"CTRL\"></panel><panel name=\"B\" type=\"BORN\"></panel>"),
-              0);
+    ASSERT_EQ(
+        LoadInterface(
+            "<panel name=\"N\"><pos x=\"5\" y=\"6\"/></panel>"
+            "<panel name=\"C\" type=\"CTRL\"></panel><panel name=\"B\" type=\"BORN\"></panel>"),
+        0);
     auto normal = Make<CPanel>("N");
     ASSERT_TRUE(normal);
     EXPECT_FALSE(dynamic_cast<CSizePanel*>(normal.get()));
@@ -51,17 +53,19 @@ TEST_F(Builders, PanelModesMakeTheirClassesAtTheirPositions) {
 }
 
 TEST_F(Builders, PanelChildrenAreKeyedByWidgetNameAndPlacedByXYOnly) {
-    ASSERT_EQ(LoadInterface("<graphic name=\"G\"><symbol name=\"s\"/></graphic>"
-                            "<text name=\"TOP\">top</text>"
-                            "<panel name=\"P\">"
-                            "<widget name=\"a\"><symbol name=\"s\"/><draw x=\"3\" y=\"4\" alpha=\"50\" width=\"200\"/></widget>"
-                            "<widget name=\"b\"><graphic name=\"G\"/><pos x=\"7\" y=\"8\"/></widget>"
-                            "<widget name=\"a\"><obj type=\"GRAPHIC\"/></widget>"
-                            "<widget name=\"t\"><text name=\"TOP\"/><pos x=\"9\" y=\"9\"/></widget>"
-                            "<widget name=\"two\"><obj/><obj/></widget>"
-                            "<widget name=\"gone\"><graphic name=\"NONE\"/></widget>"
-                            "</panel>"),
-              0);
+    ASSERT_EQ(
+        LoadInterface("<graphic name=\"G\"><symbol name=\"s\"/></graphic>"
+                      "<text name=\"TOP\">top</text>"
+                      "<panel name=\"P\">"
+                      "<widget name=\"a\"><symbol name=\"s\"/><draw x=\"3\" y=\"4\" alpha=\"50\" "
+                      "width=\"200\"/></widget>"
+                      "<widget name=\"b\"><graphic name=\"G\"/><pos x=\"7\" y=\"8\"/></widget>"
+                      "<widget name=\"a\"><obj type=\"GRAPHIC\"/></widget>"
+                      "<widget name=\"t\"><text name=\"TOP\"/><pos x=\"9\" y=\"9\"/></widget>"
+                      "<widget name=\"two\"><obj/><obj/></widget>"
+                      "<widget name=\"gone\"><graphic name=\"NONE\"/></widget>"
+                      "</panel>"),
+        0);
     auto panel = Make<CPanel>("P");
     ASSERT_TRUE(panel);
     const auto& children = panel->getChildren().getChildren();
@@ -82,7 +86,8 @@ TEST_F(Builders, PanelChildrenAreKeyedByWidgetNameAndPlacedByXYOnly) {
 }
 
 TEST_F(Builders, NumbersOfOneOrSeveralSymbols) {
-    ASSERT_EQ(LoadInterface("<panel name=\"P\"><widget name=\"one\"><num name=\"n\"/><pos x=\"2\" y=\"3\"/></widget>"
+    ASSERT_EQ(LoadInterface("<panel name=\"P\"><widget name=\"one\"><num name=\"n\"/><pos x=\"2\" "
+                            "y=\"3\"/></widget>"
                             "<widget name=\"two\"><num name=\"n\" name=\"n\"/></widget></panel>"),
               0);
     auto panel = Make<CPanel>("P");
@@ -98,21 +103,22 @@ TEST_F(Builders, NumbersOfOneOrSeveralSymbols) {
 }
 
 TEST_F(Builders, GaugeAndRemainFlagsAndTurns) {
-    ASSERT_EQ(LoadInterface("<remain name=\"R\"><turn value=\"4\"/><current_num_n name=\"n\"/>"
-                            "<current_num_e name=\"n\"/><max_num name=\"n\" x=\"30\"/></remain>"
-                            "<remain name=\"R0\"><current_num_n name=\"n\"/><current_num_e name=\"n\"/>"
-                            "<max_num name=\"s\"/><slash name=\"s\" x=\"20\"/></remain>"
-                            "<gage name=\"GA\"><left value=\"false\"/><current_gage name=\"t\"/>"
-                            "<remain name=\"R\" x=\"5\" y=\"6\"/></gage>"
-                            "<gage name=\"GB\"><current_gage name=\"t\"/><remain name=\"R\"/></gage>"
-                            "<panel name=\"P\">"
-                            "<widget name=\"ga\"><gage name=\"GA\"/></widget>"
-                            "<widget name=\"gf\"><gage name=\"GB\" left=\"false\"/></widget>"
-                            "<widget name=\"gt\"><gage name=\"GA\" left=\"true\"/></widget>"
-                            "<widget name=\"r0\"><remain name=\"R\" turn=\"0\"/></widget>"
-                            "<widget name=\"r7\"><remain name=\"R\" turn=\"7\"/></widget>"
-                            "</panel>"),
-              0);
+    ASSERT_EQ(
+        LoadInterface("<remain name=\"R\"><turn value=\"4\"/><current_num_n name=\"n\"/>"
+                      "<current_num_e name=\"n\"/><max_num name=\"n\" x=\"30\"/></remain>"
+                      "<remain name=\"R0\"><current_num_n name=\"n\"/><current_num_e name=\"n\"/>"
+                      "<max_num name=\"s\"/><slash name=\"s\" x=\"20\"/></remain>"
+                      "<gage name=\"GA\"><left value=\"false\"/><current_gage name=\"t\"/>"
+                      "<remain name=\"R\" x=\"5\" y=\"6\"/></gage>"
+                      "<gage name=\"GB\"><current_gage name=\"t\"/><remain name=\"R\"/></gage>"
+                      "<panel name=\"P\">"
+                      "<widget name=\"ga\"><gage name=\"GA\"/></widget>"
+                      "<widget name=\"gf\"><gage name=\"GB\" left=\"false\"/></widget>"
+                      "<widget name=\"gt\"><gage name=\"GA\" left=\"true\"/></widget>"
+                      "<widget name=\"r0\"><remain name=\"R\" turn=\"0\"/></widget>"
+                      "<widget name=\"r7\"><remain name=\"R\" turn=\"7\"/></widget>"
+                      "</panel>"),
+        0);
     auto panel = Make<CPanel>("P");
     ASSERT_TRUE(panel);
     auto gauge = [&](const char* name) { return dynamic_cast<CGauge*>(panel->findChild(name)); };
@@ -148,7 +154,8 @@ TEST_F(Builders, TextLineBreaksAreTurnedOnceAndKept) {
     // The second byte of a Shift-JIS pair may be a backslash: it never starts a line break.
     ASSERT_EQ(LoadInterface("<text name=\"J\">\x95\\n\\n</text>"
                             "<text name=\"T\" type=\"SIZE\">one\\ntwo</text>"
-                            "<panel name=\"P\"><widget name=\"c\"><text size=\"20\">a\\nb</text><pos x=\"4\" y=\"5\"/></widget>"
+                            "<panel name=\"P\"><widget name=\"c\"><text "
+                            "size=\"20\">a\\nb</text><pos x=\"4\" y=\"5\"/></widget>"
                             "<widget name=\"e\"><text/></widget></panel>"),
               0);
     for (int build = 0; build < 2; ++build) {
@@ -172,16 +179,18 @@ TEST_F(Builders, TextLineBreaksAreTurnedOnceAndKept) {
 }
 
 TEST_F(Builders, MenusTakeKeysItemsAndElementImages) {
-    ASSERT_EQ(LoadInterface("<menu_element name=\"E\"><widget name=\"a\"><symbol name=\"s\"/><pos x=\"1\" y=\"1\"/></widget>"
-                            "<widget name=\"b\"><graphic name=\"NONE\"/></widget>"
-                            "<widget name=\"c\"><obj/><draw alpha=\"50\"/></widget></menu_element>"
-                            "<panel name=\"NOTE\"></panel>"
-                            "<menu name=\"H\" type=\"HOR\"><pos x=\"10\" y=\"20\"/>"
-                            "<item name=\"A\"><menu_element name=\"E\"/><draw y=\"40\" angle=\"90\"/></item>"
-                            "<item name=\"X\"><menu_element name=\"MISSING\"/></item>"
-                            "<item name=\"Y\"><menu_element name=\"NOTE\"/></item>"
-                            "<item name=\"B\"><menu_element name=\"E\"/></item></menu>"
-                            "<menu name=\"V\"><item name=\"A\"><menu_element name=\"E\"/></item></menu>"),
+    ASSERT_EQ(LoadInterface(
+                  "<menu_element name=\"E\"><widget name=\"a\"><symbol name=\"s\"/><pos x=\"1\" "
+                  "y=\"1\"/></widget>"
+                  "<widget name=\"b\"><graphic name=\"NONE\"/></widget>"
+                  "<widget name=\"c\"><obj/><draw alpha=\"50\"/></widget></menu_element>"
+                  "<panel name=\"NOTE\"></panel>"
+                  "<menu name=\"H\" type=\"HOR\"><pos x=\"10\" y=\"20\"/>"
+                  "<item name=\"A\"><menu_element name=\"E\"/><draw y=\"40\" angle=\"90\"/></item>"
+                  "<item name=\"X\"><menu_element name=\"MISSING\"/></item>"
+                  "<item name=\"Y\"><menu_element name=\"NOTE\"/></item>"
+                  "<item name=\"B\"><menu_element name=\"E\"/></item></menu>"
+                  "<menu name=\"V\"><item name=\"A\"><menu_element name=\"E\"/></item></menu>"),
               0);
     auto menu = Make<CMenu>("H");
     ASSERT_TRUE(menu);
@@ -208,11 +217,12 @@ TEST_F(Builders, MenusTakeKeysItemsAndElementImages) {
 
 // Definitions that refer back to themselves are refused while building, not followed.
 TEST_F(Builders, CyclesAreRefused) {
-    ASSERT_EQ(LoadInterface("<panel name=\"A\"><widget name=\"b\"><panel name=\"B\"/></widget>"
-                            "<widget name=\"x\"><obj/></widget></panel>"
-                            "<panel name=\"B\"><widget name=\"a\"><panel name=\"A\"/></widget></panel>"
-                            "<gage name=\"G\"><current_gage name=\"t\"/><remain name=\"G\"/></gage>"),
-              0);
+    ASSERT_EQ(
+        LoadInterface("<panel name=\"A\"><widget name=\"b\"><panel name=\"B\"/></widget>"
+                      "<widget name=\"x\"><obj/></widget></panel>"
+                      "<panel name=\"B\"><widget name=\"a\"><panel name=\"A\"/></widget></panel>"
+                      "<gage name=\"G\"><current_gage name=\"t\"/><remain name=\"G\"/></gage>"),
+        0);
     auto a = Make<CPanel>("A");
     ASSERT_TRUE(a);
     auto* b = dynamic_cast<CPanel*>(a->findChild("b"));

@@ -16,13 +16,15 @@ protected:
         for (int i = 0; i < 12; ++i) glyphs += "<sprite name=\"g\"/>";
         Put("sym.xml", "<symbol><graphic name=\"s\"><sprite name=\"a\"/></graphic>"
                        "<graphic name=\"t\"><sprite name=\"a\"/></graphic>"
-                       "<num name=\"n\">" + glyphs + "</num></symbol>");
+                       "<num name=\"n\">" +
+                           glyphs + "</num></symbol>");
     }
 
     // Loads text (after the symbol file's element) as "ui.xml"; answers the loader's result.
     int LoadInterface(const std::string& body, bool withSymbols = true) {
-        Put("ui.xml", "<interface>" + std::string(withSymbols ? "<symboldef src=\"sym.xml\"/>" : "") +
-                          body + "</interface>");
+        Put("ui.xml", "<interface>" +
+                          std::string(withSymbols ? "<symboldef src=\"sym.xml\"/>" : "") + body +
+                          "</interface>");
         return m_db.Load("ui.xml");
     }
     template <class T> const T* Def(const std::string& name) {

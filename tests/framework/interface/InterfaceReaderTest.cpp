@@ -10,8 +10,9 @@ namespace {
 using Reader = InterfaceFixture;
 
 TEST_F(Reader, EmptyFilesWithOrWithoutDeclarationRegisterNothing) {
-    for (const char* text : {"<interface></interface>", "<?xml version=\"1.0\"?>\r\n<interface>\r\n</interface>",
-                             "<interface><!-- none --></interface>"}) {
+    for (const char* text :
+         {"<interface></interface>", "<?xml version=\"1.0\"?>\r\n<interface>\r\n</interface>",
+          "<interface><!-- none --></interface>"}) {
         Put("e.xml", text);
         EXPECT_EQ(m_db.Load("e.xml"), 0) << text;
     }
@@ -19,10 +20,11 @@ TEST_F(Reader, EmptyFilesWithOrWithoutDeclarationRegisterNothing) {
 }
 
 TEST_F(Reader, PanelWidgetSymbolAndPosition) {
-    ASSERT_EQ(LoadInterface("<panel name=\"A\"><pos x=\"3\" y=\"4\"/>"
-                            "<widget name=\"w\"><symbol name=\"t\"/><pos x=\"10\" y=\"20\"/></widget>"
-                            "</panel>"),
-              0);
+    ASSERT_EQ(
+        LoadInterface("<panel name=\"A\"><pos x=\"3\" y=\"4\"/>"
+                      "<widget name=\"w\"><symbol name=\"t\"/><pos x=\"10\" y=\"20\"/></widget>"
+                      "</panel>"),
+        0);
     const auto* panel = Def<SContainerDef>("A");
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->kind, kWidgetPanel);
@@ -47,7 +49,8 @@ TEST_F(Reader, DrawConvertsPercentagesAndDegrees) {
         {"", {0, 0, 255, 256, 256, 0}},
         {"alpha=\"50\" angle=\"90\"", {0, 0, 127, 256, 256, 127}},
         {"width=\"200\"", {0, 0, 255, 512, 256, 0}},
-        {"x=\"-5\" y=\"7\" alpha=\"100\" width=\"50\" height=\"25\" angle=\"360\"", {-5, 7, 255, 128, 64, 511}},
+        {"x=\"-5\" y=\"7\" alpha=\"100\" width=\"50\" height=\"25\" angle=\"360\"",
+         {-5, 7, 255, 128, 64, 511}},
     };
     for (const auto& c : cases) {
         CInterfaceDB db;
@@ -84,22 +87,23 @@ TEST_F(Reader, TopLevelTextBodyIsTrimmedAndAttributesRead) {
 }
 
 TEST_F(Reader, WidgetChildrenOfEveryKind) {
-    ASSERT_EQ(LoadInterface(
-                  "<panel name=\"P\">"
-                  "<widget name=\"g\"><graphic name=\"G\"/></widget>"
-                  "<widget name=\"n\"><num name=\"n\" name=\"zz\" name=\"s\"/></widget>"
-                  "<widget name=\"t1\"><text font=\"GOTHIC\" color=\"#FF0000\">a\\nb</text></widget>"
-                  "<widget name=\"t2\"><text name=\"TOP\"/><pos x=\"9\" y=\"9\"/></widget>"
-                  "<widget name=\"t3\"><text/></widget>"
-                  "<widget name=\"p\"><panel name=\"Q\"/></widget>"
-                  "<widget name=\"o\"><obj type=\"GRAPHIC\"/></widget>"
-                  "<widget name=\"ga\"><gage name=\"GA\"/></widget>"
-                  "<widget name=\"gb\"><gage name=\"GA\" left=\"false\"/></widget>"
-                  "<widget name=\"gc\"><gage name=\"GA\" left=\"true\"/></widget>"
-                  "<widget name=\"r\"><remain name=\"R\" turn=\"3\"/></widget>"
-                  "<widget name=\"two\"><symbol name=\"s\"/><symbol name=\"t\"/></widget>"
-                  "</panel>"),
-              0);
+    ASSERT_EQ(
+        LoadInterface(
+            "<panel name=\"P\">"
+            "<widget name=\"g\"><graphic name=\"G\"/></widget>"
+            "<widget name=\"n\"><num name=\"n\" name=\"zz\" name=\"s\"/></widget>"
+            "<widget name=\"t1\"><text font=\"GOTHIC\" color=\"#FF0000\">a\\nb</text></widget>"
+            "<widget name=\"t2\"><text name=\"TOP\"/><pos x=\"9\" y=\"9\"/></widget>"
+            "<widget name=\"t3\"><text/></widget>"
+            "<widget name=\"p\"><panel name=\"Q\"/></widget>"
+            "<widget name=\"o\"><obj type=\"GRAPHIC\"/></widget>"
+            "<widget name=\"ga\"><gage name=\"GA\"/></widget>"
+            "<widget name=\"gb\"><gage name=\"GA\" left=\"false\"/></widget>"
+            "<widget name=\"gc\"><gage name=\"GA\" left=\"true\"/></widget>"
+            "<widget name=\"r\"><remain name=\"R\" turn=\"3\"/></widget>"
+            "<widget name=\"two\"><symbol name=\"s\"/><symbol name=\"t\"/></widget>"
+            "</panel>"),
+        0);
     const auto* panel = Def<SContainerDef>("P");
     ASSERT_TRUE(panel);
     ASSERT_EQ(panel->children.size(), 13u);
@@ -138,22 +142,24 @@ TEST_F(Reader, WidgetChildrenOfEveryKind) {
 }
 
 TEST_F(Reader, GaugeRemainGraphicAndMenuRecords) {
-    ASSERT_EQ(LoadInterface("<graphic name=\"G\"><symbol name=\"t\"/></graphic>"
-                            "<remain name=\"R\"><turn value=\"4\"/><current_num_n name=\"n\"/>"
-                            "<current_num_e name=\"n\"/><max_num name=\"n\" x=\"30\" y=\"2\"/>"
-                            "<slash name=\"s\" x=\"20\"/></remain>"
-                            "<remain name=\"R2\"><current_num_n name=\"n\"/><current_num_e name=\"x\"/>"
-                            "<max_num name=\"n\"/></remain>"
-                            "<gage name=\"GA\"><left value=\"false\"/><current_gage name=\"t\"/>"
-                            "<remain name=\"R\" x=\"5\" y=\"6\"/></gage>"
-                            "<menu_element name=\"E\"><widget name=\"a\"><symbol name=\"s\"/></widget>"
-                            "<widget name=\"b\"><symbol name=\"t\"/></widget><widget name=\"c\"><obj/></widget>"
-                            "</menu_element>"
-                            "<menu name=\"M\" type=\"HOR\"><pos x=\"1\" y=\"2\"/>"
-                            "<item name=\"i\"><menu_element name=\"E\"/><draw x=\"4\" alpha=\"0\"/></item>"
-                            "<item name=\"j\"><menu_element name=\"E\"/></item></menu>"
-                            "<menu name=\"M2\"><item name=\"i\"><menu_element name=\"E\"/></item></menu>"),
-              0);
+    ASSERT_EQ(
+        LoadInterface(
+            "<graphic name=\"G\"><symbol name=\"t\"/></graphic>"
+            "<remain name=\"R\"><turn value=\"4\"/><current_num_n name=\"n\"/>"
+            "<current_num_e name=\"n\"/><max_num name=\"n\" x=\"30\" y=\"2\"/>"
+            "<slash name=\"s\" x=\"20\"/></remain>"
+            "<remain name=\"R2\"><current_num_n name=\"n\"/><current_num_e name=\"x\"/>"
+            "<max_num name=\"n\"/></remain>"
+            "<gage name=\"GA\"><left value=\"false\"/><current_gage name=\"t\"/>"
+            "<remain name=\"R\" x=\"5\" y=\"6\"/></gage>"
+            "<menu_element name=\"E\"><widget name=\"a\"><symbol name=\"s\"/></widget>"
+            "<widget name=\"b\"><symbol name=\"t\"/></widget><widget name=\"c\"><obj/></widget>"
+            "</menu_element>"
+            "<menu name=\"M\" type=\"HOR\"><pos x=\"1\" y=\"2\"/>"
+            "<item name=\"i\"><menu_element name=\"E\"/><draw x=\"4\" alpha=\"0\"/></item>"
+            "<item name=\"j\"><menu_element name=\"E\"/></item></menu>"
+            "<menu name=\"M2\"><item name=\"i\"><menu_element name=\"E\"/></item></menu>"),
+        0);
     EXPECT_EQ(Def<SGraphicDef>("G")->symbol, 1);
     const auto* remain = Def<SRemainDef>("R");
     ASSERT_TRUE(remain);
@@ -207,10 +213,12 @@ TEST_F(Reader, ParseStopsKeepWhatCameBefore) {
         {"<panel name=\"P\" type=\"POPUP\"><widget name=\"w\"><obj/></widget></panel>"
          "<graphic name=\"B\"><symbol name=\"s\"/></graphic>",
          {"P"}},
-        {"<menu_element name=\"E\"><widget name=\"a\"><obj/></widget><widget name=\"b\"><obj/></widget>"
+        {"<menu_element name=\"E\"><widget name=\"a\"><obj/></widget><widget "
+         "name=\"b\"><obj/></widget>"
          "</menu_element><graphic name=\"B\"><symbol name=\"s\"/></graphic>",
          {"E"}},
-        {"<menu_element name=\"E\"><widget name=\"a\"><obj/></widget><widget name=\"b\"><obj/></widget>"
+        {"<menu_element name=\"E\"><widget name=\"a\"><obj/></widget><widget "
+         "name=\"b\"><obj/></widget>"
          "<widget name=\"c\"><obj/></widget><widget name=\"d\"><obj/></widget></menu_element>",
          {"E"}},
         {"<text name=\"T\" font=\"gothic\">x</text>", {"T"}},
@@ -224,15 +232,17 @@ TEST_F(Reader, ParseStopsKeepWhatCameBefore) {
         EXPECT_EQ(names, c.registered) << c.body;
     }
     CInterfaceDB db;
-    Put("p.xml", "<interface><panel name=\"P\" type=\"POPUP\"><widget name=\"w\"><obj/></widget></panel></interface>");
+    Put("p.xml", "<interface><panel name=\"P\" type=\"POPUP\"><widget "
+                 "name=\"w\"><obj/></widget></panel></interface>");
     db.Load("p.xml");
     EXPECT_TRUE(static_cast<const SContainerDef*>(db.Find("P"))->children.empty());
 }
 
 // A widget without a child leaves no record; its placement goes nowhere.
 TEST_F(Reader, PanelModesEmptyNamesAndEmptyWidgets) {
-    ASSERT_EQ(LoadInterface("<panel name=\"C\" type=\"CTRL\"></panel><panel name=\"B\" type=\"BORN\"></panel>"
-                            "<panel name=\"\"><widget name=\"w\"><pos x=\"1\" y=\"2\"/></widget></panel>"),
+    ASSERT_EQ(LoadInterface(
+                  "<panel name=\"C\" type=\"CTRL\"></panel><panel name=\"B\" type=\"BORN\"></panel>"
+                  "<panel name=\"\"><widget name=\"w\"><pos x=\"1\" y=\"2\"/></widget></panel>"),
               0);
     EXPECT_TRUE(Def<SContainerDef>("")->children.empty());
     EXPECT_EQ(Def<SContainerDef>("C")->subType, kPanelCtrl);
@@ -245,11 +255,13 @@ TEST_F(Reader, PanelModesEmptyNamesAndEmptyWidgets) {
 TEST_F(Reader, DuplicateNamesKeepTheFirstDefinitionUntouched) {
     Put("inc.xml", "<interface><panel name=\"A\"><widget name=\"x\"><obj/></widget>"
                    "<widget name=\"y\"><obj/></widget></panel></interface>");
-    ASSERT_EQ(LoadInterface("<panel name=\"A\"><pos x=\"1\" y=\"1\"/><widget name=\"w\"><obj/></widget></panel>"
-                            "<panel name=\"A\"><pos x=\"9\" y=\"9\"/><widget name=\"v\"><obj/></widget>"
-                            "<widget name=\"u\"><obj/></widget></panel>"
-                            "<text name=\"A\">t</text>"),
-              0);
+    ASSERT_EQ(
+        LoadInterface(
+            "<panel name=\"A\"><pos x=\"1\" y=\"1\"/><widget name=\"w\"><obj/></widget></panel>"
+            "<panel name=\"A\"><pos x=\"9\" y=\"9\"/><widget name=\"v\"><obj/></widget>"
+            "<widget name=\"u\"><obj/></widget></panel>"
+            "<text name=\"A\">t</text>"),
+        0);
     Put("two.xml", "<interface><include src=\"inc.xml\"/></interface>");
     EXPECT_EQ(m_db.Load("two.xml"), 0);
     const auto* panel = Def<SContainerDef>("A");
@@ -262,13 +274,16 @@ TEST_F(Reader, DuplicateNamesKeepTheFirstDefinitionUntouched) {
 }
 
 TEST_F(Reader, IncludesReadAtOnceAndCyclesAreRefused) {
-    Put("self.xml", "<interface><include src=\"self.xml\"/><graphic name=\"S\"><symbol name=\"s\"/></graphic></interface>");
+    Put("self.xml", "<interface><include src=\"self.xml\"/><graphic name=\"S\"><symbol "
+                    "name=\"s\"/></graphic></interface>");
     EXPECT_EQ(m_db.Load("self.xml"), 0);
     EXPECT_TRUE(m_db.Find("S"));
     EXPECT_THAT(AllMessages(), HasSubstr("include cycle"));
 
-    Put("b.xml", "<interface><symboldef src=\"sym.xml\"/><graphic name=\"B\"><symbol name=\"t\"/></graphic></interface>");
-    Put("a.xml", "<interface><include src=\"b.xml\"/><graphic name=\"A\"><symbol name=\"t\"/></graphic></interface>");
+    Put("b.xml", "<interface><symboldef src=\"sym.xml\"/><graphic name=\"B\"><symbol "
+                 "name=\"t\"/></graphic></interface>");
+    Put("a.xml", "<interface><include src=\"b.xml\"/><graphic name=\"A\"><symbol "
+                 "name=\"t\"/></graphic></interface>");
     CInterfaceDB db;
     EXPECT_EQ(db.Load("a.xml"), 0);
     // The included file's symbols are known to what follows the include.

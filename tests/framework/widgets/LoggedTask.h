@@ -12,7 +12,8 @@ namespace WidgetTest {
 
 class CLogged : public Brim::Movie::CDrawTask {
 public:
-    CLogged(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    CLogged(std::vector<std::string>& log, std::string name)
+        : m_log(log), m_name(std::move(name)) {}
     ~CLogged() override { m_log.push_back("~" + m_name); }
     void OnMove(Brim::Task::CTaskContext&) override { m_log.push_back("move " + m_name); }
     void OnDraw(Brim::Task::CTaskContext&) override {

@@ -61,7 +61,8 @@ protected:
     }
     // One frame with the named keys pushed: the input reads, then the menu runs.
     std::vector<SEvent> Frame(std::initializer_list<const char*> keys = {}) {
-        for (const char* key : keys) m_keyboard.PressNext(Platform::CScriptedKeyboard::ScanCodeOf(key));
+        for (const char* key : keys)
+            m_keyboard.PressNext(Platform::CScriptedKeyboard::ScanCodeOf(key));
         m_events.clear();
         m_context.passFlag = true;
         m_input->Run(m_context);
@@ -70,10 +71,13 @@ protected:
         m_input->Run(m_context);
         return m_events;
     }
-    int Cursor() const { return m_menu.getCursorElement() ? m_menu.getCursorElement()->getID() : -1; }
+    int Cursor() const {
+        return m_menu.getCursorElement() ? m_menu.getCursorElement()->getID() : -1;
+    }
 
     static void Record(void* target, int event, CMenuElement* element) {
-        static_cast<std::vector<SEvent>*>(target)->push_back({event, element ? element->getID() : -1});
+        static_cast<std::vector<SEvent>*>(target)->push_back(
+            {event, element ? element->getID() : -1});
     }
 
     Platform::CScriptedKeyboard m_keyboard;
@@ -112,7 +116,8 @@ TEST_F(Menu, DecisionsAndCancellationsTakePrecedence) {
     m_menu.setCursor(1, m_context, false);
     EXPECT_EQ(Frame({"Z", "DOWN"}), (std::vector<SEvent>{{MENU_OK, 1}}));
     EXPECT_EQ(m_menu.findElement(1)->getState(), 2);
-    EXPECT_EQ(m_effects.calls, (std::vector<std::string>{"PlayIfStopped " + std::to_string(m_okEffect)}));
+    EXPECT_EQ(m_effects.calls,
+              (std::vector<std::string>{"PlayIfStopped " + std::to_string(m_okEffect)}));
     m_effects.calls.clear();
     EXPECT_EQ(Frame({"X", "Z"}), (std::vector<SEvent>{{MENU_CANCEL, 1}}));
     EXPECT_TRUE(m_effects.calls.empty());
@@ -144,7 +149,8 @@ TEST_F(Menu, HorizontalMenusUseLeftAndRight) {
 TEST_F(Menu, RepeatedNamesAndRemoval) {
     AddElements({"A", "A", "B"});
     std::vector<int> ids;
-    for (ITaskBase* child : m_menu.getChildren()) ids.push_back(static_cast<CMenuElement*>(child)->getID());
+    for (ITaskBase* child : m_menu.getChildren())
+        ids.push_back(static_cast<CMenuElement*>(child)->getID());
     EXPECT_EQ(ids, (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(m_menu.findElement(1), *std::next(m_menu.getChildren().begin()));
     EXPECT_EQ(m_menu.findElement(7), nullptr);
@@ -165,7 +171,8 @@ TEST_F(Menu, ElementsShowTheImageOfTheirState) {
     std::vector<std::string> runs;
     class CRun : public ITaskBase {
     public:
-        CRun(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+        CRun(std::vector<std::string>& log, std::string name)
+            : m_log(log), m_name(std::move(name)) {}
         void OnDraw(CTaskContext&) override { m_log.push_back(m_name); }
 
     private:

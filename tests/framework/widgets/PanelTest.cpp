@@ -1,7 +1,7 @@
 #include "framework/widgets/Panel.h"
-#include "framework/widgets/PopupPanel.h"
 #include "framework/tasks/DrawTask.h"
 #include "framework/tasks/TaskContext.h"
+#include "framework/widgets/PopupPanel.h"
 
 #include "framework/widgets/LoggedTask.h"
 
@@ -140,9 +140,10 @@ TEST(Panel, FindPathWalksPanels) {
         const char* path;
         ITaskBase* want;
     } cases[] = {
-        {"inner", inner},       {"inner/leaf", leaf},   {"inner/none", nullptr}, {"none/leaf", nullptr},
-        {"plain/leaf", nullptr}, {"plain", plain},       {"inner/", empty},       {"", nullptr},
-        {"inner//leaf", nullptr}, {"inner/leaf/x", nullptr},
+        {"inner", inner},          {"inner/leaf", leaf},    {"inner/none", nullptr},
+        {"none/leaf", nullptr},    {"plain/leaf", nullptr}, {"plain", plain},
+        {"inner/", empty},         {"", nullptr},           {"inner//leaf", nullptr},
+        {"inner/leaf/x", nullptr},
     };
     for (const auto& c : cases) EXPECT_EQ(root.findPath(c.path), c.want) << c.path;
 }
@@ -164,7 +165,8 @@ TEST(PopupPanel, ShowsOnePageAtATime) {
         log.clear();
         popup.showPage(c.show);
         passes.Draw(popup);
-        EXPECT_EQ(log, c.drawn ? std::vector<std::string>{c.drawn} : std::vector<std::string>{}) << c.show;
+        EXPECT_EQ(log, c.drawn ? std::vector<std::string>{c.drawn} : std::vector<std::string>{})
+            << c.show;
     }
     log.clear();
     popup.showPageByKey(-1);

@@ -1,11 +1,11 @@
+#include "framework/tasks/DrawTask.h"
+#include "framework/tasks/TaskContext.h"
 #include "framework/widgets/Gauge.h"
 #include "framework/widgets/Graphic.h"
 #include "framework/widgets/Number.h"
 #include "framework/widgets/Remain.h"
 #include "framework/widgets/StateNumber.h"
 #include "framework/widgets/StateSwitch.h"
-#include "framework/tasks/DrawTask.h"
-#include "framework/tasks/TaskContext.h"
 
 #include "framework/widgets/LoggedTask.h"
 
@@ -48,7 +48,8 @@ TEST(StateSwitch, RunsOnlyThePageOfItsState) {
         EXPECT_EQ(w, 0);
         CTaskContext context;
         pages.OnReset(context);
-        EXPECT_EQ(log, (std::vector<std::string>{"move zero", "zero", "one!", "reset zero", "reset one!"}));
+        EXPECT_EQ(log, (std::vector<std::string>{"move zero", "zero", "one!", "reset zero",
+                                                 "reset one!"}));
         log.clear();
         pages.addPage(new CLogged(log, "again"), 0);
         EXPECT_EQ(log, (std::vector<std::string>{"~zero"}));
