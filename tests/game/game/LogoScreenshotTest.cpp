@@ -1,6 +1,6 @@
 // The logo scene on a private X server: held on a frame while the logo is fully shown, the
 // window's picture matches the committed reference around the logo and is black elsewhere.
-// The reference (tests/fixtures/images/logo_screen.ppm) is the demo logo picture over black.
+// The reference (tests/fixtures/screens/logo_screen.ppm) is the demo logo picture over black.
 #include "game/game/LogoScene.h"
 
 #include "engine/base/File.h"
@@ -26,7 +26,7 @@ namespace {
 // The compared region: the logo (256 x 64, centred) with a 16-pixel margin.
 constexpr int kLeft = 256, kTop = 252, kWidth = 288, kHeight = 96;
 constexpr int kTolerance = 8; // per channel
-const char* const kReference = ARCBOLT_SOURCE_DIR "/tests/fixtures/images/logo_screen.ppm";
+const char* const kReference = ARCBOLT_SOURCE_DIR "/tests/fixtures/screens/logo_screen.ppm";
 
 // Stops moving once the logo has been fully shown for ten updates; it goes on presenting.
 class CHeldFrame : public ArcBolt::Game::CGameFrame {
