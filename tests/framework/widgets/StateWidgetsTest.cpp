@@ -7,7 +7,9 @@
 #include "framework/widgets/StateNumber.h"
 #include "framework/widgets/StateSwitch.h"
 
+#include "engine/graphics/FastPlane.h"
 #include "framework/widgets/LoggedTask.h"
+#include "framework/widgets/RecordingPlane.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,72 @@ TEST(Gauge, InnerWidgetFollowsTheGaugeAndIsReplacedCleanly) {
         log.clear();
     }
     EXPECT_EQ(log, (std::vector<std::string>{"~second"}));
+}
+
+} // namespace
+
+namespace {
+
+// Draws onto a recording plane; sprites are told apart by their widths.
+class WidgetDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_target = new WidgetTest::CRecordingPlane;
+        ASSERT_EQ(m_target->CreateMemorySurface(200, 200, Tamberlo::SURFACE_XRGB8888), 0);
+        m_holder = Tamberlo::DTL::CRefPtr<Tamberlo::IPlane>(m_target);
+        m_context.drawTarget = &m_holder;
+        m_context.passFlag = false;
+    }
+    static Brim::Movie::CSpriteImage Sprite(int w, int h) {
+        auto* plane = new Tamberlo::CFastPlane;
+        EXPECT_EQ(plane->CreateMemorySurface(64, 64, Tamberlo::SURFACE_XRGB8888), 0);
+        return Brim::Movie::CSpriteImage(Tamberlo::CPlane(plane), RECT{0, 0, w, h}, 0, 0);
+    }
+    static void Glyphs(CNumber& number, int w) {
+        for (int i = 0; i < CNumber::kGlyphs; ++i) number.getGlyph(i) = Sprite(w, w);
+    }
+    // The source widths drawn, in order.
+    std::vector<long> Widths() {
+        std::vector<long> widths;
+        for (const auto& b : m_target->blits) widths.push_back(b.src.right - b.src.left);
+        return widths;
+    }
+
+    WidgetTest::CRecordingPlane* m_target = nullptr;
+    Tamberlo::DTL::CRefPtr<Tamberlo::IPlane> m_holder;
+    CTaskContext m_context;
+};
+
+TEST_F(WidgetDraw, GaugeDrawsItsBarScaledThenTheInnerWidget) {
+    CGauge gauge;
+    gauge.setX(50);
+    gauge.getBar().setSprite(Sprite(40, 8));
+    gauge.getBar().setScaleX(128);
+    auto* inner = new CGraphic(Sprite(10, 10));
+    inner->setX(5);
+    gauge.setInner(inner);
+    gauge.Run(m_context);
+    ASSERT_EQ(m_target->blits.size(), 2u);
+    EXPECT_TRUE(m_target->blits[0].sized);
+    EXPECT_EQ(m_target->blits[0].size.cx, 20);
+    EXPECT_EQ(m_target->blits[0].pos.x, 50);
+    EXPECT_FALSE(m_target->blits[1].sized);
+    EXPECT_EQ(m_target->blits[1].pos.x, 55);
+    EXPECT_EQ(Widths(), (std::vector<long>{40, 10}));
+}
+
+TEST_F(WidgetDraw, RemainDrawsSlashMaxThenCurrentAndLeavesHiddenPartsOut) {
+    CRemain remain;
+    remain.getSlash().setSprite(Sprite(6, 6));
+    Glyphs(remain.getMax(), 7);
+    Glyphs(*dynamic_cast<CNumber*>(remain.getCurrent().getPages().getPage(0)), 5);
+    remain.Run(m_context);
+    EXPECT_EQ(Widths(), (std::vector<long>{6, 7, 5}));
+    m_target->blits.clear();
+    remain.getSlash().visible(false);
+    remain.getMax().visible(false);
+    remain.Run(m_context);
+    EXPECT_EQ(Widths(), (std::vector<long>{5}));
 }
 
 } // namespace
