@@ -158,6 +158,18 @@ std::string GetTempDir() {
     return dir;
 }
 
+std::string GetRuntimeDir() {
+    const char* env = std::getenv("XDG_RUNTIME_DIR");
+    if (!env || env[0] != '/') return {};
+    struct stat st;
+    if (::stat(env, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0)
+        return {};
+    std::string dir = env;
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
 bool MakeTempFile(const std::string& prefix, std::string& out) {
     std::string pattern = GetTempDir() + prefix + "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
@@ -214,7 +226,22 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size) 
         ::unlink(tmp.data());
         return 3;
     }
-    return 0;
+    // The rename itself lasts only once the folder is synced.
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 3;
+    // Some file systems cannot sync a folder (EINVAL); theirs is done by the rename.
+    ok = ::fsync(dirFd) == 0 || errno == EINVAL;
+    ::close(dirFd);
+    return ok ? 0 : 3;
+}
+
+void AppendWithCrLf(std::string& out, const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') out += '\r';
+        out += data[i];
+    }
 }
 
 bool RemoveFile(const std::string& path) {
@@ -278,10 +305,7 @@ ssize_t TextWrite(void* cookie, const char* buf, size_t size) {
     auto* t = static_cast<TextCookie*>(cookie);
     std::string out;
     out.reserve(size + size / 8 + 1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (buf[i] == '\n') out += '\r';
-        out += buf[i];
-    }
+    AppendWithCrLf(out, buf, size);
     if (!WriteAll(t->fd, out.data(), out.size())) return -1;
     return static_cast<ssize_t>(size);
 }

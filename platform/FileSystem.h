@@ -34,14 +34,20 @@ std::string ResolveForWrite(const std::string& path);
 std::string GetCurrentDir();
 // The system's folder for temporary files ($TMPDIR, else /tmp), ending in '/'.
 std::string GetTempDir();
+// The user's private run-time folder ($XDG_RUNTIME_DIR when it is an absolute path to a
+// folder the current user owns and nobody else may enter), ending in '/'; empty otherwise.
+std::string GetRuntimeDir();
 
 // Creates a new empty file "<temp dir>/<prefix>XXXXXX" with mode 0600.
 bool MakeTempFile(const std::string& prefix, std::string& out);
 
 // Replaces (or creates) a whole file: the data goes to a temporary file in the same folder,
-// which is then renamed over the target, so the target is never half written.
-// 0 written, 1 the file could not be created, 2 writing failed, 3 finishing failed.
+// is synced, and is renamed over the target; then the folder is synced. The target is never
+// half written. 0 written, 1 the file could not be created, 2 writing failed, 3 finishing
+// failed.
 int WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+// Appends the bytes to out as a text stream writes them: every LF as CR LF.
+void AppendWithCrLf(std::string& out, const char* data, std::size_t size);
 
 // Removes a file (resolved as for reading); false when there is none or it cannot go.
 bool RemoveFile(const std::string& path);

@@ -1,5 +1,7 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/FileSystem.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -23,17 +25,38 @@ constexpr std::size_t kMaxPending = 8;
 std::mutex g_lock;
 int g_listener = -1;
 std::string g_listenName;
+std::string g_socketFile;   // the listener's socket file; empty for an abstract address
 std::vector<int> g_pending; // accepted connections whose message has not arrived yet
 
-// An abstract socket address (no file to clean up) from the user id and a hash of the lock name.
+// The socket's address from the user id and a hash of the lock name: a socket file in the
+// user's private run-time folder when there is one, else an abstract address (no file, but
+// open to every local user: both ends check the other's user id).
 socklen_t MakeAddress(const std::string& lockName, sockaddr_un* addr) {
     const std::uint64_t h = HashLockName(lockName);
     std::memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
-    int n =
-        std::snprintf(addr->sun_path + 1, sizeof addr->sun_path - 1, "arcbolt-instance-%u-%016llx",
-                      static_cast<unsigned>(getuid()), static_cast<unsigned long long>(h));
+    char name[64];
+    std::snprintf(name, sizeof name, "arcbolt-instance-%u-%016llx", static_cast<unsigned>(getuid()),
+                  static_cast<unsigned long long>(h));
+    std::string file = GetRuntimeDir();
+    if (!file.empty()) {
+        file += name;
+        if (file.size() < sizeof addr->sun_path) {
+            std::memcpy(addr->sun_path, file.c_str(), file.size() + 1);
+            return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + file.size() + 1);
+        }
+    }
+    std::size_t n = std::strlen(name);
+    std::memcpy(addr->sun_path + 1, name, n);
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+// True when the process at the other end of a connected socket runs as the current user.
+bool PeerIsThisUser(int fd) {
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && size == sizeof cred &&
+           cred.uid == getuid();
 }
 
 } // namespace
@@ -54,12 +77,16 @@ bool ListenForActivation(const std::string& lockName) {
     if (fd < 0) return false;
     sockaddr_un addr;
     socklen_t len = MakeAddress(lockName, &addr);
+    std::string file = addr.sun_path[0] ? addr.sun_path : "";
+    // A socket file left by a copy that ended without cleaning up (the caller holds the lock).
+    if (!file.empty()) unlink(file.c_str());
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 8) != 0) {
         close(fd);
         return false;
     }
     g_listener = fd;
     g_listenName = lockName;
+    g_socketFile = file;
     return true;
 }
 
@@ -68,8 +95,10 @@ void StopListeningForActivation() {
     for (int fd : g_pending) close(fd);
     g_pending.clear();
     if (g_listener >= 0) close(g_listener);
+    if (!g_socketFile.empty()) unlink(g_socketFile.c_str());
     g_listener = -1;
     g_listenName.clear();
+    g_socketFile.clear();
 }
 
 bool SendActivation(const std::string& lockName, int timeoutMs) {
@@ -81,8 +110,9 @@ bool SendActivation(const std::string& lockName, int timeoutMs) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return false;
         if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
-            bool ok = send(fd, kMessage, sizeof kMessage - 1, MSG_NOSIGNAL) ==
-                      static_cast<ssize_t>(sizeof kMessage - 1);
+            // A listener of another user holds the name: nobody of ours to activate.
+            bool ok = PeerIsThisUser(fd) && send(fd, kMessage, sizeof kMessage - 1, MSG_NOSIGNAL) ==
+                                                static_cast<ssize_t>(sizeof kMessage - 1);
             close(fd);
             return ok;
         }
@@ -102,7 +132,7 @@ bool PollActivation() {
     for (;;) {
         int fd = accept4(g_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
-        if (g_pending.size() >= kMaxPending) {
+        if (g_pending.size() >= kMaxPending || !PeerIsThisUser(fd)) {
             close(fd);
             continue;
         }

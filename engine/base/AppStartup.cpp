@@ -12,6 +12,7 @@
 namespace Tamberlo {
 namespace {
 std::atomic<CAppStartup*> g_current{nullptr};
+std::atomic<int> g_exitStatus{0};
 // How long a second copy tries to reach the first one.
 constexpr int kActivationTimeoutMs = 500;
 } // namespace
@@ -38,6 +39,14 @@ void CAppStartup::End() {
     CThreadManager::EnsureInstance()->WaitAll();
     SetMultiThreadFlag(false);
     CAppHookList::EnsureInstance()->RunExitHooks();
+}
+
+void CAppStartup::SetExitStatus(int status) {
+    g_exitStatus.store(status);
+}
+
+int CAppStartup::GetExitStatus() {
+    return g_exitStatus.load();
 }
 
 CAppStartup* CAppStartup::GetCurrent() {

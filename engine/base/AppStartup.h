@@ -26,6 +26,10 @@ public:
     const char* GetCommandLine() const { return m_commandLine; }
     int GetShowCommand() const { return m_showCommand; }
 
+    // The status the process ends with: 0 unless a failure set one.
+    static void SetExitStatus(int status);
+    static int GetExitStatus();
+
     // The record of the running process, or null before Init.
     static CAppStartup* GetCurrent();
     // The executable's full path.

@@ -1,8 +1,13 @@
 #include "engine/base/Application.h"
 
 #include "engine/base/AppManager.h"
+#include "engine/base/AppStartup.h"
+#include "engine/base/DebugLog.h"
+#include "engine/base/Exception.h"
 #include "engine/base/ThreadManager.h"
 #include "platform/Time.h"
+
+#include <exception>
 
 namespace Tamberlo {
 
@@ -40,12 +45,15 @@ void CApplication::ThreadProc() {
     }
     {
         CWindowSettings settings;
-        if (OnSetWindowSettings(settings) == 0 && m_window.Create(settings, nullptr) == 0 &&
-            OnCreate() == 0) {
+        if (OnSetWindowSettings(settings) != 0) {
+        } else if (m_window.Create(settings, nullptr) != 0) {
+            // The window's own message names the reason; the process ends with a failure.
+            CAppStartup::SetExitStatus(1);
+        } else if (OnCreate() == 0) {
             CAppManager::Add(static_cast<IApplication*>(this));
             CAppManager::Hook(static_cast<IWindowHook*>(this));
             m_inRun.store(true);
-            Run();
+            RunGuarded();
             m_inRun.store(false);
             OnExit();
             PostMessageA(m_window.GetHWnd(), WM_DESTROY, 0, 0);
@@ -59,6 +67,22 @@ void CApplication::ThreadProc() {
     // The system destroys a thread's windows when the thread ends.
     DestroyThreadWindows();
     m_startStatus.store(0);
+}
+
+void CApplication::RunGuarded() {
+    // Whatever escapes the run, the teardown after it still runs.
+    std::string message = "?";
+    try {
+        Run();
+        return;
+    } catch (const DTL::CException& e) {
+        message = e.GetMessage();
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+    }
+    CDebugLog::Print("CApplication::Runで例外が発生: %s", message.c_str());
+    CAppStartup::SetExitStatus(1);
 }
 
 void CApplication::Drain() {

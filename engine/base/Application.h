@@ -77,6 +77,9 @@ protected:
     void ThreadProc() override;
 
 private:
+    // Run, reporting an exception that escapes it to the failure-message sink and marking the
+    // process as failed (CAppStartup::SetExitStatus).
+    void RunGuarded();
     // Dispatches every waiting message of this thread.
     static void Drain();
 

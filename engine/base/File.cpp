@@ -261,8 +261,7 @@ int CFile::Read(const std::string& name) {
         Close();
         return 3;
     }
-    // A stream expands at most 9 times (two bytes of a group of 17 give up to 18).
-    if (where.compressed && where.size > static_cast<std::uint64_t>(where.storedSize) * 9) {
+    if (where.compressed && !CLzssCodec::IsPlausibleSize(where.size, where.storedSize)) {
         Close();
         return 4;
     }
@@ -449,15 +448,12 @@ int CFile::Print(const std::string& text) {
 }
 
 int CFile::WriteLines(const std::string& name, const std::list<std::string>& lines) {
-    std::FILE* f = Platform::OpenStream(Platform::ToSlashes(name), "w");
-    if (!f) return 1;
-    for (const auto& line : lines) {
-        if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) {
-            std::fclose(f);
-            return 2;
-        }
-    }
-    return std::fclose(f) == 0 ? 0 : 2;
+    // As a text stream writes them, but replacing the whole file at once: an interrupted write
+    // leaves the old file.
+    std::string text;
+    for (const auto& line : lines) Platform::AppendWithCrLf(text, line.data(), line.size());
+    int r = Platform::WriteWholeFile(Platform::ToSlashes(name), text.data(), text.size());
+    return r == 0 ? 0 : r == 1 ? 1 : 2;
 }
 
 int CFile::Delete(const std::string& name) {

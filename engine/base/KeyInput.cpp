@@ -33,7 +33,8 @@ CDirectInput::CDirectInput() {
     if (m_com) {
         m_input = m_com.get();
     } else {
-        m_library = LoadLibraryA("dinput.dll");
+        // From the program's own folder only, as every plug-in.
+        m_library = LoadLibraryA(Platform::ResolvePlugInPath("dinput.dll"));
         if (!m_library) {
             CDebugLog::Print("CDirectInput::CDirectInputでLoadLibraryに失敗");
             m_status = STATUS_NO_LIBRARY;

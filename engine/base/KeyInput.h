@@ -11,7 +11,7 @@
 namespace Tamberlo {
 
 // Finds and initialises the DirectInput interface: through the object system first, then
-// through "dinput.dll".
+// through "dinput.dll" (its stand-in "dinput.so" in the program's folder).
 class CDirectInput {
 public:
     enum EStatus {

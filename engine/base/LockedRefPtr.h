@@ -36,6 +36,14 @@ public:
         old = m_holder;
         m_holder.Release();
     }
+    // Releases the holder only while it still holds pointer (a later Set stays).
+    void ReleaseIf(const T* pointer) {
+        DTL::CRefPtr<T> old;
+        CScopedLock lock(m_lock);
+        if (m_holder.GetPointer() != pointer) return;
+        old = m_holder;
+        m_holder.Release();
+    }
     // Checked element access, as CRefPtr::Get.
     T* Get() const {
         CScopedLock lock(m_lock);

@@ -4,6 +4,8 @@
 #include "engine/base/RefPtr.h"
 #include "platform/WinTypes.h"
 
+#include <cstdint>
+
 namespace Tamberlo {
 
 class ILzssCodec {
@@ -23,6 +25,12 @@ public:
     static constexpr int F = 18;        // longest match
     static constexpr int THRESHOLD = 2; // a match must be longer than this
     static constexpr int NIL = N;       // no node
+    // A stream expands at most 9 times (two bytes of a group of 17 give up to 18): a member
+    // claiming more from its stored size is corrupt, and nothing is allocated for it.
+    static constexpr std::uint64_t MAX_EXPANSION = 9;
+    static bool IsPlausibleSize(std::uint64_t size, std::uint64_t storedSize) {
+        return size <= storedSize * MAX_EXPANSION;
+    }
 
     // Results of Decode: 0 done, 1 nothing to produce (n == 0), 2 the stream ended early.
     // With allocate set, *out receives a new[] array of n bytes (freed again on failure);

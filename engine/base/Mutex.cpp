@@ -1,6 +1,7 @@
 #include "engine/base/Mutex.h"
 
 #include "engine/base/AppStartup.h"
+#include "engine/base/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceChannel.h"
 
@@ -32,14 +33,17 @@ std::string CMutex::LockFilePath(const std::string& name) {
     char hex[17];
     std::snprintf(hex, sizeof(hex), "%016llx",
                   static_cast<unsigned long long>(Platform::HashLockName(name)));
-    // The user id keeps one user's lock from standing in another's way in a shared folder.
-    return Platform::GetTempDir() + "arcbolt-mutex-" + std::to_string(getuid()) + "-" + readable +
-           "-" + hex + ".lock";
+    // The user's private folder when there is one; in the shared temporary folder the user id
+    // keeps one user's lock from standing in another's way, and Open checks the file's owner.
+    std::string dir = Platform::GetRuntimeDir();
+    if (dir.empty()) dir = Platform::GetTempDir();
+    return dir + "arcbolt-mutex-" + std::to_string(getuid()) + "-" + readable + "-" + hex + ".lock";
 }
 
 int CMutex::Open(const std::string& name) {
     Close();
     m_open = true;
+    m_unguarded = false;
     if (name.empty()) return 0;
     std::string path = LockFilePath(name);
     struct stat st;
@@ -47,8 +51,16 @@ int CMutex::Open(const std::string& name) {
         m_open = false;
         return 2;
     }
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) return 0; // fails open: the caller runs as the owner
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // Only a regular file of this user counts: another user's file could be held forever.
+    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_fd < 0) {
+        m_unguarded = true;
+        return 0; // fails open: the caller runs as the owner
+    }
     int r;
     do {
         r = ::flock(m_fd, LOCK_EX | LOCK_NB);
@@ -77,7 +89,16 @@ void CMutex::Close() {
 
 bool CMutex::IsFirstInstance(const std::string& name) {
     std::string mutexName = name.empty() ? CAppStartup::GetModuleMutexName() : name;
-    if (Open(mutexName) == 0) {
+    int r = Open(mutexName);
+    if (r == 2 || m_unguarded) {
+        // Something that is not this user's lock file stands in the way: run unguarded
+        // rather than not at all.
+        CDebugLog::Print("CMutex::IsFirstInstance: %s is not a lock file of this user; running "
+                         "without the single-instance guard",
+                         LockFilePath(mutexName).c_str());
+        return true;
+    }
+    if (r == 0) {
         Platform::ListenForActivation(mutexName);
         return true;
     }

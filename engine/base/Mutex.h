@@ -14,8 +14,9 @@ public:
     CMutex& operator=(const CMutex&) = delete;
 
     // Closes what is open, then opens the named mutex and tries to own it: 0 owned (also when
-    // the lock file cannot be made), 1 another holder has it, 2 the name is taken by something
-    // that is not a lock file. An empty name is an unnamed mutex of this object only.
+    // the lock file cannot be made or is not a regular file of the current user: IsUnguarded),
+    // 1 another holder has it, 2 the name is taken by something that is not a file. An empty
+    // name is an unnamed mutex of this object only.
     virtual int Open(const std::string& name);
     // Blocks until this object owns the mutex.
     virtual void Wait();
@@ -25,15 +26,20 @@ public:
     // The single-instance guard: opens the named mutex (an empty name: the executable's
     // path as a mutex name). Owning it makes this the first instance, which then listens for
     // activation requests; otherwise the instance that owns it is asked to show its window.
+    // When the lock file cannot be trusted or made, the program runs without the guard (true,
+    // reported to the failure-message sink).
     bool IsFirstInstance(const std::string& name);
 
     bool IsOpen() const { return m_open; }
+    // True when the last Open let the caller run without a lock file behind it.
+    bool IsUnguarded() const { return m_unguarded; }
     // The lock file used for a name (empty for an empty name).
     static std::string LockFilePath(const std::string& name);
 
 private:
     bool m_open = false;
     int m_fd = -1;
+    bool m_unguarded = false;
 };
 
 } // namespace Tamberlo

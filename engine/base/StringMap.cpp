@@ -93,15 +93,13 @@ int CStringMap::Load(const std::string& fileName) {
 }
 
 int CStringMap::Save(const std::string& fileName) const {
+    // Written exactly (CR LF line ends) and replacing the whole file at once: an interrupted
+    // save leaves the old settings.
+    std::string text;
+    for (const auto& [key, value] : m_map) text += "#" + key + " " + value + "\r\n";
     CFile file;
-    // Binary, so that the CR LF line ends are written exactly as the readers expect them.
-    if (file.Open(fileName, "wb") != 0) return 1;
-    bool failed = false;
-    for (const auto& [key, value] : m_map) {
-        if (file.Print("#" + key + " " + value + "\r\n") != 0) failed = true;
-    }
-    if (file.Close() != 0) failed = true;
-    return failed ? 2 : 0;
+    int r = file.Write(fileName, text.data(), static_cast<DWORD>(text.size()));
+    return r == 0 ? 0 : r == 1 ? 1 : 2;
 }
 
 void CStringMap::Serialize(CSerialStream& stream) {

@@ -6,6 +6,8 @@
 #include "platform/Event.h"
 #include "platform/ThreadId.h"
 
+#include <thread>
+
 namespace Tamberlo {
 
 namespace {
@@ -29,13 +31,38 @@ CThread* CThread::GetCurrent() {
     return GetCurrentThreadCell().GetPtr<CThread>();
 }
 
+bool CThread::IsOwnThread() {
+    // The current-thread cell still names this object while a joiner has already cleared the
+    // thread id; the id alone covers a body run here.
+    return GetCurrent() == this || GetThreadId() == CallerId();
+}
+
+CThread::StartStopGuard::StartStopGuard(CThread& thread)
+    : std::unique_lock<std::recursive_mutex>(thread.m_startStopLock, std::defer_lock) {
+    if (!thread.IsOwnThread()) {
+        lock();
+        return;
+    }
+    // The object's own thread waits only while the holder is not joining it (the starter of
+    // this very run may still hold the lock for a moment).
+    while (!try_lock()) {
+        if (thread.m_joining.load()) return;
+        std::this_thread::yield();
+    }
+}
+
 int CThread::Start(const DTL::CRefPtr<IRunnable>& runnable) {
-    CScopedLock lock(GetThreadLock());
-    m_runnable.Set(runnable);
+    StartStopGuard startStop(*this);
+    if (!startStop.owns_lock()) return 2;
+    // Join an ending run before storing: it lets go of its runnable as it ends.
+    StopAndJoin();
+    SetRunnable(runnable);
     return Start();
 }
 
 int CThread::Start() {
+    StartStopGuard startStop(*this);
+    if (!startStop.owns_lock()) return 2;
     CScopedLock lock(GetThreadLock());
     StopAndJoin();
     ResetForRun();
@@ -85,7 +112,7 @@ unsigned CThread::ThreadEntry(void* arg) {
         // thread normally.
         CDebugLog::Print("%s", e.GetMessage().c_str());
     }
-    if (!runnable.IsNull()) self->m_runnable.Release();
+    if (!runnable.IsNull()) self->m_runnable.ReleaseIf(runnable.GetPointer());
     GetCurrentThreadCell().Erase();
     self->RequestStop();
     if (manager) manager->Remove(self);
@@ -98,18 +125,28 @@ int CThread::StopAndJoin() {
 }
 
 int CThread::StopAndJoinImpl() {
+    if (IsOwnThread()) {
+        // The thread itself (or a body run here): it never waits for the start-stop lock,
+        // which a caller joining it may hold.
+        CScopedLock lock(GetThreadLock());
+        RequestStop();
+        return m_handle ? 2 : 0;
+    }
+    std::lock_guard startStop(m_startStopLock);
     CScopedLock lock(GetThreadLock());
     RequestStop();
     if (!m_handle) return 0;
-    if (GetThreadId() == CallerId()) return 2;
     std::unique_ptr<Platform::CThreadHandle> handle = std::move(m_handle);
     m_threadId = -1;
     if (m_startedByStart) {
         // Let go of the thread lock while joining: the ending thread takes it for its final
         // stop request. Every entry of the caller is left, so that a join inside Start (which
-        // holds the lock too) cannot deadlock.
+        // holds the lock too) cannot deadlock. The start-stop lock stays held, so no other
+        // start or stop gets in meanwhile.
         int entries = GetThreadLock().LeaveAll();
+        m_joining = true;
         DWORD r = handle->Join();
+        m_joining = false;
         GetThreadLock().EnterTimes(entries);
         if (r != Platform::kWaitObject0) {
             // Not joined: the handle stays open (it detaches when destroyed).

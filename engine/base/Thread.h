@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace Tamberlo {
 
@@ -51,10 +52,13 @@ public:
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;
 
-    // Stores the runnable, then Start.
+    // Joins an earlier run, stores the runnable, then Start.
     int Start(const DTL::CRefPtr<IRunnable>& runnable) override;
     // Joins an earlier run, then starts a new OS thread and waits until it runs: 0 started,
-    // -1 the thread could not be made, 2 the wait for the start failed.
+    // -1 the thread could not be made, 2 the wait for the start failed (or, on the object's own
+    // thread, another caller is starting or stopping it: nothing is started). Starts and stops
+    // of one object are serialised: a second caller waits until the first has joined and
+    // started.
     int Start() override;
     void SetRunnable(const DTL::CRefPtr<IRunnable>& runnable) override;
     // Requests a stop and joins: 0 done, 2 called by the thread itself (the handle stays),
@@ -93,6 +97,14 @@ public:
 
 private:
     static unsigned ThreadEntry(void* arg);
+    // True on the thread this object currently runs.
+    bool IsOwnThread();
+    // The start-stop lock for Start: taken; on the own thread given up when its holder is
+    // joining that thread.
+    class StartStopGuard : public std::unique_lock<std::recursive_mutex> {
+    public:
+        explicit StartStopGuard(CThread& thread);
+    };
     int StopAndJoinImpl();
     // Clears the four events and the started-by-start flag before a new run.
     void ResetForRun();
@@ -104,6 +116,10 @@ private:
     CEvent m_interrupt;
     CEvent m_started;
     CLockedRefPtr<IRunnable> m_runnable; // its lock is the thread lock
+    // Held by Start and StopAndJoin across the join; the ending thread never waits for it.
+    std::recursive_mutex m_startStopLock;
+    // Set while a holder of the start-stop lock waits for this object's thread to end.
+    std::atomic<bool> m_joining{false};
     CMonitor m_monitor;
     std::atomic<bool> m_startedByStart{false};
 };

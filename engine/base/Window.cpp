@@ -94,6 +94,8 @@ int CWindow::Create(const CWindowSettings& settings, HWND parent) {
     }
     if (!m_hwnd) {
         CDebugLog::Print("CWindow::CreateでCreateWindowに失敗。");
+        // The platform's reason, when a window was asked of it.
+        if (!m_settings.dialogTemplate) CDebugLog::Print("%s", GetLastWindowError().c_str());
         return 1;
     }
     SetWindowUserData(m_hwnd, this);

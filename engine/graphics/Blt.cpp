@@ -68,8 +68,9 @@ bool ReadBltRates(DWORD kind, const BltParam* param, BltOpParam& op) {
 int CSurfaceInfo::Blt(EBltKind kind, CSurfaceInfo* src, BltInfo* info, BltParam* param) {
     const DWORD k = DWORD(kind);
     if (k > BLT_MIX_KEY || (k >= 11 && k <= 13)) return 1;
-    // Nothing sensible to draw; refused rather than raising out of a draw pass.
-    if (!src || !info || src == this) return 1;
+    // Nothing to draw from or to. A surface drawn onto itself is not refused here: its second
+    // Lock raises, as for a source the caller still holds locked.
+    if (!src || !info) return 1;
 
     BltOpParam op;
     if (!ReadBltRates(k, param, op)) return 1;

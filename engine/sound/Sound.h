@@ -34,4 +34,15 @@ public:
     virtual int ConvertToMSec(int& ms, int hours, int minutes, int seconds, int msec);
 };
 
+// A sound played from wave data in a sound buffer (static or streamed).
+class IWaveSound : public ISound {
+public:
+    // Rebuilds the sound after its buffer was lost: 0 or a failure code.
+    virtual int Restore() = 0;
+};
+
+// ISound::GetType values.
+enum ESoundType { SOUND_TYPE_NULL = 0, SOUND_TYPE_MIDI_MCI = 1, SOUND_TYPE_MIDI_DM = 2,
+                  SOUND_TYPE_WAVE_STATIC = 3, SOUND_TYPE_WAVE_STREAM = 4, SOUND_TYPE_WAVE = 5 };
+
 } // namespace Tamberlo

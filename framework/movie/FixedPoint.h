@@ -20,8 +20,10 @@ inline std::int64_t Floor16(std::int64_t v) {
 }
 // Clamped into 32 bits.
 inline std::int32_t Narrow(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (v > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(v);
 }
 // Degrees to 512ths of a turn as stored: degrees × 511 / 360, truncated.

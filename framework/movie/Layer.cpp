@@ -41,7 +41,8 @@ void CLayer::OnMove(Task::CTaskContext& context) {
     m_frameCounter = 1;
     if (next < GetEntryCount()) {
         CLayerFrame* nextEntry = GetEntry(next);
-        if (nextEntry && nextEntry->IsBorrowed()) nextEntry->Borrow(entry ? entry->getShown() : nullptr);
+        if (nextEntry && nextEntry->IsBorrowed())
+            nextEntry->Borrow(entry ? entry->getShown() : nullptr);
     } else {
         setState(-1);
         if (context.container) context.container->requestDelete();

@@ -64,8 +64,7 @@ SMotionParam& CSymbolInstance::getMotionParam(SMotionParam& out, bool global) {
     return ComposeWithParent(*this, m_motion, m_born, global, out);
 }
 
-CTween::CTween(IMotion* motion, bool born)
-    : m_motion(motion ? motion : new CMotion), m_born(born) {
+CTween::CTween(IMotion* motion, bool born) : m_motion(motion ? motion : new CMotion), m_born(born) {
     setState(1);
 }
 

@@ -73,8 +73,7 @@ void CMotion::setEnd(int x, int y, int alpha, int scaleX, int scaleY, int angle)
     m_end = FromPercent(x, y, alpha, scaleX, scaleY, angle);
 }
 
-void CCircleMotion::setCircle(int centreX, int centreY, int radius, int startAngle,
-                              int endAngle) {
+void CCircleMotion::setCircle(int centreX, int centreY, int radius, int startAngle, int endAngle) {
     m_centreX = centreX;
     m_centreY = centreY;
     m_radius = radius;

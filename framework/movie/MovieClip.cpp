@@ -1,8 +1,8 @@
 #include "framework/movie/MovieClip.h"
 
-#include "framework/movie/LayerFrame.h"
 #include "framework/movie/FixedPoint.h"
 #include "framework/movie/Layer.h"
+#include "framework/movie/LayerFrame.h"
 #include "framework/tasks/TaskContext.h"
 
 namespace Brim::Movie {

@@ -40,12 +40,8 @@ const SSymbolDef* CSymbolDB::FindSymbol(int number) const {
 }
 
 int CSymbolDB::LoadSymbolDef(const std::string& file, const std::string& prefix) {
-    CIncludeStack::CScope scope(m_reading, file);
-    if (scope.GetResult() == CIncludeStack::kCycle) return kLoadCycle;
-    if (scope.GetResult() == CIncludeStack::kTooDeep) return kLoadTooDeep;
-    CDefinitionText text;
-    if (text.Read(file) != 0) return kLoadUnreadable;
-    return ReadSymbolDefText(text, prefix);
+    return m_reading.Read(
+        file, [&](const CDefinitionText& text) { return ReadSymbolDefText(text, prefix); });
 }
 
 int CSymbolDB::ReadSymbolDefText(const CDefinitionText& text, const std::string& prefix) {
@@ -91,8 +87,8 @@ Task::ITaskBase* CSymbolDB::CreateCommand(int kind, const SKeyFrameDef& def) {
         return keyFrame([](CCommandList& l, int c, int n) { BuildSeCommands(c, n, l); },
                         def.param.x, def.param.y);
     case kCommandSeWait:
-        return keyFrame([](CCommandList& l, int n, int) { BuildSeWaitCommands(l, n); },
-                        def.param.x, 0);
+        return keyFrame([](CCommandList& l, int n, int) { BuildSeWaitCommands(l, n); }, def.param.x,
+                        0);
     case kCommandStop:
         return new CStopCommand;
     case kCommandEnd:
@@ -193,7 +189,8 @@ ArcBolt::GUI::CGraphic* CSymbolDB::CreateSprite(const SSpriteListDef& def) {
 
 ArcBolt::GUI::CNumber* CSymbolDB::CreateNumber(const SSpriteListDef& def) {
     auto* number = new ArcBolt::GUI::CNumber;
-    for (int i = 0; i < ArcBolt::GUI::CNumber::kGlyphs && i < static_cast<int>(def.spriteIndexes.size()); ++i)
+    for (int i = 0;
+         i < ArcBolt::GUI::CNumber::kGlyphs && i < static_cast<int>(def.spriteIndexes.size()); ++i)
         m_sprites.GetSprite(number->getGlyph(i), def.spriteIndexes[static_cast<std::size_t>(i)]);
     return number;
 }
@@ -209,7 +206,8 @@ bool CSymbolDB::SetSymbolSprite(int number, ArcBolt::GUI::CGraphic& graphic, int
 
 bool CSymbolDB::SetSymbolGlyphs(int number, ArcBolt::GUI::CNumber& widget, int x, int y) {
     auto* def = dynamic_cast<const SSpriteListDef*>(FindSymbol(number));
-    if (!def || def->spriteIndexes.size() < static_cast<std::size_t>(ArcBolt::GUI::CNumber::kGlyphs))
+    if (!def ||
+        def->spriteIndexes.size() < static_cast<std::size_t>(ArcBolt::GUI::CNumber::kGlyphs))
         return false;
     for (int i = 0; i < ArcBolt::GUI::CNumber::kGlyphs; ++i)
         m_sprites.GetSprite(widget.getGlyph(i), def->spriteIndexes[static_cast<std::size_t>(i)]);

@@ -34,7 +34,8 @@ struct SSymbolDef {
 
 // A graphic (one sprite, type = draw type) or a number (twelve glyphs, type = reference kind).
 struct SSpriteListDef : SSymbolDef {
-    SSpriteListDef(int k, int sprites) : SSymbolDef(k), spriteIndexes(static_cast<std::size_t>(sprites), -1) {}
+    SSpriteListDef(int k, int sprites)
+        : SSymbolDef(k), spriteIndexes(static_cast<std::size_t>(sprites), -1) {}
     std::int32_t type = 0;
     std::vector<std::int32_t> spriteIndexes;
 };

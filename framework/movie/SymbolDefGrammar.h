@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framework/definition/DefinitionParser.h"
+#include "framework/movie/Command.h"
 #include "framework/movie/FixedPoint.h"
 #include "framework/movie/SoundControl.h"
 #include "framework/movie/SymbolDB.h"
@@ -24,7 +25,7 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
 
     // What the actions fill while one file is read.
     struct SState {
-        STextValue src, pre, name;
+        STextValue src, pre;
         SSpriteListDef* spriteList = nullptr;
         SMovieClipDef* clip = nullptr;
         SLayerDef* layer = nullptr;
@@ -32,13 +33,10 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
         // A record whose name was registered before: filled, then dropped.
         std::unique_ptr<SSymbolDef> unregistered;
         int glyph = 0;
-        int control = kSoundPlayCtrl;
+        int control = kSoundPlay;
         SMotionParam draw;
         std::int32_t circle[5] = {0, 0, 0, 0, 0};
-        SLayerDef spareLayer;
-        SKeyFrameDef spareEntry;
     };
-    static constexpr int kSoundPlayCtrl = 1;
 
     static int Value(int v) { return v; }
     static int Value(const int* v) { return v ? *v : 0; }
@@ -60,17 +58,15 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
 
             auto src = [st](const STextValue& v) { st->src = v; };
             auto pre = [st](const STextValue& v) { st->pre = v; };
-            auto name = [st](const STextValue& v) { st->name = v; };
             auto clearAttrs = [st](const char*, const char*) {
                 st->src = STextValue();
                 st->pre = STextValue();
-                st->name = STextValue();
             };
             auto include = [st, g](const char*, const char*) {
                 std::string file;
                 if (!g->m_reader->ResolveSrc(st->src, file)) return;
-                g->m_reader->ReportInclude(st->src,
-                                           g->m_db->LoadSymbolDef(file, g->m_prefix + st->pre.text));
+                g->m_reader->ReportInclude(
+                    st->src, g->m_db->LoadSymbolDef(file, g->m_prefix + st->pre.text));
             };
             auto spritedef = [st, g](const char*, const char*) {
                 std::string file;
@@ -98,7 +94,8 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
                 st->glyph = 0;
             };
             auto clipName = [st, g, enter](const STextValue& v) {
-                st->clip = static_cast<SMovieClipDef*>(enter(new SMovieClipDef, g->m_prefix + v.text));
+                st->clip =
+                    static_cast<SMovieClipDef*>(enter(new SMovieClipDef, g->m_prefix + v.text));
                 st->layer = nullptr;
             };
             auto listType = [st](const auto& v) { st->spriteList->type = Value(v); };
@@ -122,7 +119,9 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
                 st->entry = record;
             };
             auto keyframe = [addEntry](const char*, const char*) { addEntry(new SKeyFrameDef); };
-            auto tween = [addEntry](const char*, const char*) { addEntry(new STweenDef(kEntryTween)); };
+            auto tween = [addEntry](const char*, const char*) {
+                addEntry(new STweenDef(kEntryTween));
+            };
             auto tweenCircle = [addEntry](const char*, const char*) {
                 addEntry(new STweenDef(kEntryCircleTween));
             };
@@ -141,13 +140,15 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
                     st->entry->commandFlag = 1;
                 };
             };
-            auto ctrlDefault = [st](const char*, const char*) { st->control = kSoundPlayCtrl; };
+            auto ctrlDefault = [st](const char*, const char*) { st->control = kSoundPlay; };
             auto ctrl = [st](const auto& v) { st->control = Value(v); };
             auto seId = [st](const STextValue& v) {
                 st->entry->param.x = st->control;
                 st->entry->param.y = GetSeNameMap().Find(v.text);
             };
-            auto seWaitId = [st](const STextValue& v) { st->entry->param.x = GetSeNameMap().Find(v.text); };
+            auto seWaitId = [st](const STextValue& v) {
+                st->entry->param.x = GetSeNameMap().Find(v.text);
+            };
             auto bgmId = [st](const STextValue& v) {
                 st->entry->param.x = st->control;
                 st->entry->param.y = GetBgmNameMap().Find(v.text);
@@ -156,15 +157,23 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             auto drawBegin = [st](const char*, const char*) { st->draw = SMotionParam(); };
             auto drawX = [st](int v) { st->draw.x = v; };
             auto drawY = [st](int v) { st->draw.y = v; };
-            auto drawAlpha = [st](int v) { st->draw.alpha = Narrow(static_cast<std::int64_t>(v) * 255 / 100); };
-            auto drawWidth = [st](int v) { st->draw.scaleX = Narrow(static_cast<std::int64_t>(v) * 256 / 100); };
-            auto drawHeight = [st](int v) { st->draw.scaleY = Narrow(static_cast<std::int64_t>(v) * 256 / 100); };
+            auto drawAlpha = [st](int v) {
+                st->draw.alpha = Narrow(static_cast<std::int64_t>(v) * 255 / 100);
+            };
+            auto drawWidth = [st](int v) {
+                st->draw.scaleX = Narrow(static_cast<std::int64_t>(v) * 256 / 100);
+            };
+            auto drawHeight = [st](int v) {
+                st->draw.scaleY = Narrow(static_cast<std::int64_t>(v) * 256 / 100);
+            };
             auto drawAngle = [st](int v) { st->draw.angle = DegreesToSteps(v); };
             auto toParam = [st](const char*, const char*) { st->entry->param = st->draw; };
             auto toEnd = [st](const char*, const char*) {
                 static_cast<STweenDef*>(st->entry)->end = st->draw;
             };
-            auto circleValue = [st](int index) { return [st, index](int v) { st->circle[index] = v; }; };
+            auto circleValue = [st](int index) {
+                return [st, index](int v) { st->circle[index] = v; };
+            };
             auto circleEnd = [st](const char*, const char*) {
                 SMotionParam& end = static_cast<STweenDef*>(st->entry)->end;
                 end.x = st->circle[0];
@@ -184,24 +193,24 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
                              !(Lit(f, "pre=\"") >> Text(f)[pre]) >> Lit(f, "/>")[include];
             spritedefElement = Lit(f, "<spritedef")[clearAttrs] >> Lit(f, "src=\"") >>
                                Text(f)[src] >> Lit(f, "/>")[spritedef];
-            graphicElement = Lit(f, "<graphic") >> Lit(f, "name=\"") >> Text(f)[graphicName] >>
-                             !(Lit(f, "type=\"") >> Named(f, drawTypes, "a draw type")[listType] >> quote) >>
-                             Lit(f, ">") >> Lit(f, "<sprite") >> Lit(f, "name=\"") >>
-                             Text(f)[graphicSprite] >> Lit(f, "/>") >> Lit(f, "</graphic>");
-            numElement = Lit(f, "<num") >> Lit(f, "name=\"") >> Text(f)[numName] >>
-                         !(Lit(f, "type=\"") >> Named(f, refKinds, "a reference kind")[listType] >> quote) >>
-                         Lit(f, ">") >>
-                         sc::repeat_p(12)[Lit(f, "<sprite") >> Lit(f, "name=\"") >>
-                                          Text(f)[numSprite] >> Lit(f, "/>")] >>
-                         Lit(f, "</num>");
-            symbolRefElement = Lit(f, "<symbol") >>
-                               (Lit(f, "name=\"*\"")[noSymbol] |
-                                (Lit(f, "name=\"") >> Text(f)[symbolRef])) >>
+            graphicElement =
+                Lit(f, "<graphic") >> Lit(f, "name=\"") >> Text(f)[graphicName] >>
+                !(Lit(f, "type=\"") >> Named(f, drawTypes, "a draw type")[listType] >> quote) >>
+                Lit(f, ">") >> Lit(f, "<sprite") >> Lit(f, "name=\"") >> Text(f)[graphicSprite] >>
+                Lit(f, "/>") >> Lit(f, "</graphic>");
+            numElement =
+                Lit(f, "<num") >> Lit(f, "name=\"") >> Text(f)[numName] >>
+                !(Lit(f, "type=\"") >> Named(f, refKinds, "a reference kind")[listType] >> quote) >>
+                Lit(f, ">") >> sc::repeat_p(12)[Lit(f, "<sprite") >> Lit(f, "name=\"") >>
+                                                Text(f)[numSprite] >> Lit(f, "/>")] >>
+                Lit(f, "</num>");
+            symbolRefElement = Lit(f, "<symbol") >> (Lit(f, "name=\"*\"")[noSymbol] |
+                                                     (Lit(f, "name=\"") >> Text(f)[symbolRef])) >>
                                Lit(f, "/>");
             commandElement =
                 (Lit(f, "<no")[command(kCommandNo)] >> Lit(f, "/>")) |
-                (Lit(f, "<sewait")[command(kCommandSeWait)] >> Lit(f, "id=\"") >> Text(f)[seWaitId] >>
-                 Lit(f, "/>")) |
+                (Lit(f, "<sewait")[command(kCommandSeWait)] >> Lit(f, "id=\"") >>
+                 Text(f)[seWaitId] >> Lit(f, "/>")) |
                 (Lit(f, "<se")[ctrlDefault] >>
                  !(Lit(f, "ctrl=\"") >> Named(f, soundCtrls, "a sound control")[ctrl] >> quote) >>
                  Lit(f, "id=\"")[command(kCommandSe)] >> Text(f)[seId] >> Lit(f, "/>")) |
@@ -212,14 +221,12 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
                  Lit(f, "id=\"")[command(kCommandBgm)] >> Text(f)[bgmId] >> Lit(f, "/>"));
             changeElement = Lit(f, "<change") >> integer("value=\"", change) >> Lit(f, "/>");
             drawElement = Lit(f, "<draw")[drawBegin] >> !(integer("x=\"", drawX)) >>
-                          !(integer("y=\"", drawY)) >>
-                          !(integer("alpha=\"", drawAlpha)) >>
+                          !(integer("y=\"", drawY)) >> !(integer("alpha=\"", drawAlpha)) >>
                           !(integer("width=\"", drawWidth)) >>
                           !(integer("height=\"", drawHeight)) >>
                           !(integer("angle=\"", drawAngle)) >> Lit(f, "/>");
             circleElement = Lit(f, "<circle") >> integer("x=\"", circleValue(0)) >>
-                            integer("y=\"", circleValue(1)) >>
-                            integer("r=\"", circleValue(2)) >>
+                            integer("y=\"", circleValue(1)) >> integer("r=\"", circleValue(2)) >>
                             integer("start=\"", circleValue(3)) >>
                             integer("end=\"", circleValue(4)) >> Lit(f, "/>")[circleEnd];
             edgingElement = Lit(f, "<edging") >> integer("value=\"", edging) >> Lit(f, "/>");
@@ -232,26 +239,26 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             tweenCircleElement = Lit(f, "<tween_circle>")[tweenCircle] >> symbolRefElement >>
                                  !changeElement >> drawElement[toParam] >> circleElement >>
                                  !edgingElement >> Lit(f, "</tween_circle>");
-            layerElement = Lit(f, "<layer") >> !(Lit(f, "name=\"") >> Text(f)) >> Lit(f, ">")[layer] >>
-                           *(keyframeElement | tweenElement | tweenCircleElement) >>
-                           Lit(f, "</layer>");
-            movieclipElement = Lit(f, "<movieclip") >> Lit(f, "name=\"") >> Text(f)[clipName] >>
-                               !(Lit(f, "type=\"") >> Named(f, bornModes, "a clip mode")[clipMode] >> quote) >>
-                               Lit(f, ">") >> +layerElement >> Lit(f, "</movieclip>");
+            layerElement =
+                Lit(f, "<layer") >> !(Lit(f, "name=\"") >> Text(f)) >> Lit(f, ">")[layer] >>
+                *(keyframeElement | tweenElement | tweenCircleElement) >> Lit(f, "</layer>");
+            movieclipElement =
+                Lit(f, "<movieclip") >> Lit(f, "name=\"") >> Text(f)[clipName] >>
+                !(Lit(f, "type=\"") >> Named(f, bornModes, "a clip mode")[clipMode] >> quote) >>
+                Lit(f, ">") >> +layerElement >> Lit(f, "</movieclip>");
             symbol = !XmlDeclaration(f) >> Lit(f, "<symbol>") >>
                      *(spritedefElement | includeElement) >>
                      *(graphicElement | movieclipElement | numElement | includeElement) >>
                      Lit(f, "</symbol>");
-            (void)name;
         }
         const boost::spirit::classic::rule<ScannerT>& start() const { return symbol; }
 
         SState m_state;
         Parse::CKeywordTable drawTypes, refKinds, bornModes, soundCtrls;
         boost::spirit::classic::rule<ScannerT> includeElement, spritedefElement, graphicElement,
-            numElement, symbolRefElement, commandElement, changeElement, drawElement,
-            circleElement, edgingElement, keyframeElement, tweenElement, tweenCircleElement,
-            layerElement, movieclipElement, symbol;
+            numElement, symbolRefElement, commandElement, changeElement, drawElement, circleElement,
+            edgingElement, keyframeElement, tweenElement, tweenCircleElement, layerElement,
+            movieclipElement, symbol;
     };
 
     CSymbolDB* m_db;

@@ -82,8 +82,7 @@ void CGraphic::OnDraw(Brim::Task::CTaskContext& context) {
     const SMotionParam p = Global();
     const RECT rect = m_sprite.GetRect();
     DrawSpriteImage(m_sprite.GetPlane().IsNull() ? nullptr : m_sprite.GetPlane().Get(),
-                    Target(context),
-                    Narrow(static_cast<std::int64_t>(p.x) - m_sprite.GetOffsetX()),
+                    Target(context), Narrow(static_cast<std::int64_t>(p.x) - m_sprite.GetOffsetX()),
                     Narrow(static_cast<std::int64_t>(p.y) - m_sprite.GetOffsetY()), p.alpha, &rect,
                     nullptr);
 }
@@ -114,7 +113,8 @@ void CGraphicSize::OnDraw(Brim::Task::CTaskContext& context) {
 
 void CGraphicRotate::OnDraw(Brim::Task::CTaskContext& context) {
     IPlane* dst = Target(context);
-    CSurfaceInfo* source = SurfaceOf(m_sprite.GetPlane().IsNull() ? nullptr : m_sprite.GetPlane().Get());
+    CSurfaceInfo* source =
+        SurfaceOf(m_sprite.GetPlane().IsNull() ? nullptr : m_sprite.GetPlane().Get());
     CSurfaceInfo* dest = SurfaceOf(dst);
     if (!source || !dest) return;
     const SMotionParam p = Global();
@@ -134,7 +134,8 @@ void CGraphicRotate::OnDraw(Brim::Task::CTaskContext& context) {
 
 void CGraphicRotateXY::DrawTurned(Brim::Task::CTaskContext& context, bool withRate) {
     IPlane* dst = Target(context);
-    CSurfaceInfo* source = SurfaceOf(m_sprite.GetPlane().IsNull() ? nullptr : m_sprite.GetPlane().Get());
+    CSurfaceInfo* source =
+        SurfaceOf(m_sprite.GetPlane().IsNull() ? nullptr : m_sprite.GetPlane().Get());
     CSurfaceInfo* dest = SurfaceOf(dst);
     if (!source || !dest) return;
     const SMotionParam p = Global();
@@ -170,13 +171,14 @@ void CGraphicMorph::OnDraw(Brim::Task::CTaskContext& context) {
 
 void CGraphicAffine::OnDraw(Brim::Task::CTaskContext& context) {
     IPlane* dst = Target(context);
-    CSurfaceInfo* source = SurfaceOf(m_sprite.GetPlane().IsNull() ? nullptr : m_sprite.GetPlane().Get());
+    CSurfaceInfo* source =
+        SurfaceOf(m_sprite.GetPlane().IsNull() ? nullptr : m_sprite.GetPlane().Get());
     if (!source || !SurfaceOf(dst)) return;
     const RECT r = m_sprite.GetRect();
     const int ox = m_sprite.GetOffsetX();
     const int oy = m_sprite.GetOffsetY();
-    POINT srcPoints[4] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1},
-                          {r.left, r.bottom - 1}};
+    POINT srcPoints[4] = {
+        {r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
     // The corners measured from the sprite's own top-left, less the offset point, as every
     // other draw type places the sprite.
     std::int64_t px[4], py[4];

@@ -29,7 +29,9 @@ public:
     virtual bool IsPlusSign() const { return m_plusSign; }
     virtual void setPlusSign(bool flag) { m_plusSign = flag; }
 
-    Brim::Movie::CSpriteImage& getGlyph(int index) { return m_glyphs.at(static_cast<std::size_t>(index)); }
+    Brim::Movie::CSpriteImage& getGlyph(int index) {
+        return m_glyphs.at(static_cast<std::size_t>(index));
+    }
 
 private:
     // The glyph indexes drawn right to left (digits, then the sign or -1); answers the count.

@@ -1,9 +1,9 @@
 // Symbol files: any input reads without harm, symbol numbers are dense, and every clip read
 // can be built, played and destroyed.
-#include "tests/fuzz/DefinitionFuzz.h"
 #include "framework/movie/MovieClip.h"
 #include "framework/movie/SymbolDB.h"
 #include "framework/tasks/TaskContext.h"
+#include "tests/fuzz/DefinitionFuzz.h"
 
 #include <memory>
 #include <vector>
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Brim::Task::CTaskContext context;
     for (int i = 0; i < names.GetCount(); ++i) {
-        std::unique_ptr<Brim::Task::ITaskBase> made(db.CreateSymbol(i, Brim::Movie::kSymbolMovieClip));
+        std::unique_ptr<Brim::Task::ITaskBase> made(
+            db.CreateSymbol(i, Brim::Movie::kSymbolMovieClip));
         if (!made) continue;
         for (int frame = 0; frame < 8; ++frame) {
             context.passFlag = true;

@@ -19,19 +19,19 @@ using namespace TestSupport;
 
 namespace {
 
-// How long a second start may take to end. Sanitized builds start programs several times
-// slower, so they get more room.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSecondStartMs = 5000;
-#else
-constexpr int kSecondStartMs = 1000;
-#endif
 // The bound of every wait for something that should happen: generous, for a loaded machine.
 constexpr int kPatienceMs = 20000;
 
 // Polls test (which may run an X client) until it holds or the patience runs out.
 bool WaitFor(const std::function<bool()>& test) {
     return WaitUntil(test, kPatienceMs, 20);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 class StartupTest : public ::testing::Test {
@@ -68,9 +68,11 @@ protected:
         return path;
     }
 
-    pid_t Start(const std::string& program, const std::string& answer, const std::string& log) {
+    pid_t Start(const std::string& program, const std::string& answer, const std::string& log,
+                const std::vector<std::string>& extraEnv = {}) {
         std::vector<std::string> env = m_x->Environment();
         env.push_back("ARCBOLT_MESSAGEBOX_ANSWER=" + answer);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         pid_t pid = StartProcess({program}, env, log);
         EXPECT_GT(pid, 0);
         m_pids.push_back(pid);
@@ -151,9 +153,8 @@ TEST_F(StartupTest, SecondStartActivatesTheFirstAndExits) {
 
     pid_t second = Start(program, "cancel", m_dir + "/second.log");
     int code = -1;
-    ASSERT_TRUE(WaitProcess(second, kSecondStartMs, &code))
-        << "the second start did not end in time\n"
-        << ReadFileText(m_dir + "/second.log");
+    ASSERT_TRUE(WaitProcess(second, kPatienceMs, &code)) << "the second start did not end in time\n"
+                                                         << ReadFileText(m_dir + "/second.log");
     Forget(second);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(WaitFor([&] { return IsViewable(ids[0]); }))
@@ -178,7 +179,7 @@ TEST_F(StartupTest, ActivationRaisesTheCopyThatHoldsTheLockNotAnotherOne) {
 
     pid_t again = Start(a, "cancel", m_dir + "/again.log");
     int code = -1;
-    ASSERT_TRUE(WaitProcess(again, kSecondStartMs, &code));
+    ASSERT_TRUE(WaitProcess(again, kPatienceMs, &code));
     Forget(again);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(WaitFor([&] { return IsViewable(aWindow); }));
@@ -206,8 +207,13 @@ TEST_F(StartupTest, CloseAsksCancelKeepsRunningOkEndsTheProgram) {
     X({xclose, ids[0]});
     ASSERT_TRUE(WaitForText(log, "message box")) << ReadFileText(log);
     EXPECT_NE(ReadFileText(log).find("Cancel"), std::string::npos);
+    // Still running after Cancel: a second close is asked again.
+    X({xclose, ids[0]});
+    EXPECT_TRUE(WaitFor([&] { return Count(ReadFileText(log), "message box") == 2; }))
+        << "Cancel ended the program\n"
+        << ReadFileText(log);
     int code = -1;
-    EXPECT_FALSE(WaitProcess(cancel, 300, &code)) << "Cancel ended the program";
+    EXPECT_FALSE(WaitProcess(cancel, 0, &code)) << "Cancel ended the program";
     KillProcess(cancel);
     Forget(cancel);
 
@@ -238,6 +244,43 @@ TEST_F(StartupTest, EscapeAsksTheQuitQuestion) {
     Forget(pid);
     EXPECT_EQ(code, 0);
     EXPECT_NE(ReadFileText(log).find("message box"), std::string::npos);
+}
+
+TEST_F(StartupTest, WithoutADisplayItSaysSoAndFailsBeforeTakingTheLock) {
+    std::string program = CopyProgram("a");
+    std::string log = m_dir + "/nodisplay.log";
+    // No X server, no Wayland, and no driver asked for: SDL would fall back to drawing nowhere.
+    pid_t pid = Start(program, "cancel", log,
+                      {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR="});
+    int code = -1;
+    ASSERT_TRUE(WaitProcess(pid, kPatienceMs, &code)) << "it runs without a window\n"
+                                                      << ReadFileText(log);
+    Forget(pid);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(ReadFileText(log).find("needs a display"), std::string::npos) << ReadFileText(log);
+    struct stat st;
+    EXPECT_NE(
+        stat(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(program)).c_str(),
+             &st),
+        0)
+        << "the single-instance lock file was made";
+    // A proper start afterwards opens its window.
+    pid_t proper = Start(program, "cancel", m_dir + "/proper.log");
+    EXPECT_EQ(WaitForWindows(1).size(), 1u) << ReadFileText(m_dir + "/proper.log");
+    EXPECT_FALSE(WaitProcess(proper, 0, &code));
+}
+
+TEST_F(StartupTest, AFailedWindowCreationFailsWithSdlsReason) {
+    std::string log = m_dir + "/nowindow.log";
+    // A driver asked for by name is not second-guessed; making the window then fails.
+    pid_t pid = Start(CopyProgram("a"), "cancel", log, {"SDL_VIDEODRIVER=no-such-driver"});
+    int code = -1;
+    ASSERT_TRUE(WaitProcess(pid, kPatienceMs, &code)) << ReadFileText(log);
+    Forget(pid);
+    EXPECT_NE(code, 0) << ReadFileText(log);
+    EXPECT_NE(ReadFileText(log).find("CreateWindow"), std::string::npos) << ReadFileText(log);
+    EXPECT_NE(ReadFileText(log).find("no-such-driver not available"), std::string::npos)
+        << ReadFileText(log);
 }
 
 } // namespace

@@ -1,8 +1,18 @@
 #include "platform/InstanceChannel.h"
 
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -30,6 +40,121 @@ TEST(InstanceChannel, NoListenerMeansNoActivation) {
     EXPECT_FALSE(Platform::SendActivation(name, 50)) << "another name's listener does not answer";
     Platform::StopListeningForActivation();
     EXPECT_FALSE(Platform::PollActivation());
+}
+
+// The names of the entries of a folder.
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+TEST(InstanceChannel, SocketLivesInThePrivateRunTimeFolderWhenThereIsOne) {
+    CTempDir runtime;
+    ASSERT_TRUE(runtime.IsValid());
+    ASSERT_EQ(chmod(runtime.Root().c_str(), 0700), 0);
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", runtime.Root().c_str());
+    std::string name = UniqueName("runtime");
+    ASSERT_TRUE(Platform::ListenForActivation(name));
+    EXPECT_EQ(Entries(runtime.Root()).size(), 1u) << "no socket file in the private folder";
+    EXPECT_TRUE(Platform::SendActivation(name, 2000));
+    bool seen = false;
+    for (int i = 0; i < 50 && !seen; ++i) seen = Platform::PollActivation();
+    EXPECT_TRUE(seen);
+    Platform::StopListeningForActivation();
+    EXPECT_TRUE(Entries(runtime.Root()).empty()) << "the socket file stayed";
+}
+
+// The abstract address the program of this user listens on for a lock name.
+socklen_t AbstractAddress(const std::string& name, sockaddr_un* addr) {
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    int n = snprintf(addr->sun_path + 1, sizeof addr->sun_path - 1, "arcbolt-instance-%u-%016llx",
+                     static_cast<unsigned>(getuid()),
+                     static_cast<unsigned long long>(Platform::HashLockName(name)));
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+// Tests that play another local user (a child process that drops to "nobody").
+class CForeignUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (getuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    }
+    // The abstract address both ends use when there is no private folder.
+    TestSupport::CScopedEnv m_env{"XDG_RUNTIME_DIR", nullptr};
+};
+
+TEST_F(CForeignUser, ActivationFromAnotherUserIsIgnored) {
+    std::string name = UniqueName("foreign-sender");
+    ASSERT_TRUE(Platform::ListenForActivation(name));
+    // The other user connects to the listener directly (its own SendActivation would not).
+    sockaddr_un addr;
+    socklen_t len = AbstractAddress(name, &addr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setuid(65534) != 0) _exit(2);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) _exit(3);
+        _exit(send(fd, "activate", 8, MSG_NOSIGNAL) == 8 ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    // The stranger's message is complete before its process ended: one poll handles it.
+    EXPECT_FALSE(Platform::PollActivation()) << "another user activated the program";
+    EXPECT_TRUE(Platform::SendActivation(name, 2000));
+    bool seen = false;
+    for (int i = 0; i < 50 && !seen; ++i) seen = Platform::PollActivation();
+    EXPECT_TRUE(seen) << "the user's own activation still works";
+    Platform::StopListeningForActivation();
+}
+
+TEST_F(CForeignUser, ActivationIsNotSentToAnotherUsersListener) {
+    std::string name = UniqueName("foreign-listener");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    sockaddr_un addr;
+    socklen_t len = AbstractAddress(name, &addr); // this user's, taken by the other one
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other user takes the name first, then reports whether anything reached it.
+        close(ready[0]);
+        close(done[1]);
+        if (setuid(65534) != 0) _exit(2);
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 8) != 0)
+            _exit(3);
+        char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(4);
+        if (read(done[0], &byte, 1) < 0) _exit(5);
+        int peer = accept(fd, nullptr, nullptr);
+        if (peer < 0) _exit(0);
+        char buf[16] = {};
+        pollfd p{peer, POLLIN, 0};
+        poll(&p, 1, 1000);
+        _exit(recv(peer, buf, sizeof buf, MSG_DONTWAIT) > 0 ? 1 : 0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_FALSE(Platform::SendActivation(name, 200));
+    ASSERT_EQ(write(done[1], &byte, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(done[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the message reached another user's listener";
 }
 
 } // namespace

@@ -18,9 +18,10 @@ TEST(Time, SystemClockAdvancesAndSleepWaits) {
     const DWORD a = Platform::GetTickCount();
     Platform::Sleep(20);
     const DWORD b = Platform::timeGetTime();
-    EXPECT_GE(MonotonicMs() - t0, 19.9);
+    const double elapsed = MonotonicMs() - t0;
+    EXPECT_GE(elapsed, 19.9);
     EXPECT_GE(b - a, 19u);
-    EXPECT_LT(b - a, 5000u);
+    EXPECT_LE(b - a, elapsed + 1) << "ticks are milliseconds of the same clock";
 }
 
 TEST(Time, FakeSourceReplacesAndRestoresTheClock) {
@@ -31,10 +32,15 @@ TEST(Time, FakeSourceReplacesAndRestoresTheClock) {
         EXPECT_EQ(Platform::timeGetTime(), 50u);
         EXPECT_EQ(clock.Sleeps(), std::vector<DWORD>{8});
     }
-    // Back on the monotonic clock: two readings a millisecond apart differ by a little.
+    // Back on the monotonic clock: a sleep really waits, and the ticks follow it.
+    const double t0 = MonotonicMs();
     const DWORD a = Platform::GetTickCount();
-    Platform::Sleep(1);
-    EXPECT_LT(Platform::GetTickCount() - a, 1000u);
+    Platform::Sleep(5);
+    const DWORD b = Platform::GetTickCount();
+    const double elapsed = MonotonicMs() - t0;
+    EXPECT_GE(elapsed, 4.9);
+    EXPECT_GE(b - a, 4u);
+    EXPECT_LE(b - a, elapsed + 1);
 }
 
 TEST(Time, ResolutionCallsAnswerAsTheDeviceDoes) {

@@ -39,7 +39,14 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
         for (const auto& x : extra) replaced = replaced || x.substr(0, x.find('=')) == name;
         if (!replaced) out.push_back(entry);
     }
-    out.insert(out.end(), extra.begin(), extra.end());
+    // A later entry of the same name wins.
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+        std::string name = extra[i].substr(0, extra[i].find('='));
+        bool later = false;
+        for (std::size_t j = i + 1; j < extra.size(); ++j)
+            later = later || extra[j].substr(0, extra[j].find('=')) == name;
+        if (!later) out.push_back(extra[i]);
+    }
     return out;
 }
 

@@ -120,6 +120,11 @@ TEST_F(DpackTest, ErrorsAreClearAndExitNonZero) {
     Put("evil.dat", evil);
     Put("cut.dat", std::string("dornpkEx\x05\0\0\0", 12));
     Put("long/" + std::string(40, 'n') + ".txt", "x");
+    // A compressed member claiming 2 GiB from 4 stored bytes.
+    std::string huge = std::string("dornpkEx\x01\0\0\0", 12) + "big.bin";
+    huge.resize(12 + 32, '\0');
+    huge += std::string("\x38\0\0\0\0\0\0\x80\x04\0\0\0", 12) + "abcd";
+    Put("huge.dat", huge);
     struct {
         std::string args;
         std::string message;
@@ -134,6 +139,8 @@ TEST_F(DpackTest, ErrorsAreClearAndExitNonZero) {
         {"list src/a.txt", "not an archive"},
         {"list cut.dat", "runs past the end"},
         {"extract evil.dat out", "leaves the folder"},
+        {"list huge.dat", "member big.bin claims 2147483648 bytes from 4 stored"},
+        {"extract huge.dat out", "member big.bin claims 2147483648 bytes from 4 stored"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -142,6 +149,30 @@ TEST_F(DpackTest, ErrorsAreClearAndExitNonZero) {
     }
     EXPECT_FALSE(fs::exists(m_root + "evil.txt"));
     EXPECT_FALSE(fs::exists(m_root + "x.dat"));
+}
+
+TEST_F(DpackTest, ExtractRefusesMembersThatDifferOnlyInCase) {
+    // Two members that would be one file once extracted, written by hand.
+    std::string clash = std::string("dornpack\x02\0\0\0", 12);
+    for (const char* name : {"Data\\Readme.txt", "data\\README.TXT"}) {
+        std::string entry = name;
+        entry.resize(32, '\0');
+        const char offset = clash.size() == 12 ? char(12 + 2 * 40) : char(12 + 2 * 40 + 1);
+        entry += std::string(1, offset) + std::string("\0\0\0\x01\0\0\0", 7);
+        clash += entry;
+    }
+    clash += "12";
+    Put("clash.dat", clash);
+    std::string out;
+    EXPECT_NE(Dpack("extract clash.dat out", &out), 0) << out;
+    EXPECT_NE(out.find("Data\\Readme.txt and data\\README.TXT differ only in case"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(fs::exists(m_root + "out")) << "something was extracted";
+    // Listing still shows both.
+    ASSERT_EQ(Dpack("list clash.dat", &out), 0) << out;
+    EXPECT_NE(out.find("Readme.txt"), std::string::npos) << out;
+    EXPECT_NE(out.find("README.TXT"), std::string::npos) << out;
 }
 
 } // namespace

@@ -25,17 +25,29 @@ constexpr DWORD kHilt = 0xB08020;
 
 // The body of every frame, at its left edge x.
 const SBox kBody[] = {
-    {13, 0, 23, 5, kHair}, {13, 3, 21, 12, kSkin}, {12, 12, 22, 22, kCoat},
+    {13, 0, 23, 5, kHair},   {13, 3, 21, 12, kSkin},  {12, 12, 22, 22, kCoat},
     {12, 22, 15, 31, kLegs}, {18, 22, 21, 31, kLegs},
 };
 // The sword per frame: raised above the head, swung down in steps, thrust forward.
 const SBox kSwords[3][6] = {
-    {{21, 1, 24, 4, kHilt}, {22, 0, 24, 1, kBlade}, {24, 0, 26, 14, kHilt}, {22, 0, 23, 1, kBlade},
-     {23, 0, 24, 1, kBlade}, {21, 0, 22, 1, kBlade}},
-    {{22, 12, 26, 15, kHilt}, {26, 10, 30, 13, kBlade}, {30, 7, 34, 10, kBlade},
-     {34, 4, 38, 7, kBlade}, {38, 1, 42, 4, kBlade}, {26, 12, 27, 13, kBlade}},
-    {{22, 15, 26, 18, kHilt}, {26, 15, 46, 17, kBlade}, {46, 15, 47, 16, kBlade},
-     {26, 15, 27, 16, kBlade}, {27, 15, 28, 16, kBlade}, {28, 15, 29, 16, kBlade}},
+    {{21, 1, 24, 4, kHilt},
+     {22, 0, 24, 1, kBlade},
+     {24, 0, 26, 14, kHilt},
+     {22, 0, 23, 1, kBlade},
+     {23, 0, 24, 1, kBlade},
+     {21, 0, 22, 1, kBlade}},
+    {{22, 12, 26, 15, kHilt},
+     {26, 10, 30, 13, kBlade},
+     {30, 7, 34, 10, kBlade},
+     {34, 4, 38, 7, kBlade},
+     {38, 1, 42, 4, kBlade},
+     {26, 12, 27, 13, kBlade}},
+    {{22, 15, 26, 18, kHilt},
+     {26, 15, 46, 17, kBlade},
+     {46, 15, 47, 16, kBlade},
+     {26, 15, 27, 16, kBlade},
+     {27, 15, 28, 16, kBlade},
+     {28, 15, 29, 16, kBlade}},
 };
 
 void Fill(Tamberlo::CFastPlane& plane, int x, const SBox& box) {

@@ -2,7 +2,8 @@
 // current directory): the ids of "data1/config.xml", then every other .xml file below the
 // tree read by the reader of its dialect (planedef, spritedef, symbol, interface), with plane
 // indexes and image files, sprite indexes and records, symbol numbers and what each symbol
-// holds, interface definitions with their children and the widget tree each one builds. Problems go to stderr as "file:line:column: ...".
+// holds, interface definitions with their children and the widget tree each one builds.
+// Problems go to stderr as "file:line:column: ...".
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"

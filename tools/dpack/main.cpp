@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,13 @@ std::vector<Entry> ReadEntries(const std::vector<unsigned char>& archive, const 
             archive.data() + CFileArchive::HEADER_SIZE + i * kind.entrySize, kind);
         if (std::uint64_t(entry.offset) + entry.storedSize > archive.size())
             Fail(path + ": member " + entry.name + " runs past the end of the file");
+        // Checked before anything is allocated for the member.
+        if (entry.storedSize != entry.size &&
+            !CLzssCodec::IsPlausibleSize(entry.size, entry.storedSize))
+            Fail(path + ": member " + entry.name + " claims " + std::to_string(entry.size) +
+                 " bytes from " + std::to_string(entry.storedSize) +
+                 " stored (a compressed member holds at most " +
+                 std::to_string(CLzssCodec::MAX_EXPANSION) + " times its stored size)");
         entries.push_back(entry);
     }
     return entries;
@@ -141,6 +149,17 @@ int Extract(const std::string& path, std::string folder) {
             folder.resize(folder.size() - 4);
         else
             folder += ".d";
+    }
+    // Members whose paths differ only in case would land in one file here, and the game reads
+    // only one of them: such an archive is not extracted at all.
+    std::map<std::string, std::string> seen;
+    for (const auto& e : entries) {
+        std::string key = SafeMemberPath(e.name);
+        Platform::LowerAscii(key);
+        auto [it, added] = seen.emplace(key, e.name);
+        if (!added)
+            Fail(path + ": members " + it->second + " and " + e.name +
+                 " differ only in case (one file when extracted)");
     }
     for (const auto& e : entries) {
         const fs::path target = fs::path(folder) / SafeMemberPath(e.name);

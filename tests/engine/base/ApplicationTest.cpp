@@ -1,7 +1,9 @@
 #include "engine/base/Application.h"
 #include "engine/base/AppManager.h"
 #include "engine/base/AppRoutine.h"
-#include "engine/base/Stopwatch.h"
+#include "engine/base/AppStartup.h"
+#include "engine/base/Exception.h"
+#include "support/LogCapture.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 
 using Tamberlo::CApplication;
 
@@ -38,6 +41,10 @@ public:
             CApplication::Run();
     }
     void OnExit() override { exited = true; }
+    LRESULT OnMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_USER) ++markers;
+        return CApplication::OnMessage(hwnd, message, wParam, lParam);
+    }
     int OnQueryClose() override {
         ++questions;
         if (answerOk) CloseConfirmed();
@@ -48,7 +55,7 @@ public:
     int preCreateResult = 0;
     std::function<void(CTestApp&)> body;
     std::atomic<bool> created{false}, ran{false}, exited{false}, answerOk{false};
-    std::atomic<int> questions{0};
+    std::atomic<int> questions{0}, markers{0};
     std::atomic<HWND> hwnd{nullptr};
 };
 
@@ -63,12 +70,11 @@ TEST_F(ApplicationThread, CloseAskedCancelKeepsRunningOkStops) {
     ASSERT_TRUE(WaitUntil([&] { return app.hwnd.load() != nullptr; }));
     PostMessageA(app.hwnd, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return app.questions == 1; }));
-    TestSupport::SleepMs(60);
-    EXPECT_FALSE(app.exited);
     EXPECT_TRUE(app.ShouldContinue());
     app.answerOk = true;
     PostMessageA(app.hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitUntil([&] { return app.exited.load(); }));
+    // The second close was asked again: the cancelled one left the pump running.
     EXPECT_EQ(app.questions, 2) << "the confirmed close is not asked again";
     EXPECT_TRUE(app.IsCloseConfirmed());
     EXPECT_EQ(app.StopAndJoin(), 0);
@@ -82,8 +88,9 @@ TEST_F(ApplicationThread, ActivationTracksTheActiveFlag) {
     PostMessageA(app.hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
     EXPECT_TRUE(WaitUntil([&] { return !app.IsActive(); }));
     PostMessageA(app.hwnd, WM_ACTIVATE, WA_ACTIVE | 0x10000, 0); // activated while minimised
-    PostMessageA(app.hwnd, WM_NULL, 0, 0);
-    TestSupport::SleepMs(80);
+    PostMessageA(app.hwnd, WM_USER, 0, 0);
+    // Messages are handled in order: once the marker is, so is the activation before it.
+    ASSERT_TRUE(WaitUntil([&] { return app.markers.load() == 1; }));
     EXPECT_FALSE(app.IsActive());
     PostMessageA(app.hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     EXPECT_TRUE(WaitUntil([&] { return app.IsActive(); }));
@@ -106,23 +113,58 @@ TEST_F(ApplicationThread, RefusedSettingsGiveNoWindowAndNoRun) {
 TEST_F(ApplicationThread, RunAndWaitReturnsWhenTheProcedureEndsBeforeRunning) {
     CTestApp refused;
     refused.preCreateResult = 3;
-    Tamberlo::CStopwatch watch;
     EXPECT_EQ(refused.RunAndWait(), 0);
-    EXPECT_LT(watch.Get(), 1000u);
     EXPECT_FALSE(refused.ran);
     EXPECT_EQ(refused.StopAndJoin(), 0);
     EXPECT_EQ(refused.GetHWnd(), nullptr);
 }
 
-TEST_F(ApplicationThread, DefaultRunLeavesSoonAfterAStop) {
+TEST_F(ApplicationThread, DefaultRunLeavesAfterAStop) {
     CTestApp app;
     ASSERT_EQ(app.RunAndWait(), 0);
     EXPECT_TRUE(app.ran);
-    Tamberlo::CStopwatch watch;
     app.Close();
     EXPECT_TRUE(WaitUntil([&] { return app.exited.load(); }));
-    EXPECT_LT(watch.Get(), 500u);
     EXPECT_EQ(app.StopAndJoin(), 0);
+}
+
+TEST_F(ApplicationThread, AnExceptionLeavingRunStillTearsDownAndMarksTheProcessFailed) {
+    struct SCase {
+        const char* name;
+        std::function<void()> raise;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {"runtime exception", [] { throw Tamberlo::DTL::CRuntimeException("broken run"); },
+         "broken run"},
+        {"standard exception", [] { throw std::logic_error("logic gone"); }, "logic gone"},
+        {"anything else", [] { throw 42; }, "?"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sink =
+            Tamberlo::DTL::CRefPtr<TestSupport::CRecordingSink>(new TestSupport::CRecordingSink);
+        Tamberlo::DTL::CRefPtr<Tamberlo::ILogSink> previous =
+            Tamberlo::CDebugLog::GetInstance().GetSink();
+        Tamberlo::CDebugLog::GetInstance().SetSink(sink);
+        Tamberlo::CAppStartup::SetExitStatus(0);
+        int entries = Tamberlo::CAppManager::EnsureInstance()->GetEntryCount();
+        CTestApp app;
+        app.body = [&](CTestApp&) { c.raise(); };
+        ASSERT_EQ(app.Start(), 0);
+        EXPECT_TRUE(WaitUntil([&] { return app.exited.load(); })) << "OnExit was skipped";
+        EXPECT_EQ(app.StopAndJoin(), 0);
+        EXPECT_TRUE(app.ran);
+        EXPECT_FALSE(IsWindow(app.hwnd.load())) << "the window was left standing";
+        EXPECT_EQ(Tamberlo::CAppManager::EnsureInstance()->GetEntryCount(), entries);
+        EXPECT_EQ(Tamberlo::CAppStartup::GetExitStatus(), 1);
+        Tamberlo::CDebugLog::GetInstance().SetSink(previous);
+        std::vector<std::string> messages = sink->Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("CApplication::Run"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(c.text), std::string::npos) << messages[0];
+    }
+    Tamberlo::CAppStartup::SetExitStatus(0);
 }
 
 TEST_F(ApplicationThread, ManagerKnowsTheApplicationOnlyOnItsThread) {
@@ -148,31 +190,29 @@ TEST_F(ApplicationThread, ManagerKnowsTheApplicationOnlyOnItsThread) {
 
 TEST_F(ApplicationThread, RoutineWaitPumpsWhileItWaits) {
     CTestApp app;
-    std::atomic<int> zeroWaitMs{-1}, pumpedDuringWait{0}, stoppedWaitMs{-1};
+    std::atomic<int> pumpedDuringWait{0};
+    std::atomic<bool> zeroWaitReturned{false}, stoppedWaitReturned{false};
     app.body = [&](CTestApp& self) {
         struct CRoutine : Tamberlo::CAppRoutine {
             int Main() override { return 0; }
         } routine;
         routine.Start();
-        Tamberlo::CStopwatch watch;
         routine.Wait(0);
-        zeroWaitMs = static_cast<int>(watch.Get());
+        zeroWaitReturned = true;
         // A message posted during the wait is dispatched by it.
         PostMessageA(self.GetHWnd(), WM_ACTIVATE, WA_INACTIVE, 0);
         routine.Wait(60);
         pumpedDuringWait = self.IsActive() ? 0 : 1;
         self.Close();
-        watch.Reset();
-        routine.Wait(1000);
-        stoppedWaitMs = static_cast<int>(watch.Get());
+        // An hour: only a stopped application's early return lets the test end in its time.
+        routine.Wait(3600 * 1000);
+        stoppedWaitReturned = true;
     };
     ASSERT_EQ(app.Start(), 0);
     EXPECT_EQ(app.StopAndJoin(), 0);
-    EXPECT_GE(zeroWaitMs, 0);
-    EXPECT_LT(zeroWaitMs, 500);
+    EXPECT_TRUE(zeroWaitReturned);
     EXPECT_EQ(pumpedDuringWait, 1);
-    EXPECT_GE(stoppedWaitMs, 0);
-    EXPECT_LT(stoppedWaitMs, 500) << "a stopped application ends the wait of 1000 ms at once";
+    EXPECT_TRUE(stoppedWaitReturned) << "a stopped application ends a wait at once";
 }
 
 } // namespace

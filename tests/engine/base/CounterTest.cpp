@@ -181,17 +181,25 @@ TEST(MersenneTwister, SerializeRestoresTheSequence) {
 TEST(MersenneTwister, DamagedIndexStaysInsideTheState) {
     CMersenneTwister a;
     a.SetSeed(1);
-    CSerialStream s;
-    s.SerializeObject(a);
-    s.GetBuffer()[624 * 4 + 3] = 0x80; // index negative
-    s.SetStoringFlag(false);
-    CMersenneTwister b;
-    s.SerializeObject(b);
-    b.Get();
-    for (std::size_t i = 624 * 4; i < s.GetBuffer().size(); ++i) s.GetBuffer()[i] = 0x7F;
-    *s.GetPosition() = 0;
-    s.SerializeObject(b);
-    b.Get();
+    a.Get();
+    // A loaded index outside the state draws like an exhausted one (index N): regenerated.
+    for (std::uint32_t damaged : {0x80000000u, 0x7F7F7F7Fu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(damaged);
+        auto load = [&](std::uint32_t index, CMersenneTwister& into) {
+            CSerialStream s;
+            s.SerializeObject(a);
+            for (int i = 0; i < 4; ++i)
+                s.GetBuffer()[CMersenneTwister::N * 4 + i] = static_cast<std::uint8_t>(index >> (8 * i));
+            s.SetStoringFlag(false);
+            *s.GetPosition() = 0;
+            s.SerializeObject(into);
+        };
+        CMersenneTwister damagedCopy, exhaustedCopy;
+        load(damaged, damagedCopy);
+        load(CMersenneTwister::N, exhaustedCopy);
+        for (int draw = 0; draw < CMersenneTwister::N + 2; ++draw)
+            ASSERT_EQ(damagedCopy.Get(), exhaustedCopy.Get()) << "draw " << draw;
+    }
 }
 
 // A loading stream that holds the given 4-byte fields.

@@ -132,12 +132,16 @@ namespace {
 TEST(CriticalSectionTest, DestroyedWhileEnteredWithoutASinkStaysQuiet) {
     auto previous = CDebugLog::GetInstance().GetSink();
     CDebugLog::GetInstance().SetSink(DTL::CRefPtr<ILogSink>());
-    {
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_NO_THROW({
         CCriticalSection cs;
         cs.Enter();
-    }
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(CDebugLog::GetInstance().GetSink().IsNull()) << "a sink was put in place";
     CDebugLog::GetInstance().SetSink(previous);
-    SUCCEED();
 }
 
 } // namespace

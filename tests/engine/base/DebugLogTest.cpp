@@ -11,12 +11,19 @@ using namespace Tamberlo;
 namespace {
 
 TEST(DebugLogTest, FreshLogDiscardsWithoutFailing) {
+    TestSupport::CLogCapture processWide;
     CDebugLog log;
+    EXPECT_NE(dynamic_cast<CNullLogSink*>(log.GetSink().GetPointer()), nullptr);
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
     log.PrintF("nothing %d", 1);
     log.OutString("x");
     log.OutInt(5);
     log.Flush();
-    SUCCEED();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(processWide.Messages().empty()) << "a fresh log wrote to the process-wide one";
+    EXPECT_NE(dynamic_cast<CNullLogSink*>(log.GetSink().GetPointer()), nullptr);
 }
 
 TEST(DebugLogTest, PercentInsideAMessageIsOutputUnchanged) {

@@ -1,5 +1,7 @@
 #include "engine/base/Event.h"
 
+#include "support/Xvfb.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -52,14 +54,18 @@ TEST(EventTest, OneSignalWakesExactlyOneOfTwoWaiters) {
     CEvent e;
     std::atomic<int> woken{0};
     auto waiter = [&] {
-        if (e.Wait(500) == 0) ++woken;
+        if (e.Wait(Platform::kInfinite) == 0) ++woken;
     };
     std::thread a(waiter), b(waiter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    e.Set();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return woken.load() >= 1; }));
+    EXPECT_EQ(woken.load(), 1);
+    // The second waiter still waits: a second signal is what wakes it.
     e.Set();
     a.join();
     b.join();
-    EXPECT_EQ(woken.load(), 1);
+    EXPECT_EQ(woken.load(), 2);
+    EXPECT_EQ(e.Wait(0), 1) << "a signal was left over";
 }
 
 TEST(EventTest, WaitAnyConsumesOnlyTheLowestSignalledEvent) {

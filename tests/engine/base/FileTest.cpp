@@ -2,6 +2,7 @@
 #include "engine/base/AppHookList.h"
 #include "engine/base/FileFinder.h"
 #include "engine/base/Scramble.h"
+#include "engine/base/StringMap.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using Tamberlo::CFile;
@@ -505,6 +510,52 @@ TEST_F(FileTest, TextStreamsWriteCrLf) {
     EXPECT_EQ(ReadText("lines.txt"), "50% off\r\nno newline\r\n");
     EXPECT_EQ(f.WriteLines(m_launch + "missing/lines.txt", {"x"}), 1);
     EXPECT_EQ(f.Open("missing.txt", "r"), 1);
+}
+
+// A write cut short (here: the file-size limit, as a full disk would) keeps the old file whole.
+TEST_F(FileTest, AWholeFileWriteCutShortLeavesTheOldFile) {
+    const std::string old = "#volume 3\r\n#speed 2\r\n";
+    const std::string big(64 * 1024, 'x');
+    struct SCase {
+        const char* name;
+        std::function<int(const std::string& path)> write;
+    };
+    const SCase cases[] = {
+        {"CFile::WriteLines",
+         [&](const std::string& path) { return CFile().WriteLines(path, {big, "\n"}); }},
+        {"CStringMap::Save",
+         [&](const std::string& path) {
+             Tamberlo::CStringMap settings;
+             settings.Set("volume", big);
+             return settings.Save(path);
+         }},
+        {"CFile::Write",
+         [&](const std::string& path) {
+             return CFile().Write(path, big.data(), static_cast<DWORD>(big.size()));
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("settings.txt", old);
+        const std::string path = m_launch + "settings.txt";
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::_exit(c.write(path));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0) << "the cut-short write answered success";
+        EXPECT_EQ(ReadText("settings.txt"), old);
+        // No temporary file stays behind.
+        int entries = 0;
+        for (const auto& e : fs::directory_iterator(m_launch)) entries += e.is_regular_file();
+        EXPECT_EQ(entries, 1);
+    }
 }
 
 TEST_F(FileTest, DeleteAndExistence) {

@@ -134,7 +134,9 @@ TEST_F(KeyInputTest, SetUpFailuresReportAndReadNothing) {
         int status;
         const char* message;
     } cases[] = {
-        {[] { g_script.noObject = true; }, 3, "CDirectInput::CDirectInputでLoadLibraryに失敗"},
+        // Without the object, the library in the program's folder is loaded and called.
+        {[] { g_script.noObject = true; }, 3,
+         "CDirectInput::CDirectInputでDirectInputCreateに失敗"},
         {[] { g_script.init5 = g_script.init3 = DIERR_GENERIC; }, 5,
          "CDirectInput::CKeyInputでDirectInputの初期化に失敗"},
         {[] { g_script.create = DIERR_GENERIC; }, 6,

@@ -1,10 +1,20 @@
 #include "engine/base/Mutex.h"
 
+#include "platform/InstanceChannel.h"
+#include "support/LogCapture.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -66,11 +76,19 @@ TEST(MutexTest, WaitBlocksUntilTheOwnerCloses) {
     ASSERT_EQ(owner.Open(name), 0);
     ASSERT_EQ(waiter.Open(name), 1);
     std::atomic<bool> acquired{false};
+    std::atomic<pid_t> tid{0};
     std::thread t([&] {
+        tid = static_cast<pid_t>(::syscall(SYS_gettid));
         waiter.Wait();
         acquired = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The waiter is seen blocked in the lock call before the owner lets go.
+    std::string blocked = std::to_string(SYS_flock) + " ";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] {
+        return tid.load() != 0 && TestSupport::ReadFileText("/proc/self/task/" +
+                                                            std::to_string(tid.load()) + "/syscall")
+                                          .rfind(blocked, 0) == 0;
+    }));
     EXPECT_FALSE(acquired.load());
     owner.Close();
     t.join();
@@ -92,6 +110,82 @@ TEST(MutexTest, AnotherProcessSeesTheMutexHeld) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(MutexTest, LockFileLivesInThePrivateRunTimeFolderWhenThereIsOne) {
+    CTempDir runtime;
+    ASSERT_TRUE(runtime.IsValid());
+    std::string name = UniqueName("runtime");
+    {
+        ASSERT_EQ(::chmod(runtime.Root().c_str(), 0700), 0);
+        TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", runtime.Root().c_str());
+        std::string path = CMutex::LockFilePath(name);
+        EXPECT_EQ(path.rfind(runtime.Root() + "/", 0), 0u) << path;
+        CMutex m;
+        EXPECT_EQ(m.Open(name), 0);
+        EXPECT_FALSE(m.IsUnguarded());
+        struct stat st;
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    }
+    {
+        // A folder others may enter is not private: the shared temporary folder is used.
+        ASSERT_EQ(::chmod(runtime.Root().c_str(), 0755), 0);
+        TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", runtime.Root().c_str());
+        SLockFileRemover remover{name};
+        EXPECT_NE(CMutex::LockFilePath(name).rfind(runtime.Root() + "/", 0), 0u);
+    }
+}
+
+TEST(MutexTest, SomethingElseInPlaceOfTheLockFileLetsTheProgramRunUnguarded) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    CTempDir scratch;
+    ASSERT_TRUE(scratch.IsValid());
+    struct SCase {
+        const char* name;
+        bool needsRoot;
+        // Puts something at the lock file's path; answers an open descriptor to close later
+        // (or -1).
+        std::function<int(const std::string& path)> plant;
+    };
+    const SCase cases[] = {
+        {"directory", false,
+         [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0 ? -1 : -2; }},
+        {"symbolic link", false,
+         [&](const std::string& path) {
+             std::string target = scratch.Write("target", "");
+             return ::symlink(target.c_str(), path.c_str()) == 0 ? -1 : -2;
+         }},
+        {"another user's file, held", true,
+         [](const std::string& path) {
+             int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+             if (fd < 0 || ::fchown(fd, 65534, 65534) != 0 || ::fchmod(fd, 0666) != 0 ||
+                 ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                 return -2;
+             return fd;
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::getuid() != 0) continue; // only root can make another user's file
+        std::string name = UniqueName("planted");
+        std::string path = CMutex::LockFilePath(name);
+        int held = c.plant(path);
+        ASSERT_NE(held, -2) << path;
+        auto sink = DTL::CRefPtr<TestSupport::CRecordingSink>(new TestSupport::CRecordingSink);
+        DTL::CRefPtr<ILogSink> previous = CDebugLog::GetInstance().GetSink();
+        CDebugLog::GetInstance().SetSink(sink);
+        CMutex m;
+        bool first = m.IsFirstInstance(name);
+        CDebugLog::GetInstance().SetSink(previous);
+        Platform::StopListeningForActivation();
+        EXPECT_TRUE(first) << "the program would end at once on every start";
+        std::vector<std::string> messages = sink->Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("single-instance guard"), std::string::npos) << messages[0];
+        if (held >= 0) ::close(held);
+        ::rmdir(path.c_str());
+        ::unlink(path.c_str());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/base/Exception.h"
 #include "engine/base/ThreadManager.h"
 #include "platform/ThreadId.h"
+#include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +52,21 @@ TEST(ThreadTest, RestartJoinsTheOldThreadFirst) {
     EXPECT_EQ(thread.runs.load(), 3);
 }
 
+// Counts its runs; with untilStop it then runs on until its thread is asked to stop.
 class RunnableCounter : public IRunnable {
 public:
-    explicit RunnableCounter(std::atomic<int>* runs) : m_runs(runs) {}
-    void Run() override { ++*m_runs; }
+    explicit RunnableCounter(std::atomic<int>* runs, bool untilStop = false)
+        : m_runs(runs), m_untilStop(untilStop) {}
+    void Run() override {
+        ++*m_runs;
+        if (!m_untilStop) return;
+        CThread* self = CThread::GetCurrent();
+        while (self->ShouldContinue()) std::this_thread::yield();
+    }
 
 private:
     std::atomic<int>* m_runs;
+    bool m_untilStop;
 };
 
 TEST(ThreadTest, RunnableRunsInPlaceOfTheBodyAndIsDroppedAfterwards) {
@@ -72,6 +81,57 @@ TEST(ThreadTest, RunnableRunsInPlaceOfTheBodyAndIsDroppedAfterwards) {
     ASSERT_EQ(thread.Start(), 0);         // without a runnable: the body
     EXPECT_EQ(thread.StopAndJoin(), 0);
     EXPECT_EQ(thread.runs.load(), 1);
+}
+
+// A body that runs until a stop is requested, counting how many bodies of the object run at
+// once.
+class OverlapProbe : public CThread {
+public:
+    std::atomic<int> active{0};
+    std::atomic<int> mostActive{0};
+    std::atomic<int> runs{0};
+    void ThreadProc() override {
+        int now = ++active;
+        int most = mostActive.load();
+        while (now > most && !mostActive.compare_exchange_weak(most, now)) {
+        }
+        ++runs;
+        while (ShouldContinue()) std::this_thread::yield();
+        --active;
+    }
+};
+
+TEST(ThreadTest, ConcurrentStartsRunOneBodyAtATimeAndJoinEveryThread) {
+    OverlapProbe thread;
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(thread.Start(), 0);
+        std::atomic<int> first{-1}, second{-1};
+        std::thread a([&] { first = thread.Start(); });
+        std::thread b([&] { second = thread.Start(); });
+        a.join();
+        b.join();
+        ASSERT_EQ(first.load(), 0);
+        ASSERT_EQ(second.load(), 0);
+        ASSERT_EQ(thread.StopAndJoin(), 0);
+        // Every body this object started was joined by the stop.
+        ASSERT_EQ(thread.active.load(), 0) << "round " << round;
+    }
+    EXPECT_EQ(thread.mostActive.load(), 1);
+    EXPECT_EQ(thread.runs.load(), 3 * kRounds);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return thread.active.load() == 0; }));
+}
+
+TEST(ThreadTest, StartWithARunnableWhileTheLastRunEndsRunsThatRunnable) {
+    std::atomic<int> runs{0};
+    DTL::CRefPtr<IRunnable> runnable(new RunnableCounter(&runs, true));
+    CountingThread thread;
+    constexpr int kStarts = 20;
+    for (int i = 0; i < kStarts; ++i) ASSERT_EQ(thread.Start(runnable), 0);
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(runs.load(), kStarts);
+    EXPECT_EQ(thread.runs.load(), 0) << "the empty body ran in place of the runnable";
+    EXPECT_EQ(runnable.GetRefCount(), 1);
 }
 
 class SleepingThread : public CThread {
@@ -210,6 +270,28 @@ TEST(ThreadTest, RestartFromItsOwnBodyDoesNotEndTheProcess) {
             std::this_thread::yield();
         }
     }
+}
+
+// A body that, once asked to stop, tries to start its own object again.
+class RestartOnStop : public CThread {
+public:
+    std::atomic<int> runs{0};
+    std::atomic<int> restartResult{-1};
+    void ThreadProc() override {
+        if (++runs > 1) return;
+        while (ShouldContinue()) std::this_thread::yield();
+        restartResult = Start();
+    }
+};
+
+TEST(ThreadTest, RestartFromTheBodyWhileAnotherThreadJoinsItStartsNothing) {
+    RestartOnStop thread;
+    ASSERT_EQ(thread.Start(), 0);
+    // The join holds the start-stop lock; the body's Start must not wait for it.
+    EXPECT_EQ(thread.StopAndJoin(), 0);
+    EXPECT_EQ(thread.restartResult.load(), 2);
+    EXPECT_EQ(thread.runs.load(), 1);
+    EXPECT_EQ(thread.GetHandle(), nullptr);
 }
 
 class RunHereThread : public CThread {

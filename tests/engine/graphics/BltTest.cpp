@@ -162,7 +162,7 @@ TEST(BltEntry, RefusedLocks) {
     }
 }
 
-TEST(BltEntry, MissingArgumentsAndSelfBlitAnswerOne) {
+TEST(BltEntry, MissingArgumentsAnswerOne) {
     Log log;
     TestSurface src(XRGB, &log, "src");
     TestSurface dst(XRGB, &log, "dst");
@@ -171,8 +171,6 @@ TEST(BltEntry, MissingArgumentsAndSelfBlitAnswerOne) {
     BltParam rates[2] = {1, 2};
     EXPECT_EQ(1, dst.info.Blt(BLT_COPY, nullptr, &info, nullptr));
     EXPECT_EQ(1, dst.info.Blt(BLT_COPY, &src.info, nullptr, nullptr));
-    EXPECT_EQ(1, dst.info.Blt(BLT_COPY, &dst.info, &info, nullptr));
-    EXPECT_EQ(1, dst.info.Blt(BLT_COPY_KEY, &dst.info, &info, nullptr));
     for (EBltKind kind : {BLT_ADD_RATE, BLT_SUB_RATE, BLT_ADD_RATE_KEY, BLT_SUB_RATE_KEY, BLT_BLEND,
                           BLT_BLEND_KEY, BLT_MIX, BLT_MIX_KEY})
         EXPECT_EQ(1, dst.info.Blt(kind, &src.info, &info, nullptr)) << kind;
@@ -187,6 +185,27 @@ TEST(BltEntry, MissingArgumentsAndSelfBlitAnswerOne) {
     EXPECT_EQ(0, dst.info.Blt(BLT_ALPHA, &alphaSrc.info, &info, nullptr));
     EXPECT_NE(before, dst.bytes);
     (void)rates;
+}
+
+TEST(BltEntry, SelfBlitThrowsTheDoubleLockAndLeavesTheSurfaceUnlocked) {
+    for (int kind = 0; kind <= BLT_MIX_KEY; ++kind) {
+        if (kind >= 11 && kind <= 13) continue; // refused before any lock
+        SCOPED_TRACE(kind);
+        Log log;
+        TestSurface surface(XRGB, &log, "dst");
+        const std::vector<BYTE> before = surface.bytes;
+        BltInfo info{};
+        BltParam rates[2] = {128, 64};
+        try {
+            surface.info.Blt(static_cast<EBltKind>(kind), &surface.info, &info, rates);
+            ADD_FAILURE() << "no exception";
+        } catch (const DTL::CRuntimeException& e) {
+            EXPECT_EQ(e.GetMessage(), "２重Lock(CSurfaceInfo::Lock)");
+        }
+        EXPECT_FALSE(surface.info.IsLocked());
+        EXPECT_EQ(log, (Log{"lock dst", "unlock dst"}));
+        EXPECT_EQ(before, surface.bytes);
+    }
 }
 
 TEST(BltEntry, SourceLockedByTheCallerThrowsAndUnlocksTheDestination) {

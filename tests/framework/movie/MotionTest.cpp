@@ -15,7 +15,8 @@ struct SEasing {
 };
 
 TEST(MotionTest, LinearMotionStepsWithEveryEdging) {
-    const SEasing cases[] = {{0, {25, 50, 75, 100}}, {100, {48, 82, 98, 100}}, {-100, {2, 18, 52, 100}}};
+    const SEasing cases[] = {
+        {0, {25, 50, 75, 100}}, {100, {48, 82, 98, 100}}, {-100, {2, 18, 52, 100}}};
     for (const auto& c : cases) {
         CMotion m;
         SMotionParam end;

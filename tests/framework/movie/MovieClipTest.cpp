@@ -166,7 +166,8 @@ TEST(MovieClipTest, ATweenDrawsItsStartThenEachStepButNeverItsEnd) {
     auto* tween = new CTween(motion);
     tween->setShown(a, false);
     tween->setState(3);
-    AddLayer(clip, {Entry(new CRecorder(log, "first"), 1), tween, Entry(new CRecorder(log, "n"), 1)});
+    AddLayer(clip,
+             {Entry(new CRecorder(log, "first"), 1), tween, Entry(new CRecorder(log, "n"), 1)});
     SPlayer player;
     FastForwardTask(0, player.context, &clip);
     std::vector<int> alphas;

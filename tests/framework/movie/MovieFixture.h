@@ -21,7 +21,8 @@ using Brim::Task::ITaskBase;
 // Records every draw with its name and global values, and counts its resets.
 class CRecorder : public ITaskBase {
 public:
-    CRecorder(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    CRecorder(std::vector<std::string>& log, std::string name)
+        : m_log(log), m_name(std::move(name)) {}
     void OnDraw(CTaskContext&) override {
         SMotionParam p;
         getMotionParam(p, true);
@@ -72,7 +73,9 @@ public:
     std::vector<std::string> calls;
 
 private:
-    void Log(const char* what, int n) { calls.push_back(std::string(what) + " " + std::to_string(n)); }
+    void Log(const char* what, int n) {
+        calls.push_back(std::string(what) + " " + std::to_string(n));
+    }
 };
 
 // An update pass and a draw pass over a clip.

@@ -50,10 +50,14 @@ TEST(SoundCommandTest, EffectCommandsPlayOnlyKnownEffectsAndAlwaysPop) {
         int control, number;
         std::vector<std::string> calls;
     } cases[] = {
-        {kSoundPlay, 4, {"PlayIfStopped 4"}},   {kSoundPlayNow, 4, {"Play 4"}},
-        {kSoundPlayLoop, 4, {"PlayLoopIfStopped 4"}}, {kSoundPlayLoopNow, 4, {"PlayLoop 4"}},
-        {kSoundStop, 4, {"Stop 4"}},            {kSoundPause, 4, {}},
-        {kSoundPlay, -1, {}},                   {kSoundFadeIn, 4, {}},
+        {kSoundPlay, 4, {"PlayIfStopped 4"}},
+        {kSoundPlayNow, 4, {"Play 4"}},
+        {kSoundPlayLoop, 4, {"PlayLoopIfStopped 4"}},
+        {kSoundPlayLoopNow, 4, {"PlayLoop 4"}},
+        {kSoundStop, 4, {"Stop 4"}},
+        {kSoundPause, 4, {}},
+        {kSoundPlay, -1, {}},
+        {kSoundFadeIn, 4, {}},
     };
     for (const auto& c : cases) {
         SSoundPlayer player;

@@ -18,7 +18,8 @@ using namespace Brim::Movie;
 namespace {
 
 std::string Symbols(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<symbol>\r\n" + body + "</symbol>\r\n";
+    return "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<symbol>\r\n" + body +
+           "</symbol>\r\n";
 }
 std::string Graphic(const std::string& name, const std::string& type = "") {
     return "<graphic name=\"" + name + "\"" + (type.empty() ? "" : " type=\"" + type + "\"") +
@@ -65,7 +66,8 @@ TEST_F(SymbolDBTest, NamesAreNumberedInRegistrationOrderAcrossFiles) {
     Put("second.xml", Symbols(Graphic("k") + Clip("g", "<layer></layer>")));
     db.Load("second.xml");
     EXPECT_EQ(db.GetSymbolIndex("k"), 3);
-    EXPECT_EQ(db.FindSymbol(0)->kind, kSymbolGraphic) << "a name defined again keeps its first definition";
+    EXPECT_EQ(db.FindSymbol(0)->kind, kSymbolGraphic)
+        << "a name defined again keeps its first definition";
     db.Clear();
     EXPECT_EQ(db.GetSymbolIndex("g"), -1);
     Read(Symbols(Graphic("z")));
@@ -104,9 +106,8 @@ TEST_F(SymbolDBTest, KeyframesAndTweensStoreWhatTheirElementsSay) {
     GetBgmNameMap().Clear();
     GetBgmNameMap().Register("theme");
     const std::string layer =
-        "<layer name=\"L\">" + Key("<stop/><change value=\"5\"/>") +
-        Key("<symbol name=\"g\"/>") + Key("<symbol name=\"*\"/>") +
-        Key("<symbol name=\" *\"/>") + Key("<se id=\"hit\"/>") +
+        "<layer name=\"L\">" + Key("<stop/><change value=\"5\"/>") + Key("<symbol name=\"g\"/>") +
+        Key("<symbol name=\"*\"/>") + Key("<symbol name=\" *\"/>") + Key("<se id=\"hit\"/>") +
         Key("<se ctrl=\"PLAY_LN\" id=\"nope\"/>") + Key("<sewait id=\"hit\"/>") +
         Key("<bgm ctrl=\"FADE_IN\" id=\"theme\"/>") + Key("<no/>") + Key("<end/>") +
         Key("<symbol name=\"g\"/><change value=\"-1\"/><draw x=\"3\" y=\"-4\" alpha=\"50\" "
@@ -164,18 +165,23 @@ TEST_F(SymbolDBTest, TheParseStopsAtTheFirstBreakAndKeepsWhatCameBefore) {
         {"eleven glyphs", Num("bad", 11)},
         {"thirteen glyphs", Num("bad", 13)},
         {"y before x", Clip("bad", "<layer>" + Key("<no/><draw y=\"1\" x=\"2\"/>") + "</layer>")},
-        {"draw before change", Clip("bad", "<layer>" + Key("<no/><draw/><change value=\"2\"/>") + "</layer>")},
+        {"draw before change",
+         Clip("bad", "<layer>" + Key("<no/><draw/><change value=\"2\"/>") + "</layer>")},
         {"se without id", Clip("bad", "<layer>" + Key("<se ctrl=\"PLAY\"/>") + "</layer>")},
-        {"sewait with ctrl", Clip("bad", "<layer>" + Key("<sewait ctrl=\"PLAY\" id=\"a\"/>") + "</layer>")},
-        {"tween with one draw", Clip("bad", "<layer><tween><symbol name=\"*\"/><draw/></tween></layer>")},
-        {"circle missing end", Clip("bad", "<layer><tween_circle><symbol name=\"*\"/><draw/>"
-                                           "<circle x=\"1\" y=\"1\" r=\"1\" start=\"1\"/></tween_circle></layer>")},
+        {"sewait with ctrl",
+         Clip("bad", "<layer>" + Key("<sewait ctrl=\"PLAY\" id=\"a\"/>") + "</layer>")},
+        {"tween with one draw",
+         Clip("bad", "<layer><tween><symbol name=\"*\"/><draw/></tween></layer>")},
+        {"circle missing end",
+         Clip("bad", "<layer><tween_circle><symbol name=\"*\"/><draw/>"
+                     "<circle x=\"1\" y=\"1\" r=\"1\" start=\"1\"/></tween_circle></layer>")},
         {"clip without layer", Clip("bad", "")},
         {"spritedef among the body", "<spritedef src=\"x.xml\"/>"},
     };
     for (const auto& c : cases) {
         db.Clear();
-        EXPECT_EQ(Read(Symbols(Graphic("before") + c.body + Graphic("after"))), kLoadSyntaxError) << c.what;
+        EXPECT_EQ(Read(Symbols(Graphic("before") + c.body + Graphic("after"))), kLoadSyntaxError)
+            << c.what;
         EXPECT_EQ(db.GetSymbolIndex("before"), 0) << c.what;
         EXPECT_EQ(db.GetSymbolIndex("after"), -1) << c.what;
     }
@@ -187,8 +193,8 @@ TEST_F(SymbolDBTest, TheParseStopsAtTheFirstBreakAndKeepsWhatCameBefore) {
 
 TEST_F(SymbolDBTest, ADuplicateNameIsReadToItsEndAndDropped) {
     const std::string first = Clip("m", "<layer>" + Key("<no/>") + "</layer>");
-    const std::string again =
-        Clip("m", "<layer>" + Key("<stop/><change value=\"7\"/>") + Key("<end/>") + "</layer><layer></layer>");
+    const std::string again = Clip("m", "<layer>" + Key("<stop/><change value=\"7\"/>") +
+                                            Key("<end/>") + "</layer><layer></layer>");
     EXPECT_EQ(Read(Symbols(first + again + Graphic("after"))), kLoadRead);
     auto* def = dynamic_cast<const SMovieClipDef*>(db.FindSymbol(0));
     ASSERT_NE(def, nullptr);
@@ -198,12 +204,14 @@ TEST_F(SymbolDBTest, ADuplicateNameIsReadToItsEndAndDropped) {
 }
 
 TEST_F(SymbolDBTest, TheFactoryBuildsClipsInTheirForm) {
-    const std::string layers = "<layer>" + Key("<symbol name=\"g\"/>") + Key("<symbol name=\"nope\"/>") +
-                               Key("<no/><change value=\"3\"/>") + "</layer><layer>" +
+    const std::string layers = "<layer>" + Key("<symbol name=\"g\"/>") +
+                               Key("<symbol name=\"nope\"/>") + Key("<no/><change value=\"3\"/>") +
+                               "</layer><layer>" +
                                "<tween><symbol name=\"g\"/><draw/><draw x=\"4\"/></tween>"
                                "<tween_circle><symbol name=\"*\"/><draw/><circle x=\"1\" y=\"2\" "
                                "r=\"3\" start=\"0\" end=\"90\"/></tween_circle></layer>";
-    Read(Symbols(Graphic("g", "ROTATE2") + Clip("born", layers, "BORN") + Clip("plain", layers, "NORMAL")));
+    Read(Symbols(Graphic("g", "ROTATE2") + Clip("born", layers, "BORN") +
+                 Clip("plain", layers, "NORMAL")));
     for (const char* name : {"born", "plain"}) {
         const bool born = std::string(name) == "born";
         std::unique_ptr<Brim::Task::ITaskBase> made(db.CreateSymbolByName(name));
@@ -231,7 +239,8 @@ TEST_F(SymbolDBTest, TheFactoryBuildsClipsInTheirForm) {
             }
         }
         auto* first = dynamic_cast<CLayer*>(clip->findTask(0));
-        EXPECT_NE(dynamic_cast<ArcBolt::GUI::CGraphicRotateXY*>(first->GetEntry(0)->getShown()), nullptr);
+        EXPECT_NE(dynamic_cast<ArcBolt::GUI::CGraphicRotateXY*>(first->GetEntry(0)->getShown()),
+                  nullptr);
         EXPECT_TRUE(first->GetEntry(1)->IsBorrowed()) << "an unknown symbol borrows";
         EXPECT_EQ(first->GetEntry(2)->getState(), 3);
         auto* second = dynamic_cast<CLayer*>(clip->findTask(1));
@@ -256,8 +265,13 @@ TEST_F(SymbolDBTest, CreateSymbolChecksTheKindAndCommandsShowTheirObjects) {
         int kind;
         bool keyFrame;
         int commands;
-    } cases[] = {{kCommandSe, true, 2}, {kCommandSeWait, true, 2}, {kCommandBgm, true, 1},
-                 {kCommandStop, false, 0}, {kCommandEnd, false, 0}, {3, false, 0}, {7, false, 0}};
+    } cases[] = {{kCommandSe, true, 2},
+                 {kCommandSeWait, true, 2},
+                 {kCommandBgm, true, 1},
+                 {kCommandStop, false, 0},
+                 {kCommandEnd, false, 0},
+                 {3, false, 0},
+                 {7, false, 0}};
     for (const auto& c : cases) {
         std::unique_ptr<Brim::Task::ITaskBase> shown(db.CreateCommand(c.kind, def));
         auto* frame = dynamic_cast<CKeyFrame*>(shown.get());

@@ -101,6 +101,10 @@ TEST_F(GraphicTest, TheSizedDrawStretchesAboutTheOffsetPoint) {
     g.getDrawSize(w, h);
     EXPECT_EQ(w, 45);
     EXPECT_EQ(h, 10);
+    g.setMotionParam(SMotionParam{0, 0, 255, 1 << 28, -(1 << 28), 0});
+    g.getDrawSize(w, h);
+    EXPECT_EQ(w, 30 << 20) << "the product of size and scale does not wrap";
+    EXPECT_EQ(h, -(20 << 20));
 }
 
 TEST_F(GraphicTest, TurnedDrawsMapTheCornersAndChooseTheirKind) {

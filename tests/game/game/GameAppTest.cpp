@@ -144,7 +144,9 @@ TEST_F(GameAppThread, InactiveWindowStopsUpdatesButNotDrawing) {
     HWND hwnd = counts.hwnd;
     PostMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
     ASSERT_TRUE(WaitUntil([&] { return !app->IsActive(); }));
-    TestSupport::SleepMs(20); // let the frame that read the flag finish
+    // A whole frame drawn after the change: the one that read the flag has finished.
+    const int settle = counts.draws;
+    ASSERT_TRUE(WaitUntil([&] { return counts.draws > settle + 1; }));
     int updates = counts.updates, draws = counts.draws;
     EXPECT_TRUE(WaitUntil([&] { return counts.draws > draws + 5; }));
     EXPECT_EQ(counts.updates, updates) << "no update pass while inactive";

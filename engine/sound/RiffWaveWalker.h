@@ -1,0 +1,35 @@
+// Finds the format and the data of a PCM RIFF WAVE file by walking its chunks. Chunk sizes
+// are clamped to the file, odd chunks skip their pad byte, and the data is cut to whole frames.
+#pragma once
+
+#include "engine/sound/WaveFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Tamberlo {
+
+// Where the walker reads from.
+class IRiffSource {
+public:
+    virtual ~IRiffSource() = default;
+    virtual std::uint64_t GetSize() = 0;
+    // False when the bytes cannot all be read.
+    virtual bool ReadAt(std::uint64_t offset, void* buffer, std::uint32_t bytes) = 0;
+};
+
+struct SRiffWave {
+    WAVEFORMATEX format{};
+    std::uint32_t dataOffset = 0;
+    std::uint32_t dataSize = 0;
+};
+
+class CRiffWaveWalker {
+public:
+    enum { OK = 0, NOT_WAVE = 2, NO_FORMAT = 3, NOT_PCM = 4, NO_DATA = 5 };
+
+    static int Walk(IRiffSource& source, SRiffWave& out);
+    static int Walk(const void* data, std::size_t size, SRiffWave& out);
+};
+
+} // namespace Tamberlo

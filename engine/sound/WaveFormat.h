@@ -1,0 +1,32 @@
+// The PCM format record that streams deliver and buffers are made with (18 bytes, packed).
+#pragma once
+
+#include "platform/WinTypes.h"
+
+namespace Tamberlo {
+
+inline constexpr WORD WAVE_FORMAT_PCM = 1;
+
+#pragma pack(push, 1)
+struct WAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18);
+
+// A PCM format the mixer plays: 8 or 16 bits, 1 or 2 channels, 100 to 200000 Hz, with the
+// block size and byte rate that follow from them.
+inline bool IsPlayablePcm(const WAVEFORMATEX& f) {
+    return f.wFormatTag == WAVE_FORMAT_PCM && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
+           (f.nChannels == 1 || f.nChannels == 2) && f.nSamplesPerSec >= 100 &&
+           f.nSamplesPerSec <= 200000 && f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
+           f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
+}
+
+} // namespace Tamberlo

@@ -1,0 +1,149 @@
+#include "engine/sound/WaveStaticSound.h"
+
+#include "engine/base/DebugLog.h"
+#include "engine/sound/WaveOutput.h"
+
+#include <cstring>
+#include <vector>
+
+namespace Tamberlo {
+
+CWaveStaticSound::CWaveStaticSound(IWaveOutput* output)
+    : m_buffer(new CNullSoundBuffer), m_output(output) {
+    m_output->AddSound(this);
+}
+
+CWaveStaticSound::~CWaveStaticSound() {
+    Release();
+    m_output->RemoveSound(this);
+}
+
+int CWaveStaticSound::Load(const std::string& fileName) {
+    Release();
+    m_fileName.clear();
+    if (fileName.empty()) return 0;
+    DTL::CRefPtr<IWaveStream> stream =
+        m_output->GetOption()->GetStreamFactory()->Create(fileName);
+    const WAVEFORMATEX* f = stream->GetFormat();
+    if (!f) return 0;
+    // The length in whole milliseconds drops a fraction of one: read up to one more, then
+    // make the buffer as long as what came, so that the sound keeps its end and loops
+    // without a gap.
+    const int length = stream->GetLength();
+    std::uint64_t room = length >= 0 ? (std::uint64_t(length) + 1) * f->nAvgBytesPerSec / 1000u : 0;
+    if (room > 0x7FFFFFFFu) room = 0x7FFFFFFFu;
+    std::vector<std::uint8_t> data(std::size_t(room) + f->nBlockAlign,
+                                   f->wBitsPerSample == 8 ? 0x80 : 0);
+    DWORD n = room ? stream->Read(data.data(), DWORD(room)) : 0;
+    if (n > room) {
+        CDebugLog::Print("CWaveStaticSound::Load stream->Read()に失敗！");
+        return 3;
+    }
+    n -= n % f->nBlockAlign;
+    const DWORD bytes = n ? n : f->nBlockAlign; // an empty file still gets a silent buffer
+    m_buffer = m_output->CreateBuffer();
+    if (m_buffer->Create(*f, bytes, false, m_output->GetOption().Get()) != 0) {
+        CDebugLog::Print("CWaveStaticSound::Load サウンドバッファの作成に失敗！");
+        m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
+        return 1;
+    }
+    void* part = nullptr;
+    DWORD size = 0;
+    if (m_buffer->Lock(0, bytes, &part, &size, nullptr, nullptr) != 0) {
+        CDebugLog::Print("CWaveStaticSound::Load GetBuffer()->Lock()に失敗！");
+        return 2;
+    }
+    std::memcpy(part, data.data(), size < bytes ? size : bytes);
+    if (m_buffer->Unlock(part, size, nullptr, 0) != 0) {
+        CDebugLog::Print("CWaveStaticSound::Load GetBuffer()->Unlock()に失敗！");
+        return 4;
+    }
+    WAVEFORMATEX own{};
+    m_byteRate = m_buffer->GetFormat(own) == 0 ? int(own.nAvgBytesPerSec) : 0;
+    m_fileName = fileName;
+    m_length = m_byteRate ? int(std::uint64_t(n) * 1000u / DWORD(m_byteRate)) : 0;
+    return 0;
+}
+
+int CWaveStaticSound::Release() {
+    if (IsPlay()) Stop();
+    m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
+    m_fileName.clear();
+    m_byteRate = 0;
+    m_length = 0;
+    m_pause.Clear();
+    return 0;
+}
+
+int CWaveStaticSound::Play() {
+    m_pause.Clear();
+    m_buffer->SetCurrentPosition(0);
+    if (m_buffer->GetStatus() == SOUNDBUFFER_PLAYING) {
+        m_buffer->Stop();
+        m_buffer->SetCurrentPosition(0);
+    }
+    if (m_buffer->Play(m_loop) == 0) return 0;
+    if (m_buffer->GetStatus() == SOUNDBUFFER_LOST) return Restore();
+    CDebugLog::Print("CWaveStaticSound::Play GetBuffer()->Play()に失敗！");
+    return 1;
+}
+
+int CWaveStaticSound::Pause() {
+    return m_pause.Pause(*m_buffer);
+}
+
+int CWaveStaticSound::Replay() {
+    return m_pause.Replay(*m_buffer, m_loop);
+}
+
+int CWaveStaticSound::Stop() {
+    if (m_buffer->GetStatus() != SOUNDBUFFER_PLAYING) return 0;
+    const int r = m_buffer->Stop();
+    m_buffer->SetCurrentPosition(0);
+    return r;
+}
+
+bool CWaveStaticSound::IsPlay() {
+    return m_buffer->GetStatus() == SOUNDBUFFER_PLAYING;
+}
+
+int CWaveStaticSound::SetLoopPlay(bool loop) {
+    m_loop = loop;
+    return 0;
+}
+
+int CWaveStaticSound::SetCurrentPos(int ms) {
+    if (m_byteRate == 0 || ms < 0) return -1;
+    std::uint64_t bytes = std::uint64_t(DWORD(m_byteRate)) * DWORD(ms) / 1000u;
+    return m_buffer->SetCurrentPosition(DWORD(bytes));
+}
+
+int CWaveStaticSound::GetCurrentPos() {
+    if (m_byteRate == 0) return -1;
+    DWORD play = 0, write = 0;
+    if (m_buffer->GetCurrentPosition(play, write) != 0) return -1;
+    return int(std::uint64_t(play) * 1000u / DWORD(m_byteRate));
+}
+
+int CWaveStaticSound::SetVolume(int volume) {
+    return m_buffer->SetVolume(volume);
+}
+
+int CWaveStaticSound::GetVolume() {
+    LONG volume = 0;
+    if (m_buffer->GetVolume(volume) != 0) {
+        CDebugLog::Print("CWaveStaticSound::GetVolumeに失敗");
+        return 0;
+    }
+    return volume;
+}
+
+int CWaveStaticSound::Restore() {
+    if (m_buffer->GetStatus() != SOUNDBUFFER_LOST) return 0;
+    m_buffer->Restore();
+    if (m_fileName.empty()) return 0;
+    const std::string name = m_fileName;
+    return Load(name);
+}
+
+} // namespace Tamberlo

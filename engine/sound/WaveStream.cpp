@@ -1,0 +1,149 @@
+#include "engine/sound/WaveStream.h"
+
+#include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
+#include "engine/sound/RiffWaveWalker.h"
+
+#include <cstring>
+
+namespace Tamberlo {
+
+namespace {
+
+// The walker's view of a file open as a stream.
+class CStreamSource : public IRiffSource {
+public:
+    explicit CStreamSource(std::FILE* stream) : m_stream(stream) {
+        if (std::fseek(stream, 0, SEEK_END) == 0) {
+            const long size = std::ftell(stream);
+            m_size = size > 0 ? std::uint64_t(size) : 0;
+        }
+    }
+    std::uint64_t GetSize() override { return m_size; }
+    bool ReadAt(std::uint64_t offset, void* buffer, std::uint32_t bytes) override {
+        if (offset > m_size || bytes > m_size - offset) return false;
+        return std::fseek(m_stream, long(offset), SEEK_SET) == 0 &&
+               std::fread(buffer, 1, bytes, m_stream) == bytes;
+    }
+
+private:
+    std::FILE* m_stream;
+    std::uint64_t m_size = 0;
+};
+
+} // namespace
+
+CWaveStream::CWaveStream() : m_file(new CFile) {}
+
+CWaveStream::~CWaveStream() {
+    Close();
+}
+
+int CWaveStream::Load(const char* fileName) {
+    Close();
+    const std::string name = fileName ? fileName : "";
+    if (m_file->Open(name, "rb") != 0) {
+        m_memoryMode = true;
+        if (m_file->ReadWithSearchPath(name) != 0) {
+            m_memoryMode = false;
+            CDebugLog::Print("CWaveStream::Load %sのファイル読み込み時のエラー", name.c_str());
+            return 1;
+        }
+    }
+    if (Initialize() != 0) {
+        Close();
+        return 2;
+    }
+    m_open = true;
+    SetCurrentPos(0);
+    return 0;
+}
+
+int CWaveStream::Initialize() {
+    SRiffWave wave;
+    int r;
+    if (m_memoryMode) {
+        r = CRiffWaveWalker::Walk(m_file->GetMemory(), m_file->GetSize(), wave);
+    } else if (m_file->GetStream()) {
+        CStreamSource source(m_file->GetStream());
+        r = CRiffWaveWalker::Walk(source, wave);
+    } else {
+        CDebugLog::Print("CWaveStream::Initialize mmioOpenに失敗");
+        return 1;
+    }
+    switch (r) {
+    case CRiffWaveWalker::OK:
+        break;
+    case CRiffWaveWalker::NOT_WAVE:
+        CDebugLog::Print("CWaveStream::Initialize Waveファイルでない");
+        return r;
+    case CRiffWaveWalker::NO_FORMAT:
+        CDebugLog::Print("CWaveStream::Initialize fmtチャンクが指定できない");
+        return r;
+    case CRiffWaveWalker::NOT_PCM:
+        CDebugLog::Print("CWaveStream::Initialize WAVE_FORMAT_PCMじゃない");
+        return r;
+    default:
+        CDebugLog::Print("CWaveStream::Initialize データチャンクに行けない");
+        return r;
+    }
+    m_format = wave.format;
+    m_dataOffset = wave.dataOffset;
+    m_dataSize = wave.dataSize;
+    m_readPosition = 0;
+    return 0;
+}
+
+int CWaveStream::Close() {
+    m_file->Close();
+    m_memoryMode = false;
+    m_open = false;
+    m_format = WAVEFORMATEX{};
+    m_dataOffset = m_dataSize = m_readPosition = 0;
+    return 0;
+}
+
+int CWaveStream::GetLength() {
+    return int(BytesToMSec(m_dataSize));
+}
+
+int CWaveStream::GetCurrentPos() {
+    return int(BytesToMSec(m_readPosition));
+}
+
+int CWaveStream::SetCurrentPos(int ms) {
+    if (ms < 0) return 1;
+    const std::int64_t bytes = MSecToBytes(std::uint32_t(ms));
+    if (bytes < 0) return 1;
+    // Position 0 is always allowed, even for a stream with no data.
+    if (ms > 0 && ms >= GetLength()) return 2;
+    DWORD at = DWORD(bytes);
+    at -= at % m_format.nBlockAlign;
+    if (at > m_dataSize) at = m_dataSize;
+    m_readPosition = at;
+    if (!m_memoryMode && m_file->GetStream())
+        std::fseek(m_file->GetStream(), long(m_dataOffset) + long(at), SEEK_SET);
+    return 0;
+}
+
+DWORD CWaveStream::Read(void* buffer, DWORD bytes) {
+    if (!m_open || !buffer) return 0;
+    const DWORD left = m_dataSize - m_readPosition;
+    if (bytes > left) bytes = left;
+    if (bytes == 0) return 0;
+    DWORD got;
+    if (m_memoryMode) {
+        std::memcpy(buffer, m_file->GetMemory() + m_dataOffset + m_readPosition, bytes);
+        got = bytes;
+    } else {
+        got = DWORD(std::fread(buffer, 1, bytes, m_file->GetStream()));
+    }
+    m_readPosition += got;
+    return got;
+}
+
+const WAVEFORMATEX* CWaveStream::GetFormat() {
+    return m_open ? &m_format : nullptr;
+}
+
+} // namespace Tamberlo

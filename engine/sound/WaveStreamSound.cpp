@@ -1,0 +1,399 @@
+#include "engine/sound/WaveStreamSound.h"
+
+#include "engine/base/DebugLog.h"
+#include "engine/sound/NullWaveStream.h"
+#include "engine/sound/WaveOutput.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Tamberlo {
+
+namespace {
+
+// Copies n bytes of src into the two locked parts, then silence up to their end.
+void FillParts(const std::uint8_t* src, DWORD n, std::uint8_t silence, void* part1, DWORD size1,
+               void* part2, DWORD size2) {
+    const DWORD first = std::min(n, size1);
+    if (first) std::memcpy(part1, src, first);
+    std::memset(static_cast<std::uint8_t*>(part1) + first, silence, size1 - first);
+    if (!part2) return;
+    const DWORD second = std::min(n - first, size2);
+    if (second) std::memcpy(part2, src + first, second);
+    std::memset(static_cast<std::uint8_t*>(part2) + second, silence, size2 - second);
+}
+
+} // namespace
+
+CWaveStreamSound::CWaveStreamSound(IWaveOutput* output)
+    : m_buffer(new CNullSoundBuffer), m_stream(new CNullWaveStream), m_output(output) {
+    m_output->AddSound(this);
+}
+
+CWaveStreamSound::~CWaveStreamSound() {
+    StopAndJoin();
+    Release();
+    m_output->RemoveSound(this);
+}
+
+std::uint8_t CWaveStreamSound::SilenceByte() const {
+    const WAVEFORMATEX* f = m_stream->GetFormat();
+    return f && f->wBitsPerSample == 8 ? 0x80 : 0x00;
+}
+
+int CWaveStreamSound::Load(const std::string& fileName) {
+    Release();
+    {
+        CScopedLock lock(m_lock);
+        m_fileName.clear();
+        if (fileName.empty()) return 0;
+        DTL::CRefPtr<IWaveStream> stream =
+            m_output->GetOption()->GetStreamFactory()->Create(fileName);
+        m_stream = stream;
+        const WAVEFORMATEX* f = stream->GetFormat();
+        m_byteRate = f ? int(f->nAvgBytesPerSec) : 0;
+        m_fileName = fileName;
+        const int length = stream->GetLength();
+        std::uint64_t bytes = length > 0 ? std::uint64_t(length) * DWORD(m_byteRate) / 1000u : 0;
+        if (f && f->nBlockAlign) bytes -= bytes % f->nBlockAlign;
+        m_streamLength = DWORD(bytes);
+    }
+    SetCurrentPos(0);
+    return 0;
+}
+
+int CWaveStreamSound::Release() {
+    if (IsPlay()) Stop();
+    CScopedLock lock(m_lock);
+    m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
+    m_fileName.clear();
+    return 0;
+}
+
+int CWaveStreamSound::Play() {
+    bool paused;
+    {
+        CScopedLock lock(m_lock);
+        paused = m_pause.IsPaused();
+        m_pause.Clear();
+    }
+    // A paused sound starts again from the beginning, as a playing one does.
+    if (paused || IsPlay()) Stop();
+    return StartPlayback();
+}
+
+int CWaveStreamSound::StartPlayback() {
+    StopAndJoin(); // a refill thread left running by the release of a paused sound
+    if (InitBuffer() != 0) {
+        Stop();
+        return 1;
+    }
+    int played;
+    {
+        CScopedLock lock(m_lock);
+        m_endPhase = false;
+        m_playAhead = false;
+        played = m_buffer->Play(true);
+    }
+    if (played != 0) {
+        CDebugLog::Print("CWaveStreamSound::InitBuffer GetBuffer()->Play()に失敗！");
+        Stop();
+        return 2;
+    }
+    if (Start() != 0) {
+        CDebugLog::Print("CWaveStreamSound::InitBuffer CreateThread()に失敗！");
+        Stop();
+        return 3;
+    }
+    return 0;
+}
+
+int CWaveStreamSound::Pause() {
+    CScopedLock lock(m_lock);
+    return m_pause.Pause(*m_buffer); // the refill thread runs on and finds no progress
+}
+
+int CWaveStreamSound::Replay() {
+    CScopedLock lock(m_lock);
+    return m_pause.Replay(*m_buffer, true);
+}
+
+int CWaveStreamSound::Stop() {
+    {
+        CScopedLock lock(m_lock);
+        if (m_pause.IsPaused()) return 0;
+    }
+    StopAndJoin();
+    return StopBuffer();
+}
+
+int CWaveStreamSound::StopBuffer() {
+    CScopedLock lock(m_lock);
+    const int r = m_buffer->Stop();
+    m_buffer->SetCurrentPosition(0);
+    m_stream->SetCurrentPos(0);
+    m_playPosition = 0;
+    m_pause.Clear();
+    return r;
+}
+
+bool CWaveStreamSound::IsPlay() {
+    CScopedLock lock(m_lock);
+    return m_buffer->GetStatus() == SOUNDBUFFER_PLAYING;
+}
+
+int CWaveStreamSound::SetLoopPlay(bool loop) {
+    CScopedLock lock(m_lock);
+    m_loop = loop;
+    return 0;
+}
+
+bool CWaveStreamSound::IsLoopPlay() {
+    CScopedLock lock(m_lock);
+    return m_loop;
+}
+
+int CWaveStreamSound::SetCurrentPos(int ms) {
+    {
+        CScopedLock lock(m_lock);
+        if (m_byteRate == 0) return 1;
+        // A position the stream refuses changes nothing.
+        if (ms < 0) return 1;
+        if (ms > 0 && ms >= m_stream->GetLength()) return 2;
+    }
+    const bool wasPlaying = IsPlay();
+    Stop();
+    {
+        CScopedLock lock(m_lock);
+        const int r = m_stream->SetCurrentPos(ms);
+        if (r != 0) return r;
+        std::uint64_t bytes = std::uint64_t(DWORD(m_byteRate)) * DWORD(ms) / 1000u;
+        const WAVEFORMATEX* f = m_stream->GetFormat();
+        if (f && f->nBlockAlign) bytes -= bytes % f->nBlockAlign;
+        m_playPosition = DWORD(bytes);
+    }
+    return wasPlaying ? StartPlayback() : 0;
+}
+
+int CWaveStreamSound::GetCurrentPos() {
+    CScopedLock lock(m_lock);
+    if (m_byteRate == 0) return -1;
+    return int(std::uint64_t(m_playPosition) * 1000u / DWORD(m_byteRate));
+}
+
+int CWaveStreamSound::GetLength() {
+    CScopedLock lock(m_lock);
+    return m_stream->GetLength();
+}
+
+int CWaveStreamSound::SetVolume(int volume) {
+    CScopedLock lock(m_lock);
+    m_volume = volume;
+    return m_buffer->SetVolume(volume);
+}
+
+int CWaveStreamSound::GetVolume() {
+    CScopedLock lock(m_lock);
+    return m_volume;
+}
+
+std::string CWaveStreamSound::GetFileName() {
+    CScopedLock lock(m_lock);
+    return m_fileName;
+}
+
+int CWaveStreamSound::Restore() {
+    std::string name;
+    {
+        CScopedLock lock(m_lock);
+        if (m_fileName.empty() || m_buffer->GetStatus() != SOUNDBUFFER_LOST) return 0;
+        name = m_fileName;
+    }
+    const bool wasPlaying = IsPlay();
+    Stop();
+    Load(name);
+    return wasPlaying ? Play() : 0;
+}
+
+DTL::CRefPtr<ISoundBuffer> CWaveStreamSound::GetBuffer() {
+    CScopedLock lock(m_lock);
+    return m_buffer;
+}
+
+DWORD CWaveStreamSound::GetFillOffset() {
+    CScopedLock lock(m_lock);
+    return m_fillOffset;
+}
+
+int CWaveStreamSound::InitBuffer() {
+    CScopedLock lock(m_lock);
+    if (m_fileName.empty() || m_byteRate == 0) {
+        CDebugLog::Print("CWaveStreamSound::InitBuffer ファイルが読み込めてない");
+        return 1;
+    }
+    const WAVEFORMATEX* f = m_stream->GetFormat();
+    if (!f) {
+        CDebugLog::Print("CWaveStreamSound::InitBuffer GetStream()->GetFormat()==NULL");
+        return 2;
+    }
+    const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
+    m_buffer = m_output->CreateBuffer();
+    if (m_buffer->Create(*f, total, true, m_output->GetOption().Get()) != 0) {
+        CDebugLog::Print("CWaveStreamSound::InitBuffer サウンドバッファの作成に失敗！");
+        m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
+        return 3;
+    }
+    m_lastWriteCursor = m_fillOffset = m_carry = m_lastPlayCursor = 0;
+    m_buffer->SetCurrentPosition(0);
+    m_buffer->SetVolume(m_volume);
+    const DWORD prefill = DWORD(std::uint64_t(DWORD(m_byteRate)) * 21u / 8u) & ~DWORD(3);
+    void* part = nullptr;
+    DWORD size = 0;
+    if (m_buffer->Lock(0, prefill, &part, &size, nullptr, nullptr) != 0) {
+        CDebugLog::Print("CWaveStreamSound::InitBuffer GetBuffer()->Lock()に失敗！");
+        return 4;
+    }
+    const DWORD n = m_stream->Read(part, size);
+    if (n > size) {
+        m_buffer->Unlock(part, size, nullptr, 0);
+        CDebugLog::Print("CWaveStreamSound::InitBuffer GetStream()->Read()に失敗！");
+        return 5;
+    }
+    std::memset(static_cast<std::uint8_t*>(part) + n, SilenceByte(), size - n);
+    if (m_buffer->Unlock(part, size, nullptr, 0) != 0) {
+        CDebugLog::Print("CWaveStreamSound::InitBuffer GetBuffer()->Unlock()に失敗！");
+        return 6;
+    }
+    m_fillOffset = n;
+    if (n < prefill) m_carry = prefill - n;
+    return 0;
+}
+
+void CWaveStreamSound::UpdatePlayPosition(DWORD play) {
+    const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
+    const DWORD advance =
+        play >= m_lastPlayCursor ? play - m_lastPlayCursor : play + total - m_lastPlayCursor;
+    m_playPosition = m_streamLength ? DWORD((std::uint64_t(m_playPosition) + advance) %
+                                            m_streamLength)
+                                    : 0;
+    m_lastPlayCursor = play;
+}
+
+int CWaveStreamSound::GetNextSoundData(DWORD play, DWORD write) {
+    const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
+    if (write == m_lastWriteCursor) return REFILL_NOTHING;
+    DWORD claim = (write > m_lastWriteCursor ? write - m_lastWriteCursor
+                                             : write + total - m_lastWriteCursor) +
+                  m_carry;
+    if (claim < DWORD(m_byteRate) / 2u) return REFILL_NOTHING;
+    m_carry = 0;
+    // Never over audio not yet played: the free span runs from the fill offset up to the play
+    // cursor, less one block so that a full ring never looks empty.
+    DWORD free = (play + total - m_fillOffset) % total;
+    if (free == 0) free = total;
+    free = free > 4 ? free - 4 : 0;
+    claim = std::min(claim, free);
+    claim -= claim % 4;
+    m_lastWriteCursor = write;
+    if (claim == 0) return REFILL_NOTHING;
+
+    m_scratch.resize(claim);
+    const DWORD n = m_stream->Read(m_scratch.data(), claim);
+    if (n == 0) {
+        m_carry = claim;
+        return 1;
+    }
+    if (n > claim) {
+        CDebugLog::Print("CWaveStreamSound::GetNextSoundData GetStream()->Read()に失敗！");
+        return 2;
+    }
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    DWORD size1 = 0, size2 = 0;
+    if (m_buffer->Lock(m_fillOffset, claim, &part1, &size1, &part2, &size2) != 0) {
+        CDebugLog::Print("CWaveStreamSound::GetNextSoundData GetBuffer()->Lock()に失敗！");
+        return 3;
+    }
+    // A short read leaves silence, not old audio, behind the new data.
+    FillParts(m_scratch.data(), n, SilenceByte(), part1, size1, part2, size2);
+    if (m_buffer->Unlock(part1, size1, part2, size2) != 0) {
+        CDebugLog::Print("CWaveStreamSound::GetNextSoundData GetBuffer()->Unlock()に失敗！");
+        return 4;
+    }
+    m_fillOffset = (m_fillOffset + n) % total;
+    if (n < claim) m_carry += claim - n;
+    return 0;
+}
+
+bool CWaveStreamSound::Silence(DWORD offset, DWORD span) {
+    if (span == 0) return true;
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    DWORD size1 = 0, size2 = 0;
+    if (m_buffer->Lock(offset, span, &part1, &size1, &part2, &size2) != 0) {
+        CDebugLog::Print("CWaveStreamSound::ThreadProc GetBuffer()->Lock()に失敗！");
+        return false;
+    }
+    FillParts(nullptr, 0, SilenceByte(), part1, size1, part2, size2);
+    if (m_buffer->Unlock(part1, size1, part2, size2) != 0) {
+        CDebugLog::Print("CWaveStreamSound::ThreadProc GetBuffer()->Unlock()に失敗！");
+        return false;
+    }
+    return true;
+}
+
+int CWaveStreamSound::RefillStep() {
+    CScopedLock lock(m_lock);
+    DWORD play = 0, write = 0;
+    // No cursors (a paused sound was released): nothing to act on yet.
+    if (m_byteRate == 0 || m_buffer->GetCurrentPosition(play, write) != 0) return REFILL_WAIT;
+    const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
+    if (!m_endPhase) {
+        UpdatePlayPosition(play);
+        const int r = GetNextSoundData(play, write);
+        if (r == REFILL_NOTHING) return REFILL_WAIT;
+        if (r == 0) return REFILL_AGAIN;
+        if (r >= 2) {
+            StopBuffer();
+            return REFILL_END;
+        }
+        if (m_loop) {
+            m_stream->SetCurrentPos(0);
+            return REFILL_AGAIN;
+        }
+        // The end of the data is in the ring: silence what has been played and let the rest
+        // play out.
+        if (m_streamLength == 0 || play == m_fillOffset) {
+            StopBuffer();
+            return REFILL_END;
+        }
+        m_playAhead = play > m_fillOffset;
+        const bool silenced = m_playAhead ? Silence(m_fillOffset, play - m_fillOffset)
+                                          : Silence(m_fillOffset, total - m_fillOffset);
+        if (!silenced) {
+            StopBuffer();
+            return REFILL_END;
+        }
+        m_endPhase = true;
+        return REFILL_AGAIN;
+    }
+    // Past the last data: the cursor reached the fill offset, or wrapped while behind it.
+    if (!m_playAhead && (play >= m_fillOffset || play < m_lastPlayCursor)) {
+        StopBuffer();
+        return REFILL_END;
+    }
+    if (play == m_lastPlayCursor) return REFILL_WAIT;
+    if (play < m_lastPlayCursor) m_playAhead = false;
+    UpdatePlayPosition(play);
+    return REFILL_AGAIN;
+}
+
+void CWaveStreamSound::ThreadProc() {
+    while (ShouldContinue()) {
+        const int r = RefillStep();
+        if (r == REFILL_END) break;
+        if (r == REFILL_WAIT) InterruptibleWait(kWaitMs);
+    }
+}
+
+} // namespace Tamberlo

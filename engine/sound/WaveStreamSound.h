@@ -1,0 +1,97 @@
+// A wave sound streamed from its file through a three-second ring buffer, which a refill
+// thread of its own tops up with the next PCM data as it plays; at the end of the stream it
+// rewinds (loop play) or lets the ring play out and stops. Every field is shared with the
+// refill thread under the sound's lock.
+#pragma once
+
+#include "engine/base/CriticalSection.h"
+#include "engine/base/Thread.h"
+#include "engine/sound/PauseCount.h"
+#include "engine/sound/Sound.h"
+#include "engine/sound/SoundBuffer.h"
+#include "engine/sound/WaveStream.h"
+
+#include <string>
+#include <vector>
+
+namespace Tamberlo {
+
+class IWaveOutput;
+
+class CWaveStreamSound : public IWaveSound, public CThread {
+public:
+    // What one look of the refill thread leaves it to do.
+    enum ERefillStep { REFILL_AGAIN = 0, REFILL_WAIT = 1, REFILL_END = 2 };
+
+    explicit CWaveStreamSound(IWaveOutput* output);
+    ~CWaveStreamSound() override;
+
+    int Load(const std::string& fileName) override;
+    int Release() override;
+    // 0; 1 the ring could not be made or filled, 2 it would not play, 3 no refill thread.
+    int Play() override;
+    int Pause() override;
+    int Replay() override;
+    int Stop() override;
+    bool IsPlay() override;
+    int SetLoopPlay(bool loop) override;
+    bool IsLoopPlay() override;
+    int SetCurrentPos(int ms) override;
+    int GetCurrentPos() override;
+    int GetLength() override;
+    int SetVolume(int volume) override;
+    int GetVolume() override;
+    int GetType() override { return SOUND_TYPE_WAVE_STREAM; }
+    std::string GetFileName() override;
+    int Restore() override;
+
+    // Builds and prefills the ring: 0, or the failure code (1 to 6).
+    int InitBuffer();
+    // One look of the refill thread at the cursors, under the lock, without waiting.
+    int RefillStep();
+    // The thread's body: RefillStep, waiting 20 ms where it asks, until the end or a stop.
+    void ThreadProc() override;
+
+    static constexpr int kRingSeconds = 3;
+    static constexpr int kWaitMs = 20;
+
+    // For tests: the ring and the refill state.
+    DTL::CRefPtr<ISoundBuffer> GetBuffer();
+    DWORD GetFillOffset();
+
+private:
+    // 0 refilled, 1 end of the data, 2 Read failed, 3 Lock failed, 4 Unlock failed, and
+    // REFILL_NOTHING when there is nothing to do yet.
+    int GetNextSoundData(DWORD play, DWORD write);
+    int StopBuffer();
+    void UpdatePlayPosition(DWORD play);
+    // Writes silence over span bytes from offset (within the ring): false when the buffer
+    // refused.
+    bool Silence(DWORD offset, DWORD span);
+    // Starts the ring and the thread from the stream's current position.
+    int StartPlayback();
+    std::uint8_t SilenceByte() const;
+
+    static constexpr int REFILL_NOTHING = -1;
+
+    DTL::CRefPtr<ISoundBuffer> m_buffer;
+    DTL::CRefPtr<IWaveStream> m_stream;
+    CCriticalSection m_lock;
+    IWaveOutput* m_output;
+    DWORD m_playPosition = 0;
+    DWORD m_lastWriteCursor = 0;
+    DWORD m_fillOffset = 0;
+    DWORD m_carry = 0;
+    DWORD m_lastPlayCursor = 0;
+    std::string m_fileName;
+    CPauseCount m_pause;
+    bool m_loop = false;
+    int m_byteRate = 0;
+    DWORD m_streamLength = 0;
+    int m_volume = 0;
+    bool m_endPhase = false;
+    bool m_playAhead = false;
+    std::vector<std::uint8_t> m_scratch;
+};
+
+} // namespace Tamberlo

@@ -1,0 +1,105 @@
+#include "platform/AudioMixer.h"
+
+#include "platform/SdlSupport.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace Platform {
+
+namespace {
+
+std::atomic<bool> g_pullMode{false};
+
+bool StartAudio() {
+    PrepareSdl();
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+} // namespace
+
+CAudioMixer::~CAudioMixer() {
+    CloseDevice();
+}
+
+bool CAudioMixer::OpenDevice() {
+    if (m_device) return true;
+    if (!StartAudio()) return false;
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kChannels;
+    want.samples = 1024;
+    want.callback = &CAudioMixer::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!m_device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(m_device, 0);
+    return true;
+}
+
+void CAudioMixer::CloseDevice() {
+    if (!m_device) return;
+    SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::shared_ptr<CAudioRing> CAudioMixer::CreateRing(const SPcmFormat& format,
+                                                    std::uint32_t bytes,
+                                                    const SRingCaps& caps) {
+    auto ring = std::make_shared<CAudioRing>(format, bytes, caps);
+    std::lock_guard<std::mutex> g(m_lock);
+    m_rings.push_back(ring);
+    return ring;
+}
+
+void CAudioMixer::RemoveRing(const std::shared_ptr<CAudioRing>& ring) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_rings.erase(std::remove(m_rings.begin(), m_rings.end(), ring), m_rings.end());
+}
+
+int CAudioMixer::GetRingCount() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return int(m_rings.size());
+}
+
+void CAudioMixer::Render(std::int16_t* out, int frames) {
+    if (frames <= 0) return;
+    std::lock_guard<std::mutex> g(m_lock);
+    m_scratch.assign(std::size_t(frames) * kChannels, 0.0f);
+    const bool unfocused = !m_focused;
+    for (const auto& ring : m_rings) ring->MixInto(m_scratch.data(), frames, kRate, unfocused);
+    for (std::size_t i = 0; i < m_scratch.size(); ++i) {
+        const float v = std::clamp(m_scratch[i], -32768.0f, 32767.0f);
+        out[i] = std::int16_t(v < 0 ? v - 0.5f : v + 0.5f);
+    }
+}
+
+void CAudioMixer::Callback(void* self, std::uint8_t* stream, int len) {
+    static_cast<CAudioMixer*>(self)->Render(reinterpret_cast<std::int16_t*>(stream),
+                                           len / int(sizeof(std::int16_t) * kChannels));
+}
+
+void CAudioMixer::SetPullMode(bool pull) {
+    g_pullMode = pull;
+}
+
+bool CAudioMixer::IsPullMode() {
+    return g_pullMode;
+}
+
+bool CAudioMixer::IsDeviceAvailable() {
+    static const bool available = [] {
+        CAudioMixer probe;
+        return probe.OpenDevice();
+    }();
+    return available;
+}
+
+} // namespace Platform

@@ -1,0 +1,118 @@
+// Shared pieces of the sound tests: a sound device in pull mode with its wave output, files
+// written into a temporary launch directory (loose or as a stored archive member), and the
+// mixer's expected output for 44100-Hz PCM.
+#pragma once
+
+#include "engine/base/File.h"
+#include "engine/sound/DirectSound.h"
+#include "engine/sound/WaveOutputDirectSound.h"
+#include "platform/AudioMixer.h"
+#include "support/TempDir.h"
+#include "tools/soundgen/WaveFile.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SoundTest {
+
+inline const std::string kFixtures = std::string(ARCBOLT_SOURCE_DIR) + "/tests/fixtures/sounds/";
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A "dornpkEx" archive holding the member stored as it is.
+inline std::string StoredArchive(const std::string& member, const std::string& bytes) {
+    std::string name = member;
+    name.resize(32, '\0');
+    std::string a = "dornpkEx";
+    WaveFile::Put32(a, 1);
+    a += name;
+    WaveFile::Put32(a, 12 + 44);
+    WaveFile::Put32(a, std::uint32_t(bytes.size()));
+    WaveFile::Put32(a, std::uint32_t(bytes.size()));
+    return a + bytes;
+}
+
+// A temporary launch directory for the life of the object.
+class CLaunchDir {
+public:
+    CLaunchDir() : m_previous(Tamberlo::CFile::GetLaunchDir()) {
+        Tamberlo::CFile::SetLaunchDir(m_dir.Root() + "/");
+    }
+    ~CLaunchDir() { Tamberlo::CFile::SetLaunchDir(m_previous); }
+    CLaunchDir(const CLaunchDir&) = delete;
+    CLaunchDir& operator=(const CLaunchDir&) = delete;
+
+    // Writes a loose file and answers its full path.
+    std::string Loose(const std::string& name, const std::string& bytes) {
+        return m_dir.Write(name, bytes);
+    }
+    // Writes "folder.dat" holding the member and answers "folder/member".
+    std::string Member(const std::string& folder, const std::string& member,
+                       const std::string& bytes) {
+        m_dir.Write(folder + ".dat", StoredArchive(member, bytes));
+        return folder + "/" + member;
+    }
+
+private:
+    CTempDir m_dir;
+    std::string m_previous;
+};
+
+// A sound device in pull mode and a wave output on it.
+class CPullOutput {
+public:
+    CPullOutput() : m_pull((Platform::CAudioMixer::SetPullMode(true), true)), output(&device) {}
+
+    // Renders frames of the mix as little-endian 16-bit stereo bytes.
+    std::string Render(int frames) {
+        std::vector<std::int16_t> out(std::size_t(frames) * 2);
+        device.GetMixer()->Render(out.data(), frames);
+        return WaveFile::Pcm16(out);
+    }
+
+private:
+    bool m_pull;
+
+public:
+    Tamberlo::CDirectSound device;
+    Tamberlo::CWaveOutputDirectSound output;
+};
+
+// What the mixer renders at full volume for 44100-Hz PCM of the given depth and channels.
+inline std::string MixOf(const std::string& pcm, int bits, int channels) {
+    std::vector<std::int16_t> out;
+    const std::size_t block = std::size_t(bits / 8 * channels);
+    for (std::size_t at = 0; at + block <= pcm.size(); at += block) {
+        std::int16_t s[2];
+        for (int c = 0; c < channels; ++c) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(pcm.data()) + at + c * bits / 8;
+            s[c] = bits == 8 ? std::int16_t((int(p[0]) - 0x80) * 256)
+                             : std::int16_t(std::uint16_t(p[0] | p[1] << 8));
+        }
+        out.push_back(s[0]);
+        out.push_back(channels == 2 ? s[1] : s[0]);
+    }
+    return WaveFile::Pcm16(out);
+}
+
+// Bytes that look like no other stretch of themselves: a counter mixed by a hash.
+inline std::string Noise(std::size_t bytes, std::uint32_t seed = 1) {
+    std::string b(bytes, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (char& c : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x & 255);
+    }
+    return b;
+}
+
+} // namespace SoundTest

@@ -1,0 +1,136 @@
+// The Ogg Vorbis plug-in ("ogg.dll" → ogg.so beside this program): its stream class is made
+// by name through the class registry and reads through the engine's file layer.
+#include "engine/base/ObjectCreater.h"
+#include "engine/sound/NullWaveStream.h"
+#include "engine/sound/SoundFactory.h"
+#include "engine/sound/WaveOutputOption.h"
+#include "engine/sound/WaveStreamFactory.h"
+#include "tests/engine/sound/SoundTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Tamberlo;
+using SoundTest::CLaunchDir;
+
+namespace {
+
+class VorbisPlugIn : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CObjectCreater::GetInstance().LoadPlugIn("ogg.dll"); }
+    static void TearDownTestSuite() { CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll"); }
+
+    VorbisPlugIn() { factory.GetClassMap()->Set("ogg", "CVorbisStream"); }
+
+    std::string Decode(const std::string& name) {
+        DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+        std::string all;
+        std::string piece(4093, '\0');
+        for (DWORD n; (n = s->Read(piece.data(), DWORD(piece.size()))) != 0 && n <= piece.size();)
+            all.append(piece, 0, n);
+        return all;
+    }
+
+    CLaunchDir dir;
+    CWaveStreamFactory factory;
+    const std::string ogg = SoundTest::Slurp(SoundTest::kFixtures + "tone.ogg");
+};
+
+} // namespace
+
+TEST_F(VorbisPlugIn, DecodesTheToneFromALooseFile) {
+    ASSERT_FALSE(ogg.empty());
+    delete static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
+    DTL::CRefPtr<IWaveStream> s = factory.Create(dir.Loose("tone.ogg", ogg));
+    ASSERT_EQ(dynamic_cast<CNullWaveStream*>(s.Get()), nullptr);
+    const WAVEFORMATEX* f = s->GetFormat();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(+f->wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(+f->nChannels, 2);
+    EXPECT_EQ(+f->nSamplesPerSec, 22050u);
+    EXPECT_EQ(+f->wBitsPerSample, 16);
+    EXPECT_EQ(+f->nBlockAlign, 4);
+    EXPECT_EQ(+f->nAvgBytesPerSec, 88200u);
+    EXPECT_EQ(s->GetLength(), 1000);
+
+    // Lossy, but close to the tone it was made from.
+    const std::string pcm = Decode("tone.ogg");
+    const std::vector<std::int16_t> tone = WaveFile::Tone(22050, 2, 22050);
+    ASSERT_EQ(pcm.size(), tone.size() * 2);
+    double error = 0, signal = 0;
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(pcm.data()) + 2 * i;
+        const double v = std::int16_t(std::uint16_t(p[0] | p[1] << 8));
+        error += (v - tone[i]) * (v - tone[i]);
+        signal += double(tone[i]) * tone[i];
+    }
+    EXPECT_LT(error, signal * 0.01); // better than 20 dB
+}
+
+TEST_F(VorbisPlugIn, ArchiveMemberDecodesToTheSameBytes) {
+    const std::string loose = Decode(dir.Loose("tone.ogg", ogg));
+    const std::string member = Decode(dir.Member("bgm", "tone.ogg", ogg));
+    ASSERT_FALSE(member.empty());
+    EXPECT_TRUE(member == loose);
+}
+
+TEST_F(VorbisPlugIn, SeeksToTheSampleAndAnswersPositions) {
+    const std::string all = Decode(dir.Loose("tone.ogg", ogg));
+    DTL::CRefPtr<IWaveStream> s = factory.Create("tone.ogg");
+    EXPECT_EQ(s->SetCurrentPos(500), 0);
+    EXPECT_EQ(s->GetCurrentPos(), 500);
+    std::string piece(4000, '\0');
+    ASSERT_EQ(s->Read(piece.data(), 4000), 4000u);
+    EXPECT_TRUE(piece == all.substr(11025 * 4, 4000));
+    EXPECT_EQ(s->SetCurrentPos(1000), 2);
+    EXPECT_EQ(s->SetCurrentPos(-1), 1);
+    EXPECT_EQ(s->Read(piece.data(), 3), 0u); // less than a frame
+}
+
+TEST_F(VorbisPlugIn, DamagedFilesGiveTheNullStream) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"empty.ogg", ""},
+                 {"text.ogg", "not an ogg file at all"},
+                 {"head.ogg", ogg.substr(0, 200)},
+                 {"wave.ogg", WaveFile::Wave(8000, 8, 1, "abcd")}};
+    for (const Case& c : cases) {
+        DTL::CRefPtr<IWaveStream> s = factory.Create(dir.Loose(c.name, c.bytes));
+        EXPECT_NE(dynamic_cast<CNullWaveStream*>(s.Get()), nullptr) << c.name;
+    }
+    // Damage after the headers: decoding stops early instead of failing to open.
+    std::string broken = ogg;
+    for (std::size_t i = broken.size() / 2; i < broken.size(); i += 7) broken[i] = char(~broken[i]);
+    DTL::CRefPtr<IWaveStream> s = factory.Create(dir.Loose("broken.ogg", broken));
+    std::string piece(4096, '\0');
+    DWORD total = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const DWORD n = s->Read(piece.data(), 4096);
+        if (n == 0 || n > 4096) break;
+        total += n;
+    }
+    EXPECT_LE(total, 22050u * 4);
+}
+
+TEST_F(VorbisPlugIn, OggMemberOfAnArchivePlaysThroughTheFactory) {
+    Platform::CAudioMixer::SetPullMode(true);
+    CSoundFactory sounds;
+    sounds.GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
+    const std::string name = dir.Member("bgm", "tone.ogg", ogg);
+    for (bool stream : {false, true}) {
+        DTL::CRefPtr<ISound> sound = sounds.CreateSound(name, stream);
+        ASSERT_EQ(sound->Load(name), 0);
+        EXPECT_EQ(sound->GetLength(), 1000);
+        ASSERT_EQ(sound->Play(), 0);
+        std::vector<std::int16_t> out(2 * 4410);
+        sounds.GetDirectSound()->GetMixer()->Render(out.data(), 4410);
+        int loud = 0;
+        for (std::int16_t v : out) loud = std::max(loud, std::abs(int(v)));
+        EXPECT_GT(loud, 8000) << stream;
+        EXPECT_TRUE(sound->IsPlay());
+        sound->Stop();
+    }
+}

@@ -1,0 +1,228 @@
+// Static wave sounds and the wave sound wrapper on a pull-mode device.
+#include "engine/sound/WaveSound.h"
+
+#include "engine/sound/DirectSoundBuffer.h"
+#include "engine/sound/WaveStaticSound.h"
+#include "engine/sound/WaveStreamSound.h"
+#include "support/LogCapture.h"
+#include "tests/engine/sound/SoundTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Tamberlo;
+using SoundTest::CLaunchDir;
+using SoundTest::CPullOutput;
+
+namespace {
+
+bool AllZero(const std::string& b) {
+    return b.find_first_not_of('\0') == std::string::npos;
+}
+
+} // namespace
+
+TEST(WaveStaticSound, PlaysItsWholeFileOnceFromOneBuffer) {
+    CLaunchDir dir;
+    CPullOutput out;
+    const std::string pcm = SoundTest::Noise(176400 / 2); // half a second
+    CWaveStaticSound sound(&out.output);
+    ASSERT_EQ(sound.Load(dir.Loose("s.wav", WaveFile::Wave(44100, 16, 2, pcm))), 0);
+    EXPECT_EQ(sound.GetType(), 3);
+    EXPECT_EQ(sound.GetLength(), 500);
+    EXPECT_EQ(sound.GetFileName(), dir.Loose("s.wav", WaveFile::Wave(44100, 16, 2, pcm)));
+    ASSERT_EQ(sound.Play(), 0);
+    EXPECT_TRUE(sound.IsPlay());
+    EXPECT_TRUE(out.Render(11025) == pcm.substr(0, 44100));
+    EXPECT_EQ(sound.GetCurrentPos(), 250);
+    const std::string rest = out.Render(22050);
+    EXPECT_TRUE(rest.substr(0, 44100) == pcm.substr(44100));
+    EXPECT_TRUE(AllZero(rest.substr(44100)));
+    EXPECT_FALSE(sound.IsPlay());
+
+    // Loop play takes effect at the next Play.
+    ASSERT_EQ(sound.Play(), 0);
+    sound.SetLoopPlay(true);
+    out.Render(22050);
+    EXPECT_FALSE(sound.IsPlay());
+    ASSERT_EQ(sound.Play(), 0);
+    EXPECT_TRUE(out.Render(33075) == pcm + pcm.substr(0, 44100)); // no gap between laps
+    EXPECT_TRUE(sound.IsPlay());
+    EXPECT_EQ(sound.SetCurrentPos(100), 0);
+    EXPECT_EQ(out.Render(10), pcm.substr(17640, 40));
+    EXPECT_EQ(sound.Stop(), 0);
+    EXPECT_EQ(sound.GetCurrentPos(), 0);
+}
+
+TEST(WaveStaticSound, PauseIsCountedAndReplayGoesOnWhereItHalted) {
+    CLaunchDir dir;
+    CPullOutput out;
+    const std::string pcm = SoundTest::Noise(176400 / 2);
+    CWaveStaticSound sound(&out.output);
+    ASSERT_EQ(sound.Load(dir.Loose("s.wav", WaveFile::Wave(44100, 16, 2, pcm))), 0);
+    ASSERT_EQ(sound.Play(), 0);
+    out.Render(1000);
+    EXPECT_EQ(sound.Pause(), 0);
+    EXPECT_EQ(sound.Pause(), 0);
+    EXPECT_TRUE(AllZero(out.Render(1000)));
+    EXPECT_EQ(sound.Replay(), 0);
+    EXPECT_FALSE(sound.IsPlay());
+    EXPECT_EQ(sound.Replay(), 0);
+    EXPECT_TRUE(sound.IsPlay());
+    EXPECT_EQ(out.Render(1000), pcm.substr(4000, 4000));
+    EXPECT_EQ(sound.Replay(), 0); // no pause to undo
+    EXPECT_EQ(sound.Pause(), 0);
+    EXPECT_EQ(sound.Play(), 0); // Play clears the count and starts over
+    EXPECT_EQ(out.Render(10), pcm.substr(0, 40));
+}
+
+TEST(WaveStaticSound, MissingFileLoadsNothingAndStaysSilent) {
+    CLaunchDir dir;
+    CPullOutput out;
+    CWaveStaticSound sound(&out.output);
+    TestSupport::CLogCapture log;
+    EXPECT_EQ(sound.Load("missing.wav"), 0);
+    EXPECT_EQ(sound.GetType(), 3);
+    EXPECT_FALSE(sound.IsPlay());
+    EXPECT_FALSE(sound.GetBuffer()->IsValid());
+    EXPECT_EQ(sound.GetFileName(), "");
+    EXPECT_EQ(sound.GetLength(), 0);
+    EXPECT_EQ(sound.GetCurrentPos(), -1);
+    EXPECT_EQ(sound.SetCurrentPos(10), -1);
+    EXPECT_EQ(sound.Play(), 1);
+    EXPECT_EQ(sound.GetVolume(), 0);
+    EXPECT_EQ(log.Messages().back(), "CWaveStaticSound::GetVolumeに失敗");
+    EXPECT_EQ(sound.Load(""), 0);
+}
+
+TEST(WaveStaticSound, WaveOutputKeepsStaticSoundsAndMutesThemWithoutFocus) {
+    CLaunchDir dir;
+    CPullOutput out;
+    const std::string file = dir.Loose("s.wav", WaveFile::Wave(44100, 16, 1, SoundTest::Noise(4000)));
+    {
+        CWaveStaticSound local(&out.output);
+        EXPECT_EQ(out.output.GetSoundList().size(), 1u);
+        CWaveStreamSound stream(&out.output);
+        EXPECT_EQ(out.output.GetSoundList().size(), 1u); // streaming sounds are refused
+        EXPECT_EQ(out.output.AddSound(&stream), 1);
+
+        ASSERT_EQ(local.Load(file), 0);
+        local.SetLoopPlay(true);
+        local.Play();
+        out.output.OnMessage(nullptr, WM_ACTIVATEAPP, 0, 0);
+        EXPECT_TRUE(AllZero(out.Render(100)));
+        EXPECT_TRUE(local.IsPlay());
+        out.output.OnMessage(nullptr, WM_ACTIVATEAPP, 1, 0);
+        EXPECT_FALSE(AllZero(out.Render(100)));
+
+        // A buffer made with global focus sounds anyway.
+        out.output.GetOption()->SetGlobalFocus(true);
+        CWaveStaticSound global(&out.output);
+        ASSERT_EQ(global.Load(file), 0);
+        local.Stop();
+        global.SetLoopPlay(true);
+        global.Play();
+        out.output.OnMessage(nullptr, WM_ACTIVATEAPP, 0, 0);
+        EXPECT_FALSE(AllZero(out.Render(100)));
+        out.output.OnMessage(nullptr, WM_ACTIVATEAPP, 1, 0);
+    }
+    EXPECT_EQ(out.output.GetSoundList().size(), 0u);
+}
+
+TEST(WaveOutput, PrimaryFormatAndDevice) {
+    CPullOutput out;
+    EXPECT_EQ(out.output.GetPrimaryFormatCode(), -1);
+    ASSERT_EQ(out.output.SetPrimaryFormat(3, 1, true), 0);
+    WAVEFORMATEX f{};
+    ASSERT_EQ(out.output.GetPrimaryBuffer()->GetFormat(f), 0);
+    EXPECT_EQ(+f.nSamplesPerSec, 44100u);
+    EXPECT_EQ(+f.wBitsPerSample, 16);
+    EXPECT_EQ(+f.nChannels, 2);
+    EXPECT_EQ(+f.nBlockAlign, 4);
+    EXPECT_EQ(+f.nAvgBytesPerSec, 176400u);
+    EXPECT_EQ(out.output.GetPrimaryFormatCode(), 15);
+    EXPECT_EQ(out.device.GetCooperativeLevel(), 2);
+    ASSERT_EQ(out.output.SetPrimaryFormat(0, 0, false), 0);
+    ASSERT_EQ(out.output.GetPrimaryBuffer()->GetFormat(f), 0);
+    EXPECT_EQ(+f.nSamplesPerSec, 11025u);
+    EXPECT_EQ(+f.wBitsPerSample, 8);
+    EXPECT_EQ(+f.nChannels, 1);
+    EXPECT_EQ(+f.nBlockAlign, 1);
+    EXPECT_EQ(+f.nAvgBytesPerSec, 11025u);
+    EXPECT_FALSE(out.output.GetPrimaryBuffer()->Duplicate());
+
+    EXPECT_THROW(CWaveOutputDirectSound(nullptr), DTL::CRuntimeException);
+}
+
+TEST(WaveOutput, BuffersAnswerOneUntilMadeAndNullBuffersMinusOne) {
+    CPullOutput out;
+    DTL::CRefPtr<ISoundBuffer> made = out.output.CreateBuffer();
+    DWORD a = 0, b = 0;
+    LONG v = 0;
+    void* p = nullptr;
+    EXPECT_TRUE(made->IsValid());
+    EXPECT_EQ(made->GetStatus(), 0);
+    EXPECT_EQ(made->Play(false), 1);
+    EXPECT_EQ(made->GetCurrentPosition(a, b), 1);
+    EXPECT_EQ(made->Lock(0, 4, &p, &a, nullptr, nullptr), 1);
+    EXPECT_EQ(made->SetVolume(0), 1);
+    CNullSoundBuffer null;
+    EXPECT_FALSE(null.IsValid());
+    EXPECT_EQ(null.GetStatus(), -1);
+    EXPECT_EQ(null.Play(true), -1);
+    EXPECT_EQ(null.GetVolume(v), -1);
+    EXPECT_EQ(null.Lock(0, 4, &p, &a, nullptr, nullptr), -1);
+    EXPECT_FALSE(null.Duplicate()->IsValid());
+
+    // A duplicate has its own cursor over a copy of the data.
+    WAVEFORMATEX f{1, 1, 44100, 88200, 2, 16, 0};
+    ASSERT_EQ(made->Create(f, 8, true, nullptr), 0);
+    DWORD s1 = 0;
+    ASSERT_EQ(made->Lock(0, 8, &p, &s1, nullptr, nullptr), 0);
+    std::memcpy(p, "\x01\x00\x02\x00\x03\x00\x04\x00", 8);
+    made->Unlock(p, s1, nullptr, 0);
+    DTL::CRefPtr<ISoundBuffer> copy = made->Duplicate();
+    ASSERT_TRUE(copy->IsValid());
+    copy->Play(false);
+    EXPECT_EQ(out.Render(4), std::string("\x01\x00\x01\x00\x02\x00\x02\x00\x03\x00\x03\x00\x04\x00\x04\x00", 16));
+    // Pan and frequency need the option's flags.
+    EXPECT_EQ(made->SetPan(100), 2);
+    EXPECT_EQ(made->SetFrequency(22050), 2);
+}
+
+TEST(WaveSound, StopKeepsTheVolumeAndStreamModeSwitchesKeepTheSettings) {
+    CLaunchDir dir;
+    CPullOutput out;
+    const std::string pcm = SoundTest::Noise(176400 / 2);
+    const std::string file = dir.Loose("w.wav", WaveFile::Wave(44100, 16, 2, pcm));
+    CWaveSound sound(&out.output);
+    EXPECT_EQ(sound.GetType(), 5);
+    EXPECT_EQ(sound.GetInner()->GetType(), 3);
+    ASSERT_EQ(sound.Load(file), 0);
+    sound.SetVolume(-700);
+    sound.SetLoopPlay(true);
+    ASSERT_EQ(sound.Play(), 0);
+    out.Render(4410);
+    EXPECT_EQ(sound.Stop(), 0);
+    EXPECT_EQ(sound.GetVolume(), -700);
+    ASSERT_EQ(sound.Play(), 0);
+    out.Render(4410);
+
+    sound.SetStreamMode(true);
+    EXPECT_TRUE(sound.GetStreamMode());
+    DTL::CRefPtr<IWaveSound> inner = sound.GetInner();
+    EXPECT_EQ(inner->GetType(), 4);
+    EXPECT_TRUE(sound.IsPlay());
+    EXPECT_TRUE(sound.IsLoopPlay());
+    EXPECT_EQ(sound.GetVolume(), -700);
+    EXPECT_EQ(sound.GetFileName(), file);
+    EXPECT_EQ(sound.GetCurrentPos(), 0); // from the beginning
+    sound.SetStreamMode(true);
+    EXPECT_EQ(sound.GetInner().Get(), inner.Get());
+    sound.SetStreamMode(false);
+    EXPECT_EQ(sound.GetInner()->GetType(), 3);
+    EXPECT_TRUE(sound.IsPlay());
+    EXPECT_EQ(sound.GetVolume(), -700);
+    EXPECT_EQ(sound.Restore(), 0);
+}

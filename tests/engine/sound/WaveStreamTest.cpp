@@ -1,0 +1,215 @@
+#include "engine/sound/WaveStream.h"
+
+#include "engine/sound/NullWaveStream.h"
+#include "engine/sound/RiffWaveWalker.h"
+#include "engine/sound/WaveStreamFactory.h"
+#include "support/LogCapture.h"
+#include "tests/engine/sound/SoundTestKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tamberlo;
+using namespace WaveFile;
+using SoundTest::CLaunchDir;
+
+namespace {
+
+// Everything the stream reads, in pieces of n bytes.
+std::string ReadAll(IWaveStream& s, DWORD n = 1000) {
+    std::string all;
+    std::string piece(n, '\0');
+    for (;;) {
+        const DWORD got = s.Read(piece.data(), n);
+        if (got == 0 || got > n) break;
+        all.append(piece, 0, got);
+    }
+    return all;
+}
+
+} // namespace
+
+TEST(WaveStream, LooseFileAndArchiveMemberGiveTheSameBytes) {
+    CLaunchDir dir;
+    const std::string bytes = SoundTest::Slurp(SoundTest::kFixtures + "tone.wav");
+    ASSERT_FALSE(bytes.empty());
+    const std::string pcm = Pcm16(Tone(22050, 1, 11025));
+
+    CWaveStream loose;
+    ASSERT_EQ(loose.Open(dir.Loose("tone.wav", bytes).c_str()), 0);
+    EXPECT_FALSE(loose.IsMemoryMode());
+    CWaveStream member;
+    ASSERT_EQ(member.Open(CFile::MakeFullName(dir.Member("snd", "tone.wav", bytes)).c_str()), 0);
+    EXPECT_TRUE(member.IsMemoryMode());
+
+    for (CWaveStream* s : {&loose, &member}) {
+        ASSERT_NE(s->GetFormat(), nullptr);
+        EXPECT_EQ(+s->GetFormat()->nSamplesPerSec, 22050u);
+        EXPECT_EQ(+s->GetFormat()->nAvgBytesPerSec, 44100u);
+        EXPECT_EQ(s->GetLength(), 500);
+        EXPECT_EQ(ReadAll(*s, 999), pcm); // odd pieces too
+        EXPECT_EQ(s->GetCurrentPos(), 500);
+    }
+}
+
+TEST(WaveStream, ChunksAreWalkedClampedAndValidated) {
+    const std::string fmt = Chunk("fmt ", FormatBody(8000, 8, 1));
+    const std::string data = "abcdefgh";
+    struct Case {
+        const char* name;
+        std::string file;
+        int open;            // Open's answer
+        const char* message; // Initialize's message, for a refused file
+        std::string read;    // what Read delivers, for an accepted one
+    } cases[] = {
+        {"plain", Riff(fmt + Chunk("data", data)), 0, nullptr, data},
+        {"chunk after data", Riff(fmt + Chunk("data", data) + Chunk("LIST", "zzzz")), 0, nullptr,
+         data},
+        {"odd chunk with its pad byte first", Riff(Chunk("junk", "xyz") + fmt + Chunk("data", data)),
+         0, nullptr, data},
+        {"fmt chunk longer than 16 bytes",
+         Riff(Chunk("fmt ", FormatBody(8000, 8, 1) + std::string(4, '\0')) + Chunk("data", data)),
+         0, nullptr, data},
+        {"data longer than the file", Riff(fmt + "data" + std::string("\xff\x00\x00\x00", 4) + data),
+         0, nullptr, data},
+        {"RIFF size past the end", "RIFF" + std::string("\xff\xff\xff\x7f", 4) + "WAVE" + fmt +
+                                       Chunk("data", data),
+         0, nullptr, data},
+        {"data cut to whole frames",
+         Riff(Chunk("fmt ", FormatBody(8000, 16, 2)) + Chunk("data", "0123456789")), 0, nullptr,
+         "01234567"},
+        {"empty data", Riff(fmt + Chunk("data", "")), 0, nullptr, ""},
+        {"not RIFF", "RIFX" + Riff(fmt).substr(4), 2, "CWaveStream::Initialize Waveファイルでない",
+         ""},
+        {"too short for a header", "RIFF", 2, "CWaveStream::Initialize Waveファイルでない", ""},
+        {"no fmt", Riff(Chunk("data", data)), 2, "CWaveStream::Initialize fmtチャンクが指定できない",
+         ""},
+        {"fmt too short", Riff(Chunk("fmt ", FormatBody(8000, 8, 1).substr(0, 14)) + Chunk("data", data)),
+         2, "CWaveStream::Initialize fmtチャンクが指定できない", ""},
+        {"ADPCM", Riff(Chunk("fmt ", "\x11" + FormatBody(8000, 4, 1).substr(1)) + Chunk("data", data)),
+         2, "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
+        {"24-bit", Riff(Chunk("fmt ", FormatBody(8000, 24, 1)) + Chunk("data", data)), 2,
+         "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
+        {"three channels", Riff(Chunk("fmt ", FormatBody(8000, 8, 3)) + Chunk("data", data)), 2,
+         "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
+        {"byte rate that does not match",
+         Riff(Chunk("fmt ", FormatBody(8000, 8, 1).replace(8, 4, "\x01\x00\x00\x00", 4)) +
+              Chunk("data", data)),
+         2, "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
+        {"block size that does not match",
+         Riff(Chunk("fmt ", FormatBody(8000, 8, 1).replace(12, 2, "\x04\x00", 2)) +
+              Chunk("data", data)),
+         2, "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
+        {"rate 0", Riff(Chunk("fmt ", FormatBody(0, 8, 1)) + Chunk("data", data)), 2,
+         "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
+        {"no data", Riff(fmt + Chunk("LIST", "zzzz")), 2,
+         "CWaveStream::Initialize データチャンクに行けない", ""},
+        {"data before fmt", Riff(Chunk("data", data) + fmt), 2,
+         "CWaveStream::Initialize データチャンクに行けない", ""},
+    };
+    CLaunchDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "c" + std::to_string(n++) + ".wav";
+        const std::string paths[] = {dir.Loose(name, c.file),
+                                     CFile::MakeFullName(dir.Member("a" + std::to_string(n), name, c.file))};
+        for (const std::string& path : paths) {
+            TestSupport::CLogCapture log;
+            const std::string before = SoundTest::Slurp(dir.Loose(name, c.file));
+            CWaveStream s;
+            EXPECT_EQ(s.Open(path.c_str()), c.open) << path;
+            if (c.open == 0) {
+                EXPECT_EQ(ReadAll(s, 3), c.read);
+                EXPECT_TRUE(log.Messages().empty());
+            } else {
+                EXPECT_EQ(s.GetFormat(), nullptr);
+                EXPECT_EQ(s.Read(const_cast<char*>(before.data()), 1), 0u);
+                ASSERT_EQ(log.Messages().size(), 1u);
+                EXPECT_EQ(log.Messages()[0], c.message);
+            }
+        }
+    }
+}
+
+TEST(WaveStream, MissingFileIsReportedWithItsName) {
+    CLaunchDir dir;
+    TestSupport::CLogCapture log;
+    CWaveStream s;
+    const std::string path = CFile::MakeFullName("none/here.wav");
+    EXPECT_EQ(s.Open(path.c_str()), 1);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "CWaveStream::Load " + path + "のファイル読み込み時のエラー");
+}
+
+TEST(WaveStream, SeeksLandOnWholeFramesAndStopBeforeTheEnd) {
+    CLaunchDir dir;
+    const std::string pcm = SoundTest::Noise(176400); // one second, 44100 Hz 16-bit stereo
+    for (const std::string& path :
+         {dir.Loose("n.wav", Wave(44100, 16, 2, pcm)),
+          CFile::MakeFullName(dir.Member("m", "n.wav", Wave(44100, 16, 2, pcm)))}) {
+        CWaveStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_EQ(s.GetLength(), 1000);
+        struct Case {
+            int ms, result;
+            DWORD at; // the byte the next Read starts from
+        } cases[] = {{3, 0, 528}, {0, 0, 0}, {999, 0, 176220}, {1000, 2, 176220},
+                     {5000, 2, 176220}, {-1, 1, 176220}};
+        for (const Case& c : cases) {
+            EXPECT_EQ(s.SetCurrentPos(c.ms), c.result) << c.ms;
+            char four[4];
+            ASSERT_EQ(s.Read(four, 4), 4u) << c.ms;
+            EXPECT_EQ(std::string(four, 4), pcm.substr(c.at, 4)) << c.ms;
+            s.SetCurrentPos(c.ms >= 0 && c.ms < 1000 ? c.ms : 999);
+        }
+    }
+    // Byte-time conversions need a format.
+    CNullWaveStream none;
+    EXPECT_EQ(none.BytesToMSec(100), -1);
+    EXPECT_EQ(none.MSecToBytes(100), -1);
+}
+
+TEST(WaveStream, EmptyDataHasLengthZeroAndNoDivisionByZero) {
+    CLaunchDir dir;
+    CWaveStream s;
+    ASSERT_EQ(s.Open(dir.Loose("e.wav", Wave(8000, 8, 1, "")).c_str()), 0);
+    EXPECT_EQ(s.GetLength(), 0);
+    EXPECT_EQ(s.SetCurrentPos(0), 0);
+    EXPECT_EQ(s.SetCurrentPos(1), 2);
+    char b;
+    EXPECT_EQ(s.Read(&b, 1), 0u);
+}
+
+TEST(WaveStreamFactory, ChoosesTheStreamByExtension) {
+    CLaunchDir dir;
+    const std::string wave = Wave(8000, 8, 1, "abcd");
+    dir.Loose("a.wav", wave);
+    dir.Loose("b.WAV", wave);
+    dir.Loose("c", wave);
+    dir.Loose("d.xyz", wave);
+    dir.Loose("e.wav", Riff(Chunk("fmt ", "\x11" + FormatBody(8000, 4, 1).substr(1)) +
+                            Chunk("data", "abcd")));
+    CWaveStreamFactory factory;
+    factory.GetClassMap()->Set("xyz", "NoSuchStreamClass");
+    struct Case {
+        const char* name;
+        bool wave;
+    } cases[] = {{"a.wav", true}, {"b.WAV", true}, {"c", false}, {"d.xyz", false},
+                 {"e.wav", false}, {"missing.wav", false}};
+    for (const Case& c : cases) {
+        TestSupport::CLogCapture log;
+        DTL::CRefPtr<IWaveStream> s = factory.Create(c.name);
+        ASSERT_TRUE(s) << c.name;
+        EXPECT_EQ(dynamic_cast<CWaveStream*>(s.Get()) != nullptr, c.wave) << c.name;
+        EXPECT_EQ(dynamic_cast<CNullWaveStream*>(s.Get()) != nullptr, !c.wave) << c.name;
+        if (!c.wave) {
+            EXPECT_EQ(s->GetFormat(), nullptr);
+            char b;
+            EXPECT_EQ(s->Read(&b, 1), 0u);
+        }
+    }
+    // A second registration of an extension replaces the first.
+    factory.GetClassMap()->Set("xyz", "Other");
+    EXPECT_EQ(factory.GetClassMap()->GetStringOr("xyz", ""), "Other");
+    EXPECT_EQ(factory.GetClassMap()->GetMap().size(), 1u);
+}
