@@ -13,6 +13,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    // Headless runs take their keys from a script instead of the keyboard.
+    const auto scriptedKeyboard = Platform::CScriptedKeyboard::InstallFromEnvironment();
     ArcBolt::Game::CGameLogSink::Install();
     // Without a display the game would run unseen and hold the single-instance lock.
     std::string reason;
@@ -24,8 +26,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     Tamberlo::CMutex mutex;
-    // Headless runs take their keys from a script instead of the keyboard.
-    const auto scriptedKeyboard = Platform::CScriptedKeyboard::InstallFromEnvironment();
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     Tamberlo::CAppStartup startup;

@@ -5,7 +5,10 @@
 #include "engine/base/File.h"
 #include "engine/base/FrameTimer.h"
 #include "engine/base/MersenneTwister.h"
+#include "engine/base/StringMap.h"
 #include "engine/graphics/PlaneFactory.h"
+#include "engine/sound/WaveOutputOption.h"
+#include "engine/sound/WaveStreamFactory.h"
 #include "framework/definition/ConfigTable.h"
 #include "framework/fade/ScreenFade.h"
 #include "framework/scenes/SceneManager.h"
@@ -28,6 +31,15 @@ CRefPtr<Brim::Task::CSceneFactory> CGameFrame::CreateSceneFactory() {
     return CRefPtr<Brim::Task::CSceneFactory>(new CSceneFactory);
 }
 
+void CGameFrame::RegisterStreamClasses() {
+    CRefPtr<Tamberlo::CWaveOutputOption> option = m_soundFactory.GetOption();
+    if (option.IsNull()) return;
+    CRefPtr<Tamberlo::CWaveStreamFactory> streams = option->GetStreamFactory();
+    if (streams.IsNull()) return;
+    CRefPtr<Tamberlo::CStringMap> classes = streams->GetClassMap();
+    if (!classes.IsNull()) classes->Set(kOggExtension, kOggStreamClass);
+}
+
 void CGameFrame::LoadSaveData() {
     m_saveFile.Load(m_saveData);
 }
@@ -47,7 +59,7 @@ void CGameFrame::CreateGameObjects() {
     m_context->drawTarget = &m_backPlane;
     m_input = std::make_unique<CGameInput>();
     m_context->input = m_input.get();
-    m_soundEffects.SetSoundFactory(Tamberlo::GetSoundFactoryHolder().Get());
+    m_soundEffects.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(&m_soundFactory, false));
     m_soundEffects.SetStartDelay(kSoundEffectDelay);
     m_soundEffects.SetSuspended(false);
     m_musicVolume = kInitialMusicVolume;

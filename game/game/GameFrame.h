@@ -6,6 +6,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/graphics/FastDraw.h"
 #include "engine/sound/SoundCache.h"
+#include "engine/sound/SoundFactory.h"
 #include "game/game/SaveData.h"
 #include "game/game/SaveFile.h"
 
@@ -37,6 +38,8 @@ public:
     static constexpr const char* kIconFile = "IDI_ICON1.bmp";
     // The config index, read once at start-up.
     static constexpr const char* kConfigFile = "data1/config.xml";
+    static constexpr const char* kOggExtension = "ogg";
+    static constexpr const char* kOggStreamClass = "CVorbisStream";
     // Volumes before the settings are applied, in hundredths of a decibel.
     static constexpr int kInitialMusicVolume = -1500;
     static constexpr int kInitialSoundEffectVolume = -1000;
@@ -73,6 +76,8 @@ public:
     Brim::Task::CTaskContext* GetTaskContext() { return m_context.get(); }
     // The sound effects, stepped once a frame after the present.
     Tamberlo::CSoundCache& GetSoundEffects() { return m_soundEffects; }
+    // The factory of the game's sounds; "ogg" files stream through the plug-in's class.
+    Tamberlo::CSoundFactory& GetSoundFactory() { return m_soundFactory; }
 
     // The master volumes, in hundredths of a decibel. The music player takes the music
     // volume once it exists.
@@ -92,11 +97,12 @@ protected:
     virtual void DrawFrame(Tamberlo::CFastPlane* back);
 
 private:
+    // Files named "*.ogg" stream through the plug-in class "CVorbisStream".
+    void RegisterStreamClasses();
     void CreateGameObjects();
     void DestroyGameObjects();
 
     // Steps whose subsystems are not part of the program yet; each does nothing for now.
-    void RegisterStreamClasses() {}   // "ogg" streams through the plug-in's stream class
     void CreateScriptEnvironment() {} // the script host with its constants and functions
     void LoadSoundLists() {}          // the music and effect lists of the config index
     void InitScenario() {}            // the scenario script and its "OnScenarioInit"
@@ -109,6 +115,8 @@ private:
     CSaveFile m_saveFile;
     Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;
     std::unique_ptr<Tamberlo::CFrameTimer> m_timer;
+    // Outlives every sound it made: declared before their holders.
+    Tamberlo::CSoundFactory m_soundFactory;
     Tamberlo::CSoundCache m_soundEffects;
     // A holder of the screen's back plane that does not own it: the draw target.
     Tamberlo::DTL::CRefPtr<Tamberlo::IPlane> m_backPlane;

@@ -2,7 +2,10 @@
 // windowed and full screen, the save file written at the end, and the system keys ignored
 // while a screen fade runs.
 #include "engine/base/File.h"
+#include "engine/base/StringMap.h"
 #include "engine/base/ThreadManager.h"
+#include "engine/sound/WaveOutputOption.h"
+#include "engine/sound/WaveStreamFactory.h"
 #include "framework/definition/ConfigTable.h"
 #include "framework/fade/ScreenFade.h"
 #include "framework/scenes/SceneBase.h"
@@ -50,7 +53,7 @@ struct SProbe {
     bool fadeScene = false;
     std::atomic<int> updates{0};
     std::atomic<bool> guardAtFirstUpdate{false}, fullScreen{false}, saveFlag{false};
-    std::atomic<bool> fading{false}, done{false};
+    std::atomic<bool> fading{false}, done{false}, oggStreams{false};
 };
 
 // A scene that starts a fade long enough to outlast the test.
@@ -91,7 +94,11 @@ protected:
         return CRefPtr<Brim::Task::CSceneFactory>(new CFadingFactory);
     }
     void UpdatePass() override {
-        if (m_probe->updates == 0) m_probe->guardAtFirstUpdate = GetInput()->guard;
+        if (m_probe->updates == 0) {
+            m_probe->guardAtFirstUpdate = GetInput()->guard;
+            const auto classes = GetSoundFactory().GetOption()->GetStreamFactory()->GetClassMap();
+            m_probe->oggStreams = classes->GetStringOr("ogg", "") == "CVorbisStream";
+        }
         CGameFrame::UpdatePass();
         m_probe->fullScreen = GetScreen()->IsFullScreen();
         m_probe->saveFlag = GetSaveData().fullScreen;
@@ -170,6 +177,7 @@ TEST_F(GameFrameKeys, FirstStartWritesTheDefaultsReadsTheConfigAndGuardsTheInput
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
     EXPECT_EQ(Brim::Movie::GetConfigSrc("LOGO"), "data1/gui/logo.xml");
     EXPECT_TRUE(m_probe.guardAtFirstUpdate);
+    EXPECT_TRUE(m_probe.oggStreams);
     Quit(box);
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
 }
