@@ -30,18 +30,14 @@ public:
     template <class ScannerT>
     typename boost::spirit::classic::parser_result<CTextBody, ScannerT>::type
     parse(const ScannerT& scan) const {
-        static const char kClose[] = "</text>";
         const char* start = scan.first;
-        scan.skip(scan);
-        const char* first = scan.first;
-        const char* last = first;
-        for (;;) {
-            scan.skip(scan);
-            if (scan.first == scan.last) return scan.no_match();
-            if (scan.last - scan.first >= 7 && std::memcmp(scan.first, kClose, 7) == 0) break;
-            ++scan.first;
-            last = scan.first;
-        }
+        const char* first = nullptr;
+        const char* last = nullptr;
+        if (!Brim::Movie::Parse::ScanTrimmed(
+                scan, first, last, [](const char* at, const char* end) {
+                    return end - at >= 7 && std::memcmp(at, "</text>", 7) == 0;
+                }))
+            return scan.no_match();
         return scan.create_match(static_cast<std::size_t>(scan.first - start),
                                  std::string(first, last), start, scan.first);
     }

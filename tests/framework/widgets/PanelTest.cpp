@@ -3,6 +3,7 @@
 #include "framework/tasks/TaskContext.h"
 #include "framework/widgets/PopupPanel.h"
 
+#include "framework/movie/MovieFixture.h"
 #include "framework/widgets/LoggedTask.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,7 @@ namespace {
 
 using WidgetTest::CLogged;
 
-struct SPasses {
-    CTaskContext context;
-    void Update(ITaskBase& t) {
-        context.passFlag = true;
-        t.Run(context);
-    }
-    void Draw(ITaskBase& t) {
-        context.passFlag = false;
-        t.Run(context);
-    }
-};
+using SPasses = MovieTest::SPlayer;
 
 TEST(Panel, RepeatedNamesShareAKeyAndRunInAdditionOrder) {
     std::vector<std::string> log;
