@@ -74,6 +74,8 @@ public:
     Brim::Movie::CScreenFade* GetScreenFade() { return m_fade.get(); }
     Brim::Task::CSceneManager* GetSceneManager() { return m_sceneManager.get(); }
     Brim::Task::CTaskContext* GetTaskContext() { return m_context.get(); }
+    // The frame pacing (60 frames per second unless changed).
+    Tamberlo::CFrameTimer* GetFrameTimer() { return m_timer.get(); }
     // The sound effects, stepped once a frame after the present.
     Tamberlo::CSoundCache& GetSoundEffects() { return m_soundEffects; }
     // The factory of the game's sounds; "ogg" files stream through the plug-in's class.

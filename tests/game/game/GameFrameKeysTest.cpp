@@ -2,6 +2,7 @@
 // windowed and full screen, the save file written at the end, and the system keys ignored
 // while a screen fade runs.
 #include "engine/base/File.h"
+#include "engine/base/FrameTimer.h"
 #include "engine/base/StringMap.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/sound/WaveOutputOption.h"
@@ -17,6 +18,7 @@
 #include "game/game/GameInput.h"
 #include "platform/MessageBox.h"
 #include "platform/ScriptedKeyboard.h"
+#include "support/FrameApp.h"
 #include "support/SaveImage.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -26,7 +28,6 @@
 #include <atomic>
 #include <cstdlib>
 
-using ArcBolt::Game::CGameApp;
 using ArcBolt::Game::CGameFrame;
 using Tamberlo::DTL::CRefPtr;
 using TestSupport::SaveImage;
@@ -53,7 +54,7 @@ struct SProbe {
     bool fadeScene = false;
     std::atomic<int> updates{0};
     std::atomic<bool> guardAtFirstUpdate{false}, fullScreen{false}, saveFlag{false};
-    std::atomic<bool> fading{false}, done{false}, oggStreams{false};
+    std::atomic<bool> fading{false}, done{false}, oggStreams{false}, paced{false};
 };
 
 // A scene that starts a fade long enough to outlast the test.
@@ -96,6 +97,7 @@ protected:
     void UpdatePass() override {
         if (m_probe->updates == 0) {
             m_probe->guardAtFirstUpdate = GetInput()->guard;
+            m_probe->paced = GetFrameTimer() && GetFrameTimer()->GetFPS() == 60;
             const auto classes = GetSoundFactory().GetOption()->GetStreamFactory()->GetClassMap();
             m_probe->oggStreams = classes->GetStringOr("ogg", "") == "CVorbisStream";
         }
@@ -110,17 +112,7 @@ private:
     SProbe* m_probe;
 };
 
-class CProbeApp : public CGameApp {
-public:
-    explicit CProbeApp(SProbe* probe) : m_probe(probe) {}
-    void Run() override {
-        CProbeFrame frame(m_probe);
-        frame.Start();
-    }
-
-private:
-    SProbe* m_probe;
-};
+using CProbeApp = TestSupport::CFrameApp<CProbeFrame, SProbe*>;
 
 class GameFrameKeys : public ::testing::Test {
 protected:
@@ -178,6 +170,7 @@ TEST_F(GameFrameKeys, FirstStartWritesTheDefaultsReadsTheConfigAndGuardsTheInput
     EXPECT_EQ(Brim::Movie::GetConfigSrc("LOGO"), "data1/gui/logo.xml");
     EXPECT_TRUE(m_probe.guardAtFirstUpdate);
     EXPECT_TRUE(m_probe.oggStreams);
+    EXPECT_TRUE(m_probe.paced);
     Quit(box);
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
 }
