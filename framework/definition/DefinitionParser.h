@@ -85,6 +85,22 @@ private:
     bool m_literal;
 };
 
+// Moves the scanner to the first byte, not skipped, where stop(at, end) holds; [first, last)
+// is the text passed over less what the skip rule skips at its start and end. False at the
+// end of the text.
+template <class ScannerT, class StopT>
+bool ScanTrimmed(const ScannerT& scan, const char*& first, const char*& last, const StopT& stop) {
+    scan.skip(scan);
+    first = last = scan.first;
+    for (;;) {
+        scan.skip(scan);
+        if (scan.first == scan.last) return false;
+        if (stop(scan.first, scan.last)) return true;
+        ++scan.first;
+        last = scan.first;
+    }
+}
+
 // A text value after an attribute opening: from the first byte the skip rule leaves to the
 // last byte before the next double quote that is not skipped, then that quote. The attribute
 // is the value with its position.
@@ -97,16 +113,10 @@ public:
     template <class ScannerT>
     typename sc::parser_result<CTextValue, ScannerT>::type parse(const ScannerT& scan) const {
         const char* start = scan.first;
-        scan.skip(scan);
-        const char* first = scan.first;
-        const char* last = first;
-        for (;;) {
-            scan.skip(scan);
-            if (scan.first == scan.last || *scan.first == '"') break;
-            ++scan.first;
-            last = scan.first;
-        }
-        if (scan.first == scan.last) return scan.no_match();
+        const char* first = nullptr;
+        const char* last = nullptr;
+        if (!ScanTrimmed(scan, first, last, [](const char* at, const char*) { return *at == '"'; }))
+            return scan.no_match();
         ++scan.first;
         return scan.create_match(static_cast<std::size_t>(scan.first - start),
                                  STextValue{std::string(first, last), first}, start, scan.first);

@@ -73,6 +73,13 @@ public:
     }
 };
 
+// No scene at all: the game's own factory starts the logo scene, whose fades hold the
+// system keys back for its first three seconds.
+class CNoSceneFactory : public Brim::Task::CSceneFactory {
+public:
+    CRefPtr<Brim::Task::ITaskList> CreateScene(int) override { return {}; }
+};
+
 class CProbeFrame : public CGameFrame {
 public:
     explicit CProbeFrame(SProbe* probe) : m_probe(probe) {}
@@ -84,7 +91,7 @@ public:
 
 protected:
     CRefPtr<Brim::Task::CSceneFactory> CreateSceneFactory() override {
-        if (!m_probe->fadeScene) return CGameFrame::CreateSceneFactory();
+        if (!m_probe->fadeScene) return CRefPtr<Brim::Task::CSceneFactory>(new CNoSceneFactory);
         return CRefPtr<Brim::Task::CSceneFactory>(new CFadingFactory);
     }
     void UpdatePass() override {
