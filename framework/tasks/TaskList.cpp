@@ -2,6 +2,8 @@
 
 #include "framework/tasks/TaskContext.h"
 
+#include <algorithm>
+
 namespace Brim::Task {
 
 using Tamberlo::DTL::CRefPtr;
@@ -115,6 +117,17 @@ ITaskBase* CTaskList::releaseTask(int priority) {
         return child;
     }
     return nullptr;
+}
+
+bool CTaskList::releaseTaskObject(ITaskBase* task) {
+    auto it = std::find(m_children.begin(), m_children.end(), task);
+    if (it == m_children.end()) return false;
+    if (task == m_running) {
+        m_runningReleased = true;
+    } else {
+        m_children.erase(it);
+    }
+    return true;
 }
 
 void CTaskList::deleteTask(int priority) {

@@ -75,6 +75,8 @@ public:
 
     // Empties the list; with deleteChildren every child is deleted.
     void clear(bool deleteChildren);
+    // Unlinks this very child, whatever its priority; false when it is not a child.
+    bool releaseTaskObject(ITaskBase* task);
 
     // The children in list order.
     const std::list<ITaskBase*>& getChildren() const { return m_children; }
