@@ -7,11 +7,14 @@
 #include "engine/base/ThreadManager.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameLogSink.h"
+#include "platform/ScriptedKeyboard.h"
 #include "platform/SdlSupport.h"
 
 #include <string>
 
 int main(int argc, char** argv) {
+    // Headless runs take their keys from a script instead of the keyboard.
+    const auto scriptedKeyboard = Platform::CScriptedKeyboard::InstallFromEnvironment();
     ArcBolt::Game::CGameLogSink::Install();
     // Without a display the game would run unseen and hold the single-instance lock.
     std::string reason;

@@ -250,6 +250,15 @@ bool RemoveFile(const std::string& path) {
     return ::unlink(resolved.c_str()) == 0;
 }
 
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 namespace {
 
 // A text stream over a file descriptor: LF is written as CR LF, CR LF is read as LF.

@@ -52,6 +52,12 @@ void AppendWithCrLf(std::string& out, const char* data, std::size_t size);
 // Removes a file (resolved as for reading); false when there is none or it cannot go.
 bool RemoveFile(const std::string& path);
 
+// Whether anything (file, folder, link, device) is at the exact path.
+bool PathExists(const std::string& path);
+
+// Renames a file at its exact path, replacing what is at the new one; false when it fails.
+bool RenameFile(const std::string& from, const std::string& to);
+
 // Opens a standard stream. Without 'b' in the mode the stream is a text stream as on
 // Windows: LF is written as CR LF, and CR LF reads as LF.
 std::FILE* OpenStream(const std::string& path, const char* mode);

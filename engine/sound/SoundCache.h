@@ -34,6 +34,7 @@ public:
     void RequestStopAll() { m_stopAll = true; }
     bool IsStopAllRequested() const { return m_stopAll; }
     int GetStartDelay() const { return m_startDelay; }
+    void SetStartDelay(int frames) { m_startDelay = frames; }
 
     // The id's sound, made when needed; a fresh CNullSound for an unknown id.
     DTL::CRefPtr<ISound> Get(int id);

@@ -1,9 +1,14 @@
 #include "framework/scenes/SceneBase.h"
 
+#include "framework/interface/InterfaceDB.h"
+
 namespace Brim::Task {
+
+CSceneBase::CSceneBase() : m_interfaceDB(std::make_unique<ArcBolt::GUI::CInterfaceDB>()) {}
 
 CSceneBase::~CSceneBase() {
     for (CTaskHandle& handle : m_handles) handle.Clear();
+    m_interfaceDB.reset();
 }
 
 void CContextScene::Run(CTaskContext& context) {
@@ -25,6 +30,8 @@ void CContextScene::attachContext(CTaskContext& context) {
     m_context.drawTarget = context.drawTarget;
     m_context.musicPlayer = context.musicPlayer;
     m_context.input = context.input;
+    m_context.musicControl = context.musicControl;
+    m_context.soundEffects = context.soundEffects;
     m_context.container = this;
     m_context.ownerScene = Tamberlo::DTL::CRefPtr<ITaskList>(this, false);
 }

@@ -6,14 +6,22 @@
 #include "framework/tasks/TaskHandle.h"
 #include "framework/tasks/TaskList.h"
 
+#include <memory>
 #include <vector>
+
+namespace ArcBolt::GUI {
+class CInterfaceDB;
+}
 
 namespace Brim::Task {
 
 class CSceneBase : public CTaskList {
 public:
+    // An empty interface DB.
+    CSceneBase();
     // Clears every handle bound through BindHandle, so a fade or menu that still holds one
     // calls nothing once the scene is gone.
+    // The interface DB goes first, then the children.
     ~CSceneBase() override;
 
     // A handle that calls member on self until this scene is destroyed.
@@ -23,8 +31,12 @@ public:
         return handle;
     }
 
+    // The scene's interface definitions and the symbols they use.
+    ArcBolt::GUI::CInterfaceDB& getInterfaceDB() { return *m_interfaceDB; }
+
 private:
     std::vector<CTaskHandle> m_handles;
+    std::unique_ptr<ArcBolt::GUI::CInterfaceDB> m_interfaceDB;
 };
 
 class CContextScene : public CSceneBase {
@@ -35,7 +47,8 @@ public:
     void Run(CTaskContext& context) override;
     // The children in order; the container being run stays as attachContext set it.
     void moveTasks(CTaskContext& context) override;
-    // Shares the outer context's game frame, draw target, music player and input; the own
+    // Shares the outer context's game frame, draw target, music player, input and sound
+    // controls; the own
     // context's container and owning scene become this scene.
     virtual void attachContext(CTaskContext& context);
 

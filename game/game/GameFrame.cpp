@@ -4,11 +4,19 @@
 #include "engine/base/Application.h"
 #include "engine/base/File.h"
 #include "engine/base/FrameTimer.h"
+#include "engine/base/MersenneTwister.h"
+#include "engine/base/StringMap.h"
 #include "engine/graphics/PlaneFactory.h"
+#include "engine/sound/WaveOutputOption.h"
+#include "engine/sound/WaveStreamFactory.h"
+#include "framework/definition/ConfigTable.h"
 #include "framework/fade/ScreenFade.h"
 #include "framework/scenes/SceneManager.h"
 #include "framework/tasks/TaskContext.h"
+#include "game/game/GameInput.h"
 #include "game/game/SceneFactory.h"
+#include "game/game/Settings.h"
+#include "platform/Time.h"
 
 #include <memory>
 
@@ -23,53 +31,105 @@ CRefPtr<Brim::Task::CSceneFactory> CGameFrame::CreateSceneFactory() {
     return CRefPtr<Brim::Task::CSceneFactory>(new CSceneFactory);
 }
 
-void CGameFrame::CreateTaskObjects() {
+void CGameFrame::RegisterStreamClasses() {
+    CRefPtr<Tamberlo::CWaveOutputOption> option = m_soundFactory.GetOption();
+    if (option.IsNull()) return;
+    CRefPtr<Tamberlo::CWaveStreamFactory> streams = option->GetStreamFactory();
+    if (streams.IsNull()) return;
+    CRefPtr<Tamberlo::CStringMap> classes = streams->GetClassMap();
+    if (!classes.IsNull()) classes->Set(kOggExtension, kOggStreamClass);
+}
+
+void CGameFrame::LoadSaveData() {
+    m_saveFile.Load(m_saveData);
+}
+
+void CGameFrame::ReadSaveFile() {
+    m_saveFile.Read(m_saveData);
+}
+
+void CGameFrame::WriteSaveFile() {
+    m_saveFile.Write(m_saveData);
+}
+
+void CGameFrame::CreateGameObjects() {
     m_backPlane = CRefPtr<Tamberlo::IPlane>(m_screen->GetSecondary(), false);
-    m_backPlane->SetFillColor(0);
     m_context = std::make_unique<Brim::Task::CTaskContext>();
     m_context->gameFrame = CRefPtr<CGameFrame>(this, false);
     m_context->drawTarget = &m_backPlane;
+    m_input = std::make_unique<CGameInput>();
+    m_context->input = m_input.get();
+    m_soundEffects.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(&m_soundFactory, false));
+    m_soundEffects.SetStartDelay(kSoundEffectDelay);
+    m_soundEffects.SetSuspended(false);
+    m_musicVolume = kInitialMusicVolume;
+    m_soundEffectVolume = kInitialSoundEffectVolume;
     m_fade = std::make_unique<Brim::Movie::CScreenFade>();
+    ApplySettings(*m_context, m_saveData);
     m_sceneManager = std::make_unique<Brim::Task::CSceneManager>(CreateSceneFactory());
     m_sceneManager->JumpScene(Brim::Task::SCENE_ID_LOGO);
+    Brim::Movie::InitConfigTable();
+    Brim::Movie::LoadConfig(kConfigFile);
+    LoadSoundLists();
+    m_input->guard = true;
+    m_input->ResetKeys();
+    InitScenario();
 }
 
-void CGameFrame::DestroyTaskObjects() {
+void CGameFrame::DestroyGameObjects() {
+    WriteSaveFile();
+    EndScenario();
+    if (m_context) m_context->input = nullptr;
+    m_input.reset();
     m_fade.reset();
     m_sceneManager.reset();
     m_context.reset();
+    m_timer.reset();
     m_backPlane.Release();
+    EndScriptEnvironment();
 }
 
 int CGameFrame::Main() {
-    SetMainApp(true);
     if (Tamberlo::IApplication* app = GetApp()) {
         Tamberlo::CFile icon;
         if (icon.ReadWithSearchPath(kIconFile) == 0)
             SetWindowIconBmp(app->GetHWnd(), icon.GetMemory(), icon.GetSize());
     }
     m_screen = Tamberlo::CreateFastDrawForThread();
+    RegisterStreamClasses();
+    LoadSaveData();
     m_screen->ChangeDisplay(false, kWidth, kHeight, 32);
     if (Tamberlo::IWindow* window = Tamberlo::CAppManager::GetCurrentWindow())
         window->ShowCursor(false);
-    auto timer = std::make_unique<Tamberlo::CFrameTimer>();
-    timer->SetFPS(kFramesPerSecond);
-    m_input = std::make_unique<CGameKeyMapper>();
-    CreateTaskObjects();
+    m_timer = std::make_unique<Tamberlo::CFrameTimer>();
+    m_timer->SetFPS(kFramesPerSecond);
+    SetMainApp(true);
+    CreateScriptEnvironment();
+    Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
+    CreateGameObjects();
+
     auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
-    m_soundEffects.SetSoundFactory(Tamberlo::GetSoundFactoryHolder().Get());
-    m_soundEffects.SetSuspended(false);
+    m_backPlane->SetFillColor(0);
     while (Pump()) {
         if (!app || app->IsActive()) UpdatePass();
         DrawPass();
+        StepMusic();
         m_soundEffects.OnFrame();
-        timer->WaitFrame();
+        m_timer->WaitFrame();
+        CollectScriptGarbage();
     }
-    DestroyTaskObjects();
+
+    DestroyGameObjects();
     m_soundEffects.ReleaseAll();
-    m_input.reset();
     m_screen.Release();
     return 0;
+}
+
+void CGameFrame::UpdatePass() {
+    m_context->passFlag = true;
+    m_input->Run(*m_context);
+    m_sceneManager->Run(*m_context);
+    m_fade->Run(*m_context);
 }
 
 void CGameFrame::DrawPass() {
@@ -79,15 +139,6 @@ void CGameFrame::DrawPass() {
     m_screen->OnDraw(nullptr, true);
 }
 
-void CGameFrame::UpdatePass() {
-    m_input->Update();
-    if (m_input->GetKeyboard().IsPush(CGameKeyMapper::kScanEscape)) RequestClose();
-    if (m_input->GetKeyboard().IsPush(CGameKeyMapper::kScanF4)) ToggleFullScreen();
-    m_context->passFlag = true;
-    m_sceneManager->Run(*m_context);
-    m_fade->Run(*m_context);
-}
-
 void CGameFrame::DrawFrame(Tamberlo::CFastPlane*) {
     m_context->passFlag = false;
     m_sceneManager->Run(*m_context);
@@ -95,7 +146,13 @@ void CGameFrame::DrawFrame(Tamberlo::CFastPlane*) {
 }
 
 void CGameFrame::ToggleFullScreen() {
-    if (m_screen) m_screen->ChangeDisplay(!m_screen->IsFullScreen(), 0, 0, 32);
+    if (!m_screen) return;
+    const bool windowed = !m_screen->IsFullScreen();
+    m_saveData.fullScreen = windowed;
+    if (windowed)
+        m_screen->ChangeDisplay(true, 0, 0, m_saveData.bitsPerPixel);
+    else
+        m_screen->ChangeDisplay(false, 0, 0, 0);
 }
 
 void CGameFrame::RequestClose() {

@@ -1,14 +1,21 @@
-// The game's main routine: initialisation and the frame loop on the application thread.
+// The game's main routine: start-up, the frame loop and the teardown on the application
+// thread, and the game-wide objects they own.
 #pragma once
 
 #include "engine/base/AppRoutine.h"
 #include "engine/base/RefPtr.h"
 #include "engine/graphics/FastDraw.h"
 #include "engine/sound/SoundCache.h"
-#include "game/game/GameKeyMapper.h"
+#include "engine/sound/SoundFactory.h"
+#include "game/game/SaveData.h"
+#include "game/game/SaveFile.h"
 
 #include <memory>
 
+namespace Tamberlo {
+class CFrameTimer;
+class IPlane;
+} // namespace Tamberlo
 namespace Brim::Task {
 class CTaskContext;
 class CSceneManager;
@@ -20,6 +27,8 @@ class CScreenFade;
 
 namespace ArcBolt::Game {
 
+class CGameInput;
+
 class CGameFrame : public Tamberlo::CAppRoutine {
 public:
     static constexpr int kFramesPerSecond = 60;
@@ -27,36 +36,60 @@ public:
     static constexpr int kHeight = 600;
     // The window icon, looked up through the file layer.
     static constexpr const char* kIconFile = "IDI_ICON1.bmp";
+    // The config index, read once at start-up.
+    static constexpr const char* kConfigFile = "data1/config.xml";
+    static constexpr const char* kOggExtension = "ogg";
+    static constexpr const char* kOggStreamClass = "CVorbisStream";
+    // Volumes before the settings are applied, in hundredths of a decibel.
+    static constexpr int kInitialMusicVolume = -1500;
+    static constexpr int kInitialSoundEffectVolume = -1000;
+    // Frames between two starts of one sound effect.
+    static constexpr int kSoundEffectDelay = 1;
 
     CGameFrame();
     ~CGameFrame() override;
 
-    // Makes the screen (windowed, 800 x 600, 32 bits), the task context, the screen fade and
-    // the scene manager (asked to jump to the logo scene), then runs the frame loop until the
-    // application is asked to stop: pump, the update pass while the window is active, the
-    // draw pass every frame, the sound effects' frame step, then the frame wait.
+    // Start-up (the save file, the screen, the frame timer, the task context, the input, the
+    // screen fade, the settings, the scene manager asked to jump to the logo scene, the config
+    // index, the input guarded), then the frame loop until the application is asked to stop: the
+    // update pass while the window is active, the draw pass and the present every frame, the sound
+    // steps, the frame wait. Then the save file is written and everything is torn down.
     int Main() override;
     // Sends the window a close request, which asks the quit question.
     virtual void RequestClose();
-    // Switches between windowed and full screen.
+    // F4: keeps the new mode in the save data, then switches to full screen at the saved
+    // bits per pixel, or back to windowed.
     void ToggleFullScreen();
 
-    // The virtual keys; null outside Main.
-    CGameKeyMapper* GetInput() { return m_input.get(); }
-    // The screen; null outside Main.
-    Tamberlo::CFastDraw* GetScreen() { return m_screen.GetPointer(); }
-    // The sound effects, stepped once a frame after the present.
-    Tamberlo::CSoundCache& GetSoundEffects() { return m_soundEffects; }
+    // The save file: written with the data when missing, then read.
+    void LoadSaveData();
+    void ReadSaveFile();
+    void WriteSaveFile();
+    CSaveData& GetSaveData() { return m_saveData; }
+    CSaveFile& GetSaveFile() { return m_saveFile; }
+
     // Null outside Main.
+    CGameInput* GetInput() { return m_input.get(); }
+    Tamberlo::CFastDraw* GetScreen() { return m_screen.GetPointer(); }
     Brim::Movie::CScreenFade* GetScreenFade() { return m_fade.get(); }
     Brim::Task::CSceneManager* GetSceneManager() { return m_sceneManager.get(); }
     Brim::Task::CTaskContext* GetTaskContext() { return m_context.get(); }
+    // The sound effects, stepped once a frame after the present.
+    Tamberlo::CSoundCache& GetSoundEffects() { return m_soundEffects; }
+    // The factory of the game's sounds; "ogg" files stream through the plug-in's class.
+    Tamberlo::CSoundFactory& GetSoundFactory() { return m_soundFactory; }
+
+    // The master volumes, in hundredths of a decibel. The music player takes the music
+    // volume once it exists.
+    void SetMusicVolume(int volume) { m_musicVolume = volume; }
+    int GetMusicVolume() const { return m_musicVolume; }
+    void SetSoundEffectVolume(int volume) { m_soundEffectVolume = volume; }
+    int GetSoundEffectVolume() const { return m_soundEffectVolume; }
 
 protected:
     // The scene factory handed to the scene manager: the game's own.
     virtual Tamberlo::DTL::CRefPtr<Brim::Task::CSceneFactory> CreateSceneFactory();
-    // One frame's update pass: the keys are read, Escape asks the quit question and F4
-    // switches full screen; then the scene manager and the screen fade move.
+    // One frame's update pass: the input task, the scene manager and the screen fade move.
     virtual void UpdatePass();
     // One frame's draw pass: the back plane is cleared, drawn (DrawFrame) and presented.
     virtual void DrawPass();
@@ -64,17 +97,35 @@ protected:
     virtual void DrawFrame(Tamberlo::CFastPlane* back);
 
 private:
-    void CreateTaskObjects();
-    void DestroyTaskObjects();
+    // Files named "*.ogg" stream through the plug-in class "CVorbisStream".
+    void RegisterStreamClasses();
+    void CreateGameObjects();
+    void DestroyGameObjects();
 
-    std::unique_ptr<CGameKeyMapper> m_input;
+    // Steps whose subsystems are not part of the program yet; each does nothing for now.
+    void CreateScriptEnvironment() {} // the script host with its constants and functions
+    void LoadSoundLists() {}          // the music and effect lists of the config index
+    void InitScenario() {}            // the scenario script and its "OnScenarioInit"
+    void StepMusic() {}               // the music player's fades, once a frame
+    void CollectScriptGarbage() {}    // the script host's light collection step
+    void EndScenario() {}
+    void EndScriptEnvironment() {}
+
+    CSaveData m_saveData;
+    CSaveFile m_saveFile;
     Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;
+    std::unique_ptr<Tamberlo::CFrameTimer> m_timer;
+    // Outlives every sound it made: declared before their holders.
+    Tamberlo::CSoundFactory m_soundFactory;
     Tamberlo::CSoundCache m_soundEffects;
     // A holder of the screen's back plane that does not own it: the draw target.
     Tamberlo::DTL::CRefPtr<Tamberlo::IPlane> m_backPlane;
     std::unique_ptr<Brim::Task::CTaskContext> m_context;
+    std::unique_ptr<CGameInput> m_input;
     std::unique_ptr<Brim::Movie::CScreenFade> m_fade;
     std::unique_ptr<Brim::Task::CSceneManager> m_sceneManager;
+    int m_musicVolume = kInitialMusicVolume;
+    int m_soundEffectVolume = kInitialSoundEffectVolume;
 };
 
 } // namespace ArcBolt::Game

@@ -24,6 +24,10 @@ public:
     static constexpr int kScanF4 = 0x3E;
     static constexpr int kJoystickIds = 16;
     static constexpr int kJoystickButtons = 10;
+    static constexpr int kKeyboardDevice = 0;
+    static constexpr int kJoystickDevice = 1;
+    // Pad codes 0 to 3 are the stick directions; the buttons follow.
+    static constexpr int kFirstButtonCode = 4;
 
     // Opens the keyboard (foreground) and the first joystick that opens, and binds the
     // arrows, Z, X and C, the stick and the first three buttons (pad codes 4, 5 and 6) to the

@@ -1,14 +1,19 @@
 #include "game/game/SceneFactory.h"
 
-#include "framework/tasks/TaskList.h"
+#include "framework/scenes/SceneManager.h"
+#include "game/game/LogoScene.h"
 
 namespace ArcBolt::Game {
 
 Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CSceneFactory::CreateScene(int id) {
-    // The logo, title, stage and ending scenes (ids 1, 2, 4 and 5) are not built yet; until
-    // they are, every id gives no scene.
-    (void)id;
-    return {};
+    using Tamberlo::DTL::CRefPtr;
+    switch (id) {
+    case Brim::Task::SCENE_ID_LOGO:
+        return CRefPtr<Brim::Task::ITaskList>(new CLogoScene);
+    default:
+        // The title, stage and ending scenes (ids 2, 4 and 5) are not built yet.
+        return {};
+    }
 }
 
 } // namespace ArcBolt::Game

@@ -21,6 +21,33 @@ TEST(Defdump, ReadsTheDemoDataWithoutAProblem) {
         << out;
 }
 
+TEST(Defdump, PrintsInterfaceDefinitionsAndTheWidgetsTheyBuild) {
+    int code = -1;
+    std::string out = TestSupport::RunCommand(
+        {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
+    EXPECT_EQ(code, 0) << out;
+    for (const char* line : {"interface data1/gui/logo.xml\n  symbol 0 logo graphic",
+                             "  panel LOGO type 0 at (400, 300)",
+                             "    builds CPanel key 0 at (400, 300) alpha 255 scale 256/256 angle 0\n"
+                             "      CGraphic key 0 at (0, 0)"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+
+    CTempDir dir;
+    dir.Write("ui.xml",
+              "<interface><menu_element name=\"E\"><widget name=\"a\"><obj/></widget>"
+              "<widget name=\"b\"><obj type=\"GRAPHIC\"/></widget><widget name=\"c\"><text>x</text>"
+              "</widget></menu_element><panel name=\"P\" type=\"CTRL\"><widget name=\"m\"><obj/>"
+              "</widget></panel><menu name=\"M\"><item name=\"i\"><menu_element name=\"E\"/>"
+              "<pos x=\"5\" y=\"6\"/></item></menu><panel name=\"P\"></panel></interface>");
+    out = TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+    EXPECT_EQ(code, 1) << out;
+    for (const char* line : {"    builds CPopupPanel key 0", "      page task key -1", "      page task key 0",
+                             "    item i <- E at (5, 6)", "    builds CMenu key 0",
+                             "      CMenuElement key 0 at (5, 6)", "        image 1 CGraphic key 1",
+                             "        image 2 CText key 2", "ui.xml:1:336: \"P\" is defined already"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+}
+
 TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
     CTempDir dir;
     dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n<confinfo id=\"A\" src=\"a.xml\"/>\r\n"

@@ -1,7 +1,8 @@
 // defdump [DATA_DIR]: prints what the definition readers make of a data tree (default: the
 // current directory): the ids of "data1/config.xml", then every other .xml file below the
-// tree read by the reader of its dialect (planedef, spritedef, symbol), with plane indexes and
-// image files, sprite indexes and records, symbol numbers and what each symbol holds.
+// tree read by the reader of its dialect (planedef, spritedef, symbol, interface), with plane
+// indexes and image files, sprite indexes and records, symbol numbers and what each symbol
+// holds, interface definitions with their children and the widget tree each one builds.
 // Problems go to stderr as "file:line:column: ...".
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
@@ -10,7 +11,17 @@
 #include "framework/definition/DefinitionParser.h"
 #include "framework/definition/DefinitionText.h"
 #include "framework/definition/SpriteDB.h"
+#include "framework/interface/InterfaceDB.h"
 #include "framework/movie/SymbolDB.h"
+#include "framework/widgets/Gauge.h"
+#include "framework/widgets/Graphic.h"
+#include "framework/widgets/Menu.h"
+#include "framework/widgets/Number.h"
+#include "framework/widgets/Panel.h"
+#include "framework/widgets/PopupPanel.h"
+#include "framework/widgets/Remain.h"
+#include "framework/widgets/StateNumber.h"
+#include "framework/widgets/Text.h"
 #include "platform/DebugOutput.h"
 
 #include <algorithm>
@@ -51,14 +62,15 @@ void Print(const std::string& text) {
     std::fputc('\n', stdout);
 }
 
-enum class EDialect { kUnknown, kConfig, kPlaneDef, kSpriteDef, kSymbol };
+enum class EDialect { kUnknown, kConfig, kPlaneDef, kSpriteDef, kSymbol, kInterface };
 
 // The dialect of a file by the first root element that stands in it.
 EDialect Sniff(const std::string& text) {
     const std::pair<const char*, EDialect> roots[] = {{"<config>", EDialect::kConfig},
                                                       {"<planedef>", EDialect::kPlaneDef},
                                                       {"<spritedef>", EDialect::kSpriteDef},
-                                                      {"<symbol>", EDialect::kSymbol}};
+                                                      {"<symbol>", EDialect::kSymbol},
+                                                      {"<interface>", EDialect::kInterface}};
     EDialect found = EDialect::kUnknown;
     std::size_t first = std::string::npos;
     for (const auto& [root, dialect] : roots) {
@@ -148,6 +160,94 @@ void DumpSymbols(const CSymbolDB& db) {
     }
 }
 
+std::string Placement(const SMotionParam& p) {
+    char text[96];
+    std::snprintf(text, sizeof text, " at (%d, %d) alpha %d scale %d/%d angle %d", p.x, p.y,
+                  p.alpha, p.scaleX, p.scaleY, p.angle);
+    return text;
+}
+
+// One line per child record of a panel, menu or menu element.
+void DumpChildren(const ArcBolt::GUI::SContainerDef& def) {
+    using namespace ArcBolt::GUI;
+    static const char* const kKinds[] = {"symbol", "graphic", "text",  "num", "remain",
+                                         "gage",   "panel",   "obj",   "item"};
+    for (const auto& child : def.children) {
+        std::string line = "    ";
+        line += child->kind >= 0 && child->kind <= kChildMenuItem ? kKinds[child->kind] : "?";
+        if (auto* item = dynamic_cast<const SMenuItemDef*>(child.get()))
+            line += " " + item->itemName + " <- " + item->elementName;
+        else
+            line += " \"" + child->name + "\"";
+        if (auto* sym = dynamic_cast<const SSymbolChildDef*>(child.get()))
+            line += " symbol " + std::to_string(sym->symbol);
+        else if (auto* ref = dynamic_cast<const SRefChildDef*>(child.get()))
+            line += " -> " + ref->refName;
+        else if (auto* num = dynamic_cast<const SNumberChildDef*>(child.get()))
+            for (int n : num->symbols) line += " " + std::to_string(n);
+        else if (auto* text = dynamic_cast<const STextChildDef*>(child.get()))
+            line += (text->attrs.type == kTextNamed ? " -> " : " body ") + text->body;
+        Print(line + Placement(child->placement));
+    }
+}
+
+// The widget tree: class, own position, and what a container holds.
+void DumpWidget(Brim::Task::ITaskBase* widget, int depth, const std::string& label) {
+    using namespace ArcBolt::GUI;
+    const std::string indent(static_cast<std::size_t>(depth) * 2 + 4, ' ');
+    if (!widget) {
+        Print(indent + label + "(nothing)");
+        return;
+    }
+    const char* name = dynamic_cast<CPopupPanel*>(widget)    ? "CPopupPanel"
+                       : dynamic_cast<CSizePanel*>(widget)   ? "CSizePanel"
+                       : dynamic_cast<CPanel*>(widget)       ? "CPanel"
+                       : dynamic_cast<CMenu*>(widget)        ? "CMenu"
+                       : dynamic_cast<CMenuElement*>(widget) ? "CMenuElement"
+                       : dynamic_cast<CGauge*>(widget)       ? "CGauge"
+                       : dynamic_cast<CRemain*>(widget)      ? "CRemain"
+                       : dynamic_cast<CStateNumber*>(widget) ? "CStateNumber"
+                       : dynamic_cast<CNumber*>(widget)      ? "CNumber"
+                       : dynamic_cast<CTextSize*>(widget)    ? "CTextSize"
+                       : dynamic_cast<CText*>(widget)        ? "CText"
+                       : dynamic_cast<CGraphic*>(widget)     ? "CGraphic"
+                                                             : "task";
+    SMotionParam p;
+    widget->getMotionParam(p, false);
+    Print(indent + label + name + " key " + std::to_string(widget->getTaskPriority()) +
+          Placement(p));
+    if (auto* panel = dynamic_cast<CPanel*>(widget)) {
+        for (auto* child : panel->getChildren().getChildren()) DumpWidget(child, depth + 1, "");
+    } else if (auto* popup = dynamic_cast<CPopupPanel*>(widget)) {
+        for (const auto& [key, page] : popup->getPages().getPages())
+            DumpWidget(page, depth + 1, "page ");
+    } else if (auto* menu = dynamic_cast<CMenu*>(widget)) {
+        for (auto* element : menu->getChildren()) DumpWidget(element, depth + 1, "");
+    } else if (auto* element = dynamic_cast<CMenuElement*>(widget)) {
+        for (int n = 0; n < CMenuElement::kImages; ++n)
+            DumpWidget(element->getImage(n), depth + 1, "image " + std::to_string(n) + " ");
+    } else if (auto* gauge = dynamic_cast<CGauge*>(widget)) {
+        DumpWidget(gauge->getInner(), depth + 1, "inner ");
+    }
+}
+
+void DumpInterface(ArcBolt::GUI::CInterfaceDB& db) {
+    using namespace ArcBolt::GUI;
+    static const char* const kKinds[] = {"gage", "panel", "remain", "text",
+                                         "graphic", "menu", "menu_element"};
+    for (const auto& [name, def] : db.GetDefinitions()) {
+        std::string line = "  ";
+        line += def->kind >= 0 && def->kind <= kWidgetMenuElement ? kKinds[def->kind] : "?";
+        line += " " + name;
+        auto* container = dynamic_cast<const SContainerDef*>(def.get());
+        if (container) line += " type " + std::to_string(container->subType) + Placement(container->placement);
+        Print(line);
+        if (container) DumpChildren(*container);
+        std::unique_ptr<Brim::Task::ITaskBase> widget(db.Create(name));
+        if (def->kind != kWidgetMenuElement) DumpWidget(widget.get(), 0, "builds ");
+    }
+}
+
 void DumpFile(const std::string& file) {
     CDefinitionText text;
     if (text.Read(file) != 0) {
@@ -179,6 +279,14 @@ void DumpFile(const std::string& file) {
         Print("symbol " + file);
         DumpSprites(db.GetSpriteDB());
         DumpSymbols(db);
+        break;
+    }
+    case EDialect::kInterface: {
+        ArcBolt::GUI::CInterfaceDB db;
+        db.Load(file);
+        Print("interface " + file);
+        DumpSymbols(db.GetSymbolDB());
+        DumpInterface(db);
         break;
     }
     case EDialect::kUnknown:

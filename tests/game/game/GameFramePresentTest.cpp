@@ -5,6 +5,7 @@
 #include "game/game/GameFrame.h"
 #include "platform/DisplayDevice.h"
 #include "support/Xvfb.h"
+#include "support/Xwd.h"
 
 #include <gtest/gtest.h>
 
@@ -153,34 +154,6 @@ TEST(GameFramePresent, OtherDisplayTypesAreConvertedForTheWindow) {
     Platform::SetFakeDisplayPixelType(0);
 }
 
-// Reads an xwd dump (ZPixmap, 32 bits per pixel) into 0xRRGGBB values.
-bool ReadXwd(const std::string& data, int& width, int& height, std::vector<DWORD>& pixels) {
-    auto be32 = [&](std::size_t at) {
-        const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + at;
-        return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3];
-    };
-    if (data.size() < 100) return false;
-    DWORD headerSize = be32(0), format = be32(8), byteOrder = be32(28), bpp = be32(44),
-          pitch = be32(48), ncolours = be32(76);
-    width = int(be32(16));
-    height = int(be32(20));
-    if (format != 2 || bpp != 32) return false;
-    std::size_t start = headerSize + std::size_t(ncolours) * 12;
-    if (data.size() < start + std::size_t(pitch) * height) return false;
-    pixels.resize(std::size_t(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto* p =
-                reinterpret_cast<const unsigned char*>(data.data()) + start + y * pitch + x * 4;
-            DWORD v = byteOrder == 0 ? (DWORD(p[3]) << 24 | DWORD(p[2]) << 16 |
-                                        DWORD(p[1]) << 8 | p[0])
-                                     : (DWORD(p[0]) << 24 | DWORD(p[1]) << 16 |
-                                        DWORD(p[2]) << 8 | p[3]);
-            pixels[std::size_t(y) * width + x] = v & 0xFFFFFF;
-        }
-    return true;
-}
-
 TEST(GameFramePresentDisplay, ScreenshotShowsThePattern) {
     using TestSupport::RunCommand;
     if (!TestSupport::HasProgram("xdotool") || !TestSupport::HasProgram("xwd"))
@@ -198,12 +171,12 @@ TEST(GameFramePresentDisplay, ScreenshotShowsThePattern) {
     window = window.substr(0, window.find('\n'));
     ASSERT_FALSE(window.empty());
     int width = 0, height = 0;
-    std::vector<DWORD> pixels;
+    std::vector<std::uint32_t> pixels;
     // The window's contents can lag its mapping: look until the pattern shows.
     bool shown = WaitUntil(
         [&] {
             std::string dump = RunCommand({"xwd", "-silent", "-id", window}, env);
-            if (!ReadXwd(dump, width, height, pixels) || width != 800 || height != 600)
+            if (!TestSupport::ReadXwd(dump, width, height, pixels) || width != 800 || height != 600)
                 return false;
             for (LONG y : {0, 150, 299, 300, 599})
                 for (LONG x : {0, 200, 399, 400, 799})

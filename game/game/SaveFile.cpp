@@ -1,0 +1,58 @@
+#include "game/game/SaveFile.h"
+
+#include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
+#include "platform/FileSystem.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ArcBolt::Game {
+
+using Tamberlo::CDebugLog;
+
+CSaveFile::CSaveFile(const std::string& name) : m_path(Tamberlo::CFile::MakeFullName(name)) {}
+
+CSaveFile::EReadResult CSaveFile::Read(CSaveData& data) const {
+    if (!Platform::PathExists(m_path)) return READ_MISSING;
+    Platform::CFileHandle file;
+    if (!file.OpenRead(m_path)) return READ_UNREADABLE;
+    // Only the stored image is read, however long the file is.
+    std::vector<std::uint8_t> bytes(CSaveData::kStoredSize);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const long long n = file.ReadSome(bytes.data() + got, bytes.size() - got);
+        if (n < 0) return READ_UNREADABLE;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return data.FromBytes(bytes.data(), got) ? READ_OK : READ_INVALID;
+}
+
+int CSaveFile::Write(CSaveData& data) {
+    if (!m_writable) {
+        CDebugLog::Print("CSaveFile::Write %s は退避できなかったため上書きしません\n",
+                         m_path.c_str());
+        return -1;
+    }
+    const std::vector<std::uint8_t> bytes = data.ToBytes();
+    Tamberlo::CFile file;
+    const int r = file.WriteVector(m_path, bytes);
+    if (r != 0) CDebugLog::Print("CSaveFile::Write %s の書き込みに失敗(%d)\n", m_path.c_str(), r);
+    return r;
+}
+
+void CSaveFile::Load(CSaveData& data) {
+    if (!Platform::PathExists(m_path)) Write(data);
+    const EReadResult r = Read(data);
+    if (r == READ_OK || r == READ_MISSING) return;
+    CDebugLog::Print("CSaveFile::Load %s は%sため初期値で続けます\n", m_path.c_str(),
+                     r == READ_UNREADABLE ? "読み込めない" : "壊れている");
+    if (!Platform::RenameFile(m_path, GetBackupPath())) {
+        m_writable = false;
+        CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n", m_path.c_str(),
+                         GetBackupPath().c_str());
+    }
+}
+
+} // namespace ArcBolt::Game

@@ -1,0 +1,47 @@
+// The save file "arcbolt.sav" in the launch directory: read with a bounds-checked reader, a
+// bad file kept aside as "arcbolt.sav.bak", written whole through a temporary file.
+#pragma once
+
+#include "game/game/SaveData.h"
+
+#include <string>
+
+namespace ArcBolt::Game {
+
+class CSaveFile {
+public:
+    static constexpr char kFileName[] = "arcbolt.sav";
+    static constexpr char kBackupSuffix[] = ".bak";
+
+    enum EReadResult {
+        READ_OK = 0,
+        READ_MISSING = 1,    // nothing at the path
+        READ_UNREADABLE = 2, // there, but it cannot be opened or read
+        READ_INVALID = 3,    // too short, or its reserved word is not 1
+    };
+
+    // The file at the name made full (relative to the launch directory).
+    explicit CSaveFile(const std::string& name = kFileName);
+
+    const std::string& GetPath() const { return m_path; }
+    std::string GetBackupPath() const { return m_path + kBackupSuffix; }
+
+    // Reads the file into data; on any failure data is left as it is.
+    EReadResult Read(CSaveData& data) const;
+    // Writes data's image; the file layer's result (0 written). Refused (-1) after a bad
+    // file could not be kept aside, so it is never written over.
+    int Write(CSaveData& data);
+    // Start-up: writes data when no file is there, then reads it back. A file that is there
+    // but cannot be used is moved to the backup path and data keeps its values. Failures are
+    // reported to the failure-message log; the game goes on with data either way.
+    void Load(CSaveData& data);
+
+    // False once a bad file could not be moved aside.
+    bool IsWritable() const { return m_writable; }
+
+private:
+    std::string m_path;
+    bool m_writable = true;
+};
+
+} // namespace ArcBolt::Game

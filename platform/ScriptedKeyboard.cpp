@@ -1,0 +1,165 @@
+#include "platform/ScriptedKeyboard.h"
+
+#include "platform/DirectInput.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+struct SKeyName {
+    const char* name;
+    int scanCode;
+};
+
+constexpr SKeyName kKeyNames[] = {
+    {"ESC", 0x01}, {"F4", 0x3E}, {"UP", 0xC8}, {"DOWN", 0xD0},   {"LEFT", 0xCB},  {"RIGHT", 0xCD},
+    {"Z", 0x2C},   {"X", 0x2D},  {"C", 0x2E},  {"RETURN", 0x1C}, {"SPACE", 0x39},
+};
+
+// Parses a whole non-negative decimal number that fits an int.
+bool ParseCount(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 9) return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
+
+class CDevice : public IDirectInputDeviceA {
+public:
+    explicit CDevice(CScriptedKeyboard* keyboard) : m_keyboard(keyboard) {}
+    HRESULT SetDataFormatKeyboard() override { return DI_OK; }
+    HRESULT SetCooperativeLevel(HWND, DWORD) override { return DI_OK; }
+    HRESULT Acquire() override { return DI_OK; }
+    HRESULT Unacquire() override { return DI_OK; }
+    HRESULT GetDeviceState(DWORD size, void* data) override {
+        if (size < 256 || !data) return DIERR_GENERIC;
+        m_keyboard->ReadFrame(static_cast<BYTE*>(data));
+        return DI_OK;
+    }
+
+private:
+    CScriptedKeyboard* m_keyboard;
+};
+
+class CInput : public IDirectInputA {
+public:
+    explicit CInput(CScriptedKeyboard* keyboard) : m_keyboard(keyboard) {}
+    HRESULT Initialize(void*, DWORD) override { return DI_OK; }
+    HRESULT CreateKeyboardDevice(std::unique_ptr<IDirectInputDeviceA>* device) override {
+        *device = std::make_unique<CDevice>(m_keyboard);
+        return DI_OK;
+    }
+
+private:
+    CScriptedKeyboard* m_keyboard;
+};
+
+} // namespace
+
+int CScriptedKeyboard::ScanCodeOf(const std::string& name) {
+    for (const SKeyName& key : kKeyNames)
+        if (name == key.name) return key.scanCode;
+    int code = 0;
+    if (ParseCount(name, code) && code >= 1 && code <= 255) return code;
+    return 0;
+}
+
+bool CScriptedKeyboard::Parse(const std::string& text, int* badLine) {
+    std::vector<SStep> steps;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string frames;
+        if (!(words >> frames) || frames[0] == '#') continue;
+        const std::size_t dash = frames.find('-');
+        int first = 0, last = 0;
+        bool ok = dash == std::string::npos
+                      ? ParseCount(frames, first) && ParseCount(frames, last)
+                      : ParseCount(frames.substr(0, dash), first) &&
+                            ParseCount(frames.substr(dash + 1), last) && first <= last;
+        std::string key;
+        int keys = 0;
+        while (ok && words >> key) {
+            const int code = ScanCodeOf(key);
+            ok = code != 0;
+            if (ok) steps.push_back({first, last, code});
+            ++keys;
+        }
+        if (!ok || keys == 0) {
+            if (badLine) *badLine = number;
+            return false;
+        }
+    }
+    for (const SStep& step : steps) Press(step.first, step.last, step.scanCode);
+    return true;
+}
+
+void CScriptedKeyboard::Press(int first, int last, int scanCode) {
+    if (scanCode < 0 || scanCode > 255 || first < 0 || last < first) return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_steps.push_back({first, last, scanCode});
+}
+
+void CScriptedKeyboard::PressNext(int scanCode, int frames) {
+    if (scanCode < 0 || scanCode > 255 || frames <= 0) return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int last = frames - 1 > INT_MAX - m_read ? INT_MAX : m_read + frames - 1;
+    m_steps.push_back({m_read, last, scanCode});
+}
+
+void CScriptedKeyboard::ReadFrame(BYTE state[256]) {
+    std::memset(state, 0, 256);
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const SStep& step : m_steps)
+        if (step.first <= m_read && m_read <= step.last) state[step.scanCode] = 0x80;
+    // Steps that are over are dropped, so the list stays as short as the script.
+    std::erase_if(m_steps, [this](const SStep& step) { return step.last <= m_read; });
+    ++m_read;
+}
+
+int CScriptedKeyboard::GetFramesRead() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_read;
+}
+
+void CScriptedKeyboard::Install() {
+    SetDirectInputFactory([this] { return std::make_unique<CInput>(this); });
+}
+
+void CScriptedKeyboard::Uninstall() {
+    SetDirectInputFactory(nullptr);
+}
+
+std::unique_ptr<CScriptedKeyboard> CScriptedKeyboard::InstallFromEnvironment() {
+    const char* path = std::getenv("ARCBOLT_INPUT_SCRIPT");
+    if (!path || !*path) return nullptr;
+    auto keyboard = std::make_unique<CScriptedKeyboard>();
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    int bad = 0;
+    if (!in)
+        std::fprintf(stderr, "input script %s cannot be read\n", path);
+    else if (!keyboard->Parse(text.str(), &bad))
+        std::fprintf(stderr, "input script %s: bad line %d\n", path, bad);
+    keyboard->Install();
+    return keyboard;
+}
+
+} // namespace Platform

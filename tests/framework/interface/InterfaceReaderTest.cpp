@@ -1,0 +1,295 @@
+#include "framework/interface/InterfaceFixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace ArcBolt::GUI;
+using ::testing::HasSubstr;
+
+namespace {
+
+using Reader = InterfaceFixture;
+
+TEST_F(Reader, EmptyFilesWithOrWithoutDeclarationRegisterNothing) {
+    for (const char* text :
+         {"<interface></interface>", "<?xml version=\"1.0\"?>\r\n<interface>\r\n</interface>",
+          "<interface><!-- none --></interface>"}) {
+        Put("e.xml", text);
+        EXPECT_EQ(m_db.Load("e.xml"), 0) << text;
+    }
+    EXPECT_TRUE(m_db.GetDefinitions().empty());
+}
+
+TEST_F(Reader, PanelWidgetSymbolAndPosition) {
+    ASSERT_EQ(
+        LoadInterface("<panel name=\"A\"><pos x=\"3\" y=\"4\"/>"
+                      "<widget name=\"w\"><symbol name=\"t\"/><pos x=\"10\" y=\"20\"/></widget>"
+                      "</panel>"),
+        0);
+    const auto* panel = Def<SContainerDef>("A");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->kind, kWidgetPanel);
+    EXPECT_EQ(panel->name, "A");
+    EXPECT_EQ(panel->subType, kPanelNormal);
+    EXPECT_EQ(panel->placement.x, 3);
+    EXPECT_EQ(panel->placement.y, 4);
+    ASSERT_EQ(panel->children.size(), 1u);
+    const auto* child = dynamic_cast<const SSymbolChildDef*>(panel->children[0].get());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->name, "w");
+    EXPECT_EQ(child->symbol, 1);
+    EXPECT_EQ(child->placement.x, 10);
+    EXPECT_EQ(child->placement.y, 20);
+}
+
+TEST_F(Reader, DrawConvertsPercentagesAndDegrees) {
+    struct SCase {
+        const char* attrs;
+        Brim::Movie::SMotionParam want;
+    } cases[] = {
+        {"", {0, 0, 255, 256, 256, 0}},
+        {"alpha=\"50\" angle=\"90\"", {0, 0, 127, 256, 256, 127}},
+        {"width=\"200\"", {0, 0, 255, 512, 256, 0}},
+        {"x=\"-5\" y=\"7\" alpha=\"100\" width=\"50\" height=\"25\" angle=\"360\"",
+         {-5, 7, 255, 128, 64, 511}},
+    };
+    for (const auto& c : cases) {
+        CInterfaceDB db;
+        Put("d.xml", std::string("<interface><panel name=\"P\"><widget name=\"w\"><obj/><draw ") +
+                         c.attrs + "/></widget></panel></interface>");
+        ASSERT_EQ(db.Load("d.xml"), 0) << c.attrs;
+        const auto* panel = dynamic_cast<const SContainerDef*>(db.Find("P"));
+        ASSERT_TRUE(panel && panel->children.size() == 1) << c.attrs;
+        EXPECT_EQ(panel->children[0]->placement, c.want) << c.attrs;
+    }
+}
+
+TEST_F(Reader, TopLevelTextBodyIsTrimmedAndAttributesRead) {
+    ASSERT_EQ(LoadInterface("<text name=\"T\" font=\"P_GOTHIC\" size=\"20\" side=\"RIGHT\" "
+                            "color=\"#102030\" type=\"SIZE\">  Hello World <!-- c --> </text>"
+                            "<text name=\"D\">x</text>"),
+              0);
+    const auto* text = Def<STextDef>("T");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->body, "Hello World");
+    EXPECT_EQ(text->name, "");
+    EXPECT_EQ(text->attrs.font, kFontPGothic);
+    EXPECT_EQ(text->attrs.size, 20);
+    EXPECT_EQ(text->attrs.side, 2);
+    EXPECT_EQ(text->attrs.color, 0x302010);
+    EXPECT_EQ(text->attrs.type, kTextSize);
+    const auto* plain = Def<STextDef>("D");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->attrs.font, kFontMincho);
+    EXPECT_EQ(plain->attrs.size, 14);
+    EXPECT_EQ(plain->attrs.side, 0);
+    EXPECT_EQ(plain->attrs.color, 0);
+    EXPECT_EQ(plain->attrs.type, kTextPopup);
+}
+
+TEST_F(Reader, WidgetChildrenOfEveryKind) {
+    ASSERT_EQ(
+        LoadInterface(
+            "<panel name=\"P\">"
+            "<widget name=\"g\"><graphic name=\"G\"/></widget>"
+            "<widget name=\"n\"><num name=\"n\" name=\"zz\" name=\"s\"/></widget>"
+            "<widget name=\"t1\"><text font=\"GOTHIC\" color=\"#FF0000\">a\\nb</text></widget>"
+            "<widget name=\"t2\"><text name=\"TOP\"/><pos x=\"9\" y=\"9\"/></widget>"
+            "<widget name=\"t3\"><text/></widget>"
+            "<widget name=\"p\"><panel name=\"Q\"/></widget>"
+            "<widget name=\"o\"><obj type=\"GRAPHIC\"/></widget>"
+            "<widget name=\"ga\"><gage name=\"GA\"/></widget>"
+            "<widget name=\"gb\"><gage name=\"GA\" left=\"false\"/></widget>"
+            "<widget name=\"gc\"><gage name=\"GA\" left=\"true\"/></widget>"
+            "<widget name=\"r\"><remain name=\"R\" turn=\"3\"/></widget>"
+            "<widget name=\"two\"><symbol name=\"s\"/><symbol name=\"t\"/></widget>"
+            "</panel>"),
+        0);
+    const auto* panel = Def<SContainerDef>("P");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->children.size(), 13u);
+    auto child = [&](int i) { return panel->children[static_cast<std::size_t>(i)].get(); };
+    auto ref = [&](int i) { return dynamic_cast<const SRefChildDef*>(child(i)); };
+    EXPECT_EQ(child(0)->kind, kChildGraphic);
+    EXPECT_EQ(ref(0)->refName, "G");
+    const auto* num = dynamic_cast<const SNumberChildDef*>(child(1));
+    ASSERT_TRUE(num);
+    EXPECT_EQ(num->symbols, (std::vector<std::int32_t>{2, -1, 0}));
+    const auto* t1 = dynamic_cast<const STextChildDef*>(child(2));
+    ASSERT_TRUE(t1);
+    EXPECT_EQ(t1->body, "a\\nb");
+    EXPECT_EQ(t1->attrs.font, kFontGothic);
+    EXPECT_EQ(t1->attrs.color, 0x0000FF);
+    EXPECT_EQ(t1->attrs.type, kTextNormal);
+    const auto* t2 = dynamic_cast<const STextChildDef*>(child(3));
+    ASSERT_TRUE(t2);
+    EXPECT_EQ(t2->attrs.type, kTextNamed);
+    EXPECT_EQ(t2->body, "TOP");
+    EXPECT_EQ(t2->placement.x, 9);
+    const auto* t3 = dynamic_cast<const STextChildDef*>(child(4));
+    ASSERT_TRUE(t3);
+    EXPECT_EQ(t3->body, "");
+    EXPECT_EQ(t3->attrs.color, 0xFFFFFF);
+    EXPECT_EQ(child(5)->kind, kChildPanel);
+    EXPECT_EQ(dynamic_cast<const SObjChildDef*>(child(6))->childKind, kObjGraphic);
+    EXPECT_EQ(ref(7)->value, -1);
+    EXPECT_EQ(ref(8)->value, 0);
+    EXPECT_EQ(ref(9)->value, 1);
+    EXPECT_EQ(child(10)->kind, kChildRemain);
+    EXPECT_EQ(ref(10)->value, 3);
+    // Only the last child of a widget carries its name.
+    EXPECT_EQ(child(11)->name, "");
+    EXPECT_EQ(child(12)->name, "two");
+}
+
+TEST_F(Reader, GaugeRemainGraphicAndMenuRecords) {
+    ASSERT_EQ(
+        LoadInterface(
+            "<graphic name=\"G\"><symbol name=\"t\"/></graphic>"
+            "<remain name=\"R\"><turn value=\"4\"/><current_num_n name=\"n\"/>"
+            "<current_num_e name=\"n\"/><max_num name=\"n\" x=\"30\" y=\"2\"/>"
+            "<slash name=\"s\" x=\"20\"/></remain>"
+            "<remain name=\"R2\"><current_num_n name=\"n\"/><current_num_e name=\"x\"/>"
+            "<max_num name=\"n\"/></remain>"
+            "<gage name=\"GA\"><left value=\"false\"/><current_gage name=\"t\"/>"
+            "<remain name=\"R\" x=\"5\" y=\"6\"/></gage>"
+            "<menu_element name=\"E\"><widget name=\"a\"><symbol name=\"s\"/></widget>"
+            "<widget name=\"b\"><symbol name=\"t\"/></widget><widget name=\"c\"><obj/></widget>"
+            "</menu_element>"
+            "<menu name=\"M\" type=\"HOR\"><pos x=\"1\" y=\"2\"/>"
+            "<item name=\"i\"><menu_element name=\"E\"/><draw x=\"4\" alpha=\"0\"/></item>"
+            "<item name=\"j\"><menu_element name=\"E\"/></item></menu>"
+            "<menu name=\"M2\"><item name=\"i\"><menu_element name=\"E\"/></item></menu>"),
+        0);
+    EXPECT_EQ(Def<SGraphicDef>("G")->symbol, 1);
+    const auto* remain = Def<SRemainDef>("R");
+    ASSERT_TRUE(remain);
+    EXPECT_EQ(remain->turn, 4);
+    EXPECT_EQ(remain->currentSymbol[0], 2);
+    EXPECT_EQ(remain->max[0], 2);
+    EXPECT_EQ(remain->max[1], 30);
+    EXPECT_EQ(remain->max[2], 2);
+    EXPECT_EQ(remain->slash[0], 0);
+    EXPECT_EQ(remain->slash[1], 20);
+    EXPECT_EQ(remain->slash[2], 0);
+    const auto* bare = Def<SRemainDef>("R2");
+    EXPECT_EQ(bare->currentSymbol[1], -1);
+    EXPECT_EQ(bare->slash[0], -1);
+    EXPECT_EQ(bare->turn, 0);
+    const auto* gauge = Def<SGaugeDef>("GA");
+    ASSERT_TRUE(gauge);
+    EXPECT_FALSE(gauge->left);
+    EXPECT_EQ(gauge->barSymbol, 1);
+    EXPECT_EQ(gauge->remainName, "R");
+    EXPECT_EQ(gauge->remainX, 5);
+    EXPECT_EQ(gauge->remainY, 6);
+    const auto* element = Def<SContainerDef>("E");
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->kind, kWidgetMenuElement);
+    EXPECT_EQ(element->subType, kMenuElementType);
+    EXPECT_EQ(element->children.size(), 3u);
+    const auto* menu = Def<SContainerDef>("M");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->subType, kMenuHor);
+    EXPECT_EQ(menu->placement.x, 1);
+    ASSERT_EQ(menu->children.size(), 2u);
+    const auto* item = dynamic_cast<const SMenuItemDef*>(menu->children[0].get());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->itemName, "i");
+    EXPECT_EQ(item->elementName, "E");
+    EXPECT_EQ(item->name, "");
+    EXPECT_EQ(item->placement, (Brim::Movie::SMotionParam{4, 0, 0, 256, 256, 0}));
+    EXPECT_EQ(Def<SContainerDef>("M2")->subType, kMenuNormal);
+}
+
+// Files that stop the parse: what was registered before the break stays.
+TEST_F(Reader, ParseStopsKeepWhatCameBefore) {
+    struct SCase {
+        const char* body;
+        std::vector<std::string> registered;
+    } cases[] = {
+        {"<graphic name=\"A\"><symbol name=\"s\"/></graphic><include src=\"x.xml\"/>"
+         "<graphic name=\"B\"><symbol name=\"s\"/></graphic>",
+         {"A"}},
+        {"<panel name=\"P\" type=\"POPUP\"><widget name=\"w\"><obj/></widget></panel>"
+         "<graphic name=\"B\"><symbol name=\"s\"/></graphic>",
+         {"P"}},
+        {"<menu_element name=\"E\"><widget name=\"a\"><obj/></widget><widget "
+         "name=\"b\"><obj/></widget>"
+         "</menu_element><graphic name=\"B\"><symbol name=\"s\"/></graphic>",
+         {"E"}},
+        {"<menu_element name=\"E\"><widget name=\"a\"><obj/></widget><widget "
+         "name=\"b\"><obj/></widget>"
+         "<widget name=\"c\"><obj/></widget><widget name=\"d\"><obj/></widget></menu_element>",
+         {"E"}},
+        {"<text name=\"T\" font=\"gothic\">x</text>", {"T"}},
+    };
+    for (const auto& c : cases) {
+        CInterfaceDB db;
+        Put("s.xml", std::string("<interface>") + c.body + "</interface>");
+        EXPECT_EQ(db.Load("s.xml"), Brim::Movie::kLoadSyntaxError) << c.body;
+        std::vector<std::string> names;
+        for (const auto& [name, def] : db.GetDefinitions()) names.push_back(name);
+        EXPECT_EQ(names, c.registered) << c.body;
+    }
+    CInterfaceDB db;
+    Put("p.xml", "<interface><panel name=\"P\" type=\"POPUP\"><widget "
+                 "name=\"w\"><obj/></widget></panel></interface>");
+    db.Load("p.xml");
+    EXPECT_TRUE(static_cast<const SContainerDef*>(db.Find("P"))->children.empty());
+}
+
+// A widget without a child leaves no record; its placement goes nowhere.
+TEST_F(Reader, PanelModesEmptyNamesAndEmptyWidgets) {
+    ASSERT_EQ(LoadInterface(
+                  "<panel name=\"C\" type=\"CTRL\"></panel><panel name=\"B\" type=\"BORN\"></panel>"
+                  "<panel name=\"\"><widget name=\"w\"><pos x=\"1\" y=\"2\"/></widget></panel>"),
+              0);
+    EXPECT_TRUE(Def<SContainerDef>("")->children.empty());
+    EXPECT_EQ(Def<SContainerDef>("C")->subType, kPanelCtrl);
+    EXPECT_EQ(Def<SContainerDef>("B")->subType, kPanelBorn);
+    EXPECT_TRUE(Def<SContainerDef>(""));
+}
+
+// A second definition of a name is filled by the reader and dropped whole: the first keeps
+// its children and the duplicate is reported.
+TEST_F(Reader, DuplicateNamesKeepTheFirstDefinitionUntouched) {
+    Put("inc.xml", "<interface><panel name=\"A\"><widget name=\"x\"><obj/></widget>"
+                   "<widget name=\"y\"><obj/></widget></panel></interface>");
+    ASSERT_EQ(
+        LoadInterface(
+            "<panel name=\"A\"><pos x=\"1\" y=\"1\"/><widget name=\"w\"><obj/></widget></panel>"
+            "<panel name=\"A\"><pos x=\"9\" y=\"9\"/><widget name=\"v\"><obj/></widget>"
+            "<widget name=\"u\"><obj/></widget></panel>"
+            "<text name=\"A\">t</text>"),
+        0);
+    Put("two.xml", "<interface><include src=\"inc.xml\"/></interface>");
+    EXPECT_EQ(m_db.Load("two.xml"), 0);
+    const auto* panel = Def<SContainerDef>("A");
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->children.size(), 1u);
+    EXPECT_EQ(panel->children[0]->name, "w");
+    EXPECT_EQ(panel->placement.x, 1);
+    EXPECT_THAT(AllMessages(), HasSubstr("\"A\" is defined already"));
+    EXPECT_EQ(m_db.GetDefinitions().size(), 1u);
+}
+
+TEST_F(Reader, IncludesReadAtOnceAndCyclesAreRefused) {
+    Put("self.xml", "<interface><include src=\"self.xml\"/><graphic name=\"S\"><symbol "
+                    "name=\"s\"/></graphic></interface>");
+    EXPECT_EQ(m_db.Load("self.xml"), 0);
+    EXPECT_TRUE(m_db.Find("S"));
+    EXPECT_THAT(AllMessages(), HasSubstr("include cycle"));
+
+    Put("b.xml", "<interface><symboldef src=\"sym.xml\"/><graphic name=\"B\"><symbol "
+                 "name=\"t\"/></graphic></interface>");
+    Put("a.xml", "<interface><include src=\"b.xml\"/><graphic name=\"A\"><symbol "
+                 "name=\"t\"/></graphic></interface>");
+    CInterfaceDB db;
+    EXPECT_EQ(db.Load("a.xml"), 0);
+    // The included file's symbols are known to what follows the include.
+    ASSERT_TRUE(db.Find("A"));
+    EXPECT_EQ(static_cast<const SGraphicDef*>(db.Find("A"))->symbol, 1);
+    EXPECT_EQ(db.Load("missing.xml"), Brim::Movie::kLoadUnreadable);
+}
+
+} // namespace

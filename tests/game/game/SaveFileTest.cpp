@@ -1,0 +1,157 @@
+#include "game/game/SaveFile.h"
+#include "engine/base/File.h"
+#include "support/LogCapture.h"
+#include "support/SaveImage.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+using ArcBolt::Game::CSaveData;
+using ArcBolt::Game::CSaveFile;
+using TestSupport::SaveImage;
+using TestSupport::SSaveFields;
+
+namespace {
+
+std::int32_t Rank(int e) {
+    return 500 + e;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+class SaveFile : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.IsValid()); }
+    std::string Path() const { return m_dir.Path("arcbolt.sav"); }
+
+    CTempDir m_dir;
+};
+
+TEST_F(SaveFile, FirstStartWritesTheDefaultsAndReadsThemBack) {
+    TestSupport::CLogCapture log;
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
+    EXPECT_EQ(data.ToBytes().size(), 1229u);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_FALSE(Exists(Path() + ".bak"));
+}
+
+TEST_F(SaveFile, AGoodFileIsReadAndLeftAlone) {
+    SSaveFields f{.fullScreen = 0, .music = 20};
+    const std::string image = SaveImage(f, Rank);
+    m_dir.Write("arcbolt.sav", image);
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_EQ(data.musicLevel, 20);
+    EXPECT_EQ(data.ranking.GetEntry(0, 3).fields[0], 503);
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), image);
+    data.fullScreen = true;
+    EXPECT_EQ(file.Write(data), 0);
+    f.fullScreen = 1;
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(f, Rank)) << "the ranking is kept";
+}
+
+TEST_F(SaveFile, BadFilesAreKeptAsBackupAndTheDefaultsUsed) {
+    SSaveFields wrongWord{.reserved = 7};
+    const std::string full = SaveImage({}, Rank);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"1228 bytes", full.substr(0, 1228)},
+        {"reserved word 7", SaveImage(wrongWord, Rank)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_dir.Write("arcbolt.sav", c.bytes);
+        ::unlink((Path() + ".bak").c_str());
+        TestSupport::CLogCapture log;
+        CSaveFile file(Path());
+        CSaveData data;
+        file.Load(data);
+        EXPECT_EQ(data.ToBytes(), CSaveData().ToBytes()) << "defaults";
+        EXPECT_EQ(log.Messages().size(), 1u);
+        EXPECT_EQ(m_dir.Read("arcbolt.sav.bak"), c.bytes) << "the bad file is kept";
+        EXPECT_FALSE(Exists(Path()));
+        EXPECT_EQ(file.Write(data), 0);
+        EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
+        EXPECT_EQ(m_dir.Read("arcbolt.sav.bak"), c.bytes);
+    }
+}
+
+TEST_F(SaveFile, CorruptFieldsAreReadAndTheRankingKept) {
+    SSaveFields f{.fullScreen = 9, .bpp = 24, .attack = 99, .jump = 2, .music = 150, .se = -3};
+    const std::string image = SaveImage(f, Rank);
+    m_dir.Write("arcbolt.sav", image);
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), image) << "read, not replaced";
+    EXPECT_TRUE(data.fullScreen);
+    EXPECT_TRUE(data.Sanitize(10));
+    EXPECT_EQ(file.Write(data), 0);
+    SSaveFields fixed{.music = 100, .se = 0};
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(fixed, Rank));
+}
+
+// Something that is not a readable file at the path: moved aside whole, not written over.
+TEST_F(SaveFile, AnUnreadableFileIsMovedAsideNotOverwritten) {
+    ASSERT_EQ(::mkdir(Path().c_str(), 0755), 0);
+    m_dir.Write("arcbolt.sav/inside", "kept");
+    TestSupport::CLogCapture log;
+    CSaveFile file(Path());
+    CSaveData probe;
+    EXPECT_EQ(file.Read(probe), CSaveFile::READ_UNREADABLE);
+    CSaveData data;
+    file.Load(data);
+    EXPECT_EQ(data.ToBytes(), CSaveData().ToBytes());
+    EXPECT_EQ(m_dir.Read("arcbolt.sav.bak/inside"), "kept");
+    EXPECT_EQ(file.Write(data), 0);
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
+}
+
+TEST_F(SaveFile, ABadFileThatCannotBeMovedIsNeverWrittenOver) {
+    m_dir.Write("arcbolt.sav", "short");
+    m_dir.Write("arcbolt.sav.bak/busy", "x"); // a full folder: the rename fails
+    TestSupport::CLogCapture log;
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_FALSE(file.IsWritable());
+    EXPECT_EQ(data.ToBytes(), CSaveData().ToBytes());
+    EXPECT_EQ(file.Write(data), -1);
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), "short");
+    EXPECT_EQ(log.Messages().size(), 3u) << "bad, not moved, not written";
+}
+
+TEST(SaveFileReadOnly, AFolderThatTakesNoFilesRunsOnTheDefaults) {
+    // /proc takes no new files, whoever runs the test.
+    TestSupport::CLogCapture log;
+    CSaveFile file("/proc/arcbolt.sav");
+    CSaveData data;
+    data.musicLevel = 40;
+    file.Load(data);
+    EXPECT_EQ(data.musicLevel, 40) << "what it had";
+    EXPECT_NE(file.Write(data), 0);
+    EXPECT_EQ(log.Messages().size(), 2u) << "both failed writes are reported";
+    EXPECT_FALSE(Exists("/proc/arcbolt.sav"));
+}
+
+TEST(SaveFileName, IsMadeFullFromTheLaunchDirectory) {
+    CSaveFile file;
+    EXPECT_EQ(file.GetPath(), Tamberlo::CFile::MakeFullName("arcbolt.sav"));
+    EXPECT_EQ(file.GetBackupPath(), file.GetPath() + ".bak");
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// The program run headless with its keys from a script file: it quits on the scripted
+// Escape (the quit question answered OK), exits 0 and leaves its save file behind.
+#include "engine/base/AppStartup.h"
+#include "engine/base/Mutex.h"
+#include "support/SaveImage.h"
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+using namespace TestSupport;
+
+namespace {
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.IsValid());
+        // An own copy: the single-instance lock is named after the program's path.
+        m_program = m_dir.Path("arcbolt");
+        int code = -1;
+        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", m_program}, {}, &code);
+        ASSERT_EQ(code, 0);
+    }
+    void TearDown() override {
+        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(m_program))
+                   .c_str());
+    }
+    // Runs the program in its folder with the script; its exit code (-1 when it hung).
+    int Run(const std::string& script) {
+        m_dir.Write("keys.txt", script);
+        int code = -1;
+        RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                    "ARCBOLT_MESSAGEBOX_ANSWER=ok",
+                    "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("keys.txt")},
+                   &code, 120000);
+        return code;
+    }
+
+    CTempDir m_dir;
+    std::string m_program;
+};
+
+std::int32_t Rank(int e) {
+    return 42 * e;
+}
+
+TEST_F(HeadlessRun, FirstStartQuitsOnEscapeWithTheDefaultSave) {
+    // The logo scene fades for its first 180 frames, which hold the system keys back.
+    EXPECT_EQ(Run("200 ESC\n"), 0);
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
+}
+
+TEST_F(HeadlessRun, F4IsKeptInTheSaveAndTheRestLeftAsItWas) {
+    SSaveFields f{.fullScreen = 0, .bpp = 16, .pause = 10, .music = 0};
+    m_dir.Write("arcbolt.sav", SaveImage(f, Rank));
+    EXPECT_EQ(Run("190 F4\n210 ESC\n"), 0);
+    f.fullScreen = 1;
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(f, Rank));
+}
+
+} // namespace
