@@ -159,6 +159,16 @@ TEST_F(StageScene, PauseKeyWinsOverEndingFiberAndPauseEndsWhenWindowCloses) {
     EXPECT_EQ(m_scene->getState(), CStageScene::kFinishing);
 }
 
+TEST_F(StageScene, PauseMenuTitleItemReturnsToTitle) {
+    FadeEnds();
+    Frame("C");
+    ArcBolt::GUI::CMenuElement title;
+    title.setID(ArcBolt::GUI::CPauseWindow::kItemTitle);
+    m_scene->GetPauseWindow()->OnMenu(ArcBolt::GUI::MENU_OK, &title);
+    EXPECT_EQ(m_scene->getState(), CStageScene::kToTitle);
+    EXPECT_TRUE(m_inputHolder->guard);
+}
+
 TEST_F(StageScene, ReturnToTitleFreezesAndEndsAfterFade) {
     FadeEnds();
     m_scene->ReturnToTitle();
