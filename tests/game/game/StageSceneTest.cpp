@@ -212,6 +212,19 @@ TEST_F(StageScene, ClipsShowOnceAndHideByIdentity) {
     EXPECT_EQ(CFakeClip::live, live - 3);
 }
 
+TEST_F(StageScene, SymbolsOwnedByDrawListAreFreedWithTheStage) {
+    const int live = CFakeClip::live;
+    m_scene->getContext().SetStageHooks(m_scene.get());
+    m_scene->AddToDrawList(new CFakeClip(7), 5, true);
+    m_scene->AddToDrawList(new CFakeClip(8), 6, true);
+    m_scene->RemoveOwnedFromDrawList(6, false); // taken out, still the stage's
+    CFakeClip borrowed(9);
+    m_scene->AddToDrawList(&borrowed, 5, false);
+    EXPECT_EQ(CFakeClip::live, live + 3);
+    m_scene.reset();
+    EXPECT_EQ(CFakeClip::live, live + 1);
+}
+
 TEST(StageSceneAlone, WithoutScenarioRunsUntilReturnToTitle) {
     Brim::Task::CTaskContext context;
     CStageScene scene;
