@@ -1,17 +1,8 @@
 #include "game/gui/HpGage.h"
 
 #include "game/game/GameActor.h"
-#include "game/gui/WidgetChild.h"
 
 namespace ArcBolt::GUI {
-
-CHpGage::~CHpGage() { delete m_widget; }
-
-void CHpGage::Run(Brim::Task::CTaskContext& context) {
-    ITaskBase::Run(context);
-    if (m_widget)
-        m_widget->Run(context);
-}
 
 double CHpGage::Ratio(int hp, int damage) {
     if (hp <= 0)
@@ -32,24 +23,10 @@ void CHpGage::OnMove(Brim::Task::CTaskContext&) {
     }
 }
 
-void CHpGage::valid(bool flag) {
-    ITaskBase::valid(flag);
-    if (m_widget)
-        m_widget->valid(flag);
-}
-
-void CHpGage::visible(bool flag) {
-    ITaskBase::visible(flag);
-    if (m_widget)
-        m_widget->visible(flag);
-}
-
 void CHpGage::SetWidget(Brim::Task::ITaskBase* widget, int side) {
     m_side = static_cast<unsigned char>(side);
-    if (widget != m_widget)
-        delete m_widget;
-    m_widget = widget;
-    m_bar = FindWidgetChild(widget, "HP_A");
+    TakeWidget(widget);
+    m_bar = FindChild("HP_A");
     m_barEdge = 0;
     if (m_bar) {
         Brim::Movie::SMotionParam own;
@@ -63,7 +40,7 @@ void CHpGage::SetWidget(Brim::Task::ITaskBase* widget, int side) {
 void CHpGage::SetName(int n) {
     if (m_side != 1)
         return;
-    if (auto* plate = FindWidgetChild(m_widget, "HP_NAME"))
+    if (auto* plate = FindChild("HP_NAME"))
         plate->setState(n);
 }
 

@@ -2,7 +2,7 @@
 // shrinks its bar toward the right end, the right gauge toward the left end.
 #pragma once
 
-#include "framework/tasks/TaskBase.h"
+#include "game/gui/WidgetTask.h"
 
 namespace ArcBolt::Game {
 class CGameActor;
@@ -10,18 +10,12 @@ class CGameActor;
 
 namespace ArcBolt::GUI {
 
-class CHpGage : public Brim::Task::ITaskBase {
+class CHpGage : public CWidgetTask {
 public:
     CHpGage() = default;
-    // Deletes the widget.
-    ~CHpGage() override;
 
-    // The own step (update pass, while valid), then the widget's run.
-    void Run(Brim::Task::CTaskContext& context) override;
+    // The bar follows the actor's HP (update pass, while valid).
     void OnMove(Brim::Task::CTaskContext& context) override;
-    // The gauge's flag and the widget's.
-    void valid(bool flag) override;
-    void visible(bool flag) override;
 
     // Takes the widget (deleting the one before); side 0 left, 1 right. A widget without a
     // bar leaves the gauge with nothing to scale.
@@ -33,7 +27,6 @@ public:
     void SetName(int n);
 
     int GetSide() const { return m_side; }
-    Brim::Task::ITaskBase* GetWidget() const { return m_widget; }
     Brim::Task::ITaskBase* GetBar() const { return m_bar; }
 
     // Share of HP left: (HP - damage) / HP within [0, 1]; 0 when HP is 0 or less.
@@ -44,7 +37,6 @@ private:
     Game::CGameActor* m_actor = nullptr;
     Brim::Task::ITaskBase* m_bar = nullptr;
     int m_barEdge = 0;
-    Brim::Task::ITaskBase* m_widget = nullptr;
 };
 
 } // namespace ArcBolt::GUI

@@ -1,36 +1,13 @@
 #include "game/gui/TextWindow.h"
 
 #include "framework/widgets/Text.h"
-#include "game/gui/WidgetChild.h"
 
 namespace ArcBolt::GUI {
 
-CTextWindow::~CTextWindow() { delete m_widget; }
-
-void CTextWindow::Run(Brim::Task::CTaskContext& context) {
-    ITaskBase::Run(context);
-    if (m_widget)
-        m_widget->Run(context);
-}
-
-void CTextWindow::valid(bool flag) {
-    ITaskBase::valid(flag);
-    if (m_widget)
-        m_widget->valid(flag);
-}
-
-void CTextWindow::visible(bool flag) {
-    ITaskBase::visible(flag);
-    if (m_widget)
-        m_widget->visible(flag);
-}
-
 void CTextWindow::SetWidget(Brim::Task::ITaskBase* widget) {
-    if (widget != m_widget)
-        delete m_widget;
-    m_widget = widget;
-    m_name = FindWidgetChild(widget, "NAME");
-    m_text = dynamic_cast<CText*>(FindWidgetChild(widget, "TEXT"));
+    TakeWidget(widget);
+    m_name = FindChild("NAME");
+    m_text = dynamic_cast<CText*>(FindChild("TEXT"));
     if (m_text)
         m_text->getGdiText()->SetLinePitch(24);
 }

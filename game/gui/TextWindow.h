@@ -2,7 +2,7 @@
 // that can shake. State 0 at rest, 1 while shaking.
 #pragma once
 
-#include "framework/tasks/TaskBase.h"
+#include "game/gui/WidgetTask.h"
 
 #include <string>
 
@@ -10,18 +10,11 @@ namespace ArcBolt::GUI {
 
 class CText;
 
-class CTextWindow : public Brim::Task::ITaskBase {
+class CTextWindow : public CWidgetTask {
 public:
     CTextWindow() = default;
-    // Deletes the widget.
-    ~CTextWindow() override;
-
-    // The own step (update pass, while valid), then the widget's run.
-    void Run(Brim::Task::CTaskContext& context) override;
     // The shake.
     void OnMove(Brim::Task::CTaskContext& context) override;
-    void valid(bool flag) override;
-    void visible(bool flag) override;
 
     // Takes the widget (deleting the one before), finds "NAME" and "TEXT", line pitch 24.
     void SetWidget(Brim::Task::ITaskBase* widget);
@@ -37,14 +30,12 @@ public:
     void setShake(int period, int count);
     bool IsShake() const { return getState() == 1; }
 
-    Brim::Task::ITaskBase* GetWidget() const { return m_widget; }
     Brim::Task::ITaskBase* GetName() const { return m_name; }
     CText* GetText() const { return m_text; }
 
 private:
     Brim::Task::ITaskBase* m_name = nullptr;
     CText* m_text = nullptr;
-    Brim::Task::ITaskBase* m_widget = nullptr;
     int m_shakePhase = 0;
     int m_shakePeriod = 1;
     int m_shakeCounter = 0;
