@@ -11,29 +11,33 @@ CSceneBase::~CSceneBase() {
     m_interfaceDB.reset();
 }
 
-void CContextScene::Run(CTaskContext& context) {
-    m_context.passFlag = context.passFlag;
-    if (context.passFlag) {
-        OnMove(context);
-        moveTasks(m_context);
+void CSceneBase::RunWithOwnContext(CTaskContext& outer, CTaskContext& own) {
+    own.passFlag = outer.passFlag;
+    if (outer.passFlag) {
+        OnMove(outer);
+        moveTasks(own);
     } else {
-        drawTasks(m_context);
+        drawTasks(own);
     }
 }
+
+void CSceneBase::ShareContext(CTaskContext& outer, CTaskContext& own) {
+    own.gameFrame = outer.gameFrame;
+    own.drawTarget = outer.drawTarget;
+    own.musicPlayer = outer.musicPlayer;
+    own.input = outer.input;
+    own.musicControl = outer.musicControl;
+    own.soundEffects = outer.soundEffects;
+    own.container = this;
+    own.ownerScene = Tamberlo::DTL::CRefPtr<ITaskList>(this, false);
+}
+
+void CContextScene::Run(CTaskContext& context) { RunWithOwnContext(context, m_context); }
 
 void CContextScene::moveTasks(CTaskContext& context) {
     RunChildrenForMove(context);
 }
 
-void CContextScene::attachContext(CTaskContext& context) {
-    m_context.gameFrame = context.gameFrame;
-    m_context.drawTarget = context.drawTarget;
-    m_context.musicPlayer = context.musicPlayer;
-    m_context.input = context.input;
-    m_context.musicControl = context.musicControl;
-    m_context.soundEffects = context.soundEffects;
-    m_context.container = this;
-    m_context.ownerScene = Tamberlo::DTL::CRefPtr<ITaskList>(this, false);
-}
+void CContextScene::attachContext(CTaskContext& context) { ShareContext(context, m_context); }
 
 } // namespace Brim::Task

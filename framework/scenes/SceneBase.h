@@ -34,6 +34,15 @@ public:
     // The scene's interface definitions and the symbols they use.
     ArcBolt::GUI::CInterfaceDB& getInterfaceDB() { return *m_interfaceDB; }
 
+protected:
+    // A scene with a context of its own: takes the outer pass flag; update pass: OnMove with
+    // the outer context, then the children with the own one; draw pass: the children with
+    // the own one.
+    void RunWithOwnContext(CTaskContext& outer, CTaskContext& own);
+    // The own context shares the outer one's game frame, draw target, music player, input and
+    // sound controls; its container and owner scene become this scene.
+    void ShareContext(CTaskContext& outer, CTaskContext& own);
+
 private:
     std::vector<CTaskHandle> m_handles;
     std::unique_ptr<ArcBolt::GUI::CInterfaceDB> m_interfaceDB;

@@ -2,6 +2,7 @@
 
 #include "framework/scenes/SceneManager.h"
 #include "game/game/LogoScene.h"
+#include "game/game/StageScene.h"
 
 namespace ArcBolt::Game {
 
@@ -10,8 +11,10 @@ Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CSceneFactory::CreateScene(int id)
     switch (id) {
     case Brim::Task::SCENE_ID_LOGO:
         return CRefPtr<Brim::Task::ITaskList>(new CLogoScene);
+    case Brim::Task::SCENE_ID_STAGE:
+        return CRefPtr<Brim::Task::ITaskList>(new CStageScene);
     default:
-        // The title, stage and ending scenes (ids 2, 4 and 5) are not built yet.
+        // The title and ending scenes (ids 2 and 5) are not built yet.
         return {};
     }
 }
