@@ -1,4 +1,5 @@
 #include "game/game/GameFrame.h"
+#include "engine/base/File.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/graphics/FastPlane.h"
 #include "framework/fade/ScreenFade.h"
@@ -7,7 +8,11 @@
 #include "framework/scenes/SceneManager.h"
 #include "framework/tasks/TaskContext.h"
 #include "game/game/GameApp.h"
+#include "game/game/Settings.h"
+#include "game/game/SoundControl.h"
+#include "framework/movie/SoundControl.h"
 #include "platform/Window.h"
+#include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +40,10 @@ struct SShot {
 struct SProbe {
     std::atomic<bool> fadeEnded{false}, done{false};
     std::atomic<int> inits{0};
+    // Seen at the first scene's start: the sound wiring and the loaded name lists.
+    bool musicWired = false, effectsWired = false;
+    int bgmTrack = -2, bgmListTrack = -2, seNumber = -2;
+    int musicVolume = 0, savedMusicVolume = 1, seVolume = 0, savedSeVolume = 1;
     std::vector<SShot> shots; // written by the app thread until done
 };
 
@@ -45,6 +54,17 @@ public:
     explicit CSquareScene(SProbe* probe) : m_probe(probe) {}
     void OnInit(CTaskContext& context) override {
         attachContext(context);
+        m_probe->musicWired = context.musicControl && context.musicPlayer &&
+                              context.musicPlayer == context.gameFrame->GetBgmPlayer();
+        m_probe->effectsWired = context.soundEffects != nullptr;
+        m_probe->bgmTrack = Brim::Movie::GetBgmNameMap().Find("BOSS");
+        m_probe->bgmListTrack = context.gameFrame->GetBgmList().GetNameMap().Find("STAGE");
+        m_probe->seNumber = Brim::Movie::GetSeNameMap().Find("JUMP");
+        m_probe->musicVolume = ArcBolt::Game::GetMusicVolume();
+        m_probe->seVolume = ArcBolt::Game::GetSeVolume();
+        const ArcBolt::Game::CSaveData& saved = context.gameFrame->GetSaveData();
+        m_probe->savedMusicVolume = ArcBolt::Game::LevelToVolume(saved.musicLevel);
+        m_probe->savedSeVolume = ArcBolt::Game::LevelToVolume(saved.seLevel);
         ++m_probe->inits;
         m_square.CreateSurface(100, 100, false);
         m_square.SetFillColor(0xFFFFFF);
@@ -118,14 +138,38 @@ private:
 
 TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // A launch folder with a config index naming the music and effect lists.
+    CTempDir dir;
+    dir.Write("data1/config.xml",
+              "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<config>\n"
+              "  <confinfo id=\"BGM_ID\" src=\"data1/sound/bgm_id.txt\"/>\n"
+              "  <confinfo id=\"BGM\" src=\"data1/sound/bgm.txt\"/>\n"
+              "  <confinfo id=\"SE_ID\" src=\"data1/sound/se_id.txt\"/>\n"
+              "  <confinfo id=\"SE\" src=\"data1/sound/se.txt\"/>\n</config>\n");
+    dir.Write("data1/sound/bgm_id.txt", "TITLE\r\nSTAGE\r\nBOSS\r\n");
+    dir.Write("data1/sound/bgm.txt", "title.ogg\r\nstage.ogg\r\nboss.ogg\r\n");
+    dir.Write("data1/sound/se_id.txt", "OK\r\nSHOT\r\nJUMP\r\n");
+    dir.Write("data1/sound/se.txt", "ok.wav\r\nshot.wav\r\njump.wav\r\n");
+    const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
+    Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
     SProbe probe;
     auto* app = new CProbeApp(&probe);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     ASSERT_TRUE(WaitUntil([&] { return probe.done.load(); }));
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+    Tamberlo::CFile::SetLaunchDir(previousLaunchDir);
 
     EXPECT_EQ(probe.inits, 1);
+    EXPECT_TRUE(probe.musicWired);
+    EXPECT_TRUE(probe.effectsWired);
+    // The lists the config index names.
+    EXPECT_EQ(probe.bgmTrack, 2);
+    EXPECT_EQ(probe.bgmListTrack, 1);
+    EXPECT_EQ(probe.seNumber, 2);
+    // The saved levels reached the player's master volume and the effect volume.
+    EXPECT_EQ(probe.musicVolume, probe.savedMusicVolume);
+    EXPECT_EQ(probe.seVolume, probe.savedSeVolume);
     ASSERT_FALSE(probe.shots.empty());
     // The scene's first update started the fade, which took its first step in that frame.
     EXPECT_EQ(probe.shots[0].alpha, 192);
