@@ -23,10 +23,24 @@
 #include "platform/Time.h"
 
 #include <memory>
+#include <utility>
 
 namespace ArcBolt::Game {
 
 using Tamberlo::DTL::CRefPtr;
+
+namespace {
+
+ScriptEnvironmentMaker& Maker() {
+    static ScriptEnvironmentMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void CGameFrame::SetScriptEnvironmentMaker(ScriptEnvironmentMaker maker) {
+    Maker() = std::move(maker);
+}
 
 CGameFrame::CGameFrame() = default;
 CGameFrame::~CGameFrame() = default;
@@ -127,7 +141,7 @@ void CGameFrame::DestroyGameObjects() {
     m_context.reset();
     m_timer.reset();
     m_backPlane.Release();
-    EndScriptEnvironment();
+    m_script.reset();
 }
 
 int CGameFrame::Main() {
@@ -145,7 +159,7 @@ int CGameFrame::Main() {
     m_timer = std::make_unique<Tamberlo::CFrameTimer>();
     m_timer->SetFPS(kFramesPerSecond);
     SetMainApp(true);
-    CreateScriptEnvironment();
+    if (Maker()) m_script = Maker()();
     Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
     CreateGameObjects();
 
@@ -157,7 +171,7 @@ int CGameFrame::Main() {
         if (m_bgmPlayer) m_bgmPlayer->OnFrame();
         m_soundEffects.OnFrame();
         m_timer->WaitFrame();
-        CollectScriptGarbage();
+        if (m_script) m_script->Step();
     }
 
     DestroyGameObjects();

@@ -10,6 +10,7 @@
 #include "game/game/BgmList.h"
 #include "game/game/SaveData.h"
 #include "game/game/SaveFile.h"
+#include "game/game/ScriptEnvironment.h"
 
 #include <memory>
 
@@ -72,7 +73,11 @@ public:
     CSaveData& GetSaveData() { return m_saveData; }
     CSaveFile& GetSaveFile() { return m_saveFile; }
 
+    // The maker of the script environment each frame's Main creates at start-up (the program
+    // sets it); without one the game runs with no script environment.
+    static void SetScriptEnvironmentMaker(ScriptEnvironmentMaker maker);
     // Null outside Main.
+    IScriptEnvironment* GetScriptEnvironment() { return m_script.get(); }
     CGameInput* GetInput() { return m_input.get(); }
     Tamberlo::CFastDraw* GetScreen() { return m_screen.GetPointer(); }
     Brim::Movie::CScreenFade* GetScreenFade() { return m_fade.get(); }
@@ -117,12 +122,10 @@ private:
     void LoadSoundLists();
 
     // Steps whose subsystems are not part of the program yet; each does nothing for now.
-    void CreateScriptEnvironment() {} // the script host with its constants and functions
-    void InitScenario() {}            // the scenario script and its "OnScenarioInit"
-    void CollectScriptGarbage() {}    // the script host's light collection step
+    void InitScenario() {} // the scenario script and its "OnScenarioInit"
     void EndScenario() {}
-    void EndScriptEnvironment() {}
 
+    std::unique_ptr<IScriptEnvironment> m_script;
     CSaveData m_saveData;
     CSaveFile m_saveFile;
     Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;

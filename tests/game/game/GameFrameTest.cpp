@@ -40,6 +40,9 @@ struct SShot {
 struct SProbe {
     std::atomic<bool> fadeEnded{false}, done{false};
     std::atomic<int> inits{0};
+    // The script environment: made, stepped once a frame, destroyed; present at the scene start.
+    std::atomic<int> scriptsMade{0}, scriptSteps{0}, scriptsEnded{0};
+    bool scriptAtSceneStart = false;
     // Seen at the first scene's start: the sound wiring and the loaded name lists.
     bool musicWired = false, effectsWired = false;
     int bgmTrack = -2, bgmListTrack = -2, seNumber = -2;
@@ -54,6 +57,7 @@ public:
     explicit CSquareScene(SProbe* probe) : m_probe(probe) {}
     void OnInit(CTaskContext& context) override {
         attachContext(context);
+        m_probe->scriptAtSceneStart = context.gameFrame->GetScriptEnvironment() != nullptr;
         m_probe->musicWired = context.musicControl && context.musicPlayer &&
                               context.musicPlayer == context.gameFrame->GetBgmPlayer();
         m_probe->effectsWired = context.soundEffects != nullptr;
@@ -94,6 +98,16 @@ public:
         if (id != Brim::Task::SCENE_ID_LOGO) return {};
         return CRefPtr<Brim::Task::ITaskList>(new CSquareScene(m_probe));
     }
+
+private:
+    SProbe* m_probe;
+};
+
+class CProbeScript : public ArcBolt::Game::IScriptEnvironment {
+public:
+    explicit CProbeScript(SProbe* probe) : m_probe(probe) { ++m_probe->scriptsMade; }
+    ~CProbeScript() override { ++m_probe->scriptsEnded; }
+    void Step() override { ++m_probe->scriptSteps; }
 
 private:
     SProbe* m_probe;
@@ -153,14 +167,22 @@ TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
     const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
     Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
     SProbe probe;
+    CGameFrame::SetScriptEnvironmentMaker(
+        [&probe] { return std::make_unique<CProbeScript>(&probe); });
     auto* app = new CProbeApp(&probe);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     ASSERT_TRUE(WaitUntil([&] { return probe.done.load(); }));
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
     Tamberlo::CFile::SetLaunchDir(previousLaunchDir);
+    CGameFrame::SetScriptEnvironmentMaker({});
 
     EXPECT_EQ(probe.inits, 1);
+    EXPECT_TRUE(probe.scriptAtSceneStart);
+    EXPECT_EQ(probe.scriptsMade, 1);
+    EXPECT_EQ(probe.scriptsEnded, 1);
+    // One step after every frame's wait: at least one per presented frame seen.
+    EXPECT_GE(probe.scriptSteps, int(probe.shots.size()));
     EXPECT_TRUE(probe.musicWired);
     EXPECT_TRUE(probe.effectsWired);
     // The lists the config index names.
