@@ -166,16 +166,22 @@ TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
     dir.Write("data1/sound/se.txt", "ok.wav\r\nshot.wav\r\njump.wav\r\n");
     const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
     Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
+    struct SLaunchDirReset {
+        std::string previous;
+        ~SLaunchDirReset() { Tamberlo::CFile::SetLaunchDir(previous); }
+    } launchDirReset{previousLaunchDir};
     SProbe probe;
     CGameFrame::SetScriptEnvironmentMaker(
         [&probe] { return std::make_unique<CProbeScript>(&probe); });
+    // The maker refers to this probe: dropped however the test ends.
+    struct SMakerReset {
+        ~SMakerReset() { CGameFrame::SetScriptEnvironmentMaker({}); }
+    } makerReset;
     auto* app = new CProbeApp(&probe);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     ASSERT_TRUE(WaitUntil([&] { return probe.done.load(); }));
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
-    Tamberlo::CFile::SetLaunchDir(previousLaunchDir);
-    CGameFrame::SetScriptEnvironmentMaker({});
 
     EXPECT_EQ(probe.inits, 1);
     EXPECT_TRUE(probe.scriptAtSceneStart);
