@@ -6,8 +6,10 @@
 #include "engine/base/ObjectCreater.h"
 #include "engine/base/ThreadManager.h"
 #include "game/game/GameApp.h"
+#include "game/game/GameFrame.h"
 #include "game/game/GameLogSink.h"
 #include "platform/ScriptedKeyboard.h"
+#include "script/ScriptEnvironment.h"
 #include "platform/SdlSupport.h"
 
 #include <string>
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     Tamberlo::CAppStartup startup;
     startup.Init(nullptr, nullptr, commandLine.c_str(), 1);
     Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
+    ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(&ArcBolt::Script::CScriptEnvironment::Make);
     if (mutex.IsFirstInstance(""))
         Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp);
     startup.End();

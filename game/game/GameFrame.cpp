@@ -13,16 +13,34 @@
 #include "framework/fade/ScreenFade.h"
 #include "framework/scenes/SceneManager.h"
 #include "framework/tasks/TaskContext.h"
+#include "game/game/BgmPlayer.h"
 #include "game/game/GameInput.h"
+#include "game/game/MusicControl.h"
 #include "game/game/SceneFactory.h"
 #include "game/game/Settings.h"
+#include "game/game/SoundControl.h"
+#include "game/game/SoundEffectControl.h"
 #include "platform/Time.h"
 
 #include <memory>
+#include <utility>
 
 namespace ArcBolt::Game {
 
 using Tamberlo::DTL::CRefPtr;
+
+namespace {
+
+ScriptEnvironmentMaker& Maker() {
+    static ScriptEnvironmentMaker maker;
+    return maker;
+}
+
+} // namespace
+
+void CGameFrame::SetScriptEnvironmentMaker(ScriptEnvironmentMaker maker) {
+    Maker() = std::move(maker);
+}
 
 CGameFrame::CGameFrame() = default;
 CGameFrame::~CGameFrame() = default;
@@ -52,6 +70,28 @@ void CGameFrame::WriteSaveFile() {
     m_saveFile.Write(m_saveData);
 }
 
+void CGameFrame::SetMusicVolume(int volume) {
+    m_musicVolume = volume;
+    if (m_bgmPlayer)
+        m_bgmPlayer->SetVolume(volume);
+    else
+        ArcBolt::Game::SetMusicVolume(volume);
+}
+
+void CGameFrame::SetSoundEffectVolume(int volume) {
+    m_soundEffectVolume = volume;
+    SetSeVolume(volume);
+}
+
+void CGameFrame::LoadSoundLists() {
+    using Brim::Movie::GetConfigSrc;
+    m_bgmList.LoadListFile(GetConfigSrc("BGM"), false);
+    const std::string bgmNames = GetConfigSrc("BGM_ID");
+    LoadNameList(bgmNames, m_bgmList.GetNameMap());
+    LoadNameList(bgmNames, GetBgmNameMap());
+    LoadSeList(m_soundEffects, GetConfigSrc("SE"), GetConfigSrc("SE_ID"));
+}
+
 void CGameFrame::CreateGameObjects() {
     m_backPlane = CRefPtr<Tamberlo::IPlane>(m_screen->GetSecondary(), false);
     m_context = std::make_unique<Brim::Task::CTaskContext>();
@@ -59,11 +99,18 @@ void CGameFrame::CreateGameObjects() {
     m_context->drawTarget = &m_backPlane;
     m_input = std::make_unique<CGameInput>();
     m_context->input = m_input.get();
+    m_bgmList.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(&m_soundFactory, false));
+    m_bgmPlayer = std::make_unique<CBgmPlayer>(&m_bgmList);
+    m_context->musicPlayer = m_bgmPlayer.get();
+    m_musicControl = std::make_unique<CMusicControl>(*m_bgmPlayer);
+    m_context->musicControl = m_musicControl.get();
     m_soundEffects.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(&m_soundFactory, false));
     m_soundEffects.SetStartDelay(kSoundEffectDelay);
     m_soundEffects.SetSuspended(false);
-    m_musicVolume = kInitialMusicVolume;
-    m_soundEffectVolume = kInitialSoundEffectVolume;
+    m_soundEffectControl = std::make_unique<CSoundEffectControl>(m_soundEffects);
+    m_context->soundEffects = m_soundEffectControl.get();
+    SetMusicVolume(kInitialMusicVolume);
+    SetSoundEffectVolume(kInitialSoundEffectVolume);
     m_fade = std::make_unique<Brim::Movie::CScreenFade>();
     ApplySettings(*m_context, m_saveData);
     m_sceneManager = std::make_unique<Brim::Task::CSceneManager>(CreateSceneFactory());
@@ -81,12 +128,20 @@ void CGameFrame::DestroyGameObjects() {
     EndScenario();
     if (m_context) m_context->input = nullptr;
     m_input.reset();
+    if (m_context) {
+        m_context->musicPlayer = nullptr;
+        m_context->musicControl = nullptr;
+        m_context->soundEffects = nullptr;
+    }
+    m_musicControl.reset();
+    m_soundEffectControl.reset();
+    m_bgmPlayer.reset();
     m_fade.reset();
     m_sceneManager.reset();
     m_context.reset();
     m_timer.reset();
     m_backPlane.Release();
-    EndScriptEnvironment();
+    m_script.reset();
 }
 
 int CGameFrame::Main() {
@@ -104,7 +159,7 @@ int CGameFrame::Main() {
     m_timer = std::make_unique<Tamberlo::CFrameTimer>();
     m_timer->SetFPS(kFramesPerSecond);
     SetMainApp(true);
-    CreateScriptEnvironment();
+    if (Maker()) m_script = Maker()();
     Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
     CreateGameObjects();
 
@@ -113,10 +168,10 @@ int CGameFrame::Main() {
     while (Pump()) {
         if (!app || app->IsActive()) UpdatePass();
         DrawPass();
-        StepMusic();
+        if (m_bgmPlayer) m_bgmPlayer->OnFrame();
         m_soundEffects.OnFrame();
         m_timer->WaitFrame();
-        CollectScriptGarbage();
+        if (m_script) m_script->Step();
     }
 
     DestroyGameObjects();

@@ -7,8 +7,10 @@
 #include "engine/graphics/FastDraw.h"
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundFactory.h"
+#include "game/game/BgmList.h"
 #include "game/game/SaveData.h"
 #include "game/game/SaveFile.h"
+#include "game/game/ScriptEnvironment.h"
 
 #include <memory>
 
@@ -27,7 +29,10 @@ class CScreenFade;
 
 namespace ArcBolt::Game {
 
+class CBgmPlayer;
 class CGameInput;
+class CMusicControl;
+class CSoundEffectControl;
 
 class CGameFrame : public Tamberlo::CAppRoutine {
 public:
@@ -68,7 +73,11 @@ public:
     CSaveData& GetSaveData() { return m_saveData; }
     CSaveFile& GetSaveFile() { return m_saveFile; }
 
+    // The maker of the script environment each frame's Main creates at start-up (the program
+    // sets it); without one the game runs with no script environment.
+    static void SetScriptEnvironmentMaker(ScriptEnvironmentMaker maker);
     // Null outside Main.
+    IScriptEnvironment* GetScriptEnvironment() { return m_script.get(); }
     CGameInput* GetInput() { return m_input.get(); }
     Tamberlo::CFastDraw* GetScreen() { return m_screen.GetPointer(); }
     Brim::Movie::CScreenFade* GetScreenFade() { return m_fade.get(); }
@@ -81,11 +90,17 @@ public:
     // The factory of the game's sounds; "ogg" files stream through the plug-in's class.
     Tamberlo::CSoundFactory& GetSoundFactory() { return m_soundFactory; }
 
-    // The master volumes, in hundredths of a decibel. The music player takes the music
-    // volume once it exists.
-    void SetMusicVolume(int volume) { m_musicVolume = volume; }
+    // The music tracks, their names read from the config's "BGM" and "BGM_ID" lists.
+    CBgmList& GetBgmList() { return m_bgmList; }
+    // Null outside Main; stepped once a frame after the present.
+    CBgmPlayer* GetBgmPlayer() { return m_bgmPlayer.get(); }
+
+    // The master volumes, in hundredths of a decibel: the music volume goes to the music
+    // player (or the master music volume while there is none), the effect volume to the
+    // effects played from now on.
+    void SetMusicVolume(int volume);
     int GetMusicVolume() const { return m_musicVolume; }
-    void SetSoundEffectVolume(int volume) { m_soundEffectVolume = volume; }
+    void SetSoundEffectVolume(int volume);
     int GetSoundEffectVolume() const { return m_soundEffectVolume; }
 
 protected:
@@ -103,27 +118,29 @@ private:
     void RegisterStreamClasses();
     void CreateGameObjects();
     void DestroyGameObjects();
+    // The music and effect lists and their names, from the config index.
+    void LoadSoundLists();
 
     // Steps whose subsystems are not part of the program yet; each does nothing for now.
-    void CreateScriptEnvironment() {} // the script host with its constants and functions
-    void LoadSoundLists() {}          // the music and effect lists of the config index
-    void InitScenario() {}            // the scenario script and its "OnScenarioInit"
-    void StepMusic() {}               // the music player's fades, once a frame
-    void CollectScriptGarbage() {}    // the script host's light collection step
+    void InitScenario() {} // the scenario script and its "OnScenarioInit"
     void EndScenario() {}
-    void EndScriptEnvironment() {}
 
+    std::unique_ptr<IScriptEnvironment> m_script;
     CSaveData m_saveData;
     CSaveFile m_saveFile;
     Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;
     std::unique_ptr<Tamberlo::CFrameTimer> m_timer;
     // Outlives every sound it made: declared before their holders.
     Tamberlo::CSoundFactory m_soundFactory;
+    CBgmList m_bgmList;
     Tamberlo::CSoundCache m_soundEffects;
     // A holder of the screen's back plane that does not own it: the draw target.
     Tamberlo::DTL::CRefPtr<Tamberlo::IPlane> m_backPlane;
     std::unique_ptr<Brim::Task::CTaskContext> m_context;
     std::unique_ptr<CGameInput> m_input;
+    std::unique_ptr<CBgmPlayer> m_bgmPlayer;
+    std::unique_ptr<CMusicControl> m_musicControl;
+    std::unique_ptr<CSoundEffectControl> m_soundEffectControl;
     std::unique_ptr<Brim::Movie::CScreenFade> m_fade;
     std::unique_ptr<Brim::Task::CSceneManager> m_sceneManager;
     int m_musicVolume = kInitialMusicVolume;

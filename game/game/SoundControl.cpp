@@ -2,6 +2,7 @@
 
 #include "engine/base/File.h"
 #include "engine/sound/SoundCache.h"
+#include "framework/movie/SoundControl.h"
 #include "framework/tasks/TaskContext.h"
 #include "game/game/BgmPlayer.h"
 
@@ -34,12 +35,10 @@ void SetSeVolume(int volume) {
 }
 
 Brim::Movie::CNameMap& GetBgmNameMap() {
-    static Brim::Movie::CNameMap map;
-    return map;
+    return Brim::Movie::GetBgmNameMap();
 }
 Brim::Movie::CNameMap& GetSeNameMap() {
-    static Brim::Movie::CNameMap map;
-    return map;
+    return Brim::Movie::GetSeNameMap();
 }
 
 bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map) {

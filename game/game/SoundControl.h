@@ -31,7 +31,8 @@ void SetMusicVolume(int volume);
 int GetSeVolume();
 void SetSeVolume(int volume);
 
-// The process-wide name maps the symbol files resolve music and effect names with.
+// The process-wide name maps the symbol files resolve music and effect names with (the
+// keyframe sound layer's own maps).
 Brim::Movie::CNameMap& GetBgmNameMap();
 Brim::Movie::CNameMap& GetSeNameMap();
 

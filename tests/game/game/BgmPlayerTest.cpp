@@ -6,7 +6,9 @@
 #include "engine/sound/SoundCache.h"
 #include "framework/tasks/TaskContext.h"
 #include "game/game/BgmList.h"
+#include "game/game/MusicControl.h"
 #include "game/game/SoundControl.h"
+#include "game/game/SoundEffectControl.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -367,4 +369,56 @@ TEST_F(SoundEffects, KeyframeCommandsPopTheirOperands) {
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_PLAY);
     RunBgmCommand(context, STOP);
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_STOP);
+}
+
+TEST_F(BgmPlayer, MusicControlDrivesThePlayer) {
+    CMusicControl control(m_player);
+    Brim::Movie::IMusicControl& music = control;
+    music.Open(1);
+    EXPECT_EQ(m_player.GetTrack(), 1);
+    ASSERT_EQ(Sound(), Track(1));
+    struct Step {
+        void (*act)(Brim::Movie::IMusicControl&);
+        int state;
+        bool playing;
+    };
+    const Step steps[] = {
+        {[](Brim::Movie::IMusicControl& m) { m.Play(); }, CBgmPlayer::STATE_PLAY, true},
+        {[](Brim::Movie::IMusicControl& m) { m.Pause(); }, CBgmPlayer::STATE_PAUSE, false},
+        {[](Brim::Movie::IMusicControl& m) { m.Replay(); }, CBgmPlayer::STATE_PLAY, true},
+        {[](Brim::Movie::IMusicControl& m) { m.FadeOut(4); }, CBgmPlayer::STATE_FADE_OUT, true},
+        {[](Brim::Movie::IMusicControl& m) { m.Stop(); }, CBgmPlayer::STATE_STOP, false},
+        {[](Brim::Movie::IMusicControl& m) { m.FadeIn(4); }, CBgmPlayer::STATE_FADE_IN, true},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i].act(music);
+        EXPECT_EQ(m_player.GetState(), steps[i].state) << "step " << i;
+        EXPECT_EQ(Sound()->playing, steps[i].playing) << "step " << i;
+    }
+}
+
+TEST_F(SoundEffects, EffectControlActsByNumberAtTheEffectVolume) {
+    CSoundEffectControl control(m_cache);
+    Brim::Movie::ISoundEffectControl& effects = control;
+    ASSERT_TRUE(effects.ApplySeVolume(1));
+    CRecordingSound* s = Effect(1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->volumes.back(), -800);
+    effects.PlayLoop(1);
+    Frames(1);
+    EXPECT_TRUE(effects.IsPlay(1));
+    EXPECT_TRUE(s->IsLoopPlay());
+    effects.Stop(1);
+    EXPECT_FALSE(effects.IsPlay(1));
+    Frames(10); // past the replay delay
+    effects.Play(1);
+    Frames(1);
+    EXPECT_TRUE(effects.IsPlay(1));
+    EXPECT_FALSE(effects.IsPlay(7));
+}
+
+TEST_F(SoundEffects, KeyframeNamesAreTheGamesNames) {
+    // The symbol reader looks effect names up where the effect list put them.
+    EXPECT_EQ(Brim::Movie::GetSeNameMap().Find("SHOT"), 1);
+    EXPECT_EQ(&GetBgmNameMap(), &Brim::Movie::GetBgmNameMap());
 }

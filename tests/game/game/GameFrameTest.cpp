@@ -1,4 +1,5 @@
 #include "game/game/GameFrame.h"
+#include "engine/base/File.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/graphics/FastPlane.h"
 #include "framework/fade/ScreenFade.h"
@@ -7,7 +8,11 @@
 #include "framework/scenes/SceneManager.h"
 #include "framework/tasks/TaskContext.h"
 #include "game/game/GameApp.h"
+#include "game/game/Settings.h"
+#include "game/game/SoundControl.h"
+#include "framework/movie/SoundControl.h"
 #include "platform/Window.h"
+#include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +40,13 @@ struct SShot {
 struct SProbe {
     std::atomic<bool> fadeEnded{false}, done{false};
     std::atomic<int> inits{0};
+    // The script environment: made, stepped once a frame, destroyed; present at the scene start.
+    std::atomic<int> scriptsMade{0}, scriptSteps{0}, scriptsEnded{0};
+    bool scriptAtSceneStart = false;
+    // Seen at the first scene's start: the sound wiring and the loaded name lists.
+    bool musicWired = false, effectsWired = false;
+    int bgmTrack = -2, bgmListTrack = -2, seNumber = -2;
+    int musicVolume = 0, savedMusicVolume = 1, seVolume = 0, savedSeVolume = 1;
     std::vector<SShot> shots; // written by the app thread until done
 };
 
@@ -45,6 +57,18 @@ public:
     explicit CSquareScene(SProbe* probe) : m_probe(probe) {}
     void OnInit(CTaskContext& context) override {
         attachContext(context);
+        m_probe->scriptAtSceneStart = context.gameFrame->GetScriptEnvironment() != nullptr;
+        m_probe->musicWired = context.musicControl && context.musicPlayer &&
+                              context.musicPlayer == context.gameFrame->GetBgmPlayer();
+        m_probe->effectsWired = context.soundEffects != nullptr;
+        m_probe->bgmTrack = Brim::Movie::GetBgmNameMap().Find("BOSS");
+        m_probe->bgmListTrack = context.gameFrame->GetBgmList().GetNameMap().Find("STAGE");
+        m_probe->seNumber = Brim::Movie::GetSeNameMap().Find("JUMP");
+        m_probe->musicVolume = ArcBolt::Game::GetMusicVolume();
+        m_probe->seVolume = ArcBolt::Game::GetSeVolume();
+        const ArcBolt::Game::CSaveData& saved = context.gameFrame->GetSaveData();
+        m_probe->savedMusicVolume = ArcBolt::Game::LevelToVolume(saved.musicLevel);
+        m_probe->savedSeVolume = ArcBolt::Game::LevelToVolume(saved.seLevel);
         ++m_probe->inits;
         m_square.CreateSurface(100, 100, false);
         m_square.SetFillColor(0xFFFFFF);
@@ -74,6 +98,16 @@ public:
         if (id != Brim::Task::SCENE_ID_LOGO) return {};
         return CRefPtr<Brim::Task::ITaskList>(new CSquareScene(m_probe));
     }
+
+private:
+    SProbe* m_probe;
+};
+
+class CProbeScript : public ArcBolt::Game::IScriptEnvironment {
+public:
+    explicit CProbeScript(SProbe* probe) : m_probe(probe) { ++m_probe->scriptsMade; }
+    ~CProbeScript() override { ++m_probe->scriptsEnded; }
+    void Step() override { ++m_probe->scriptSteps; }
 
 private:
     SProbe* m_probe;
@@ -118,7 +152,31 @@ private:
 
 TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // A launch folder with a config index naming the music and effect lists.
+    CTempDir dir;
+    dir.Write("data1/config.xml",
+              "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<config>\n"
+              "  <confinfo id=\"BGM_ID\" src=\"data1/sound/bgm_id.txt\"/>\n"
+              "  <confinfo id=\"BGM\" src=\"data1/sound/bgm.txt\"/>\n"
+              "  <confinfo id=\"SE_ID\" src=\"data1/sound/se_id.txt\"/>\n"
+              "  <confinfo id=\"SE\" src=\"data1/sound/se.txt\"/>\n</config>\n");
+    dir.Write("data1/sound/bgm_id.txt", "TITLE\r\nSTAGE\r\nBOSS\r\n");
+    dir.Write("data1/sound/bgm.txt", "title.ogg\r\nstage.ogg\r\nboss.ogg\r\n");
+    dir.Write("data1/sound/se_id.txt", "OK\r\nSHOT\r\nJUMP\r\n");
+    dir.Write("data1/sound/se.txt", "ok.wav\r\nshot.wav\r\njump.wav\r\n");
+    const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
+    Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
+    struct SLaunchDirReset {
+        std::string previous;
+        ~SLaunchDirReset() { Tamberlo::CFile::SetLaunchDir(previous); }
+    } launchDirReset{previousLaunchDir};
     SProbe probe;
+    CGameFrame::SetScriptEnvironmentMaker(
+        [&probe] { return std::make_unique<CProbeScript>(&probe); });
+    // The maker refers to this probe: dropped however the test ends.
+    struct SMakerReset {
+        ~SMakerReset() { CGameFrame::SetScriptEnvironmentMaker({}); }
+    } makerReset;
     auto* app = new CProbeApp(&probe);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     ASSERT_TRUE(WaitUntil([&] { return probe.done.load(); }));
@@ -126,6 +184,20 @@ TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
 
     EXPECT_EQ(probe.inits, 1);
+    EXPECT_TRUE(probe.scriptAtSceneStart);
+    EXPECT_EQ(probe.scriptsMade, 1);
+    EXPECT_EQ(probe.scriptsEnded, 1);
+    // One step after every frame's wait: at least one per presented frame seen.
+    EXPECT_GE(probe.scriptSteps, int(probe.shots.size()));
+    EXPECT_TRUE(probe.musicWired);
+    EXPECT_TRUE(probe.effectsWired);
+    // The lists the config index names.
+    EXPECT_EQ(probe.bgmTrack, 2);
+    EXPECT_EQ(probe.bgmListTrack, 1);
+    EXPECT_EQ(probe.seNumber, 2);
+    // The saved levels reached the player's master volume and the effect volume.
+    EXPECT_EQ(probe.musicVolume, probe.savedMusicVolume);
+    EXPECT_EQ(probe.seVolume, probe.savedSeVolume);
     ASSERT_FALSE(probe.shots.empty());
     // The scene's first update started the fade, which took its first step in that frame.
     EXPECT_EQ(probe.shots[0].alpha, 192);

@@ -1,0 +1,23 @@
+// The script host as the game frame's script environment.
+#pragma once
+
+#include "game/game/ScriptEnvironment.h"
+#include "script/ScriptHost.h"
+
+#include <memory>
+
+namespace ArcBolt::Script {
+
+class CScriptEnvironment : public Game::IScriptEnvironment {
+public:
+    void Step() override { m_host.Step(); }
+    CScriptHost& Host() { return m_host; }
+
+    // The maker the program hands the game frame.
+    static std::unique_ptr<Game::IScriptEnvironment> Make();
+
+private:
+    CScriptHost m_host;
+};
+
+} // namespace ArcBolt::Script
