@@ -3,8 +3,11 @@
 // game's library does not link the script library.
 #pragma once
 
+#include "game/title/TitleScript.h"
+
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ArcBolt::Game {
 
@@ -13,6 +16,12 @@ public:
     virtual ~IScriptEnvironment() = default;
     // The per-frame light collection step.
     virtual void Step() = 0;
+    // A full collection.
+    virtual void Collect() {}
+    // The title script of the file, bound and run once; null when it cannot be read.
+    virtual std::unique_ptr<Title::ITitleScript> LoadTitleScript(const std::string&) {
+        return nullptr;
+    }
 };
 
 using ScriptEnvironmentMaker = std::function<std::unique_ptr<IScriptEnvironment>()>;
