@@ -3,6 +3,7 @@
 #include "framework/widgets/Menu.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
+#include "game/game/PageScene.h"
 #include "game/game/SoundControl.h"
 #include "game/gui/OptionPanel.h"
 #include "game/title/TitleScene.h"
@@ -43,11 +44,7 @@ bool CTitleContext::IsKeyPress(int key) const { return KeyState(key) == Game::CG
 bool CTitleContext::IsKeyPush(int key) const { return KeyState(key) == Game::CGameInput::KEY_PUSH; }
 bool CTitleContext::IsKeyGuard() const { return input ? input->guard : true; }
 
-void CTitleContext::keyGuard(bool flag) {
-    if (!input) return;
-    input->guard = flag;
-    input->ResetKeys();
-}
+void CTitleContext::keyGuard(bool flag) { Game::GuardKeys(*this, flag); }
 
 void CTitleContext::keyReset() {
     if (input) input->ResetKeys();

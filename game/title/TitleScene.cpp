@@ -10,6 +10,7 @@
 #include "game/game/BgmPlayer.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
+#include "game/game/PageScene.h"
 #include "game/game/ScriptEnvironment.h"
 #include "game/gui/OptionPanel.h"
 #include "game/title/RankingView.h"
@@ -21,9 +22,9 @@ using Brim::Task::ITaskBase;
 
 namespace {
 
-Brim::Movie::CScreenFade* Fade(CTaskContext& context) {
-    return context.gameFrame.IsNull() ? nullptr : context.gameFrame->GetScreenFade();
-}
+using Game::GuardKeys;
+
+Brim::Movie::CScreenFade* Fade(CTaskContext& context) { return Game::ScreenFadeOf(context); }
 
 Game::IScriptEnvironment* Environment(CTaskContext& context) {
     return context.gameFrame.IsNull() ? nullptr : context.gameFrame->GetScriptEnvironment();
@@ -115,10 +116,7 @@ void CTitleScene::OnMove(CTaskContext&) {
     switch (getState()) {
     case kRunning:
         if (m_script && m_script->Action(m_context)) {
-            if (m_context.input) {
-                m_context.input->guard = true;
-                m_context.input->ResetKeys();
-            }
+            GuardKeys(m_context, true);
             if (auto* fade = Fade(m_context)) {
                 fade->SetColor(0);
                 fade->FadeOut(1);
