@@ -2,16 +2,14 @@
 // callbacks' results, and the demo's own title script driven through every menu item.
 #include "ScriptWorld.h"
 
-#include "engine/base/File.h"
 #include "framework/definition/ConfigTable.h"
-#include "framework/scenes/SceneManager.h"
 #include "framework/widgets/Menu.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "game/gui/OptionPanel.h"
 #include "game/title/RankingView.h"
 #include "game/title/TitleScene.h"
-#include "platform/ScriptedKeyboard.h"
+#include "support/SceneHarness.h"
 #include "script/TitleScript.h"
 #include "support/TempDir.h"
 
@@ -131,52 +129,20 @@ private:
 
 class DemoTitle : public ScriptWorld {
 protected:
-    void SetUp() override {
-        m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
-        Brim::Movie::InitConfigTable();
-        ASSERT_EQ(Brim::Movie::LoadConfig("data1/config.xml"), 0);
-        m_keyboard.Install();
-        Open();
-    }
-    void TearDown() override {
-        Close();
-        Platform::CScriptedKeyboard::Uninstall();
-        Tamberlo::CFile::SetLaunchDir(m_oldLaunch);
-    }
+    void SetUp() override { Open(); }
     // A new title, faded in, its main menu awake.
     void Open() {
-        m_input = std::make_unique<ArcBolt::Game::CGameInput>();
-        m_context.input = m_input.get();
-        m_context.gameFrame = Tamberlo::DTL::CRefPtr<ArcBolt::Game::CGameFrame>(&m_frame, false);
-        m_manager = std::make_unique<Brim::Task::CSceneManager>(
-            Tamberlo::DTL::CRefPtr<Brim::Task::CSceneFactory>(new CDemoFactory(host)));
-        m_manager->JumpScene(Brim::Task::SCENE_ID_TITLE);
-        Frame();
+        m_run.Start(new CDemoFactory(host), Brim::Task::SCENE_ID_TITLE, &m_frame);
         ASSERT_NE(Title(), nullptr);
         ASSERT_EQ(Title()->getState(), CTitleScene::kOpening);
         for (int i = 0; i < 3; ++i) Frame();
-        Title()->OnFadeEnd(m_context);
+        Title()->OnFadeEnd(m_run.context);
         ASSERT_EQ(Title()->getState(), CTitleScene::kRunning);
         Frame();
         ASSERT_TRUE(Title()->GetBaseMenu()->IsValid());
     }
-    void Close() {
-        m_manager.reset();
-        m_input.reset();
-    }
-    CTitleScene* Title() {
-        if (m_manager->IsEmpty()) return nullptr;
-        return dynamic_cast<CTitleScene*>(m_manager->getCurrentScene().Get());
-    }
-    void Frame(const char* key = nullptr) {
-        if (key) m_keyboard.PressNext(Platform::CScriptedKeyboard::ScanCodeOf(key));
-        m_context.passFlag = true;
-        m_input->Run(m_context);
-        m_manager->Run(m_context);
-        m_context.passFlag = false;
-        m_manager->Run(m_context);
-    }
+    CTitleScene* Title() { return m_run.Scene<CTitleScene>(); }
+    void Frame(const char* key = nullptr) { m_run.Frame(key); }
     // A key pressed for one update, then two updates with it up.
     void Press(const char* key) {
         Frame(key);
@@ -188,12 +154,8 @@ protected:
         Press("Z");
     }
 
-    std::string m_oldLaunch;
-    Platform::CScriptedKeyboard m_keyboard;
     CQuitFrame m_frame;
-    std::unique_ptr<ArcBolt::Game::CGameInput> m_input;
-    Brim::Task::CTaskContext m_context;
-    std::unique_ptr<Brim::Task::CSceneManager> m_manager;
+    TestSupport::CSceneHarness m_run;
 };
 
 TEST_F(DemoTitle, EachDifficultyStartsTheStage) {
@@ -206,11 +168,11 @@ TEST_F(DemoTitle, EachDifficultyStartsTheStage) {
         EXPECT_EQ(m_frame.GetSaveData().difficulty, difficulty);
         for (int i = 0; i < 30 && Title()->getState() == CTitleScene::kRunning; ++i) Frame();
         ASSERT_EQ(Title()->getState(), CTitleScene::kClosing);
-        EXPECT_TRUE(m_input->guard);
-        Title()->OnFadeEnd(m_context);
+        EXPECT_TRUE(m_run.input->guard);
+        Title()->OnFadeEnd(m_run.context);
         Frame();
-        EXPECT_EQ(m_manager->getCurrentSceneId(), Brim::Task::SCENE_ID_STAGE) << difficulty;
-        Close();
+        EXPECT_EQ(m_run.manager->getCurrentSceneId(), Brim::Task::SCENE_ID_STAGE) << difficulty;
+        m_run.Stop();
     }
 }
 

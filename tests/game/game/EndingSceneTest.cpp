@@ -2,12 +2,8 @@
 // return to the title.
 #include "game/game/EndingScene.h"
 
-#include "engine/base/File.h"
-#include "framework/definition/ConfigTable.h"
-#include "framework/scenes/SceneManager.h"
-#include "game/game/GameInput.h"
 #include "game/game/SceneFactory.h"
-#include "platform/ScriptedKeyboard.h"
+#include "support/SceneHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -21,47 +17,16 @@ namespace {
 class EndingScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
-        Brim::Movie::InitConfigTable();
-        ASSERT_EQ(Brim::Movie::LoadConfig("data1/config.xml"), 0);
-        m_keyboard.Install();
-        m_input = std::make_unique<ArcBolt::Game::CGameInput>();
-        m_input->guard = true;
-        m_context.input = m_input.get();
-        m_manager = std::make_unique<Brim::Task::CSceneManager>(
-            Tamberlo::DTL::CRefPtr<Brim::Task::CSceneFactory>(new ArcBolt::Game::CSceneFactory));
-        m_manager->JumpScene(Brim::Task::SCENE_ID_ED);
-        Frame();
+        m_run.Start(new ArcBolt::Game::CSceneFactory, Brim::Task::SCENE_ID_ED);
+        m_run.input->guard = true;
         ASSERT_NE(Ending(), nullptr);
     }
-    void TearDown() override {
-        m_manager.reset();
-        m_input.reset();
-        Platform::CScriptedKeyboard::Uninstall();
-        Tamberlo::CFile::SetLaunchDir(m_oldLaunch);
-    }
-    CEndingScene* Ending() {
-        if (m_manager->IsEmpty()) return nullptr;
-        return dynamic_cast<CEndingScene*>(m_manager->getCurrentScene().Get());
-    }
-    void Frame() {
-        m_context.passFlag = true;
-        m_input->Run(m_context);
-        m_manager->Run(m_context);
-        m_context.passFlag = false;
-        m_manager->Run(m_context);
-    }
-    void Hold(const char* key, int frames) {
-        m_keyboard.PressNext(Platform::CScriptedKeyboard::ScanCodeOf(key), frames);
-    }
-    void FadeEnds() { Ending()->OnFadeEnd(m_context); }
+    CEndingScene* Ending() { return m_run.Scene<CEndingScene>(); }
+    void Frame() { m_run.Frame(); }
+    void Hold(const char* key, int frames) { m_run.Hold(key, frames); }
+    void FadeEnds() { Ending()->OnFadeEnd(m_run.context); }
 
-    std::string m_oldLaunch;
-    Platform::CScriptedKeyboard m_keyboard;
-    std::unique_ptr<ArcBolt::Game::CGameInput> m_input;
-    Brim::Task::CTaskContext m_context;
-    std::unique_ptr<Brim::Task::CSceneManager> m_manager;
+    TestSupport::CSceneHarness m_run;
 };
 
 TEST_F(EndingScene, KeysCountOnlyOnceTheFadeInEndedAndMustBeHeld) {
@@ -74,19 +39,19 @@ TEST_F(EndingScene, KeysCountOnlyOnceTheFadeInEndedAndMustBeHeld) {
     EXPECT_EQ(Ending()->getState(), CEndingScene::kFadingIn);
     FadeEnds();
     EXPECT_EQ(Ending()->getState(), CEndingScene::kShowing);
-    EXPECT_FALSE(m_input->guard);
+    EXPECT_FALSE(m_run.input->guard);
     Frame(); // the key still down reads as pushed
     EXPECT_EQ(Ending()->getState(), CEndingScene::kShowing);
     Frame(); // then as held
     EXPECT_EQ(Ending()->getState(), CEndingScene::kFadingOut);
-    EXPECT_TRUE(m_input->guard);
+    EXPECT_TRUE(m_run.input->guard);
     Frame();
     EXPECT_EQ(Ending()->getState(), CEndingScene::kFadingOut);
     FadeEnds();
     EXPECT_EQ(Ending()->getState(), CEndingScene::kLeaving);
     Frame();
     Frame();
-    EXPECT_EQ(m_manager->getCurrentSceneId(), Brim::Task::SCENE_ID_TITLE);
+    EXPECT_EQ(m_run.manager->getCurrentSceneId(), Brim::Task::SCENE_ID_TITLE);
 }
 
 TEST_F(EndingScene, ATapThePauseKeyOrNoKeyLeaveItShowing) {

@@ -3,16 +3,13 @@
 // reports.
 #include "game/title/TitleScene.h"
 
-#include "engine/base/File.h"
-#include "framework/definition/ConfigTable.h"
-#include "framework/scenes/SceneManager.h"
 #include "framework/widgets/Menu.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "game/game/SceneFactory.h"
 #include "game/gui/OptionPanel.h"
 #include "game/title/RankingView.h"
-#include "platform/ScriptedKeyboard.h"
+#include "support/SceneHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -98,49 +95,18 @@ private:
 class TitleScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
-        Brim::Movie::InitConfigTable();
-        ASSERT_EQ(Brim::Movie::LoadConfig("data1/config.xml"), 0);
-        m_keyboard.Install();
-        m_input = std::make_unique<ArcBolt::Game::CGameInput>();
-        m_context.input = m_input.get();
-        m_context.gameFrame = Tamberlo::DTL::CRefPtr<ArcBolt::Game::CGameFrame>(&m_frame, false);
-        m_manager = std::make_unique<Brim::Task::CSceneManager>(
-            Tamberlo::DTL::CRefPtr<Brim::Task::CSceneFactory>(new CFactory(m_log, m_scenario)));
-        m_manager->JumpScene(Brim::Task::SCENE_ID_TITLE);
-        Frame();
+        m_run.Start(new CFactory(m_log, m_scenario), Brim::Task::SCENE_ID_TITLE, &m_frame);
         ASSERT_NE(Title(), nullptr);
     }
-    void TearDown() override {
-        m_manager.reset();
-        m_input.reset();
-        Platform::CScriptedKeyboard::Uninstall();
-        Tamberlo::CFile::SetLaunchDir(m_oldLaunch);
-    }
-    CTitleScene* Title() {
-        if (m_manager->IsEmpty()) return nullptr;
-        return dynamic_cast<CTitleScene*>(m_manager->getCurrentScene().Get());
-    }
-    void Frame(const char* key = nullptr) {
-        if (key) m_keyboard.PressNext(Platform::CScriptedKeyboard::ScanCodeOf(key));
-        m_context.passFlag = true;
-        m_input->Run(m_context);
-        m_manager->Run(m_context);
-        m_context.passFlag = false;
-        m_manager->Run(m_context);
-    }
-    void FadeEnds() { Title()->OnFadeEnd(m_context); }
+    CTitleScene* Title() { return m_run.Scene<CTitleScene>(); }
+    void Frame(const char* key = nullptr) { m_run.Frame(key); }
+    void FadeEnds() { Title()->OnFadeEnd(m_run.context); }
     int Actions() const { return m_log.actions; }
 
-    std::string m_oldLaunch;
-    Platform::CScriptedKeyboard m_keyboard;
     SLog m_log;
     CScenario m_scenario{m_log};
     CQuitFrame m_frame{m_log};
-    std::unique_ptr<ArcBolt::Game::CGameInput> m_input;
-    Brim::Task::CTaskContext m_context;
-    std::unique_ptr<Brim::Task::CSceneManager> m_manager;
+    TestSupport::CSceneHarness m_run;
 };
 
 TEST_F(TitleScene, BuildsTheScreenAndWaitsForTheOpeningFade) {
@@ -173,7 +139,7 @@ TEST_F(TitleScene, BuildsTheScreenAndWaitsForTheOpeningFade) {
     EXPECT_EQ(ctx.getOptionMenu(), t->GetOptionPanel());
     EXPECT_EQ(ctx.getBackWhite(), t->GetBack());
     EXPECT_EQ(ctx.getRankingView(), nullptr);
-    EXPECT_EQ(ctx.input, m_input.get());
+    EXPECT_EQ(ctx.input, m_run.input.get());
 
     for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(Actions(), 0);
@@ -192,7 +158,7 @@ TEST_F(TitleScene, ATrueActionClosesAndTheStageFollows) {
     EXPECT_EQ(Title()->getState(), CTitleScene::kRunning);
     Frame();
     EXPECT_EQ(Title()->getState(), CTitleScene::kClosing);
-    EXPECT_TRUE(m_input->guard);
+    EXPECT_TRUE(m_run.input->guard);
     Frame();
     EXPECT_EQ(Actions(), 2); // not asked while closing
     FadeEnds();
@@ -202,7 +168,7 @@ TEST_F(TitleScene, ATrueActionClosesAndTheStageFollows) {
     const std::vector<std::string> tail(m_log.calls.end() - 2, m_log.calls.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"OnTitleEnd", "resetStage"}));
     Frame();
-    EXPECT_EQ(m_manager->getCurrentSceneId(), Brim::Task::SCENE_ID_STAGE);
+    EXPECT_EQ(m_run.manager->getCurrentSceneId(), Brim::Task::SCENE_ID_STAGE);
 }
 
 TEST_F(TitleScene, EndGameAsksToQuitAndGoesOnWhenDeclined) {
@@ -250,7 +216,7 @@ TEST_F(TitleScene, TheContextSetsTheDifficultyAndTheKeys) {
     Frame("Z");
     EXPECT_FALSE(ctx.IsKeyPush(ArcBolt::Game::VKEY_ATTACK));
     ctx.keyGuard(false);
-    m_keyboard.PressNext(Platform::CScriptedKeyboard::ScanCodeOf("Z"), 2);
+    m_run.Hold("Z", 2);
     Frame();
     EXPECT_TRUE(ctx.IsKeyPush(ArcBolt::Game::VKEY_ATTACK));
     Frame();
