@@ -8,10 +8,12 @@
 #include "framework/widgets/Menu.h"
 #include "framework/widgets/PopupPanel.h"
 #include "game/game/GameFrame.h"
+#include "game/game/GameContext.h"
 #include "game/game/GameInput.h"
 #include "game/game/SaveData.h"
 #include "game/game/Settings.h"
 #include "game/game/SoundControl.h"
+#include "game/gui/PauseWindow.h"
 #include "platform/ScriptedKeyboard.h"
 #include "support/FakePad.h"
 
@@ -248,6 +250,23 @@ TEST_F(OptionPanel, ChangesSurviveASaveAndARestart) {
     EXPECT_EQ(Shown(panel, COptionPanel::kItemAttack), 3);
     EXPECT_EQ(Shown(panel, COptionPanel::kItemPause), 1);
     EXPECT_EQ(Shown(panel, COptionPanel::kItemMusic), 6);
+}
+
+TEST_F(OptionPanel, ThePauseWindowTakesThePanelWithoutItsExit) {
+    ArcBolt::Game::CGameContext context;
+    context.input = m_input.get();
+    context.gameFrame = m_context.gameFrame;
+    context.ownerScene = m_context.ownerScene;
+    ArcBolt::GUI::CPauseWindow pause;
+    pause.OnInit(context);
+    auto* panel = dynamic_cast<COptionPanel*>(pause.GetOptionPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->IsValid());
+    EXPECT_EQ(panel->getParent().GetPointer(), &pause);
+    int elements = 0;
+    for (int id = 0; id < 6; ++id) elements += panel->GetMenu()->findElement(id) != nullptr;
+    EXPECT_EQ(elements, 5);
+    EXPECT_EQ(panel->GetMenu()->findElement(COptionPanel::kItemExit), nullptr);
 }
 
 TEST(OptionPanelAlone, WithoutWidgetsOrSaveDataNothingBreaks) {
