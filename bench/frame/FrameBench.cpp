@@ -5,6 +5,7 @@
 // The hit check is timed once more on its own over the same world (it runs inside the
 // update). ARCBOLT_BENCH_DATA names the data tree (default: data/ of the sources); it is
 // copied to a temporary folder first, as the game writes its save file there.
+// ARCBOLT_BENCH_SHOT=file.bmp saves the last frame drawn.
 #include "engine/base/File.h"
 #include "engine/base/FrameTimer.h"
 #include "engine/base/ThreadManager.h"
@@ -71,7 +72,11 @@ public:
         ctx.SetSymbolLibraries(std::make_unique<Game::CSymbolDBLibrary>(),
                                std::make_unique<Game::CSymbolDBLibrary>());
         ctx.initSymbolAdvDB(kStageSymbols);
-        for (int p = 0; p < 3; ++p) ctx.addAdvSymbol(kStagePicture, p);
+        for (int p = 0; p < 3; ++p)
+            if (Brim::Task::ITaskBase* picture = ctx.addAdvSymbol(kStagePicture, p)) {
+                picture->setX(160 + 240 * p);
+                picture->setY(100 + 180 * p);
+            }
         for (int i = 0; i < m_actors; ++i) {
             Action::CAction* a =
                 ctx.createAction(i + 1, i == 0 ? Action::KIND_PLAYER : Action::KIND_ENEMY, "actor");
@@ -132,13 +137,20 @@ private:
         Tamberlo::CFastPlane* back = GetScreen()->GetSecondary();
         Tamberlo::CTextPlane text(GetScreen());
         text.GetGdiText()->SetSize(20);
-        // A fade that stays half way for the whole run: its blend covers the screen each frame.
-        GetScreenFade()->FadeIn(2000000000);
+        // The stage is running: its fade ended, and the bench's fades notify nobody.
+        GetScreenFade()->SetNotify(Brim::Task::CTaskHandle());
         Hit::CHitCheckTask hitCheck;
         hitCheck.SetContext(&stage.getContext());
         Game::IScriptEnvironment* script = GetScriptEnvironment();
         int frame = 0;
         for (auto _ : *m_run->state) {
+            // Fades to black and back, half way on average: the blend covers the screen.
+            if (frame % 128 == 0) {
+                if (frame % 256 == 0)
+                    GetScreenFade()->FadeOut(130);
+                else
+                    GetScreenFade()->FadeIn(130);
+            }
             const double t0 = NowMs();
             CGameFrame::UpdatePass();
             const double t1 = NowMs();
@@ -177,6 +189,7 @@ private:
             m_run->state->ResumeTiming();
             ++frame;
         }
+        if (const char* shot = std::getenv("ARCBOLT_BENCH_SHOT")) back->SaveBitmap(shot);
     }
 
     SRun* m_run;
