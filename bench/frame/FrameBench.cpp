@@ -182,10 +182,14 @@ private:
             m_run->present += t6 - t5;
             m_run->script += t7 - t6;
             m_run->state->PauseTiming();
-            for (const auto& a : stage.getContext().GetActions()) a->ClearHits();
+            Game::CGameContext& world = stage.getContext();
+            for (const auto& a : world.GetActions()) a->ClearHits();
+            const bool pass = world.passFlag;
+            world.passFlag = true; // the hit check works in the update pass
             const double h0 = NowMs();
-            hitCheck.Run(stage.getContext());
+            hitCheck.Run(world);
             m_run->hitCheck += NowMs() - h0;
+            world.passFlag = pass;
             m_run->state->ResumeTiming();
             ++frame;
         }
@@ -249,16 +253,16 @@ void BM_StageFrame(benchmark::State& state) {
     const double n = double(state.iterations());
     const double frame = (run.update + run.clear + run.scene + run.text + run.fade +
                           run.present + run.script) / n;
-    state.counters["frame_ms"] = frame;
+    state.counters["frame_us"] = 1000 * frame;
     state.counters["budget_%"] = 100.0 * frame / kBudgetMs;
-    state.counters["update_ms"] = run.update / n;
-    state.counters["clear_ms"] = run.clear / n;
-    state.counters["sprites_gui_ms"] = run.scene / n;
-    state.counters["text_ms"] = run.text / n;
-    state.counters["fade_ms"] = run.fade / n;
-    state.counters["present_ms"] = run.present / n;
-    state.counters["script_ms"] = run.script / n;
-    state.counters["hitcheck_ms"] = run.hitCheck / n;
+    state.counters["update_us"] = 1000 * run.update / n;
+    state.counters["clear_us"] = 1000 * run.clear / n;
+    state.counters["sprites_gui_us"] = 1000 * run.scene / n;
+    state.counters["text_us"] = 1000 * run.text / n;
+    state.counters["fade_us"] = 1000 * run.fade / n;
+    state.counters["present_us"] = 1000 * run.present / n;
+    state.counters["script_us"] = 1000 * run.script / n;
+    state.counters["hitcheck_us"] = 1000 * run.hitCheck / n;
 }
 
 } // namespace
