@@ -2,6 +2,7 @@
 // each in the format its name ends with (bmp, png, jpg or dga). Sprite sheets stand on pure
 // green, the planes' key colour; in a dga picture the key colour also has alpha 0.
 #include "engine/graphics/FastPlane.h"
+#include "tools/imagegen/JpegWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include <sys/stat.h>
@@ -54,28 +54,8 @@ bool WritePng(const std::string& path, int w, int h, const Colour& colour) {
 }
 
 bool WriteJpeg(const std::string& path, int w, int h, const Colour& colour) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    auto rgb = RgbRows(w, h, colour);
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, f);
-    info.image_width = w;
-    info.image_height = h;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {rgb.data() + std::size_t(info.next_scanline) * w * 3};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(f) == 0;
+    const auto rgb = RgbRows(w, h, colour);
+    return ImageFiles::WriteJpeg(path, w, h, rgb.data(), 95, false);
 }
 
 // Fills a new picture pixel by pixel and saves it as a bitmap, or as a compressed dga with

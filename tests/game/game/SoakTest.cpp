@@ -8,8 +8,8 @@
 #include "framework/scenes/SceneFactory.h"
 #include "framework/scenes/SceneManager.h"
 #include "game/game/GameFrame.h"
-#include "platform/MessageBox.h"
 #include "platform/ScriptedKeyboard.h"
+#include "support/AnsweringBox.h"
 #include "support/FrameApp.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -62,16 +62,6 @@ constexpr std::size_t kAllowedGrowth = 16u << 20;
 constexpr int kKeys[] = {0xC8, 0xD0, 0xCB, 0xCD, 0x2C, 0x2D, 0x2E, 0x1C, 0x39};
 constexpr int kEscape = 0x01, kF4 = 0x3E;
 
-class CCancelBox : public Platform::IMessageBox {
-public:
-    CCancelBox() { Platform::SetMessageBox(this); }
-    ~CCancelBox() override { Platform::SetMessageBox(nullptr); }
-    int Show(HWND, const std::string&, const std::string&, UINT) override {
-        ++asked;
-        return IDCANCEL;
-    }
-    std::atomic<int> asked{0};
-};
 
 struct SSoak {
     int frames = 0;
@@ -153,7 +143,7 @@ TEST(Soak, RandomKeysThroughEverySceneKeepTheHeapFlat) {
     Platform::CScriptedKeyboard keyboard;
     keyboard.Install();
     soak.keyboard = &keyboard;
-    CCancelBox box;
+    TestSupport::CAnsweringBox box; // answers Cancel to the quit question
     auto* app = new CSoakApp(&soak);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     // Generous: an unpaced frame takes well under a millisecond without sanitizers.
