@@ -42,6 +42,13 @@ foreach(entry ${entries})
     endif()
     execute_process(COMMAND ${DPACK} create ${opts} ${OUTPUT}/data1/${name}.dat ${entry}
                     RESULT_VARIABLE rc)
+    # The older kinds keep names of at most 31 bytes: a longer one moves the folder to "dx".
+    if(NOT rc EQUAL 0 AND NOT opts MATCHES "dx")
+        list(TRANSFORM opts REPLACE "^(pack|ex)$" "dx")
+        message(WARNING "${name}: packed as \"dornpkDx\" instead (see the message above)")
+        execute_process(COMMAND ${DPACK} create ${opts} ${OUTPUT}/data1/${name}.dat ${entry}
+                        RESULT_VARIABLE rc)
+    endif()
     if(NOT rc EQUAL 0)
         file(REMOVE_RECURSE ${OUTPUT})
         message(FATAL_ERROR "dpack could not pack ${entry}")

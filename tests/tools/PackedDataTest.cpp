@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +53,14 @@ TEST_F(PackedData, EveryLooseFileReadsTheSameFromTheArchives) {
     // Only config.xml stays loose.
     EXPECT_EQ(members, int(files.size()) - 1);
     EXPECT_GT(scrambled, 0);
+}
+
+TEST_F(PackedData, EveryArchiveKindIsThere) {
+    std::set<std::string> kinds;
+    for (const std::string& name : LooseFiles(kPacked + "data1"))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0)
+            kinds.insert(TestSupport::ReadFileText(kPacked + "data1/" + name).substr(0, 8));
+    EXPECT_EQ(kinds, (std::set<std::string>{"dornpack", "dornpkDx", "dornpkEx"}));
 }
 
 TEST_F(PackedData, EveryPictureDecodesInItsFormat) {
