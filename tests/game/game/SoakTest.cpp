@@ -167,6 +167,8 @@ TEST(Soak, RandomKeysThroughEverySceneKeepTheHeapFlat) {
     if (rounds < 2) GTEST_SKIP() << "too few frames for two rounds of scenes";
     ASSERT_GE(soak.heap.size(), 2u);
     const std::size_t warm = soak.heap.front(), last = soak.heap.back();
+    RecordProperty("heap_after_warm_up", std::to_string(warm));
+    RecordProperty("heap_at_end", std::to_string(last));
     EXPECT_LE(last, warm + kAllowedGrowth)
         << "the heap grew from " << warm << " to " << last << " bytes after warm-up";
 }
