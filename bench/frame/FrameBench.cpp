@@ -212,18 +212,25 @@ private:
     SRun* m_run;
 };
 
-// The data tree copied into a temporary folder for the whole process.
-const std::string& LaunchDir() {
-    static const std::string dir = [] {
+// The data tree copied into a temporary folder for the whole process, removed at its end.
+struct STreeCopy {
+    std::string dir;
+    STreeCopy() {
         char pattern[] = "/tmp/arcbolt-frame-XXXXXX";
-        if (!mkdtemp(pattern)) return std::string();
+        if (!mkdtemp(pattern)) return;
         const char* data = std::getenv("ARCBOLT_BENCH_DATA");
         const std::string from = data ? data : ARCBOLT_SOURCE_DIR "/data";
         const std::string command = "cp -r '" + from + "/.' '" + pattern + "'";
-        if (std::system(command.c_str()) != 0) return std::string();
-        return std::string(pattern) + "/";
-    }();
-    return dir;
+        if (std::system(command.c_str()) == 0) dir = std::string(pattern) + "/";
+    }
+    ~STreeCopy() {
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+const std::string& LaunchDir() {
+    static const STreeCopy copy;
+    return copy.dir;
 }
 
 void BM_StageFrame(benchmark::State& state) {
