@@ -160,7 +160,8 @@ private:
             GetSceneManager()->Run(context);
             const double t3 = NowMs();
             char line[64];
-            std::snprintf(line, sizeof line, "スコア %08d  残り時間 %03d", frame * 10, 999 - frame % 1000);
+            std::snprintf(line, sizeof line, "スコア %08d  残り時間 %03d", frame * 10,
+                          999 - frame % 1000);
             text.GetGdiText()->SetText(line);
             text.UpdateTextAA2();
             POINT at{16, 16};
@@ -258,8 +259,8 @@ void BM_StageFrame(benchmark::State& state) {
         return;
     }
     const double n = double(state.iterations());
-    const double frame = (run.update + run.clear + run.scene + run.text + run.fade +
-                          run.present + run.script) / n;
+    const double frame =
+        (run.update + run.clear + run.scene + run.text + run.fade + run.present + run.script) / n;
     state.counters["frame_us"] = 1000 * frame;
     state.counters["budget_%"] = 100.0 * frame / kBudgetMs;
     state.counters["update_us"] = 1000 * run.update / n;
@@ -275,6 +276,12 @@ void BM_StageFrame(benchmark::State& state) {
 } // namespace
 
 // The heroine alone, with a handful of actors, with a crowd.
-BENCHMARK(BM_StageFrame)->Arg(1)->Arg(8)->Arg(32)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageFrame)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(32)
+    ->Iterations(2000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

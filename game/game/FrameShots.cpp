@@ -28,7 +28,8 @@ CFrameShots::CFrameShots(std::string frames, std::string folder) : m_folder(std:
         if (!item.empty() && *rest == '\0' && n >= 0 && n < (1L << 30))
             m_frames.insert(static_cast<int>(n));
         else if (!item.empty())
-            Tamberlo::CDebugLog::Print("ARCBOLT_SHOT_FRAMES: \"%s\" is no frame number", item.c_str());
+            Tamberlo::CDebugLog::Print("ARCBOLT_SHOT_FRAMES: \"%s\" is no frame number",
+                                       item.c_str());
         if (end == std::string::npos) break;
         at = end + 1;
     }

@@ -121,7 +121,8 @@ std::string Difference(const SPicture& want, const SPicture& got) {
 class Screenshot : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HasProgram("Xvfb")) GTEST_SKIP() << "Xvfb is missing (bash tools/setup.sh installs it)";
+        if (!HasProgram("Xvfb"))
+            GTEST_SKIP() << "Xvfb is missing (bash tools/setup.sh installs it)";
         m_x = std::make_unique<CXvfb>();
         ASSERT_TRUE(m_x->IsRunning());
         ASSERT_TRUE(m_dir.IsValid());
@@ -183,7 +184,8 @@ TEST_F(Screenshot, LooseAndPackedTreesShowTheReferencePictures) {
         SCOPED_TRACE(s.name);
         SPicture looseShot, packedShot, reference;
         ASSERT_TRUE(ReadBitmap(ArcBolt::Game::CFrameShots::FileName(loose, s.frame), looseShot));
-        ASSERT_TRUE(ReadBitmap(ArcBolt::Game::CFrameShots::FileName(fromArchives, s.frame), packedShot));
+        ASSERT_TRUE(
+            ReadBitmap(ArcBolt::Game::CFrameShots::FileName(fromArchives, s.frame), packedShot));
         EXPECT_EQ(looseShot.pixels, packedShot.pixels) << "loose and packed trees differ";
         const std::string path = kReferences + s.name + ".png";
         if (update) {
@@ -193,7 +195,8 @@ TEST_F(Screenshot, LooseAndPackedTreesShowTheReferencePictures) {
         ASSERT_TRUE(ReadPng(path, reference)) << path << " is missing (ARCBOLT_UPDATE_SHOTS=1)";
         const std::string diff = Difference(reference, looseShot);
         if (!diff.empty()) {
-            const std::string actual = std::string(ARCBOLT_BINARY_DIR) + "/" + s.name + "-actual.png";
+            const std::string actual =
+                std::string(ARCBOLT_BINARY_DIR) + "/" + s.name + "-actual.png";
             WritePng(actual, looseShot);
             ADD_FAILURE() << diff << " (the frame drawn is " << actual << ")";
         }

@@ -20,8 +20,8 @@ const std::string kPacked = ARCBOLT_BINARY_DIR "/data-packed/";
 // Paths below data/, from "find".
 std::vector<std::string> LooseFiles(const std::string& under) {
     int code = -1;
-    std::stringstream list(TestSupport::RunCommand(
-        {"find", under, "-type", "f", "-printf", "%P\\n"}, {}, &code));
+    std::stringstream list(
+        TestSupport::RunCommand({"find", under, "-type", "f", "-printf", "%P\\n"}, {}, &code));
     std::vector<std::string> out;
     for (std::string line; std::getline(list, line);)
         if (!line.empty()) out.push_back(line);
@@ -102,7 +102,8 @@ TEST_F(PackedData, TheGaugeKeyColourIsClearInTheDga) {
     ASSERT_EQ(loader.Load(&file), 0);
     std::vector<std::uint32_t> pixels(64 * 16);
     Tamberlo::CSurfaceInfo info;
-    info.Set(reinterpret_cast<BYTE*>(pixels.data()), 64 * 4, SIZE{64, 16}, Tamberlo::SURFACE_ARGB8888);
+    info.Set(reinterpret_cast<BYTE*>(pixels.data()), 64 * 4, SIZE{64, 16},
+             Tamberlo::SURFACE_ARGB8888);
     ASSERT_EQ(loader.Decode(&info), 0);
     EXPECT_EQ(pixels[0] >> 24, 255u) << "the frame's corner";
     EXPECT_EQ(pixels[1 * 64 + 1], 0x0000FF00u) << "inside the frame: the key colour, clear";

@@ -40,9 +40,8 @@ TEST(FrameShots, SavesOnlyTheListedFrames) {
 
 TEST(FrameShots, NeedsBothTheListAndTheFolder) {
     SPlane p;
-    for (const auto& [frames, folder] : {std::pair<std::string, std::string>{"", "/tmp"},
-                                         {"0", ""},
-                                         {"nothing", "/tmp"}}) {
+    for (const auto& [frames, folder] :
+         {std::pair<std::string, std::string>{"", "/tmp"}, {"0", ""}, {"nothing", "/tmp"}}) {
         CFrameShots shots(frames, folder);
         EXPECT_FALSE(shots.IsActive()) << frames << " " << folder;
     }

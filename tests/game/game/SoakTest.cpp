@@ -62,15 +62,14 @@ constexpr std::size_t kAllowedGrowth = 16u << 20;
 constexpr int kKeys[] = {0xC8, 0xD0, 0xCB, 0xCD, 0x2C, 0x2D, 0x2E, 0x1C, 0x39};
 constexpr int kEscape = 0x01, kF4 = 0x3E;
 
-
 struct SSoak {
     int frames = 0;
     unsigned seed = 0;
     Platform::CScriptedKeyboard* keyboard = nullptr;
     // Written by the app thread; read once done is set.
-    std::vector<int> sceneIds;      // the ids the factory makes
-    std::vector<std::size_t> heap;  // at the end of every round of scenes
-    std::vector<int> visited;       // the current scene id a frame after each jump
+    std::vector<int> sceneIds;     // the ids the factory makes
+    std::vector<std::size_t> heap; // at the end of every round of scenes
+    std::vector<int> visited;      // the current scene id a frame after each jump
     std::atomic<int> updates{0};
     std::atomic<bool> done{false};
 };
@@ -113,7 +112,8 @@ private:
     void PressRandomKeys() {
         std::uniform_int_distribution<int> pick(0, int(std::size(kKeys)) - 1), hold(1, 30),
             chance(0, 999);
-        if (chance(m_random) < 300) m_soak->keyboard->PressNext(kKeys[pick(m_random)], hold(m_random));
+        if (chance(m_random) < 300)
+            m_soak->keyboard->PressNext(kKeys[pick(m_random)], hold(m_random));
         if (chance(m_random) < 3) m_soak->keyboard->PressNext(kEscape);
         if (chance(m_random) < 1) m_soak->keyboard->PressNext(kF4);
     }
@@ -147,8 +147,8 @@ TEST(Soak, RandomKeysThroughEverySceneKeepTheHeapFlat) {
     auto* app = new CSoakApp(&soak);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     // Generous: an unpaced frame takes well under a millisecond without sanitizers.
-    const bool finished = TestSupport::WaitUntil([&] { return soak.done.load(); },
-                                                 120000 + 50 * soak.frames, 20);
+    const bool finished =
+        TestSupport::WaitUntil([&] { return soak.done.load(); }, 120000 + 50 * soak.frames, 20);
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
     Platform::CScriptedKeyboard::Uninstall();
