@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$root
+# The soak test's length in the normal and sanitizer runs (100000 for the long soak).
+export ARCBOLT_SOAK_FRAMES=${ARCBOLT_SOAK_FRAMES:-3000}
 jobs=$(nproc)
 status=0
 

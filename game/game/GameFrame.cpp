@@ -191,6 +191,7 @@ void CGameFrame::DrawPass() {
     Tamberlo::CFastPlane* back = m_screen->GetSecondary();
     back->Clear(nullptr);
     DrawFrame(back);
+    m_shots.OnFrameDrawn(*back);
     m_screen->OnDraw(nullptr, true);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundFactory.h"
 #include "game/game/BgmList.h"
+#include "game/game/FrameShots.h"
 #include "game/game/SaveData.h"
 #include "game/game/SaveFile.h"
 #include "game/game/ScriptEnvironment.h"
@@ -145,6 +146,7 @@ private:
     std::unique_ptr<Brim::Task::CSceneManager> m_sceneManager;
     int m_musicVolume = kInitialMusicVolume;
     int m_soundEffectVolume = kInitialSoundEffectVolume;
+    CFrameShots m_shots;
 };
 
 } // namespace ArcBolt::Game

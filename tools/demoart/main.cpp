@@ -1,12 +1,18 @@
-// demoart DATA_DIR: draws the demo game's pictures and writes them as bitmaps below
-// DATA_DIR/data1/image/. Sprite sheets stand on pure green, the planes' key colour.
+// demoart DATA_DIR: draws the demo game's pictures and writes them below DATA_DIR/data1/image/,
+// each in the format its name ends with (bmp, png, jpg or dga). Sprite sheets stand on pure
+// green, the planes' key colour; in a dga picture the key colour also has alpha 0.
 #include "engine/graphics/FastPlane.h"
+#include "tools/imagegen/JpegWriter.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <png.h>
 
 #include <sys/stat.h>
 
@@ -20,17 +26,60 @@ std::uint32_t Rgb(int r, int g, int b) {
     return std::uint32_t(r & 255) << 16 | std::uint32_t(g & 255) << 8 | std::uint32_t(b & 255);
 }
 
-// Fills a new XRGB8888 picture pixel by pixel and saves it; false on failure.
-bool Draw(const std::string& path, int w, int h,
-          const std::function<std::uint32_t(int, int)>& colour) {
+using Colour = std::function<std::uint32_t(int, int)>;
+
+// The picture as rows of 8-bit R, G, B.
+std::vector<unsigned char> RgbRows(int w, int h, const Colour& colour) {
+    std::vector<unsigned char> rgb;
+    rgb.reserve(std::size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = colour(x, y);
+            rgb.push_back((c >> 16) & 255);
+            rgb.push_back((c >> 8) & 255);
+            rgb.push_back(c & 255);
+        }
+    return rgb;
+}
+
+bool WritePng(const std::string& path, int w, int h, const Colour& colour) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGB;
+    const auto rgb = RgbRows(w, h, colour);
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), w * 3, nullptr) != 0;
+}
+
+bool WriteJpeg(const std::string& path, int w, int h, const Colour& colour) {
+    const auto rgb = RgbRows(w, h, colour);
+    return ImageFiles::WriteJpeg(path, w, h, rgb.data(), 95, false);
+}
+
+// Fills a new picture pixel by pixel and saves it as a bitmap, or as a compressed dga with
+// alpha 0 on the key colour; false on failure.
+bool WriteSurface(const std::string& path, int w, int h, const Colour& colour, bool dga) {
     CFastPlane plane;
-    if (plane.CreateMemorySurface(w, h, Tamberlo::SURFACE_XRGB8888) != 0) return false;
+    const auto type = dga ? Tamberlo::SURFACE_ARGB8888 : Tamberlo::SURFACE_XRGB8888;
+    if (plane.CreateMemorySurface(w, h, type) != 0) return false;
     Tamberlo::CSurfaceInfo* info = plane.GetSurfaceInfo();
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(info->GetPixels() + y * info->GetPitch());
-        for (int x = 0; x < w; ++x) row[x] = colour(x, y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = colour(x, y);
+            row[x] = dga && c != kKey ? c | 0xFF000000u : c;
+        }
     }
-    return plane.SaveBitmap(path) == 0;
+    return (dga ? plane.SaveDga(path, nullptr, true) : plane.SaveBitmap(path)) == 0;
+}
+
+bool Draw(const std::string& path, int w, int h, const Colour& colour) {
+    const std::string ext = path.substr(path.rfind('.') + 1);
+    if (ext == "png") return WritePng(path, w, h, colour);
+    if (ext == "jpg") return WriteJpeg(path, w, h, colour);
+    return WriteSurface(path, w, h, colour, ext == "dga");
 }
 
 bool InDisc(int x, int y, int cx, int cy, int r) {
@@ -90,10 +139,10 @@ int main(int argc, char** argv) {
         const char* name;
         int w, h;
         std::uint32_t (*colour)(int, int);
-    } pictures[] = {{"logo.bmp", 256, 64, Logo},
+    } pictures[] = {{"logo.png", 256, 64, Logo},
                     {"kirune.bmp", 128, 32, Kirune},
-                    {"bg.bmp", 160, 120, Background},
-                    {"gauge.bmp", 64, 16, Gauge}};
+                    {"bg.jpg", 160, 120, Background},
+                    {"gauge.dga", 64, 16, Gauge}};
     for (const auto& p : pictures) {
         if (!Draw(dir + p.name, p.w, p.h, p.colour)) {
             std::fprintf(stderr, "demoart: cannot write %s%s\n", dir.c_str(), p.name);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include <gif_lib.h>
-#include <jpeglib.h>
 #include <png.h>
 
 #include "engine/graphics/SurfaceInfo.h"
+#include "tools/imagegen/JpegWriter.h"
 #include "tools/imagegen/Pattern.h"
 
 namespace {
@@ -180,38 +180,15 @@ bool WriteGif(const std::string& path, bool interlace) {
 }
 
 bool WriteJpeg(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, f);
-    info.image_width = kJpegSide;
-    info.image_height = kJpegSide;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    for (int c = 0; c < 3; ++c) {
-        info.comp_info[c].h_samp_factor = 1;
-        info.comp_info[c].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&info, TRUE);
-    unsigned char row[kJpegSide * 3];
-    while (info.next_scanline < info.image_height) {
+    Bytes rgb;
+    for (int y = 0; y < kJpegSide; ++y)
         for (int x = 0; x < kJpegSide; ++x) {
-            const std::uint32_t c = JpegColourAt(x, int(info.next_scanline));
-            row[3 * x] = Red(c);
-            row[3 * x + 1] = Green(c);
-            row[3 * x + 2] = Blue(c);
+            const std::uint32_t c = JpegColourAt(x, y);
+            rgb.push_back(Red(c));
+            rgb.push_back(Green(c));
+            rgb.push_back(Blue(c));
         }
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(f) == 0;
+    return ImageFiles::WriteJpeg(path, kJpegSide, kJpegSide, rgb.data(), 100, true);
 }
 
 bool WritePng(const std::string& path, bool alpha) {

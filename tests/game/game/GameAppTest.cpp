@@ -3,6 +3,7 @@
 #include "engine/base/ThreadManager.h"
 #include "game/game/GameFrame.h"
 #include "platform/MessageBox.h"
+#include "support/AnsweringBox.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,7 @@ namespace {
 
 using TestSupport::WaitUntil;
 
-// Answers the quit question as told and remembers what it was asked.
-class CAnsweringBox : public Platform::IMessageBox {
-public:
-    CAnsweringBox() { Platform::SetMessageBox(this); }
-    ~CAnsweringBox() override { Platform::SetMessageBox(nullptr); }
-    int Show(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
-        lastOwner = owner;
-        lastText = text;
-        lastCaption = caption;
-        lastType = type;
-        ++asked; // publishes the fields above to the test thread
-        return answer.load();
-    }
-    std::atomic<int> answer{IDCANCEL}, asked{0};
-    HWND lastOwner = nullptr;
-    std::string lastText, lastCaption;
-    UINT lastType = 0;
-};
+using TestSupport::CAnsweringBox;
 
 // The game's application with a frame that counts its passes where the test can see them.
 struct SCounts {

@@ -18,6 +18,7 @@
 #include "game/game/GameInput.h"
 #include "platform/MessageBox.h"
 #include "platform/ScriptedKeyboard.h"
+#include "support/AnsweringBox.h"
 #include "support/FrameApp.h"
 #include "support/SaveImage.h"
 #include "support/TempDir.h"
@@ -38,16 +39,7 @@ namespace {
 
 constexpr int kEsc = 0x01, kF4 = 0x3E;
 
-class CBox : public Platform::IMessageBox {
-public:
-    CBox() { Platform::SetMessageBox(this); }
-    ~CBox() override { Platform::SetMessageBox(nullptr); }
-    int Show(HWND, const std::string&, const std::string&, UINT) override {
-        ++asked;
-        return answer.load();
-    }
-    std::atomic<int> answer{IDCANCEL}, asked{0};
-};
+using CBox = TestSupport::CAnsweringBox;
 
 // What the app thread saw after each update pass.
 struct SProbe {
