@@ -38,7 +38,7 @@ constexpr SShot kShots[] = {
     {90, "logo"},           // the logo shown
 };
 // Keys of the run: Escape after the last shot, the quit question answered OK.
-constexpr const char* kInput = "200 ESC\n";
+constexpr const char* kInput = "260 ESC\n"; // after the title's fade-in
 // Per channel, for font edges.
 constexpr int kTolerance = 8;
 constexpr int kPatienceMs = 180000;
