@@ -8,7 +8,8 @@ std::unique_ptr<Game::IScriptEnvironment> CScriptEnvironment::Make() {
     return std::make_unique<CScriptEnvironment>();
 }
 
-std::unique_ptr<Title::ITitleScript> CScriptEnvironment::LoadTitleScript(const std::string& fileName) {
+std::unique_ptr<Title::ITitleScript>
+CScriptEnvironment::LoadTitleScript(const std::string& fileName) {
     return CTitleScript::Load(m_host, fileName);
 }
 

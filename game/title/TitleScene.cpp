@@ -24,7 +24,9 @@ namespace {
 
 using Game::GuardKeys;
 
-Brim::Movie::CScreenFade* Fade(CTaskContext& context) { return Game::ScreenFadeOf(context); }
+Brim::Movie::CScreenFade* Fade(CTaskContext& context) {
+    return Game::ScreenFadeOf(context);
+}
 
 Game::IScriptEnvironment* Environment(CTaskContext& context) {
     return context.gameFrame.IsNull() ? nullptr : context.gameFrame->GetScriptEnvironment();
@@ -39,9 +41,13 @@ CTitleScene::~CTitleScene() {
     m_context.SetScene(nullptr);
 }
 
-void CTitleScene::Run(CTaskContext& context) { RunWithOwnContext(context, m_context); }
+void CTitleScene::Run(CTaskContext& context) {
+    RunWithOwnContext(context, m_context);
+}
 
-void CTitleScene::moveTasks(CTaskContext& context) { RunChildrenForMove(context); }
+void CTitleScene::moveTasks(CTaskContext& context) {
+    RunChildrenForMove(context);
+}
 
 void CTitleScene::attachContext(CTaskContext& context) {
     ShareContext(context, m_context);

@@ -7,8 +7,8 @@
 #include "framework/scenes/SceneBase.h"
 #include "framework/widgets/Menu.h"
 #include "framework/widgets/PopupPanel.h"
-#include "game/game/GameFrame.h"
 #include "game/game/GameContext.h"
+#include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "game/game/SaveData.h"
 #include "game/game/Settings.h"
@@ -28,7 +28,9 @@ using ArcBolt::GUI::COptionPanel;
 
 namespace {
 
-constexpr UINT Button(int n) { return 1u << (n - 1); } // button n from 1
+constexpr UINT Button(int n) {
+    return 1u << (n - 1);
+} // button n from 1
 
 class OptionPanel : public ::testing::Test {
 protected:

@@ -127,7 +127,7 @@ TEST_F(TitleScene, BuildsTheScreenAndWaitsForTheOpeningFade) {
     const struct {
         Brim::Task::ITaskBase* task;
         int priority;
-    } children[] = {{t->GetTitleBack(), 0}, {t->GetBaseMenu(), 1}, {t->GetNanidoMenu(), 2},
+    } children[] = {{t->GetTitleBack(), 0},   {t->GetBaseMenu(), 1},   {t->GetNanidoMenu(), 2},
                     {t->GetOptionPanel(), 3}, {t->GetTitleIntro(), 5}, {t->GetTitleEnd(), 6}};
     for (const auto& c : children) {
         EXPECT_EQ(c.task->getTaskPriority(), c.priority);
