@@ -19,6 +19,8 @@ bool Star(int x, int y) {
 } // namespace
 
 std::uint32_t TitleBack(int x, int y) {
+    x /= 4;
+    y /= 4;
     const int ridge = 112 - static_cast<int>(10 * std::sin(x * 0.05) + 5 * std::sin(x * 0.17 + 1));
     if (y >= ridge) return Pack(18 + (y - ridge) / 4, 16, 34); // hills against the sky
     if (y < 90 && Star(x, y)) return Pack(255, 250, 220);

@@ -5,7 +5,7 @@
 
 namespace DemoArt {
 
-// 200 x 150: a dusk sky with stars over dark hills, the title's back.
+// 800 x 600: a dusk sky with stars over dark hills, the title's back, in blocks of 4 x 4.
 std::uint32_t TitleBack(int x, int y);
 
 } // namespace DemoArt

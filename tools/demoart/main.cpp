@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
                     {"kirune.bmp", 128, 32, Kirune},
                     {"bg.jpg", 160, 120, Background},
                     {"gauge.dga", 64, 16, Gauge},
-                    {"title.png", 200, 150, DemoArt::TitleBack}};
+                    {"title.png", 800, 600, DemoArt::TitleBack}};
     for (const auto& p : pictures) {
         if (!Draw(dir + p.name, p.w, p.h, p.colour)) {
             std::fprintf(stderr, "demoart: cannot write %s%s\n", dir.c_str(), p.name);
