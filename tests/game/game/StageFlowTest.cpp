@@ -38,6 +38,7 @@ struct SFrame {
     int state;
     int gameState;
     int pauseState;
+    int fps;
 };
 
 struct SRun {
@@ -66,6 +67,7 @@ protected:
         if (m_run->done) return CGameFrame::UpdatePass();
         if (m_run->frames.empty()) {
             GetFrameTimer()->SetFPS(0); // no pacing: as fast as the frames run
+            GetSaveData().difficulty = 2;
             GetSceneManager()->JumpScene(Brim::Task::SCENE_ID_STAGE);
         } else {
             Press(m_run->frames.back());
@@ -91,7 +93,8 @@ private:
         if (key) m_run->keyboard->PressNext(key);
     }
     void Observe() {
-        SFrame f{GetSceneManager()->getCurrentSceneId(), 0, -1, 0, -1};
+        SFrame f{GetSceneManager()->getCurrentSceneId(), 0, -1, 0, -1,
+                 static_cast<int>(GetFrameTimer()->GetFPS())};
         if (f.sceneId == Brim::Task::SCENE_ID_STAGE) {
             auto* stage = dynamic_cast<CStageScene*>(GetSceneManager()->getCurrentScene().GetPointer());
             if (stage) {
@@ -178,7 +181,7 @@ TEST(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
     for (const auto* stage : {&lost, &retried, &second}) {
         // The fade-in: 15 frames, the 15th of which ends it; the fiber waits meanwhile.
         EXPECT_EQ(CountState(*stage, CStageScene::kFadingIn), 14);
-        EXPECT_EQ(stage->front().gameState, stage == &second ? 200 : 100);
+        EXPECT_EQ(stage->front().gameState, stage == &second ? 2200 : 100);
         EXPECT_EQ((*stage)[13].gameState, stage->front().gameState);
         // The closing fade: 30 frames, then "OnStageFin" and the jump.
         EXPECT_EQ(CountState(*stage, CStageScene::kFinishing), 29);
@@ -196,8 +199,11 @@ TEST(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
     EXPECT_GT(pausedAt, 100);
     EXPECT_EQ(lost.back().gameState, -1); // "OnStageFin" ran
     EXPECT_EQ(CountState(retried, CStageScene::kPaused), 0);
-    // The second stage counted its ten frames and ended by itself.
-    EXPECT_EQ(second.back().gameState, 210);
+    // The second stage saw the difficulty, counted its ten frames and ended by itself; the
+    // frame rate it asked for reached the frame's timer.
+    EXPECT_EQ(second.back().gameState, 2210);
+    EXPECT_EQ(retried.back().fps, 0);
+    EXPECT_EQ(second.front().fps, 2000);
 }
 
 } // namespace
