@@ -9,7 +9,7 @@ std::unique_ptr<Game::IScriptEnvironment> CScriptEnvironment::Make() {
 }
 
 std::unique_ptr<Game::IStageScenario> CScriptEnvironment::LoadScenario(const std::string& path) {
-    return std::make_unique<CScriptScenario>(m_host, path);
+    return std::make_unique<CScriptScenario>(m_host, path, &m_actionLoader);
 }
 
 } // namespace ArcBolt::Script

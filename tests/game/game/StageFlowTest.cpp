@@ -7,6 +7,7 @@
 #include "framework/scenes/SceneManager.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
+#include "game/action/Action.h"
 #include "game/game/StageScene.h"
 #include "game/gui/PauseWindow.h"
 #include "platform/ScriptedKeyboard.h"
@@ -41,6 +42,7 @@ struct SFrame {
     int gameState;
     int pauseState;
     int fps;
+    int actionHp; // of the action with id 1; -1 without one
 };
 
 struct SRun {
@@ -98,7 +100,7 @@ private:
     }
     void Observe() {
         SFrame f{GetSceneManager()->getCurrentSceneId(), 0, -1, 0, -1,
-                 static_cast<int>(GetFrameTimer()->GetFPS())};
+                 static_cast<int>(GetFrameTimer()->GetFPS()), -1};
         if (f.sceneId == Brim::Task::SCENE_ID_STAGE) {
             auto* stage = dynamic_cast<CStageScene*>(GetSceneManager()->getCurrentScene().GetPointer());
             if (stage) {
@@ -110,6 +112,7 @@ private:
                 }
                 f.stage = m_stages;
                 f.gameState = stage->getContext().getGameState();
+                if (auto* action = stage->getContext().getAction(1)) f.actionHp = action->getHP();
                 if (stage->GetPauseWindow()) f.pauseState = stage->GetPauseWindow()->getState();
             }
         }
@@ -160,7 +163,7 @@ protected:
     void WriteFixtures() {
         m_dir.Write("data1/config.xml", ReadSource("config.xml"));
         m_dir.Write("data1/gui/stage.xml", ReadSource("stage.xml"));
-        for (const char* name : {"scenario.xtal", "stage1.xtal", "stage2.xtal"})
+        for (const char* name : {"scenario.xtal", "stage1.xtal", "stage2.xtal", "action.xtal"})
             m_dir.Write(std::string("data1/script/") + name, ReadSource(name));
     }
     // Runs the game frame until the run is done; false when it never was.
@@ -220,6 +223,9 @@ TEST_F(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
     EXPECT_EQ(second.back().gameState, 2210);
     EXPECT_EQ(retried.back().fps, 0);
     EXPECT_EQ(second.front().fps, 2000);
+    // Its action's own script ran.
+    EXPECT_EQ(second.front().actionHp, 77);
+    EXPECT_EQ(lost.front().actionHp, -1);
 }
 
 // A scenario or stage file that cannot be read or compiled is reported with its name; the
