@@ -228,6 +228,28 @@ TEST_F(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
     EXPECT_EQ(lost.front().actionHp, -1);
 }
 
+// Without "IsStageEnd" every finished stage goes on to the next one, here past the list's end
+// to a stage without a script.
+TEST_F(StageFlow, AScenarioWithoutIsStageEndGoesOn) {
+    m_dir.Write("data1/script/scenario.xtal",
+                "stages: [\"data1/script/stage2.xtal\", \"data1/script/stage2.xtal\"];\n"
+                "cur: 0;\n"
+                "fun getCurStageFileName(){ return stages[cur]; }\n"
+                "fun nextStage(){ cur += 1; return cur; }\n");
+    SRun run;
+    run.maxFrames = 150;
+    run.pressKeys = false;
+    ASSERT_TRUE(Play(run));
+    ASSERT_EQ(run.frames.size(), 150u);
+    EXPECT_EQ(StageFrames(run.frames, 1).back().state, CStageScene::kDone);
+    EXPECT_EQ(StageFrames(run.frames, 2).back().state, CStageScene::kDone);
+    const std::vector<SFrame> third = StageFrames(run.frames, 3);
+    ASSERT_FALSE(third.empty());
+    EXPECT_EQ(third.back().state, CStageScene::kRunning);
+    EXPECT_EQ(third.back().gameState, 0);
+    for (const SFrame& f : run.frames) EXPECT_NE(f.sceneId, Brim::Task::SCENE_ID_LOGO);
+}
+
 // A scenario or stage file that cannot be read or compiled is reported with its name; the
 // stage then runs without a script.
 TEST_F(StageFlow, BrokenScriptFilesAreReportedAndTheStageRunsWithoutThem) {
