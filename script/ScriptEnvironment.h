@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/game/ScriptEnvironment.h"
+#include "script/ActionScriptLoader.h"
 #include "script/ScriptHost.h"
 
 #include <memory>
@@ -11,6 +12,7 @@ namespace ArcBolt::Script {
 class CScriptEnvironment : public Game::IScriptEnvironment {
 public:
     void Step() override { m_host.Step(); }
+    std::unique_ptr<Game::IStageScenario> LoadScenario(const std::string& path) override;
     CScriptHost& Host() { return m_host; }
 
     // The maker the program hands the game frame.
@@ -18,6 +20,8 @@ public:
 
 private:
     CScriptHost m_host;
+    // The actions' scripts of every stage; lives as long as the host.
+    CScriptActionLoader m_actionLoader{m_host};
 };
 
 } // namespace ArcBolt::Script
