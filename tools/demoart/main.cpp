@@ -1,6 +1,7 @@
 // demoart DATA_DIR: draws the demo game's pictures and writes them as bitmaps below
 // DATA_DIR/data1/image/. Sprite sheets stand on pure green, the planes' key colour.
 #include "engine/graphics/FastPlane.h"
+#include "StageArt.h"
 
 #include <cmath>
 #include <cstdint>
@@ -100,5 +101,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!DrawStageArt(dir)) return 1;
     return 0;
 }
