@@ -191,8 +191,9 @@ CCanvas Lands() {
 }
 
 // 560 x 388: the text window (560 x 112) at 0,0; the HP frame (208 x 20) at 0,112 and the
-// bar (200 x 12) at 208,112; name plates (96 x 16) at 0,132 + 96 n: KIRUNE, GOBU, PYON, MADO;
-// READY and FIGHT (160 x 40) at 0,148 and 160,148; black 32 x 32 at 320,148; the pause
+// bar (200 x 12) at 208,112; name plates (96 x 16) at 0,132 + 96 n: KIRUNE, GOBU, PYON, MADO,
+// ENEMY;
+// READY and FIGHT (160 x 40) at 0,148 and 160,148; the pause
 // window (240 x 200) at 0,188; the pause items (160 x 24) at 240 + 160 s, 188 + 24 i for
 // item i in state s (0 normal, 1 under the cursor).
 CCanvas StageGui() {
@@ -206,8 +207,8 @@ CCanvas StageGui() {
     c.Frame(0, 112, 208, 132, Rgb(240, 240, 240));
     for (int x = 0; x < 200; ++x)
         c.Box(208 + x, 112, 209 + x, 124, Rgb(240 - x / 2, 60 + x / 2, 40));
-    const char* names[] = {"KIRUNE", "GOBU", "PYON", "MADO"};
-    for (int n = 0; n < 4; ++n) {
+    const char* names[] = {"KIRUNE", "GOBU", "PYON", "MADO", "ENEMY"};
+    for (int n = 0; n < 5; ++n) {
         const int x = n * 96;
         c.Box(x, 132, x + 96, 148, n == 0 ? Rgb(170, 30, 50) : Rgb(60, 40, 100));
         c.Frame(x, 132, x + 96, 148, Rgb(255, 255, 255));
@@ -215,7 +216,6 @@ CCanvas StageGui() {
     }
     c.Text((160 - CCanvas::TextWidth("READY", 5)) / 2, 151, "READY", 5, Rgb(255, 220, 60));
     c.Text(160 + (160 - CCanvas::TextWidth("FIGHT!", 4)) / 2, 154, "FIGHT!", 4, Rgb(255, 90, 60));
-    c.Box(320, 148, 352, 180, Rgb(0, 0, 0));
     // Pause window.
     c.Box(0, 188, 240, 388, Rgb(20, 30, 70));
     c.Frame(0, 188, 240, 388, Rgb(255, 255, 255));
@@ -259,13 +259,21 @@ bool MirrorFrames(const std::string& from, const std::string& to, int frameWidth
     return std::fclose(out) == 0 && ok;
 }
 
+// 800 x 100 of black: the curtains and the pause window's dimmed back are built from it.
+CCanvas Curtain() {
+    CCanvas c(800, 100);
+    c.Box(0, 0, 800, 100, Rgb(0, 0, 0));
+    return c;
+}
+
 } // namespace
 
 bool DrawStageArt(const std::string& imageDir) {
     const struct {
         const char* name;
         CCanvas (*draw)();
-    } pictures[] = {{"enemies.bmp", Enemies}, {"land.bmp", Lands}, {"stagegui.bmp", StageGui}};
+    } pictures[] = {{"enemies.bmp", Enemies}, {"land.bmp", Lands}, {"stagegui.bmp", StageGui},
+                     {"curtain.bmp", Curtain}};
     for (const auto& p : pictures) {
         if (!p.draw().Save(imageDir + p.name)) {
             std::fprintf(stderr, "demoart: cannot write %s%s\n", imageDir.c_str(), p.name);
