@@ -64,13 +64,15 @@ public:
     CHostScenario(CScriptHost& host, std::string file) : m_host(host), m_file(std::move(file)) {}
     std::string GetCurStageFileName() override { return m_file; }
     bool IsStageEnd() override { return false; }
-    int NextStage() override { return 0; }
+    int NextStage() override { return ++nextStages; }
     std::unique_ptr<ArcBolt::Game::IStageScript> LoadStageScript(const std::string& path) override {
         ScriptValue code = m_host.CompileWithCFile(path, false);
         if (code.isNull() || !m_host.Env().run(code)) return nullptr;
         return std::make_unique<CHostStageScript>(m_host, code);
     }
     void CollectGarbage() override { m_host.Collect(); }
+
+    int nextStages = 0;
 
 private:
     CScriptHost& m_host;
@@ -216,6 +218,44 @@ TEST_F(DemoStageRun, HeroineWalksJumpsAndHurtsAnEnemy) {
     EXPECT_LT(highest, floorY - 40);
     EXPECT_TRUE(enemyHurt);
     EXPECT_EQ(m_scene->getState(), CStageScene::kRunning);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+}
+
+// Stage 2 with the heroine one hit from falling: she walks into the enemies, falls, the stage
+// ends, and the heroine's death repeats the stage instead of moving the scenario on.
+TEST_F(DemoStageRun, HeroineFallsAndTheStageIsRepeated) {
+    TestSupport::CLogCapture log;
+    Start("data1/script/stage2.xtal");
+    auto* kirune = Ctx().getAction(1);
+    ASSERT_NE(kirune, nullptr);
+    kirune->setDamage(kirune->getHP() - 1);
+    for (int f = 0; f < 1500 && m_scene->getState() == CStageScene::kRunning; ++f)
+        Frame({"RIGHT"});
+    EXPECT_LE(kirune->getCurHP(), 0);
+    ASSERT_EQ(m_scene->getState(), CStageScene::kFinishing);
+    m_scene->OnFadeEnd(m_context);
+    EXPECT_EQ(m_scene->getState(), CStageScene::kDone);
+    EXPECT_EQ(m_scenario->nextStages, 0);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+}
+
+// Stage 1 walked through to the flag, fighting on the way: the stage ends cleared and the
+// scenario moves on.
+TEST_F(DemoStageRun, ReachingTheFlagClearsTheStage) {
+    TestSupport::CLogCapture log;
+    Start("data1/script/stage1.xtal");
+    auto* kirune = Ctx().getAction(1);
+    ASSERT_NE(kirune, nullptr);
+    for (int f = 0; f < 3000 && m_scene->getState() == CStageScene::kRunning; ++f) {
+        kirune->setDamage(0); // nothing stops her here
+        if (f % 10 == 0) Frame({"RIGHT", "Z"});
+        else if (f % 50 == 25) Frame({"RIGHT", "X"});
+        else Frame({"RIGHT"});
+    }
+    ASSERT_EQ(m_scene->getState(), CStageScene::kFinishing);
+    EXPECT_GT(kirune->getCurHP(), 0);
+    m_scene->OnFadeEnd(m_context);
+    EXPECT_EQ(m_scenario->nextStages, 1);
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
 
