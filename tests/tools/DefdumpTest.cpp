@@ -74,7 +74,9 @@ TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
     int code = -1;
     TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/demoart", dir.Root()}, {}, &code, 60000);
     ASSERT_EQ(code, 0);
-    for (const char* name : {"logo.bmp", "kirune.bmp", "bg.bmp", "gauge.bmp"}) {
+    for (const char* name : {"logo.bmp", "kirune.bmp", "bg.bmp", "gauge.bmp", "enemies.bmp",
+                             "enemies_left.bmp", "kirune_left.bmp", "land.bmp", "stagegui.bmp",
+                             "curtain.bmp"}) {
         const std::string drawn = dir.Read(std::string("data1/image/") + name);
         EXPECT_GT(drawn.size(), 54u) << name;
         EXPECT_EQ(

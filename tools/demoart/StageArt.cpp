@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,8 +51,9 @@ public:
             if (!rows) continue;
             for (int gy = 0; gy < 7; ++gy)
                 for (int gx = 0; gx < 5; ++gx)
-                    if (rows[gy][gx] == '#') Box(x + gx * scale, y + gy * scale,
-                                                 x + (gx + 1) * scale, y + (gy + 1) * scale, c);
+                    if (rows[gy][gx] == '#')
+                        Box(x + gx * scale, y + gy * scale, x + (gx + 1) * scale,
+                            y + (gy + 1) * scale, c);
         }
     }
     static int TextWidth(const char* text, int scale) {
@@ -112,8 +115,9 @@ constexpr std::uint32_t Rgb(int r, int g, int b) {
     return std::uint32_t(r & 255) << 16 | std::uint32_t(g & 255) << 8 | std::uint32_t(b & 255);
 }
 
-// 224 x 32, every figure facing right: the walker (two steps), the hopper (crouching, leaping), the shooter (idle,
-// casting), each 32 x 32 standing on its bottom centre; the shot, two 16 x 16 frames at 192.
+// 224 x 32, every figure facing right: the walker (two steps), the hopper (crouching, leaping), the
+// shooter (idle, casting), each 32 x 32 standing on its bottom centre; the shot, two 16 x 16 frames
+// at 192.
 CCanvas Enemies() {
     CCanvas c(224, 32);
     for (int f = 0; f < 2; ++f) {
@@ -148,11 +152,13 @@ CCanvas Enemies() {
     for (int f = 0; f < 2; ++f) {
         // Shooter: a robed caster with a pointed hat; the second frame holds a glowing hand out.
         const int x = 128 + f * 32;
-        for (int y = 0; y < 10; ++y) c.Box(x + 16 - y / 2 - 1, y, x + 16 + y / 2 + 1, y + 1, Rgb(40, 60, 150));
+        for (int y = 0; y < 10; ++y)
+            c.Box(x + 16 - y / 2 - 1, y, x + 16 + y / 2 + 1, y + 1, Rgb(40, 60, 150));
         c.Box(x + 9, 10, x + 23, 12, Rgb(40, 60, 150));
         c.Box(x + 12, 12, x + 20, 17, Rgb(240, 210, 170));
         c.Box(x + 17, 13, x + 19, 15, Rgb(0, 0, 0));
-        for (int y = 17; y < 32; ++y) c.Box(x + 14 - (y - 17) / 3, y, x + 18 + (y - 17) / 3 + 1, y + 1, Rgb(60, 90, 200));
+        for (int y = 17; y < 32; ++y)
+            c.Box(x + 14 - (y - 17) / 3, y, x + 18 + (y - 17) / 3 + 1, y + 1, Rgb(60, 90, 200));
         if (f == 1) {
             c.Box(x + 20, 19, x + 29, 22, Rgb(60, 90, 200));
             c.Disc(x + 29, 20, 2, 2, Rgb(255, 200, 60));
@@ -175,8 +181,10 @@ CCanvas Lands() {
     for (int x = 0; x < 800; ++x) {
         const int grass = 5 + int(2 * std::sin(x * 0.7) + std::sin(x * 0.23));
         for (int y = 0; y < 32; ++y) {
-            if (y < grass) c.Set(x, y, Rgb(70, 170 + y * 8, 60));
-            else c.Set(x, y, ((x / 16 + y / 8) % 2) ? Rgb(120, 84, 50) : Rgb(104, 72, 44));
+            if (y < grass)
+                c.Set(x, y, Rgb(70, 170 + y * 8, 60));
+            else
+                c.Set(x, y, ((x / 16 + y / 8) % 2) ? Rgb(120, 84, 50) : Rgb(104, 72, 44));
         }
     }
     for (int x = 0; x < 128; ++x)
@@ -186,7 +194,8 @@ CCanvas Lands() {
             c.Set(x, y, col);
         }
     c.Box(130, 32, 133, 80, Rgb(90, 60, 30));
-    for (int y = 0; y < 18; ++y) c.Box(133, 33 + y, 133 + 26 - std::abs(y - 9) * 2, 34 + y, Rgb(240, 210, 40));
+    for (int y = 0; y < 18; ++y)
+        c.Box(133, 33 + y, 133 + 26 - std::abs(y - 9) * 2, 34 + y, Rgb(240, 210, 40));
     return c;
 }
 
@@ -212,7 +221,8 @@ CCanvas StageGui() {
         const int x = n * 96;
         c.Box(x, 132, x + 96, 148, n == 0 ? Rgb(170, 30, 50) : Rgb(60, 40, 100));
         c.Frame(x, 132, x + 96, 148, Rgb(255, 255, 255));
-        c.Text(x + (96 - CCanvas::TextWidth(names[n], 1)) / 2, 137 - 1, names[n], 1, Rgb(255, 255, 255));
+        c.Text(x + (96 - CCanvas::TextWidth(names[n], 1)) / 2, 137 - 1, names[n], 1,
+               Rgb(255, 255, 255));
     }
     c.Text((160 - CCanvas::TextWidth("READY", 5)) / 2, 151, "READY", 5, Rgb(255, 220, 60));
     c.Text(160 + (160 - CCanvas::TextWidth("FIGHT!", 4)) / 2, 154, "FIGHT!", 4, Rgb(255, 90, 60));
@@ -238,9 +248,12 @@ bool MirrorFrames(const std::string& from, const std::string& to, int frameWidth
     if (!in) return false;
     std::vector<unsigned char> b;
     unsigned char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) b.insert(b.end(), chunk, chunk + n);
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        b.insert(b.end(), chunk, chunk + n);
     std::fclose(in);
-    auto word = [&b](std::size_t at) { return int(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24); };
+    auto word = [&b](std::size_t at) {
+        return int(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return false;
     const int offset = word(10), width = word(18), height = std::abs(word(22));
     const int bytes = (b[28] | b[29] << 8) / 8;
@@ -272,19 +285,25 @@ bool DrawStageArt(const std::string& imageDir) {
     const struct {
         const char* name;
         CCanvas (*draw)();
-    } pictures[] = {{"enemies.bmp", Enemies}, {"land.bmp", Lands}, {"stagegui.bmp", StageGui},
-                     {"curtain.bmp", Curtain}};
+    } pictures[] = {{"enemies.bmp", Enemies},
+                    {"land.bmp", Lands},
+                    {"stagegui.bmp", StageGui},
+                    {"curtain.bmp", Curtain}};
     for (const auto& p : pictures) {
         if (!p.draw().Save(imageDir + p.name)) {
             std::fprintf(stderr, "demoart: cannot write %s%s\n", imageDir.c_str(), p.name);
             return false;
         }
     }
-    // Everyone facing left, from the right-facing sheets.
+    // Everyone facing left, from the right-facing sheets. The attack frames are clipart's:
+    // without them there is nothing to mirror.
+    const std::string attack = imageDir + "kirune_attack.bmp";
+    const bool haveAttack = ::access(attack.c_str(), F_OK) == 0;
     if (!MirrorFrames(imageDir + "enemies.bmp", imageDir + "enemies_left.bmp", 32) ||
         !MirrorFrames(imageDir + "kirune.bmp", imageDir + "kirune_left.bmp", 32) ||
-        !MirrorFrames(imageDir + "kirune_attack.bmp", imageDir + "kirune_attack_left.bmp", 48)) {
-        std::fprintf(stderr, "demoart: cannot mirror the heroine's sheets in %s\n", imageDir.c_str());
+        (haveAttack && !MirrorFrames(attack, imageDir + "kirune_attack_left.bmp", 48))) {
+        std::fprintf(stderr, "demoart: cannot mirror the heroine's sheets in %s\n",
+                     imageDir.c_str());
         return false;
     }
     return true;

@@ -110,14 +110,15 @@ TEST_F(DemoStages, InterfaceAndSymbolsLoadWithoutReport) {
         std::unique_ptr<Brim::Task::ITaskBase> widget(gui.Create(name));
         EXPECT_NE(widget, nullptr) << name;
     }
-    for (const char* name : {"READY_FIGHT", "BACK_MAKU_CLOSE", "BACK_MAKU_OPEN", "PAUSE_WINDOW", "BACK_B"}) {
+    for (const char* name :
+         {"READY_FIGHT", "BACK_MAKU_CLOSE", "BACK_MAKU_OPEN", "PAUSE_WINDOW", "BACK_B"}) {
         std::unique_ptr<Brim::Task::ITaskBase> clip(gui.GetSymbolDB().CreateSymbolByName(name));
         EXPECT_NE(clip, nullptr) << name;
     }
     Brim::Movie::CSymbolDB actors;
     ASSERT_EQ(actors.Load("data1/symbol/stage.xml"), 0);
-    for (const char* name : {"kirune_walk_l", "kirune_jump", "gobu_walk", "pyon_jump_l", "mado_cast",
-                             "shot", "land_ground", "land_platform", "land_goal"})
+    for (const char* name : {"kirune_walk_l", "kirune_jump", "gobu_walk", "pyon_jump_l",
+                             "mado_cast", "shot", "land_ground", "land_platform", "land_goal"})
         EXPECT_GE(actors.GetSymbolIndex(name), 0) << name;
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
@@ -166,7 +167,8 @@ protected:
         m_scene->OnFadeEnd(m_context); // no screen fade here: the opening fade ends at once
     }
     void Frame(std::initializer_list<const char*> keys = {}) {
-        for (const char* key : keys) m_keyboard.PressNext(Platform::CScriptedKeyboard::ScanCodeOf(key));
+        for (const char* key : keys)
+            m_keyboard.PressNext(Platform::CScriptedKeyboard::ScanCodeOf(key));
         m_context.passFlag = true;
         m_input->Run(m_context);
         m_scene->Run(m_context);
@@ -203,15 +205,20 @@ TEST_F(DemoStageRun, HeroineWalksJumpsAndHurtsAnEnemy) {
     bool movedWhileGuarded = false;
     int fighting = 0;
     for (int f = 0; f < 900 && !(enemyHurt && fighting > 60); ++f) {
-        if (fighting < 40 && f % 20 == 0) Frame({"RIGHT", "Z"});
-        else if (fighting == 60) Frame({"RIGHT", "X"});
-        else if (fighting > 90 && fighting % 12 == 0) Frame({"RIGHT", "Z"});
-        else Frame({"RIGHT"});
-        if (m_input->guard) movedWhileGuarded = movedWhileGuarded || kirune->getCurX() != startX;
-        else ++fighting;
+        if (fighting < 40 && f % 20 == 0)
+            Frame({"RIGHT", "Z"});
+        else if (fighting == 60)
+            Frame({"RIGHT", "X"});
+        else if (fighting > 90 && fighting % 12 == 0)
+            Frame({"RIGHT", "Z"});
+        else
+            Frame({"RIGHT"});
+        if (m_input->guard)
+            movedWhileGuarded = movedWhileGuarded || kirune->getCurX() != startX;
+        else
+            ++fighting;
         highest = std::min(highest, kirune->getCurY());
-        for (int id : {10, 11, 12})
-            enemyHurt = enemyHurt || Ctx().getAction(id)->getDamage() > 0;
+        for (int id : {10, 11, 12}) enemyHurt = enemyHurt || Ctx().getAction(id)->getDamage() > 0;
     }
     EXPECT_FALSE(movedWhileGuarded);
     EXPECT_GT(kirune->getCurX(), startX + 100);
@@ -229,8 +236,7 @@ TEST_F(DemoStageRun, HeroineFallsAndTheStageIsRepeated) {
     auto* kirune = Ctx().getAction(1);
     ASSERT_NE(kirune, nullptr);
     kirune->setDamage(kirune->getHP() - 1);
-    for (int f = 0; f < 1500 && m_scene->getState() == CStageScene::kRunning; ++f)
-        Frame({"RIGHT"});
+    for (int f = 0; f < 1500 && m_scene->getState() == CStageScene::kRunning; ++f) Frame({"RIGHT"});
     EXPECT_LE(kirune->getCurHP(), 0);
     ASSERT_EQ(m_scene->getState(), CStageScene::kFinishing);
     m_scene->OnFadeEnd(m_context);
@@ -248,9 +254,12 @@ TEST_F(DemoStageRun, ReachingTheFlagClearsTheStage) {
     ASSERT_NE(kirune, nullptr);
     for (int f = 0; f < 3000 && m_scene->getState() == CStageScene::kRunning; ++f) {
         kirune->setDamage(0); // nothing stops her here
-        if (f % 10 == 0) Frame({"RIGHT", "Z"});
-        else if (f % 50 == 25) Frame({"RIGHT", "X"});
-        else Frame({"RIGHT"});
+        if (f % 10 == 0)
+            Frame({"RIGHT", "Z"});
+        else if (f % 50 == 25)
+            Frame({"RIGHT", "X"});
+        else
+            Frame({"RIGHT"});
     }
     ASSERT_EQ(m_scene->getState(), CStageScene::kFinishing);
     EXPECT_GT(kirune->getCurHP(), 0);
