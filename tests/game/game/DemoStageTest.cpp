@@ -1,21 +1,22 @@
 // The demo tree's stages: the stage interface and the actors' symbol files load without a
 // report and build what the stage scene asks for; every stage and action script compiles and
-// runs its top level; stage 1 played headless in the stage scene with recorded keys moves the
-// heroine, hurts an enemy and reports nothing.
+// runs its top level; the stages played headless in the stage scene with recorded keys: the
+// heroine moves and hurts an enemy, reaches the flag, or falls and plays the stage again,
+// and nothing is reported.
 #include "engine/base/File.h"
 #include "framework/definition/ConfigTable.h"
 #include "framework/interface/InterfaceDB.h"
 #include "framework/movie/SymbolDB.h"
 #include "game/game/GameInput.h"
 #include "game/game/StageScene.h"
-#include "game/game/StageScript.h"
-#include "game/game/SymbolDBLibrary.h"
 #include "platform/ScriptedKeyboard.h"
-#include "script/ActionScriptLoader.h"
+#include "script/Scenario.h"
 #include "script/ScriptHost.h"
+#include "script/StageScript.h"
 #include "support/GameWorldFakes.h"
 #include "support/LogCapture.h"
 #include "support/ScreenFixture.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,53 +32,13 @@ using ArcBolt::Script::ScriptValue;
 
 namespace {
 
-// A stage script on the script host: compiled, its top level run, its callbacks called by
-// name.
-class CHostStageScript : public ArcBolt::Game::IStageScript {
-public:
-    CHostStageScript(CScriptHost& host, ScriptValue code) : m_host(host), m_code(std::move(code)) {
-        ScriptValue fiber = m_host.Env().member(m_code, "OnStage");
-        if (xtal::Environment::isFiber(fiber)) m_fiber = fiber;
-    }
-    void Call(const char* name, CGameContext& context) override {
-        ScriptValue arg = m_host.Ref(&context);
-        m_host.Env().callback(m_host.Env().member(m_code, name), name, &arg, 1);
-    }
-    bool ResumeStage(CGameContext& context) override {
-        if (m_fiber.isNull()) return false;
-        ScriptValue arg = m_host.Ref(&context);
-        return xtal::Environment::truth(m_host.Env().callback(m_fiber, "OnStage", &arg, 1));
-    }
-    bool IsKiruneDeath() override {
-        ScriptValue fn = m_host.Env().member(m_code, "IsKiruneDeath");
-        return xtal::Environment::truth(m_host.Env().callback(fn, "IsKiruneDeath"));
-    }
-
-private:
-    CScriptHost& m_host;
-    ScriptValue m_code;
-    ScriptValue m_fiber;
-};
-
-class CHostScenario : public ArcBolt::Game::IStageScenario {
-public:
-    CHostScenario(CScriptHost& host, std::string file) : m_host(host), m_file(std::move(file)) {}
-    std::string GetCurStageFileName() override { return m_file; }
-    bool IsStageEnd() override { return false; }
-    int NextStage() override { return ++nextStages; }
-    std::unique_ptr<ArcBolt::Game::IStageScript> LoadStageScript(const std::string& path) override {
-        ScriptValue code = m_host.CompileWithCFile(path, false);
-        if (code.isNull() || !m_host.Env().run(code)) return nullptr;
-        return std::make_unique<CHostStageScript>(m_host, code);
-    }
-    void CollectGarbage() override { m_host.Collect(); }
-
-    int nextStages = 0;
-
-private:
-    CScriptHost& m_host;
-    std::string m_file;
-};
+// The order of the demo stages for these runs: stage 1, then stage 2, then the end.
+const char kScenario[] =
+    "stage: 1;\n"
+    "fun OnScenarioInit(){ stage = 1; }\n"
+    "fun getCurStageFileName(){ return \"data1/script/stage\" ~ stage ~ \".xtal\"; }\n"
+    "fun IsStageEnd(){ return stage > 2; }\n"
+    "fun nextStage(){ stage += 1; return stage; }\n";
 
 const char* const kStageScripts[] = {"data1/script/stage1.xtal", "data1/script/stage2.xtal"};
 const char* const kActionScripts[] = {
@@ -132,16 +93,12 @@ TEST_F(DemoStages, ScriptsCompileAndRunTheirTopLevel) {
         host.GameBind(code, false);
         EXPECT_TRUE(host.Env().run(code)) << file << ": " << host.Env().exceptionText();
     }
-    CHostScenario scenario(host, "");
-    for (const char* file : kStageScripts) {
-        auto script = scenario.LoadStageScript(file);
-        EXPECT_NE(script, nullptr) << file << ": " << host.Env().exceptionText();
-    }
+    for (const char* file : kStageScripts)
+        EXPECT_NE(ArcBolt::Script::CScriptStageScript::Load(host, file), nullptr) << file;
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
 
-// Stage 1 in the stage scene: past the curtain and the dialogue (the attack key moves it on),
-// then right held with a jump and an attack now and then.
+// The demo stages in a stage scene, their order kept by a scenario script, keys recorded.
 class DemoStageRun : public DemoStages {
 protected:
     void SetUp() override {
@@ -149,20 +106,19 @@ protected:
         m_keyboard.Install();
         m_input = std::make_unique<ArcBolt::Game::CGameInput>();
         m_context.input = m_input.get();
+        m_dir.Write("scenario.xtal", kScenario);
+        m_scenario =
+            std::make_unique<ArcBolt::Script::CScriptScenario>(m_host, m_dir.Path("scenario.xtal"));
     }
     void TearDown() override {
         m_scene.reset();
         Platform::CScriptedKeyboard::Uninstall();
         DemoStages::TearDown();
     }
-    void Start(const std::string& file) {
-        m_scenario = std::make_unique<CHostScenario>(m_host, file);
+    // The scenario's current stage in a new stage scene.
+    void Start() {
         m_scene = std::make_unique<CStageScene>(m_scenario.get());
-        CGameContext& ctx = m_scene->getContext();
-        ctx.SetSymbolLibraries(std::make_unique<ArcBolt::Game::CSymbolDBLibrary>(),
-                               std::make_unique<ArcBolt::Game::CSymbolDBLibrary>());
-        ctx.SetScriptLoader(&m_loader);
-        ctx.SetServices(&m_services);
+        m_scene->getContext().SetServices(&m_services);
         m_scene->OnInit(m_context);
         m_scene->OnFadeEnd(m_context); // no screen fade here: the opening fade ends at once
     }
@@ -178,18 +134,20 @@ protected:
     CGameContext& Ctx() { return m_scene->getContext(); }
 
     CScriptHost m_host;
-    ArcBolt::Script::CScriptActionLoader m_loader{m_host};
+    CTempDir m_dir;
     GameWorldFakes::CFakeServices m_services;
     Platform::CScriptedKeyboard m_keyboard;
     std::unique_ptr<ArcBolt::Game::CGameInput> m_input;
     Brim::Task::CTaskContext m_context;
-    std::unique_ptr<CHostScenario> m_scenario;
+    std::unique_ptr<ArcBolt::Script::CScriptScenario> m_scenario;
     std::unique_ptr<CStageScene> m_scene;
 };
 
+// Stage 1: past the curtain and the dialogue (the attack key moves it on), then right held with
+// a jump and an attack now and then.
 TEST_F(DemoStageRun, HeroineWalksJumpsAndHurtsAnEnemy) {
     TestSupport::CLogCapture log;
-    Start("data1/script/stage1.xtal");
+    Start();
     ASSERT_EQ(m_scene->getState(), CStageScene::kRunning);
     auto* kirune = Ctx().getAction(1);
     ASSERT_NE(kirune, nullptr);
@@ -232,7 +190,8 @@ TEST_F(DemoStageRun, HeroineWalksJumpsAndHurtsAnEnemy) {
 // ends, and the heroine's death repeats the stage instead of moving the scenario on.
 TEST_F(DemoStageRun, HeroineFallsAndTheStageIsRepeated) {
     TestSupport::CLogCapture log;
-    Start("data1/script/stage2.xtal");
+    m_scenario->NextStage();
+    Start();
     auto* kirune = Ctx().getAction(1);
     ASSERT_NE(kirune, nullptr);
     kirune->setDamage(kirune->getHP() - 1);
@@ -241,7 +200,7 @@ TEST_F(DemoStageRun, HeroineFallsAndTheStageIsRepeated) {
     ASSERT_EQ(m_scene->getState(), CStageScene::kFinishing);
     m_scene->OnFadeEnd(m_context);
     EXPECT_EQ(m_scene->getState(), CStageScene::kDone);
-    EXPECT_EQ(m_scenario->nextStages, 0);
+    EXPECT_EQ(m_scenario->GetCurStageFileName(), "data1/script/stage2.xtal");
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
 
@@ -249,7 +208,7 @@ TEST_F(DemoStageRun, HeroineFallsAndTheStageIsRepeated) {
 // scenario moves on.
 TEST_F(DemoStageRun, ReachingTheFlagClearsTheStage) {
     TestSupport::CLogCapture log;
-    Start("data1/script/stage1.xtal");
+    Start();
     auto* kirune = Ctx().getAction(1);
     ASSERT_NE(kirune, nullptr);
     for (int f = 0; f < 3000 && m_scene->getState() == CStageScene::kRunning; ++f) {
@@ -264,7 +223,7 @@ TEST_F(DemoStageRun, ReachingTheFlagClearsTheStage) {
     ASSERT_EQ(m_scene->getState(), CStageScene::kFinishing);
     EXPECT_GT(kirune->getCurHP(), 0);
     m_scene->OnFadeEnd(m_context);
-    EXPECT_EQ(m_scenario->nextStages, 1);
+    EXPECT_EQ(m_scenario->GetCurStageFileName(), "data1/script/stage2.xtal");
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
 
