@@ -118,4 +118,20 @@ TEST_F(Scenario, AnErrorInACallbackIsReportedWithItsNameAndTheStageGoesOn) {
     EXPECT_TRUE(AnyContains(log.Messages(), "OnStage:"));
 }
 
+TEST_F(Scenario, TheDemoScenarioPlaysTwoStagesAndEndsAfterTheSecond) {
+    TestSupport::CLogCapture log;
+    CScriptScenario scenario(host, std::string(ARCBOLT_SOURCE_DIR) + "/data/data1/script/scenario.xtal");
+    ASSERT_FALSE(scenario.GetCode().isNull()) << (log.Messages().empty() ? "" : log.Messages()[0]);
+    EXPECT_EQ(scenario.GetCurStageFileName(), "data1/script/stage1.xtal");
+    EXPECT_FALSE(scenario.IsStageEnd());
+    scenario.NextStage();
+    EXPECT_EQ(scenario.GetCurStageFileName(), "data1/script/stage2.xtal");
+    EXPECT_TRUE(scenario.IsStageEnd());
+    scenario.NextStage(); // never past the last stage
+    EXPECT_EQ(scenario.GetCurStageFileName(), "data1/script/stage2.xtal");
+    scenario.ResetStage();
+    EXPECT_EQ(scenario.GetCurStageFileName(), "data1/script/stage1.xtal");
+    EXPECT_TRUE(log.Messages().empty());
+}
+
 } // namespace

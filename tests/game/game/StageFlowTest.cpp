@@ -12,12 +12,14 @@
 #include "platform/ScriptedKeyboard.h"
 #include "script/ScriptEnvironment.h"
 #include "support/FrameApp.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,10 +40,13 @@ struct SFrame {
     int state;
     int gameState;
     int pauseState;
+    int fps;
 };
 
 struct SRun {
     CScriptedKeyboard* keyboard = nullptr;
+    std::size_t maxFrames = 5000;
+    bool pressKeys = true;
     std::atomic<bool> done{false};
     std::vector<SFrame> frames; // written by the app thread until done
 };
@@ -66,8 +71,9 @@ protected:
         if (m_run->done) return CGameFrame::UpdatePass();
         if (m_run->frames.empty()) {
             GetFrameTimer()->SetFPS(0); // no pacing: as fast as the frames run
+            GetSaveData().difficulty = 2;
             GetSceneManager()->JumpScene(Brim::Task::SCENE_ID_STAGE);
-        } else {
+        } else if (m_run->pressKeys) {
             Press(m_run->frames.back());
         }
         CGameFrame::UpdatePass();
@@ -91,7 +97,8 @@ private:
         if (key) m_run->keyboard->PressNext(key);
     }
     void Observe() {
-        SFrame f{GetSceneManager()->getCurrentSceneId(), 0, -1, 0, -1};
+        SFrame f{GetSceneManager()->getCurrentSceneId(), 0, -1, 0, -1,
+                 static_cast<int>(GetFrameTimer()->GetFPS())};
         if (f.sceneId == Brim::Task::SCENE_ID_STAGE) {
             auto* stage = dynamic_cast<CStageScene*>(GetSceneManager()->getCurrentScene().GetPointer());
             if (stage) {
@@ -107,7 +114,8 @@ private:
             }
         }
         m_run->frames.push_back(f);
-        if ((m_stages > 0 && f.sceneId == Brim::Task::SCENE_ID_LOGO) || m_run->frames.size() > 5000)
+        if ((m_stages > 0 && f.sceneId == Brim::Task::SCENE_ID_LOGO) ||
+            m_run->frames.size() >= m_run->maxFrames)
             m_run->done = true;
     }
 
@@ -132,38 +140,49 @@ int CountState(const std::vector<SFrame>& frames, int state) {
     return n;
 }
 
-TEST(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    CTempDir dir;
-    ASSERT_TRUE(dir.IsValid());
-    dir.Write("data1/config.xml", ReadSource("config.xml"));
-    dir.Write("data1/gui/stage.xml", ReadSource("stage.xml"));
-    for (const char* name : {"scenario.xtal", "stage1.xtal", "stage2.xtal"})
-        dir.Write(std::string("data1/script/") + name, ReadSource(name));
-    const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
-    Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
-    CScriptedKeyboard keyboard;
-    keyboard.Install();
-    CGameFrame::SetScriptEnvironmentMaker(&ArcBolt::Script::CScriptEnvironment::Make);
-    struct SReset {
-        std::string launchDir;
-        ~SReset() {
-            CGameFrame::SetScriptEnvironmentMaker({});
-            CScriptedKeyboard::Uninstall();
-            Tamberlo::CFile::SetLaunchDir(launchDir);
-        }
-    } reset{previousLaunchDir};
+class StageFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_TRUE(m_dir.IsValid());
+        WriteFixtures();
+        m_launchDir = Tamberlo::CFile::GetLaunchDir();
+        Tamberlo::CFile::SetLaunchDir(m_dir.Root() + "/");
+        m_keyboard.Install();
+        CGameFrame::SetScriptEnvironmentMaker(&ArcBolt::Script::CScriptEnvironment::Make);
+    }
+    void TearDown() override {
+        CGameFrame::SetScriptEnvironmentMaker({});
+        CScriptedKeyboard::Uninstall();
+        Tamberlo::CFile::SetLaunchDir(m_launchDir);
+    }
+    void WriteFixtures() {
+        m_dir.Write("data1/config.xml", ReadSource("config.xml"));
+        m_dir.Write("data1/gui/stage.xml", ReadSource("stage.xml"));
+        for (const char* name : {"scenario.xtal", "stage1.xtal", "stage2.xtal"})
+            m_dir.Write(std::string("data1/script/") + name, ReadSource(name));
+    }
+    // Runs the game frame until the run is done; false when it never was.
+    bool Play(SRun& run) {
+        run.keyboard = &m_keyboard;
+        auto* app = new TestSupport::CFrameApp<CFlowFrame, SRun*>(&run);
+        if (Tamberlo::CThreadManager::StartThread(app) != 0) return false;
+        const bool finished = TestSupport::WaitUntil([&] { return run.done.load(); }, 120000);
+        app->Close();
+        Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+        return finished;
+    }
 
+    CTempDir m_dir;
+    std::string m_launchDir;
+    CScriptedKeyboard m_keyboard;
+};
+
+TEST_F(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
     SRun run;
-    run.keyboard = &keyboard;
-    auto* app = new TestSupport::CFrameApp<CFlowFrame, SRun*>(&run);
-    ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
-    const bool finished = TestSupport::WaitUntil([&] { return run.done.load(); }, 120000);
-    app->Close();
-    Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
-    ASSERT_TRUE(finished);
-    ASSERT_LT(run.frames.size(), 5000u);
+    ASSERT_TRUE(Play(run));
+    ASSERT_LT(run.frames.size(), run.maxFrames);
 
     // Three stage scenes: the first stage, the same stage again after it was lost, the second.
     ASSERT_EQ(run.frames.back().sceneId, Brim::Task::SCENE_ID_LOGO);
@@ -178,7 +197,7 @@ TEST(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
     for (const auto* stage : {&lost, &retried, &second}) {
         // The fade-in: 15 frames, the 15th of which ends it; the fiber waits meanwhile.
         EXPECT_EQ(CountState(*stage, CStageScene::kFadingIn), 14);
-        EXPECT_EQ(stage->front().gameState, stage == &second ? 200 : 100);
+        EXPECT_EQ(stage->front().gameState, stage == &second ? 2200 : 100);
         EXPECT_EQ((*stage)[13].gameState, stage->front().gameState);
         // The closing fade: 30 frames, then "OnStageFin" and the jump.
         EXPECT_EQ(CountState(*stage, CStageScene::kFinishing), 29);
@@ -196,8 +215,46 @@ TEST(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
     EXPECT_GT(pausedAt, 100);
     EXPECT_EQ(lost.back().gameState, -1); // "OnStageFin" ran
     EXPECT_EQ(CountState(retried, CStageScene::kPaused), 0);
-    // The second stage counted its ten frames and ended by itself.
-    EXPECT_EQ(second.back().gameState, 210);
+    // The second stage saw the difficulty, counted its ten frames and ended by itself; the
+    // frame rate it asked for reached the frame's timer.
+    EXPECT_EQ(second.back().gameState, 2210);
+    EXPECT_EQ(retried.back().fps, 0);
+    EXPECT_EQ(second.front().fps, 2000);
+}
+
+// A scenario or stage file that cannot be read or compiled is reported with its name; the
+// stage then runs without a script.
+TEST_F(StageFlow, BrokenScriptFilesAreReportedAndTheStageRunsWithoutThem) {
+    const struct {
+        const char* file;
+        const char* text; // null: the file is missing
+    } cases[] = {
+        {"scenario.xtal", nullptr},
+        {"scenario.xtal", "fun getCurStageFileName( { return"},
+        {"stage1.xtal", nullptr},
+        {"stage1.xtal", "fiber OnStage(c){ yield"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.text ? " broken" : " missing"));
+        WriteFixtures();
+        const std::string path = m_dir.Path(std::string("data1/script/") + c.file);
+        if (c.text)
+            m_dir.Write(std::string("data1/script/") + c.file, c.text);
+        else
+            std::remove(path.c_str());
+        TestSupport::CLogCapture log;
+        SRun run;
+        run.maxFrames = 40;
+        run.pressKeys = false;
+        ASSERT_TRUE(Play(run));
+        bool named = false;
+        for (const std::string& m : log.Messages()) named |= m.find(c.file) != std::string::npos;
+        EXPECT_TRUE(named);
+        ASSERT_EQ(run.frames.size(), 40u);
+        EXPECT_EQ(run.frames.back().sceneId, Brim::Task::SCENE_ID_STAGE);
+        EXPECT_EQ(run.frames.back().state, CStageScene::kRunning);
+        EXPECT_EQ(run.frames.back().gameState, 0); // no script set it
+    }
 }
 
 } // namespace
