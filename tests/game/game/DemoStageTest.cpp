@@ -156,29 +156,32 @@ TEST_F(DemoStageRun, HeroineWalksJumpsAndHurtsAnEnemy) {
     // The curtain opens on a stage that stands still.
     for (int f = 0; f < 20; ++f) Frame({"RIGHT"});
     EXPECT_EQ(kirune->getCurX(), startX);
-    // Then the dialogue (the attack key moves it on) and "ready / fight", with the keys
-    // guarded; then right held, a jump, and an attack now and then.
+    // Then the dialogue in the text window (the attack key moves it on) and "ready / fight",
+    // with everyone standing still; then right held, a jump, and an attack now and then.
     int highest = floorY;
     bool enemyHurt = false;
-    bool movedWhileGuarded = false;
+    bool movedBeforeTheFight = false;
+    bool sawDialogue = false;
     int fighting = 0;
-    for (int f = 0; f < 900 && !(enemyHurt && fighting > 60); ++f) {
-        if (fighting < 40 && f % 20 == 0)
+    for (int f = 0; f < 1500 && !(enemyHurt && fighting > 60); ++f) {
+        if (fighting == 0 && f % 20 == 0)
             Frame({"RIGHT", "Z"});
-        else if (fighting == 60)
+        else if (fighting == 20)
             Frame({"RIGHT", "X"});
-        else if (fighting > 90 && fighting % 12 == 0)
+        else if (fighting > 50 && fighting % 12 == 0)
             Frame({"RIGHT", "Z"});
         else
             Frame({"RIGHT"});
-        if (m_input->guard)
-            movedWhileGuarded = movedWhileGuarded || kirune->getCurX() != startX;
+        sawDialogue = sawDialogue || m_scene->GetTextWindow()->IsVisible();
+        if (m_input->guard || !kirune->IsValid())
+            movedBeforeTheFight = movedBeforeTheFight || kirune->getCurX() != startX;
         else
             ++fighting;
-        highest = std::min(highest, kirune->getCurY());
+        if (fighting > 20 && fighting < 50) highest = std::min(highest, kirune->getCurY());
         for (int id : {10, 11, 12}) enemyHurt = enemyHurt || Ctx().getAction(id)->getDamage() > 0;
     }
-    EXPECT_FALSE(movedWhileGuarded);
+    EXPECT_TRUE(sawDialogue);
+    EXPECT_FALSE(movedBeforeTheFight);
     EXPECT_GT(kirune->getCurX(), startX + 100);
     EXPECT_LT(highest, floorY - 40);
     EXPECT_TRUE(enemyHurt);
