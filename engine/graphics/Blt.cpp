@@ -1,8 +1,40 @@
 #include "engine/graphics/Blt.h"
 
+#include "engine/blit/simd/RowKernels.h"
+#include "engine/graphics/BltClipLean.h"
 #include "engine/graphics/BltDispatch.h"
 
 namespace Tamberlo {
+
+namespace {
+
+// 4-byte types whose copy onto the same type moves every pixel unchanged.
+inline bool IsPlainCopy32(ESurfaceType t) {
+    return t == SURFACE_XRGB8888 || t == SURFACE_XBGR8888 || t == SURFACE_ARGB8888 ||
+           t == SURFACE_ABGR8888;
+}
+
+// A 1:1 copy between two unlocked surfaces of one 4-byte type with the plain lock, clipped in
+// 32 bits: handed to the copy kernel here, without the dispatch, the lock calls or the row
+// loop, as the general path would hand it. Answers as Blt, or -1 when the blit is not such a
+// copy and takes the general path.
+inline int BltCopyLean(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo& info) {
+    if (!src->m_valid || !dst->m_valid || src->m_locked || dst->m_locked || !src->m_defaultLock ||
+        !dst->m_defaultLock || src->m_type != dst->m_type || !IsPlainCopy32(src->m_type))
+        return -1;
+    BltClip c;
+    const int r =
+        BltClipDetail::ClipLean(dst->m_width, dst->m_height, src->m_width, src->m_height, info, c);
+    if (r != 0) return r < 0 ? -1 : 0;
+    const std::ptrdiff_t sPitch = src->m_pitch, dPitch = dst->m_pitch;
+    const BYTE* s = src->m_pixels + c.src.top * sPitch + std::ptrdiff_t(c.src.left) * 4;
+    BYTE* d = dst->m_pixels + c.dst.top * dPitch + std::ptrdiff_t(c.dst.left) * 4;
+    GetRowKernels().copyRect(s, sPitch, d, dPitch, std::size_t(c.dst.right - c.dst.left),
+                             std::size_t(c.dst.bottom - c.dst.top), 0xFFFFFFFF, 0);
+    return 0;
+}
+
+} // namespace
 
 DWORD PackColorKey(DWORD key, ESurfaceType src, ESurfaceType dst) {
     const BYTE a = BYTE(key >> 24), r = BYTE(key >> 16), g = BYTE(key >> 8), b = BYTE(key);
@@ -71,6 +103,10 @@ int CSurfaceInfo::Blt(EBltKind kind, CSurfaceInfo* src, BltInfo* info, BltParam*
     // Nothing to draw from or to. A surface drawn onto itself is not refused here: its second
     // Lock raises, as for a source the caller still holds locked.
     if (!src || !info) return 1;
+    if (k == BLT_COPY && src != this) {
+        const int lean = BltCopyLean(src, this, *info);
+        if (lean >= 0) return lean;
+    }
 
     BltOpParam op;
     if (!ReadBltRates(k, param, op)) return 1;
