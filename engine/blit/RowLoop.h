@@ -14,6 +14,8 @@
 //                                  the pixels at the byte offsets columns of row, into out.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +53,57 @@ concept RowRect = requires(const Op& op, const BYTE* s, BYTE* d, std::ptrdiff_t 
 template <class Op, std::size_t... I>
 inline void Group(const Op& op, const BYTE* s, BYTE* d, std::index_sequence<I...>) {
     (op(s + I * Op::kSrcBytes, d + I * Op::kDstBytes), ...);
+}
+
+// Sampled columns of a stretched 32-bit row that follow a rule: every other pixel (a halved
+// row), or every pixel twice, the first either paired (Double) or alone (DoubleFromOdd).
+enum class EColumns { Other, Halve, Double, DoubleFromOdd };
+
+template <std::ptrdiff_t Bytes> EColumns ClassifyColumns(const std::int32_t* columns, LONG n) {
+    if constexpr (Bytes != 4) {
+        return EColumns::Other;
+    } else {
+        const std::int32_t c0 = columns[0];
+        const auto follows = [&](auto rule) {
+            for (LONG i = 1; i < n; ++i)
+                if (columns[i] != c0 + rule(i)) return false;
+            return true;
+        };
+        if (follows([](LONG i) { return std::int32_t(8 * i); })) return EColumns::Halve;
+        if (follows([](LONG i) { return std::int32_t(4 * (i / 2)); })) return EColumns::Double;
+        if (follows([](LONG i) { return std::int32_t(4 * ((i + 1) / 2)); }))
+            return EColumns::DoubleFromOdd;
+        return EColumns::Other;
+    }
+}
+
+// out[i] = the 32-bit pixel of the rule at i, from s (the first sampled pixel). Reads only
+// the pixels the rule samples.
+inline void GatherRegular(EColumns form, const BYTE* s, BYTE* out, LONG n) {
+    LONG i = 0;
+    if (form == EColumns::Halve) {
+        // Four pixels from eight; the eighth is read only while a later one is sampled.
+        for (; i + 4 < n; i += 4) {
+            const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(s + 8 * i));
+            const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(s + 8 * i + 16));
+            _mm_storeu_ps(reinterpret_cast<float*>(out + 4 * i),
+                          _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        }
+        for (; i < n; ++i) std::memcpy(out + 4 * i, s + 8 * i, 4);
+        return;
+    }
+    if (form == EColumns::DoubleFromOdd) {
+        std::memcpy(out, s, 4);
+        s += 4;
+        out += 4;
+        --n;
+    }
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi32(v, v));
+    }
+    for (; i < n; ++i) std::memcpy(out + 4 * i, s + 4 * (i / 2), 4);
 }
 
 } // namespace RowLoopDetail
@@ -121,6 +174,48 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
     [[maybe_unused]] BYTE gathered[kGather ? kColumns * sb : 1];
     std::ptrdiff_t row = 0, sampledRow = 0;
     LONG ey = c.yError;
+    if constexpr (kGather && RowLoopDetail::RowRect<Op>) {
+        // A small rectangle is gathered whole into the buffer and drawn by one kernel call.
+        if (n <= kColumns && m <= kColumns / n) {
+            LONG ex = c.xError;
+            std::ptrdiff_t at = 0;
+            for (LONG i = 0; i < n; ++i) {
+                ex += c.xRemainder;
+                if (ex >= 0) {
+                    at += sb;
+                    ex -= c.xExtent;
+                }
+                columns[i] = std::int32_t(at);
+                at += xStep;
+            }
+            const RowLoopDetail::EColumns form = RowLoopDetail::ClassifyColumns<sb>(columns, n);
+            const std::size_t rowBytes = std::size_t(n) * sb;
+            BYTE* out = gathered;
+            for (LONG y = 0; y < m; ++y, out += rowBytes) {
+                ey += c.yRemainder;
+                if (ey >= 0) {
+                    row += sPitch;
+                    ey -= c.yExtent;
+                }
+                if (y > 0 && row == sampledRow) {
+                    std::memcpy(out, out - rowBytes, rowBytes);
+                } else if (form == RowLoopDetail::EColumns::Other) {
+                    if constexpr (RowLoopDetail::Gather<Op>) {
+                        op.Gather(s + row, columns, out, n);
+                    } else {
+                        for (LONG i = 0; i < n; ++i)
+                            std::memcpy(out + i * sb, s + row + columns[i], std::size_t(sb));
+                    }
+                } else {
+                    RowLoopDetail::GatherRegular(form, s + row + columns[0], out, n);
+                }
+                sampledRow = row;
+                row += yStep;
+            }
+            op.RowRect(gathered, std::ptrdiff_t(rowBytes), d, dPitch, n, m);
+            return;
+        }
+    }
     for (LONG y = 0; y < m; ++y, d += dPitch) {
         ey += c.yRemainder;
         if (ey >= 0) {
