@@ -14,13 +14,12 @@
 //                                  the pixels at the byte offsets columns of row, into out.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "engine/blit/simd/RowKernels.h"
 #include "engine/graphics/Blt.h"
 #include "engine/graphics/BltClip.h"
 #include "engine/graphics/SurfaceInfo.h"
@@ -77,19 +76,12 @@ template <std::ptrdiff_t Bytes> EColumns ClassifyColumns(const std::int32_t* col
     }
 }
 
-// out[i] = the 32-bit pixel of the rule at i, from s (the first sampled pixel). Reads only
-// the pixels the rule samples.
+// out[i] = the 32-bit pixel of the rule at i, from s (the first sampled pixel), through the
+// kernels; reads only the pixels the rule samples.
 inline void GatherRegular(EColumns form, const BYTE* s, BYTE* out, LONG n) {
-    LONG i = 0;
+    const SRowKernels& k = GetRowKernels();
     if (form == EColumns::Halve) {
-        // Four pixels from eight; the eighth is read only while a later one is sampled.
-        for (; i + 4 < n; i += 4) {
-            const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(s + 8 * i));
-            const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(s + 8 * i + 16));
-            _mm_storeu_ps(reinterpret_cast<float*>(out + 4 * i),
-                          _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        }
-        for (; i < n; ++i) std::memcpy(out + 4 * i, s + 8 * i, 4);
+        k.gatherHalve(s, out, std::size_t(n));
         return;
     }
     if (form == EColumns::DoubleFromOdd) {
@@ -98,12 +90,7 @@ inline void GatherRegular(EColumns form, const BYTE* s, BYTE* out, LONG n) {
         out += 4;
         --n;
     }
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi32(v, v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi32(v, v));
-    }
-    for (; i < n; ++i) std::memcpy(out + 4 * i, s + 4 * (i / 2), 4);
+    k.gatherDouble(s, out, std::size_t(n));
 }
 
 } // namespace RowLoopDetail
@@ -174,6 +161,8 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
     [[maybe_unused]] BYTE gathered[kGather ? kColumns * sb : 1];
     std::ptrdiff_t row = 0, sampledRow = 0;
     LONG ey = c.yError;
+    // The rule the columns of a one-chunk row follow, once they are worked out.
+    RowLoopDetail::EColumns form = RowLoopDetail::EColumns::Other;
     if constexpr (kGather && RowLoopDetail::RowRect<Op>) {
         // A small rectangle is gathered whole into the buffer and drawn by one kernel call.
         if (n <= kColumns && m <= kColumns / n) {
@@ -253,12 +242,15 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
                     at += xStep;
                 }
                 columnsReady = oneChunk;
+                if (oneChunk) form = RowLoopDetail::ClassifyColumns<sb>(columns, count);
             }
             if constexpr (RowLoopDetail::RowMove<Op>) {
                 for (LONG i = 0; i < count; ++i)
                     std::memcpy(dp + i * db, sr + columns[i], std::size_t(sb));
             } else if constexpr (kGather) {
-                if constexpr (RowLoopDetail::Gather<Op>) {
+                if (form != RowLoopDetail::EColumns::Other) {
+                    RowLoopDetail::GatherRegular(form, sr + columns[0], gathered, count);
+                } else if constexpr (RowLoopDetail::Gather<Op>) {
                     op.Gather(sr, columns, gathered, count);
                 } else {
                     for (LONG i = 0; i < count; ++i)

@@ -364,3 +364,28 @@ TEST(RowKernels, GatherMatchesPortableAtEveryLevel) {
         }
     }
 }
+
+// Halved and doubled rows: every pixel the rule samples, at every level, each source exactly
+// as long as the rule reads (a read past it shows under AddressSanitizer), nothing written
+// past n.
+TEST(RowKernels, HalvedAndDoubledRowsMatchPortableAtEveryLevel) {
+    std::mt19937 rng(9);
+    const SRowKernels& portable = *GetRowKernels(ERowKernelLevel::Portable);
+    std::vector<const SRowKernels*> levels = AcceleratedLevels();
+    levels.push_back(&portable);
+    for (std::size_t n = 1; n <= 40; ++n)
+        for (int doubled = 0; doubled < 2; ++doubled) {
+            const std::size_t read = doubled ? (n - 1) / 2 + 1 : 2 * n - 1;
+            std::vector<BYTE> src(read * 4 + 1);
+            for (auto& b : src) b = BYTE(rng());
+            const BYTE* s = src.data() + 1; // unaligned
+            std::vector<BYTE> want(n * 4 + 8, 0xA5);
+            for (std::size_t i = 0; i < n; ++i)
+                std::memcpy(want.data() + 1 + i * 4, s + (doubled ? i / 2 : 2 * i) * 4, 4);
+            for (const SRowKernels* k : levels) {
+                std::vector<BYTE> got(n * 4 + 8, 0xA5);
+                (doubled ? k->gatherDouble : k->gatherHalve)(s, got.data() + 1, n);
+                ASSERT_EQ(want, got) << n << (doubled ? " doubled" : " halved");
+            }
+        }
+}
