@@ -54,6 +54,21 @@ inline void Group(const Op& op, const BYTE* s, BYTE* d, std::index_sequence<I...
     (op(s + I * Op::kSrcBytes, d + I * Op::kDstBytes), ...);
 }
 
+// The byte offsets of count sampled source columns, the horizontal accumulator ex and the
+// offset at stepped exactly as the row loop steps them.
+inline void StepColumns(const BltClip& c, std::ptrdiff_t sb, std::ptrdiff_t xStep,
+                        std::int32_t* columns, LONG count, LONG& ex, std::ptrdiff_t& at) {
+    for (LONG i = 0; i < count; ++i) {
+        ex += c.xRemainder;
+        if (ex >= 0) {
+            at += sb;
+            ex -= c.xExtent;
+        }
+        columns[i] = std::int32_t(at);
+        at += xStep;
+    }
+}
+
 // Sampled columns of a stretched 32-bit row that follow a rule: every other pixel (a halved
 // row), or every pixel twice, the first either paired (Double) or alone (DoubleFromOdd).
 enum class EColumns { Other, Halve, Double, DoubleFromOdd };
@@ -168,16 +183,8 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
         if (n <= kColumns && m <= kColumns / n) {
             LONG ex = c.xError;
             std::ptrdiff_t at = 0;
-            for (LONG i = 0; i < n; ++i) {
-                ex += c.xRemainder;
-                if (ex >= 0) {
-                    at += sb;
-                    ex -= c.xExtent;
-                }
-                columns[i] = std::int32_t(at);
-                at += xStep;
-            }
-            const RowLoopDetail::EColumns form = RowLoopDetail::ClassifyColumns<sb>(columns, n);
+            RowLoopDetail::StepColumns(c, sb, xStep, columns, n, ex, at);
+            form = RowLoopDetail::ClassifyColumns<sb>(columns, n);
             const std::size_t rowBytes = std::size_t(n) * sb;
             BYTE* out = gathered;
             for (LONG y = 0; y < m; ++y, out += rowBytes) {
@@ -232,15 +239,7 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
         for (LONG done = 0; done < n;) {
             const LONG count = n - done < kColumns ? n - done : kColumns;
             if (!columnsReady) {
-                for (LONG i = 0; i < count; ++i) {
-                    ex += c.xRemainder;
-                    if (ex >= 0) {
-                        at += sb;
-                        ex -= c.xExtent;
-                    }
-                    columns[i] = std::int32_t(at);
-                    at += xStep;
-                }
+                RowLoopDetail::StepColumns(c, sb, xStep, columns, count, ex, at);
                 columnsReady = oneChunk;
                 if (oneChunk) form = RowLoopDetail::ClassifyColumns<sb>(columns, count);
             }
