@@ -93,8 +93,7 @@ template <std::ptrdiff_t Bytes> EColumns ClassifyColumns(const std::int32_t* col
 
 // out[i] = the 32-bit pixel of the rule at i, from s (the first sampled pixel), through the
 // kernels; reads only the pixels the rule samples.
-inline void GatherRegular(EColumns form, const BYTE* s, BYTE* out, LONG n) {
-    const SRowKernels& k = GetRowKernels();
+inline void GatherRegular(const SRowKernels& k, EColumns form, const BYTE* s, BYTE* out, LONG n) {
     if (form == EColumns::Halve) {
         k.gatherHalve(s, out, std::size_t(n));
         return;
@@ -178,6 +177,7 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
     LONG ey = c.yError;
     // The rule the columns of a one-chunk row follow, once they are worked out.
     RowLoopDetail::EColumns form = RowLoopDetail::EColumns::Other;
+    const SRowKernels& kernels = GetRowKernels();
     if constexpr (kGather && RowLoopDetail::RowRect<Op>) {
         // A small rectangle is gathered whole into the buffer and drawn by one kernel call.
         if (n <= kColumns && m <= kColumns / n) {
@@ -193,8 +193,10 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
                     row += sPitch;
                     ey -= c.yExtent;
                 }
-                if (y > 0 && row == sampledRow) {
-                    std::memcpy(out, out - rowBytes, rowBytes);
+                if (y > 0 && row == sampledRow && form == RowLoopDetail::EColumns::Other) {
+                    // The row gathered before, again. (Rows of a rule are gathered afresh:
+                    // cheaper than a copy of the row just stored.)
+                    std::memmove(out, out - rowBytes, rowBytes);
                 } else if (form == RowLoopDetail::EColumns::Other) {
                     if constexpr (RowLoopDetail::Gather<Op>) {
                         op.Gather(s + row, columns, out, n);
@@ -203,7 +205,7 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
                             std::memcpy(out + i * sb, s + row + columns[i], std::size_t(sb));
                     }
                 } else {
-                    RowLoopDetail::GatherRegular(form, s + row + columns[0], out, n);
+                    RowLoopDetail::GatherRegular(kernels, form, s + row + columns[0], out, n);
                 }
                 sampledRow = row;
                 row += yStep;
@@ -248,7 +250,7 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
                     std::memcpy(dp + i * db, sr + columns[i], std::size_t(sb));
             } else if constexpr (kGather) {
                 if (form != RowLoopDetail::EColumns::Other) {
-                    RowLoopDetail::GatherRegular(form, sr + columns[0], gathered, count);
+                    RowLoopDetail::GatherRegular(kernels, form, sr + columns[0], gathered, count);
                 } else if constexpr (RowLoopDetail::Gather<Op>) {
                     op.Gather(sr, columns, gathered, count);
                 } else {
