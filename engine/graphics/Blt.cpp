@@ -1,5 +1,7 @@
 #include "engine/graphics/Blt.h"
 
+#include <cstring>
+
 #include "engine/blit/simd/RowKernels.h"
 #include "engine/graphics/BltClipLean.h"
 #include "engine/graphics/BltDispatch.h"
@@ -29,9 +31,44 @@ inline int BltCopyLean(CSurfaceInfo* src, CSurfaceInfo* dst, const BltInfo& info
     const std::ptrdiff_t sPitch = src->m_pitch, dPitch = dst->m_pitch;
     const BYTE* s = src->m_pixels + c.src.top * sPitch + std::ptrdiff_t(c.src.left) * 4;
     BYTE* d = dst->m_pixels + c.dst.top * dPitch + std::ptrdiff_t(c.dst.left) * 4;
-    GetRowKernels().copyRect(s, sPitch, d, dPitch, std::size_t(c.dst.right - c.dst.left),
-                             std::size_t(c.dst.bottom - c.dst.top), 0xFFFFFFFF, 0);
+    const std::size_t n = std::size_t(c.dst.right - c.dst.left);
+    const std::size_t m = std::size_t(c.dst.bottom - c.dst.top);
+    // Rows without a gap on both sides are one block, as the kernel would move them.
+    if (sPitch == std::ptrdiff_t(n * 4) && dPitch == sPitch)
+        std::memmove(d, s, n * m * 4);
+    else
+        GetRowKernels().copyRect(s, sPitch, d, dPitch, n, m, 0xFFFFFFFF, 0);
     return 0;
+}
+
+// The general path: rates, then the kind's dispatch (locks, pair table, row body). Kept out
+// of the entry so that the short copy path does not pay for its frame.
+[[gnu::noinline]] int BltThroughDispatch(DWORD k, CSurfaceInfo* src, CSurfaceInfo* dst,
+                                         const BltInfo* info, const BltParam* param) {
+    BltOpParam op;
+    if (!ReadBltRates(k, param, op)) return 1;
+
+    switch (k) {
+    case BLT_COPY:
+        return BltCopyDispatch(src, dst, info, op);
+    case BLT_ADD:
+        return BltAddDispatch(src, dst, info, op);
+    case BLT_SUB:
+        return BltSubDispatch(src, dst, info, op);
+    case BLT_ADD_RATE:
+        return BltAddRateDispatch(src, dst, info, op);
+    case BLT_SUB_RATE:
+        return BltSubRateDispatch(src, dst, info, op);
+    case BLT_ALPHA:
+        return BltAlphaDispatch(src, dst, info, op);
+    case BLT_BLEND:
+        return BltBlendDispatch(src, dst, info, op);
+    case BLT_MIX:
+        return BltMixDispatch(src, dst, info, op);
+    default:
+        // The keyed kinds: the key is the source's, packed into its type after both locks.
+        return BltRunInstance(int(k), src, dst, info, op, true);
+    }
 }
 
 } // namespace
@@ -108,30 +145,7 @@ int CSurfaceInfo::Blt(EBltKind kind, CSurfaceInfo* src, BltInfo* info, BltParam*
         if (lean >= 0) return lean;
     }
 
-    BltOpParam op;
-    if (!ReadBltRates(k, param, op)) return 1;
-
-    switch (k) {
-    case BLT_COPY:
-        return BltCopyDispatch(src, this, info, op);
-    case BLT_ADD:
-        return BltAddDispatch(src, this, info, op);
-    case BLT_SUB:
-        return BltSubDispatch(src, this, info, op);
-    case BLT_ADD_RATE:
-        return BltAddRateDispatch(src, this, info, op);
-    case BLT_SUB_RATE:
-        return BltSubRateDispatch(src, this, info, op);
-    case BLT_ALPHA:
-        return BltAlphaDispatch(src, this, info, op);
-    case BLT_BLEND:
-        return BltBlendDispatch(src, this, info, op);
-    case BLT_MIX:
-        return BltMixDispatch(src, this, info, op);
-    default:
-        // The keyed kinds: the key is the source's, packed into its type after both locks.
-        return BltRunInstance(int(k), src, this, info, op, true);
-    }
+    return BltThroughDispatch(k, src, this, info, param);
 }
 
 } // namespace Tamberlo
