@@ -243,7 +243,9 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
             if (!columnsReady) {
                 RowLoopDetail::StepColumns(c, sb, xStep, columns, count, ex, at);
                 columnsReady = oneChunk;
-                if (oneChunk) form = RowLoopDetail::ClassifyColumns<sb>(columns, count);
+                if constexpr (kGather) {
+                    if (oneChunk) form = RowLoopDetail::ClassifyColumns<sb>(columns, count);
+                }
             }
             if constexpr (RowLoopDetail::RowMove<Op>) {
                 for (LONG i = 0; i < count; ++i)
