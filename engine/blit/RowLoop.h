@@ -91,20 +91,22 @@ template <std::ptrdiff_t Bytes> EColumns ClassifyColumns(const std::int32_t* col
     }
 }
 
-// out[i] = the 32-bit pixel of the rule at i, from s (the first sampled pixel), through the
-// kernels; reads only the pixels the rule samples.
-inline void GatherRegular(const SRowKernels& k, EColumns form, const BYTE* s, BYTE* out, LONG n) {
+// For each r < m, out + r * outPitch receives the n 32-bit pixels of the rule from the row at
+// s + rows[r] (s the first sampled pixel), through the kernels; reads only sampled pixels.
+inline void GatherRegular(const SRowKernels& k, EColumns form, const BYTE* s,
+                          const std::ptrdiff_t* rows, LONG m, BYTE* out, std::ptrdiff_t outPitch,
+                          LONG n) {
     if (form == EColumns::Halve) {
-        k.gatherHalve(s, out, std::size_t(n));
+        k.gatherHalve(s, rows, std::size_t(m), out, outPitch, std::size_t(n));
         return;
     }
     if (form == EColumns::DoubleFromOdd) {
-        std::memcpy(out, s, 4);
+        for (LONG r = 0; r < m; ++r) std::memcpy(out + r * outPitch, s + rows[r], 4);
         s += 4;
         out += 4;
         --n;
     }
-    k.gatherDouble(s, out, std::size_t(n));
+    k.gatherDouble(s, rows, std::size_t(m), out, outPitch, std::size_t(n));
 }
 
 } // namespace RowLoopDetail
@@ -186,6 +188,23 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
             RowLoopDetail::StepColumns(c, sb, xStep, columns, n, ex, at);
             form = RowLoopDetail::ClassifyColumns<sb>(columns, n);
             const std::size_t rowBytes = std::size_t(n) * sb;
+            if (form != RowLoopDetail::EColumns::Other) {
+                // The sampled rows' offsets, then every row gathered by one kernel call.
+                std::ptrdiff_t rows[kColumns];
+                for (LONG y = 0; y < m; ++y) {
+                    ey += c.yRemainder;
+                    if (ey >= 0) {
+                        row += sPitch;
+                        ey -= c.yExtent;
+                    }
+                    rows[y] = row;
+                    row += yStep;
+                }
+                RowLoopDetail::GatherRegular(kernels, form, s + columns[0], rows, m, gathered,
+                                             std::ptrdiff_t(rowBytes), n);
+                op.RowRect(gathered, std::ptrdiff_t(rowBytes), d, dPitch, n, m);
+                return;
+            }
             BYTE* out = gathered;
             for (LONG y = 0; y < m; ++y, out += rowBytes) {
                 ey += c.yRemainder;
@@ -193,19 +212,13 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
                     row += sPitch;
                     ey -= c.yExtent;
                 }
-                if (y > 0 && row == sampledRow && form == RowLoopDetail::EColumns::Other) {
-                    // The row gathered before, again. (Rows of a rule are gathered afresh:
-                    // cheaper than a copy of the row just stored.)
-                    std::memmove(out, out - rowBytes, rowBytes);
-                } else if (form == RowLoopDetail::EColumns::Other) {
-                    if constexpr (RowLoopDetail::Gather<Op>) {
-                        op.Gather(s + row, columns, out, n);
-                    } else {
-                        for (LONG i = 0; i < n; ++i)
-                            std::memcpy(out + i * sb, s + row + columns[i], std::size_t(sb));
-                    }
+                if (y > 0 && row == sampledRow) {
+                    std::memmove(out, out - rowBytes, rowBytes); // the row gathered before
+                } else if constexpr (RowLoopDetail::Gather<Op>) {
+                    op.Gather(s + row, columns, out, n);
                 } else {
-                    RowLoopDetail::GatherRegular(kernels, form, s + row + columns[0], out, n);
+                    for (LONG i = 0; i < n; ++i)
+                        std::memcpy(out + i * sb, s + row + columns[i], std::size_t(sb));
                 }
                 sampledRow = row;
                 row += yStep;
@@ -252,7 +265,9 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
                     std::memcpy(dp + i * db, sr + columns[i], std::size_t(sb));
             } else if constexpr (kGather) {
                 if (form != RowLoopDetail::EColumns::Other) {
-                    RowLoopDetail::GatherRegular(kernels, form, sr + columns[0], gathered, count);
+                    constexpr std::ptrdiff_t kHere = 0;
+                    RowLoopDetail::GatherRegular(kernels, form, sr + columns[0], &kHere, 1,
+                                                 gathered, 0, count);
                 } else if constexpr (RowLoopDetail::Gather<Op>) {
                     op.Gather(sr, columns, gathered, count);
                 } else {

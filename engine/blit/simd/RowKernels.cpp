@@ -85,12 +85,19 @@ void GatherPortable(const BYTE* row, const std::int32_t* columns, BYTE* out, std
     for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * 4, row + columns[i], 4);
 }
 
-void GatherHalvePortable(const BYTE* s, BYTE* out, std::size_t n) {
+void GatherHalveRowPortable(const BYTE* s, BYTE* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * 4, s + i * 8, 4);
 }
 
-void GatherDoublePortable(const BYTE* s, BYTE* out, std::size_t n) {
+void GatherDoubleRowPortable(const BYTE* s, BYTE* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * 4, s + (i / 2) * 4, 4);
+}
+
+// The row form over the rows of a stretch.
+template <void (*RowFn)(const BYTE*, BYTE*, std::size_t)>
+void GatherRows(const BYTE* s, const std::ptrdiff_t* rows, std::size_t m, BYTE* out,
+                std::ptrdiff_t outPitch, std::size_t n) {
+    for (std::size_t r = 0; r < m; ++r, out += outPitch) RowFn(s + rows[r], out, n);
 }
 
 const SRowKernels kPortable = {CopyPortable,
@@ -102,8 +109,8 @@ const SRowKernels kPortable = {CopyPortable,
                                RateForms::Rect<BlendRatePortable>,
                                RateForms::Rect<BlendAlphaPortable>,
                                GatherPortable,
-                               GatherHalvePortable,
-                               GatherDoublePortable};
+                               GatherRows<GatherHalveRowPortable>,
+                               GatherRows<GatherDoubleRowPortable>};
 
 #ifdef ARCBOLT_X86
 
@@ -266,7 +273,7 @@ void GatherSse2(const BYTE* row, const std::int32_t* columns, BYTE* out, std::si
 }
 
 // Four pixels from eight; the eighth is read only while a later one is sampled.
-void GatherHalveSse2(const BYTE* s, BYTE* out, std::size_t n) {
+void GatherHalveRowSse2(const BYTE* s, BYTE* out, std::size_t n) {
     std::size_t i = 0;
     for (; i + 4 < n; i += 4) {
         const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(s + 8 * i));
@@ -278,7 +285,7 @@ void GatherHalveSse2(const BYTE* s, BYTE* out, std::size_t n) {
 }
 
 // Eight pixels from four.
-void GatherDoubleSse2(const BYTE* s, BYTE* out, std::size_t n) {
+void GatherDoubleRowSse2(const BYTE* s, BYTE* out, std::size_t n) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
@@ -297,8 +304,8 @@ const SRowKernels kSse2 = {CopyForms::Row<CopyRectSse2>,
                            BlendRateRectSse2,
                            BlendAlphaRectSse2,
                            GatherSse2,
-                           GatherHalveSse2,
-                           GatherDoubleSse2};
+                           GatherRows<GatherHalveRowSse2>,
+                           GatherRows<GatherDoubleRowSse2>};
 
 // ---- AVX2: eight pixels per step; the rest by the four-pixel steps, AVX-encoded here.
 
@@ -602,9 +609,8 @@ ARCBOLT_AVX512 void BlendAlphaRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, B
 
 // Sixteen pixels from thirty-two by one two-source permute; only the end of the sampled span
 // goes through masked loads and stores.
-ARCBOLT_AVX512 void GatherHalveAvx512(const BYTE* s, BYTE* out, std::size_t n) {
-    const __m512i even =
-        _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+ARCBOLT_AVX512 ARCBOLT_INLINE void GatherHalveRowAvx512(const BYTE* s, BYTE* out, std::size_t n,
+                                                        __m512i even) {
     std::size_t i = 0;
     for (; i + 16 < n; i += 16) { // a later pixel is sampled: all thirty-two may be read
         const __m512i a = _mm512_loadu_si512(s + 8 * i);
@@ -620,8 +626,8 @@ ARCBOLT_AVX512 void GatherHalveAvx512(const BYTE* s, BYTE* out, std::size_t n) {
 }
 
 // Sixteen pixels from eight by one permute.
-ARCBOLT_AVX512 void GatherDoubleAvx512(const BYTE* s, BYTE* out, std::size_t n) {
-    const __m512i twice = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+ARCBOLT_AVX512 ARCBOLT_INLINE void GatherDoubleRowAvx512(const BYTE* s, BYTE* out, std::size_t n,
+                                                         __m512i twice) {
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512i a =
@@ -634,6 +640,21 @@ ARCBOLT_AVX512 void GatherDoubleAvx512(const BYTE* s, BYTE* out, std::size_t n) 
     const __m512i a = _mm512_maskz_loadu_epi32(TailMask((rest + 1) / 2), s + 2 * i);
     _mm512_mask_storeu_epi32(out + 4 * i, TailMask(rest),
                              _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), twice, a));
+}
+
+ARCBOLT_AVX512 void GatherHalveAvx512(const BYTE* s, const std::ptrdiff_t* rows, std::size_t m,
+                                      BYTE* out, std::ptrdiff_t outPitch, std::size_t n) {
+    const __m512i even =
+        _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    for (std::size_t r = 0; r < m; ++r, out += outPitch)
+        GatherHalveRowAvx512(s + rows[r], out, n, even);
+}
+
+ARCBOLT_AVX512 void GatherDoubleAvx512(const BYTE* s, const std::ptrdiff_t* rows, std::size_t m,
+                                       BYTE* out, std::ptrdiff_t outPitch, std::size_t n) {
+    const __m512i twice = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+    for (std::size_t r = 0; r < m; ++r, out += outPitch)
+        GatherDoubleRowAvx512(s + rows[r], out, n, twice);
 }
 
 #undef ARCBOLT_AVX512
@@ -661,8 +682,8 @@ const SRowKernels kAvx2 = {CopyForms::Row<CopyRectAvx2>,
                            BlendRateRectAvx2,
                            BlendAlphaRectAvx2,
                            GatherAvx2,
-                           GatherHalveSse2,
-                           GatherDoubleSse2};
+                           GatherRows<GatherHalveRowSse2>,
+                           GatherRows<GatherDoubleRowSse2>};
 
 bool HasLevel(ERowKernelLevel level) {
     switch (level) {
