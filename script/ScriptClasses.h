@@ -31,14 +31,12 @@ class CRankingView;
 } // namespace ArcBolt::Title
 namespace ArcBolt::GUI {
 class CMenuElement;
+class CTextWindow;
 }
 
 namespace ArcBolt::Script {
 
 struct SScriptHitRecord;
-
-// Types without a native class here: only their class symbols exist.
-struct STextWindowClass;
 
 #define ARCBOLT_SCRIPT_CLASS_OF(native, type)                                                      \
     template <> struct ScriptClassOf<native> {                                                     \
@@ -54,7 +52,7 @@ ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Action::CActionState, CActionState)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLandHit, CLandHit)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLandAction, CLandAction)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLand, CLand)
-ARCBOLT_SCRIPT_CLASS_OF(STextWindowClass, CTextWindow)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::GUI::CTextWindow, CTextWindow)
 ARCBOLT_SCRIPT_CLASS_OF(Brim::Task::CTaskContext, CTaskContext)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Title::CTitleContext, CTitleContext)
 ARCBOLT_SCRIPT_CLASS_OF(Brim::Movie::IMotion, IMotion)

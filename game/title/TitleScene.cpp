@@ -34,7 +34,7 @@ Game::IScriptEnvironment* Environment(CTaskContext& context) {
 
 } // namespace
 
-CTitleScene::CTitleScene(ITitleScenario* scenario) : m_scenario(scenario) {}
+CTitleScene::CTitleScene(Game::IStageScenario* scenario) : m_scenario(scenario) {}
 
 CTitleScene::~CTitleScene() {
     m_script.reset();

@@ -4,6 +4,7 @@
 #include "engine/graphics/FastPlane.h"
 #include "tools/demoart/TitleArt.h"
 #include "tools/imagegen/JpegWriter.h"
+#include "StageArt.h"
 
 #include <cmath>
 #include <cstdint>
@@ -151,5 +152,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!DrawStageArt(dir)) return 1;
     return 0;
 }

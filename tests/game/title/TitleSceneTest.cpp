@@ -55,9 +55,15 @@ private:
     SLog& m_log;
 };
 
-class CScenario : public ArcBolt::Title::ITitleScenario {
+class CScenario : public ArcBolt::Game::IStageScenario {
 public:
     explicit CScenario(SLog& log) : m_log(log) {}
+    std::string GetCurStageFileName() override { return ""; }
+    bool IsStageEnd() override { return false; }
+    int NextStage() override { return 0; }
+    std::unique_ptr<ArcBolt::Game::IStageScript> LoadStageScript(const std::string&) override {
+        return nullptr;
+    }
     void ResetStage() override {
         ++m_log.resets;
         m_log.calls.push_back("resetStage");
