@@ -255,20 +255,25 @@ TEST_F(OptionPanel, ChangesSurviveASaveAndARestart) {
 }
 
 TEST_F(OptionPanel, ThePauseWindowTakesThePanelWithoutItsExit) {
-    ArcBolt::Game::CGameContext context;
-    context.input = m_input.get();
-    context.gameFrame = m_context.gameFrame;
-    context.ownerScene = m_context.ownerScene;
-    ArcBolt::GUI::CPauseWindow pause;
-    pause.OnInit(context);
-    auto* panel = dynamic_cast<COptionPanel*>(pause.GetOptionPanel());
-    ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(panel->IsValid());
-    EXPECT_EQ(panel->getParent().GetPointer(), &pause);
-    int elements = 0;
-    for (int id = 0; id < 6; ++id) elements += panel->GetMenu()->findElement(id) != nullptr;
-    EXPECT_EQ(elements, 5);
-    EXPECT_EQ(panel->GetMenu()->findElement(COptionPanel::kItemExit), nullptr);
+    // The title's definitions and the stage's share the panel's widgets.
+    Brim::Task::CContextScene stage;
+    ASSERT_EQ(stage.getInterfaceDB().Load("data1/gui/stage.xml"), 0);
+    for (Brim::Task::CContextScene* scene : {&m_scene, &stage}) {
+        ArcBolt::Game::CGameContext context;
+        context.input = m_input.get();
+        context.gameFrame = m_context.gameFrame;
+        context.ownerScene = Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList>(scene, false);
+        ArcBolt::GUI::CPauseWindow pause;
+        pause.OnInit(context);
+        auto* panel = dynamic_cast<COptionPanel*>(pause.GetOptionPanel());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FALSE(panel->IsValid());
+        EXPECT_EQ(panel->getParent().GetPointer(), &pause);
+        int elements = 0;
+        for (int id = 0; id < 6; ++id) elements += panel->GetMenu()->findElement(id) != nullptr;
+        EXPECT_EQ(elements, 5);
+        EXPECT_EQ(panel->GetMenu()->findElement(COptionPanel::kItemExit), nullptr);
+    }
 }
 
 TEST(OptionPanelAlone, WithoutWidgetsOrSaveDataNothingBreaks) {
