@@ -77,7 +77,7 @@ TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
     ASSERT_EQ(code, 0);
     for (const char* name : {"logo.png", "kirune.bmp", "bg.jpg", "gauge.dga", "enemies.bmp",
                              "enemies_left.bmp", "kirune_left.bmp", "land.bmp", "stagegui.bmp",
-                             "curtain.bmp", "title.png"}) {
+                             "curtain.bmp", "title.png", "stage1_back.jpg", "stage2_back.jpg"}) {
         const std::string drawn = dir.Read(std::string("data1/image/") + name);
         EXPECT_GT(drawn.size(), 24u) << name;
         EXPECT_EQ(
@@ -108,6 +108,8 @@ TEST(Defdump, EveryDemoClipShowsSymbolsItsFilesDefine) {
     const std::string out = TestSupport::RunCommand(
         {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
     ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("STAGE1_BACK movieclip"), std::string::npos) << out;
+    EXPECT_NE(out.find("STAGE2_BACK movieclip"), std::string::npos) << out;
     std::size_t line = 0;
     while (line < out.size()) {
         const std::size_t end = std::min(out.find('\n', line), out.size());
