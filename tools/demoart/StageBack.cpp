@@ -51,16 +51,27 @@ int PineTop(int x, int base) {
 constexpr int kMeadowY = 500; // where the forest stands; the ground starts below the heroine
 constexpr int kFloorY = 568;
 
+// The meadow below kMeadowY: grass of the top colour, each channel darkening by one step per
+// fade[i] rows towards the floor, with tufts; soil under the floor.
+struct SMeadow {
+    int top[3];
+    int fade[3];
+    std::uint32_t tuft;
+    std::uint32_t soil;
+};
+
+std::uint32_t Meadow(const SMeadow& m, int x, int y) {
+    if (y >= kFloorY) return m.soil;
+    const int t = y - kMeadowY;
+    if (Hash(x / 3, y / 5) % 23u == 0) return m.tuft;
+    return Pack(m.top[0] - t / m.fade[0], m.top[1] - t / m.fade[1], m.top[2] - t / m.fade[2]);
+}
+
 } // namespace
 
 std::uint32_t StageBack1(int x, int y) {
-    // Meadow: green, darkening towards the floor, with tufts of grass.
-    if (y >= kMeadowY) {
-        if (y >= kFloorY) return Pack(96, 70, 44);
-        const int t = y - kMeadowY;
-        const bool tuft = Hash(x / 3, y / 5) % 23u == 0;
-        return tuft ? Pack(70, 150, 60) : Pack(96 - t / 3, 176 - t / 2, 80 - t / 4);
-    }
+    static const SMeadow meadow{{96, 176, 80}, {3, 2, 4}, Pack(70, 150, 60), Pack(96, 70, 44)};
+    if (y >= kMeadowY) return Meadow(meadow, x, y);
     // Forest line.
     if (y >= RoundTreeTop(x, kMeadowY - 20)) {
         const bool light = Hash(x / 6, y / 6) % 5u == 0;
@@ -78,12 +89,8 @@ std::uint32_t StageBack1(int x, int y) {
 }
 
 std::uint32_t StageBack2(int x, int y) {
-    if (y >= kMeadowY) {
-        if (y >= kFloorY) return Pack(70, 50, 40);
-        const int t = y - kMeadowY;
-        const bool tuft = Hash(x / 3, y / 5) % 23u == 0;
-        return tuft ? Pack(70, 80, 40) : Pack(80 - t / 4, 96 - t / 3, 54 - t / 4);
-    }
+    static const SMeadow meadow{{80, 96, 54}, {4, 3, 4}, Pack(70, 80, 40), Pack(70, 50, 40)};
+    if (y >= kMeadowY) return Meadow(meadow, x, y);
     // Pine forest, nearly black against the sunset.
     if (y >= PineTop(x, kMeadowY - 10)) return Pack(22, 34 + (y % 16) / 4, 30);
     // Mountains with snow on the peaks.
