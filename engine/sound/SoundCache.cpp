@@ -37,7 +37,16 @@ int CSoundCache::CreateObject(ResourceEntryPtr& entry) {
         return -1;
     }
     s->sound = m_factory->CreateSound(s->fileName);
-    int r = s->sound.IsNull() ? -1 : s->sound->Load(s->fileName);
+    if (s->sound.IsNull()) {
+        s->sound = DTL::CRefPtr<ISound>(new CNullSound);
+        return -1;
+    }
+    // The factory hands out loaded sounds: a sound that already holds this file answers as
+    // its second load would, without decoding the file again.
+    if (s->sound->GetType() != 0 && !s->fileName.empty() &&
+        s->sound->GetFileName() == s->fileName)
+        return 0;
+    int r = s->sound->Load(s->fileName);
     if (r != 0) s->sound = DTL::CRefPtr<ISound>(new CNullSound);
     return r;
 }

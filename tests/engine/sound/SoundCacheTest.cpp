@@ -1,7 +1,11 @@
 #include "engine/sound/SoundCache.h"
 
 #include "engine/sound/NullSound.h"
+#include "engine/sound/SoundFactory.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "tests/engine/sound/SoundTestKit.h"
+#include "tools/soundgen/AdpcmEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +172,69 @@ TEST_F(SoundCache, UnknownIdsAndFailuresGiveNullSounds) {
     bare.SetEntry(1, entry);
     EXPECT_EQ(bare.Load(1), -1) << "no factory";
     EXPECT_EQ(bare.Get(1)->GetType(), 0);
+}
+
+// A sound that tells which file it holds, as the factory's sounds do, and counts its loads.
+class CHoldingSound : public CFakeSound {
+public:
+    int Load(const std::string& name) override {
+        ++loads;
+        const int r = CFakeSound::Load(name);
+        held = r == 0 ? name : std::string();
+        return r;
+    }
+    std::string GetFileName() override { return held; }
+    std::string held;
+    int loads = 0;
+};
+
+class CHoldingFactory : public ISoundFactory {
+public:
+    DTL::CRefPtr<ISound> CreateSound(const std::string& name) override {
+        auto* sound = new CHoldingSound;
+        if (sound->Load(name) != 0) {
+            delete sound;
+            return DTL::CRefPtr<ISound>(new CNullSound);
+        }
+        return DTL::CRefPtr<ISound>(sound);
+    }
+};
+
+TEST(SoundCacheLoad, ASoundTheFactoryLoadedIsNotLoadedAgain) {
+    CTempDir dir;
+    CSoundCache cache;
+    cache.SetSoundFactory(DTL::CRefPtr<ISoundFactory>(new CHoldingFactory));
+    ASSERT_EQ(cache.LoadListFile(dir.Write("list.txt", "se.wav, 1\r\nbroken.wav, 2\r\n"), true),
+              0);
+    ASSERT_EQ(cache.Load(1), 0);
+    auto* sound = dynamic_cast<CHoldingSound*>(cache.Get(1).Get());
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->loads, 1);
+    EXPECT_EQ(sound->held, "se.wav");
+    EXPECT_EQ(cache.Load(2), 0) << "a failed file is the factory's null sound";
+    EXPECT_EQ(cache.Get(2)->GetType(), 0);
+}
+
+// Through the real factory: a compressed effect is decoded once when the cache makes it.
+TEST(SoundCacheLoad, TheRealFactoryDecodesEachEffectOnce) {
+    Platform::CAudioMixer::SetPullMode(true);
+    SoundTest::CLaunchDir dir;
+    dir.Loose("se.wav", AdpcmEncoder::ImaWave(WaveFile::Tone(22050, 1, 2034), 22050, 1, 512));
+    DTL::CRefPtr<CSoundFactory> factory(new CSoundFactory);
+    {
+        CSoundCache cache;
+        cache.SetSoundFactory(DTL::CRefPtr<ISoundFactory>(factory));
+        ASSERT_EQ(cache.LoadListFile(dir.Loose("list.txt", "se.wav, 1\r\n"), true), 0);
+        TestSupport::CLogCapture log;
+        ASSERT_EQ(cache.Load(1), 0);
+        EXPECT_EQ(cache.Get(1)->GetType(), SOUND_TYPE_WAVE);
+        EXPECT_FALSE(cache.Get(1)->GetFileName().empty());
+        int decodes = 0;
+        for (const std::string& m : log.Messages())
+            if (m.find("CWaveStream::Initialize") != std::string::npos) ++decodes;
+        EXPECT_EQ(decodes, 1);
+    }
+    Platform::CAudioMixer::SetPullMode(false);
 }
 
 TEST(NullSound, AcceptsEverythingAndPlaysNothing) {
