@@ -24,6 +24,11 @@ void CSymbolDB::Clear() {
     m_defs.clear();
     m_sprites.Clear();
     m_names.Clear();
+    m_unresolved.clear();
+}
+
+void CSymbolDB::AddUnresolved(const std::string& name, const std::string& where) {
+    m_unresolved.push_back({name, where});
 }
 
 bool CSymbolDB::AddSymbol(const std::string& name, SSymbolDef* record) {

@@ -65,6 +65,18 @@ public:
     const SSymbolDef* FindSymbol(int number) const;
     void Clear();
 
+    // A symbol name an entry of a clip named before any symbol of that name was registered
+    // (its number is -1), with the entry's "file:line:column".
+    struct SUnresolvedName {
+        std::string name;
+        std::string where;
+    };
+    // Off at first: while on, the reader adds the names entries could not resolve.
+    void SetKeepUnresolved(bool keep) { m_keepUnresolved = keep; }
+    bool IsKeepingUnresolved() const { return m_keepUnresolved; }
+    void AddUnresolved(const std::string& name, const std::string& where);
+    const std::vector<SUnresolvedName>& GetUnresolved() const { return m_unresolved; }
+
     CSpriteDB& GetSpriteDB() { return m_sprites; }
     const CNameMap& GetNames() const { return m_names; }
 
@@ -77,6 +89,8 @@ private:
     CNameMap m_names;
     CSpriteDB m_sprites;
     CIncludeStack m_reading;
+    bool m_keepUnresolved = false;
+    std::vector<SUnresolvedName> m_unresolved;
     // The clips being built, to refuse one that contains itself.
     std::vector<const SMovieClipDef*> m_building;
 };

@@ -132,6 +132,8 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             };
             auto symbolRef = [st, g](const STextValue& v) {
                 st->entry->number = g->m_db->GetSymbolIndex(v.text);
+                if (st->entry->number < 0 && g->m_db->IsKeepingUnresolved())
+                    g->m_db->AddUnresolved(v.text, g->m_reader->GetText().Where(v.at));
                 if (st->entry->kind == kEntryKeyFrame) st->entry->commandFlag = 0;
             };
             auto command = [st](int kind) {

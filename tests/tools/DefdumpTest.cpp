@@ -70,6 +70,42 @@ TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
     EXPECT_EQ(code, 2);
 }
 
+TEST(Defdump, ReportsClipEntriesNamingSymbolsNothingDefinesBeforeThem) {
+    CTempDir dir;
+    dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n</config>\r\n");
+    // "shared" comes from another file, as when two files are read into one library.
+    dir.Write("common.xml", "<symbol>\r\n<graphic name=\"shared\"><sprite name=\"s\"/></graphic>\r\n"
+                            "</symbol>\r\n");
+    dir.Write("stage.xml",
+              "<symbol>\r\n<movieclip name=\"BACK\"><layer>\r\n"
+              "<keyframe><symbol name=\"shared\"/></keyframe>\r\n"
+              "<keyframe><symbol name=\"g_back\"/></keyframe>\r\n"
+              "<tween><symbol name=\"below\"/><draw/><draw/></tween>\r\n"
+              "</layer></movieclip>\r\n"
+              "<graphic name=\"below\"><sprite name=\"s\"/></graphic>\r\n</symbol>\r\n");
+    dir.Write("ui.xml", "<interface><symboldef src=\"stage.xml\"/></interface>");
+    int code = -1;
+    const std::string out =
+        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("stage.xml:4:25: names symbol \"g_back\", which no file defines"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("stage.xml:5:22: names symbol \"below\" before its definition"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("\"shared\","), std::string::npos) << out;
+    EXPECT_EQ(out.find("g_back"), out.rfind("g_back")) << "an entry read twice is reported once\n"
+                                                        << out;
+
+    dir.Write("stage.xml", "<symbol>\r\n<movieclip name=\"BACK\"><layer>\r\n"
+                           "<keyframe><symbol name=\"shared\"/></keyframe>\r\n"
+                           "</layer></movieclip>\r\n</symbol>\r\n");
+    const std::string clean =
+        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+    EXPECT_EQ(code, 0) << clean;
+}
+
 TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
     CTempDir dir;
     int code = -1;

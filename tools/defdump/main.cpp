@@ -3,7 +3,8 @@
 // tree read by the reader of its dialect (planedef, spritedef, symbol, interface), with plane
 // indexes and image files, sprite indexes and records, symbol numbers and what each symbol
 // holds, interface definitions with their children and the widget tree each one builds.
-// Problems go to stderr as "file:line:column: ...".
+// Problems go to stderr as "file:line:column: ...", among them clip entries naming a symbol
+// that no file defines or that their file defines only further down.
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
@@ -29,6 +30,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,37 @@ void DumpSymbols(const CSymbolDB& db) {
     }
 }
 
+// Symbol names across every file read, to find entries that name a symbol nothing defines.
+struct SSymbolCheck {
+    struct SName {
+        std::string name;
+        bool laterInItsFile = false; // its own reading registered the name further down
+    };
+    std::set<std::string> defined;
+    std::map<std::string, SName> unresolved; // by "file:line:column": an entry read twice is one
+};
+SSymbolCheck g_symbolCheck;
+
+void CollectSymbols(const CSymbolDB& db) {
+    for (const auto& [name, index] : db.GetNames().GetMap()) g_symbolCheck.defined.insert(name);
+    for (const auto& u : db.GetUnresolved())
+        g_symbolCheck.unresolved.emplace(u.where,
+                                         SSymbolCheck::SName{u.name, db.GetSymbolIndex(u.name) >= 0});
+}
+
+// A clip entry shows nothing when its symbol was not defined before it.
+void ReportUnresolvedSymbols() {
+    for (const auto& [where, ref] : g_symbolCheck.unresolved) {
+        if (!g_symbolCheck.defined.count(ref.name))
+            Tamberlo::CDebugLog::Print("%s: names symbol \"%s\", which no file defines",
+                                       where.c_str(), ref.name.c_str());
+        else if (ref.laterInItsFile)
+            Tamberlo::CDebugLog::Print(
+                "%s: names symbol \"%s\" before its definition, so it shows nothing",
+                where.c_str(), ref.name.c_str());
+    }
+}
+
 std::string Placement(const SMotionParam& p) {
     char text[96];
     std::snprintf(text, sizeof text, " at (%d, %d) alpha %d scale %d/%d angle %d", p.x, p.y,
@@ -275,7 +309,9 @@ void DumpFile(const std::string& file) {
     }
     case EDialect::kSymbol: {
         CSymbolDB db;
+        db.SetKeepUnresolved(true);
         db.Load(file);
+        CollectSymbols(db);
         Print("symbol " + file);
         DumpSprites(db.GetSpriteDB());
         DumpSymbols(db);
@@ -283,7 +319,9 @@ void DumpFile(const std::string& file) {
     }
     case EDialect::kInterface: {
         ArcBolt::GUI::CInterfaceDB db;
+        db.GetSymbolDB().SetKeepUnresolved(true);
         db.Load(file);
+        CollectSymbols(db.GetSymbolDB());
         Print("interface " + file);
         DumpSymbols(db.GetSymbolDB());
         DumpInterface(db);
@@ -322,6 +360,7 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) DumpFile(file);
+    ReportUnresolvedSymbols();
 
     std::fflush(stdout);
     const int problems = sink->GetCount();

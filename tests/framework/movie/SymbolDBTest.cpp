@@ -156,6 +156,32 @@ TEST_F(SymbolDBTest, KeyframesAndTweensStoreWhatTheirElementsSay) {
     GetBgmNameMap().Clear();
 }
 
+TEST_F(SymbolDBTest, UnresolvedNamesAreKeptWithTheirPlaceOnlyWhenAsked) {
+    const std::string text = Symbols(
+        Graphic("g") + Clip("m", "<layer>" + Key("<symbol name=\"g\"/>") +
+                                     Key("<symbol name=\"later\"/>") + "\r\n<tween><symbol name=\"*\"/><draw/><draw/>"
+                                     "</tween><tween><symbol name=\"nowhere\"/><draw/><draw/></tween></layer>") +
+        Graphic("later"));
+    EXPECT_EQ(Read(text), kLoadRead) << AllMessages();
+    EXPECT_TRUE(db.GetUnresolved().empty());
+    EXPECT_TRUE(AllMessages().empty()) << "the reader itself reports nothing";
+
+    db.Clear();
+    db.SetKeepUnresolved(true);
+    EXPECT_EQ(Read(text), kLoadRead) << AllMessages();
+    EXPECT_EQ(EntryOf("m", 0, 1).number, -1) << "the records stay as they were";
+    EXPECT_EQ(EntryOf("m", 0, 3).number, -1);
+    const auto& names = db.GetUnresolved();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].name, "later");
+    EXPECT_EQ(names[0].where, "t.xml:4:91");
+    EXPECT_EQ(names[1].name, "nowhere");
+    EXPECT_EQ(names[1].where.substr(0, 8), "t.xml:5:");
+    EXPECT_TRUE(AllMessages().empty());
+    db.Clear();
+    EXPECT_TRUE(db.GetUnresolved().empty());
+}
+
 TEST_F(SymbolDBTest, TheParseStopsAtTheFirstBreakAndKeepsWhatCameBefore) {
     struct {
         const char* what;
