@@ -85,7 +85,11 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             childKinds.add("TASK", kObjTask)("GRAPHIC", kObjGraphic);
 
             auto symbolNumber = [g](const STextValue& v) {
-                return g->m_db->GetSymbolDB().GetSymbolIndex(v.text);
+                Brim::Movie::CSymbolDB& symbols = g->m_db->GetSymbolDB();
+                const int number = symbols.GetSymbolIndex(v.text);
+                if (number < 0 && symbols.IsKeepingUnresolved())
+                    symbols.AddUnresolved(v.text, g->m_reader->GetText().Where(v.at));
+                return number;
             };
             auto src = [st](const STextValue& v) { st->src = v; };
             auto include = [st, g](const char*, const char*) {

@@ -65,13 +65,13 @@ public:
     const SSymbolDef* FindSymbol(int number) const;
     void Clear();
 
-    // A symbol name an entry of a clip named before any symbol of that name was registered
-    // (its number is -1), with the entry's "file:line:column".
+    // A symbol name that a clip entry or an interface widget named before any symbol of that
+    // name was registered (its number is -1), with the name's "file:line:column".
     struct SUnresolvedName {
         std::string name;
         std::string where;
     };
-    // Off at first: while on, the reader adds the names entries could not resolve.
+    // Off at first: while on, the readers add the names they could not resolve.
     void SetKeepUnresolved(bool keep) { m_keepUnresolved = keep; }
     bool IsKeepingUnresolved() const { return m_keepUnresolved; }
     void AddUnresolved(const std::string& name, const std::string& where);

@@ -70,7 +70,7 @@ TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
     EXPECT_EQ(code, 2);
 }
 
-TEST(Defdump, ReportsClipEntriesNamingSymbolsNothingDefinesBeforeThem) {
+TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
     CTempDir dir;
     dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n</config>\r\n");
     // "shared" comes from another file, as when two files are read into one library.
@@ -83,7 +83,9 @@ TEST(Defdump, ReportsClipEntriesNamingSymbolsNothingDefinesBeforeThem) {
               "<tween><symbol name=\"below\"/><draw/><draw/></tween>\r\n"
               "</layer></movieclip>\r\n"
               "<graphic name=\"below\"><sprite name=\"s\"/></graphic>\r\n</symbol>\r\n");
-    dir.Write("ui.xml", "<interface><symboldef src=\"stage.xml\"/></interface>");
+    dir.Write("ui.xml", "<interface><symboldef src=\"stage.xml\"/>\r\n<panel name=\"P\">"
+                        "<widget name=\"w\"><symbol name=\"no_picture\"/><pos x=\"0\" y=\"0\"/>"
+                        "</widget></panel></interface>");
     int code = -1;
     const std::string out =
         TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
@@ -94,10 +96,14 @@ TEST(Defdump, ReportsClipEntriesNamingSymbolsNothingDefinesBeforeThem) {
     EXPECT_NE(out.find("stage.xml:5:22: names symbol \"below\" before its definition"),
               std::string::npos)
         << out;
+    EXPECT_NE(out.find("ui.xml:2:48: names symbol \"no_picture\", which no file defines"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(out.find("\"shared\","), std::string::npos) << out;
     EXPECT_EQ(out.find("g_back"), out.rfind("g_back")) << "an entry read twice is reported once\n"
                                                         << out;
 
+    dir.Write("ui.xml", "<interface><symboldef src=\"stage.xml\"/></interface>");
     dir.Write("stage.xml", "<symbol>\r\n<movieclip name=\"BACK\"><layer>\r\n"
                            "<keyframe><symbol name=\"shared\"/></keyframe>\r\n"
                            "</layer></movieclip>\r\n</symbol>\r\n");

@@ -3,8 +3,8 @@
 // tree read by the reader of its dialect (planedef, spritedef, symbol, interface), with plane
 // indexes and image files, sprite indexes and records, symbol numbers and what each symbol
 // holds, interface definitions with their children and the widget tree each one builds.
-// Problems go to stderr as "file:line:column: ...", among them clip entries naming a symbol
-// that no file defines or that their file defines only further down.
+// Problems go to stderr as "file:line:column: ...", among them clip entries and interface
+// widgets naming a symbol that no file defines or that their file defines only further down.
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
@@ -163,7 +163,7 @@ void DumpSymbols(const CSymbolDB& db) {
     }
 }
 
-// Symbol names across every file read, to find entries that name a symbol nothing defines.
+// Symbol names across every file read, to find names that nothing defines.
 struct SSymbolCheck {
     struct SName {
         std::string name;
@@ -181,7 +181,7 @@ void CollectSymbols(const CSymbolDB& db) {
                                          SSymbolCheck::SName{u.name, db.GetSymbolIndex(u.name) >= 0});
 }
 
-// A clip entry shows nothing when its symbol was not defined before it.
+// A clip entry or widget shows nothing when its symbol was not defined before it.
 void ReportUnresolvedSymbols() {
     for (const auto& [where, ref] : g_symbolCheck.unresolved) {
         if (!g_symbolCheck.defined.count(ref.name))
