@@ -2,6 +2,7 @@
 #include "framework/movie/MovieClip.h"
 #include "game/action/Action.h"
 #include "game/game/GameContext.h"
+#include "game/gui/TextWindow.h"
 #include "game/land/Land.h"
 #include "script/ScriptClasses.h"
 
@@ -27,7 +28,10 @@ GameRef<Land::CLand> GetLand(CGameContext& c, int id) { return {c.getLand(id)}; 
 GameRef<CMovieClip> AddAdvSymbol(CGameContext& c, const std::string& name, int priority) {
     return AsClip(c.addAdvSymbol(name, priority));
 }
-GameRef<STextWindowClass, ITaskBase> GetTextWindow(CGameContext& c) { return {c.getTextWindow()}; }
+// The stage's text window; none when the stage has another kind of task there.
+GameRef<GUI::CTextWindow> GetTextWindow(CGameContext& c) {
+    return {dynamic_cast<GUI::CTextWindow*>(c.getTextWindow())};
+}
 GameRef<CMovieClip> GetReadyFight(CGameContext& c) { return AsClip(c.getReadyFight()); }
 void RemoveMaku(CGameContext& c, int) { c.removeMaku(); }
 GameRef<CMovieClip> GetMaku(CGameContext& c, int n) { return AsClip(c.getMaku(n)); }

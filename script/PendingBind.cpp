@@ -1,5 +1,5 @@
-// The registered classes whose native classes do not exist yet (the stage's text window, the
-// title's context and ranking view, menu elements): their classes and bases are set up, they
+// The registered classes whose native classes do not exist yet (the title's context and
+// ranking view, menu elements): their classes and bases are set up, they
 // have no members, and a script cannot make one.
 #include "script/ScriptClasses.h"
 
@@ -9,9 +9,6 @@ namespace {
 
 void BindNone(xtal::Environment&, const xtal::Value&) {}
 
-void PrebindRoot(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, nullptr, nullptr, nullptr);
-}
 void PrebindTitleContext(xtal::Environment& env, const xtal::Value& cls) {
     PrebindScriptClass(env, cls, g_CTaskContextClassSymbolCell, nullptr, nullptr);
 }
@@ -21,8 +18,6 @@ void PrebindTask(xtal::Environment& env, const xtal::Value& cls) {
 
 } // namespace
 
-const ScriptBinder kCTextWindowPrebind{&PrebindRoot};
-const ScriptBinder kCTextWindowBind{&BindNone};
 const ScriptBinder kCTitleContextPrebind{&PrebindTitleContext};
 const ScriptBinder kCTitleContextBind{&BindNone};
 const ScriptBinder kCMenuElementPrebind{&PrebindTask};

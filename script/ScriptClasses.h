@@ -25,13 +25,15 @@ class CLandHit;
 class CLandAction;
 class CLand;
 } // namespace ArcBolt::Land
+namespace ArcBolt::GUI {
+class CTextWindow;
+}
 
 namespace ArcBolt::Script {
 
 struct SScriptHitRecord;
 
 // Types without a native class here: only their class symbols exist.
-struct STextWindowClass;
 struct STitleContextClass;
 struct SMenuElementClass;
 struct SRankingViewClass;
@@ -50,7 +52,7 @@ ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Action::CActionState, CActionState)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLandHit, CLandHit)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLandAction, CLandAction)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLand, CLand)
-ARCBOLT_SCRIPT_CLASS_OF(STextWindowClass, CTextWindow)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::GUI::CTextWindow, CTextWindow)
 ARCBOLT_SCRIPT_CLASS_OF(Brim::Task::CTaskContext, CTaskContext)
 ARCBOLT_SCRIPT_CLASS_OF(STitleContextClass, CTitleContext)
 ARCBOLT_SCRIPT_CLASS_OF(Brim::Movie::IMotion, IMotion)

@@ -11,6 +11,7 @@ namespace ArcBolt::Script {
 class CScriptEnvironment : public Game::IScriptEnvironment {
 public:
     void Step() override { m_host.Step(); }
+    std::unique_ptr<Game::IStageScenario> LoadScenario(const std::string& path) override;
     CScriptHost& Host() { return m_host; }
 
     // The maker the program hands the game frame.

@@ -202,10 +202,22 @@ void CScriptHost::TitleBind(const ScriptValue& code) {
 
 ScriptValue CScriptHost::Callback(const ScriptValue& code, std::string_view name,
                                   const ScriptValue* args, int argc) {
-    const ScriptValue* fn = m_env.findMember(code, name);
-    if (!fn) return ScriptValue::undefined();
-    ScriptValue callee = *fn; // the scope may change while the callback runs
+    // A copy: the scope may change while the callback runs.
+    ScriptValue callee = LookUpScriptMember(*this, code, name);
     return m_env.callback(callee, name, args, argc);
+}
+
+bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, ScriptValue& dest) {
+    dest = host.CompileWithCFile(path, run);
+    return !dest.isNull();
+}
+
+ScriptValue LookUpScriptMember(CScriptHost& host, const ScriptValue& object, std::string_view name) {
+    if (object.is(xtal::ObjType::Code)) {
+        const ScriptValue* found = host.Env().findMember(object, name);
+        return found ? *found : ScriptValue::undefined();
+    }
+    return host.Env().member(object, name);
 }
 
 } // namespace ArcBolt::Script

@@ -53,4 +53,10 @@ private:
     xtal::Environment m_env;
 };
 
+// compileWithCFile into dest (its old value replaced); true when dest holds code.
+bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, ScriptValue& dest);
+// The member of a script object by name (of compiled code: its top level); undefined when it
+// has none, and for any value that is no script object.
+ScriptValue LookUpScriptMember(CScriptHost& host, const ScriptValue& object, std::string_view name);
+
 } // namespace ArcBolt::Script

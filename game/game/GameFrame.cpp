@@ -14,6 +14,7 @@
 #include "framework/scenes/SceneManager.h"
 #include "framework/tasks/TaskContext.h"
 #include "game/game/BgmPlayer.h"
+#include "game/game/FrameServices.h"
 #include "game/game/GameInput.h"
 #include "game/game/MusicControl.h"
 #include "game/game/SceneFactory.h"
@@ -46,8 +47,14 @@ CGameFrame::CGameFrame() = default;
 CGameFrame::~CGameFrame() = default;
 
 CRefPtr<Brim::Task::CSceneFactory> CGameFrame::CreateSceneFactory() {
-    return CRefPtr<Brim::Task::CSceneFactory>(new CSceneFactory);
+    return CRefPtr<Brim::Task::CSceneFactory>(new CSceneFactory(&m_scenario));
 }
+
+IGameServices* CGameFrame::GetServices() { return m_services.get(); }
+
+void CGameFrame::InitScenario() { m_scenario.Init(m_script.get()); }
+
+void CGameFrame::EndScenario() { m_scenario.End(); }
 
 void CGameFrame::RegisterStreamClasses() {
     CRefPtr<Tamberlo::CWaveOutputOption> option = m_soundFactory.GetOption();
@@ -109,6 +116,7 @@ void CGameFrame::CreateGameObjects() {
     m_soundEffects.SetSuspended(false);
     m_soundEffectControl = std::make_unique<CSoundEffectControl>(m_soundEffects);
     m_context->soundEffects = m_soundEffectControl.get();
+    m_services = std::make_unique<CFrameServices>(*this);
     SetMusicVolume(kInitialMusicVolume);
     SetSoundEffectVolume(kInitialSoundEffectVolume);
     m_fade = std::make_unique<Brim::Movie::CScreenFade>();
@@ -138,7 +146,9 @@ void CGameFrame::DestroyGameObjects() {
     m_bgmPlayer.reset();
     m_fade.reset();
     m_sceneManager.reset();
+    m_services.reset();
     m_context.reset();
+    m_frameTimer.Release();
     m_timer.reset();
     m_backPlane.Release();
     m_script.reset();
@@ -159,6 +169,7 @@ int CGameFrame::Main() {
     m_timer = std::make_unique<Tamberlo::CFrameTimer>();
     m_timer->SetFPS(kFramesPerSecond);
     SetMainApp(true);
+    m_frameTimer = CRefPtr<Tamberlo::CFrameTimer>(m_timer.get(), false);
     if (Maker()) m_script = Maker()();
     Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
     CreateGameObjects();

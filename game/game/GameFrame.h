@@ -11,6 +11,7 @@
 #include "game/game/FrameShots.h"
 #include "game/game/SaveData.h"
 #include "game/game/SaveFile.h"
+#include "game/game/Scenario.h"
 #include "game/game/ScriptEnvironment.h"
 
 #include <memory>
@@ -31,7 +32,9 @@ class CScreenFade;
 namespace ArcBolt::Game {
 
 class CBgmPlayer;
+class CFrameServices;
 class CGameInput;
+class IGameServices;
 class CMusicControl;
 class CSoundEffectControl;
 
@@ -84,8 +87,13 @@ public:
     Brim::Movie::CScreenFade* GetScreenFade() { return m_fade.get(); }
     Brim::Task::CSceneManager* GetSceneManager() { return m_sceneManager.get(); }
     Brim::Task::CTaskContext* GetTaskContext() { return m_context.get(); }
-    // The frame pacing (60 frames per second unless changed).
-    Tamberlo::CFrameTimer* GetFrameTimer() { return m_timer.get(); }
+    // The frame pacing (60 frames per second unless changed); null outside Main.
+    Tamberlo::CFrameTimer* GetFrameTimer() { return m_frameTimer.GetPointer(); }
+    // The scenario: loaded at the end of the start-up, its script let go after the save file
+    // is written at teardown. The object itself lives as long as the frame.
+    CScenario& GetScenario() { return m_scenario; }
+    // The sound, music, difficulty and frame rate the stage world uses; null outside Main.
+    IGameServices* GetServices();
     // The sound effects, stepped once a frame after the present.
     Tamberlo::CSoundCache& GetSoundEffects() { return m_soundEffects; }
     // The factory of the game's sounds; "ogg" files stream through the plug-in's class.
@@ -122,15 +130,17 @@ private:
     // The music and effect lists and their names, from the config index.
     void LoadSoundLists();
 
-    // Steps whose subsystems are not part of the program yet; each does nothing for now.
-    void InitScenario() {} // the scenario script and its "OnScenarioInit"
-    void EndScenario() {}
+    // The scenario script of config id "SCENARIO_STAGE" and its "OnScenarioInit"; its end.
+    void InitScenario();
+    void EndScenario();
 
     std::unique_ptr<IScriptEnvironment> m_script;
     CSaveData m_saveData;
     CSaveFile m_saveFile;
     Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> m_screen;
     std::unique_ptr<Tamberlo::CFrameTimer> m_timer;
+    // A holder of the timer that does not own it.
+    Tamberlo::DTL::CRefPtr<Tamberlo::CFrameTimer> m_frameTimer;
     // Outlives every sound it made: declared before their holders.
     Tamberlo::CSoundFactory m_soundFactory;
     CBgmList m_bgmList;
@@ -142,8 +152,10 @@ private:
     std::unique_ptr<CBgmPlayer> m_bgmPlayer;
     std::unique_ptr<CMusicControl> m_musicControl;
     std::unique_ptr<CSoundEffectControl> m_soundEffectControl;
+    std::unique_ptr<CFrameServices> m_services;
     std::unique_ptr<Brim::Movie::CScreenFade> m_fade;
     std::unique_ptr<Brim::Task::CSceneManager> m_sceneManager;
+    CScenario m_scenario;
     int m_musicVolume = kInitialMusicVolume;
     int m_soundEffectVolume = kInitialSoundEffectVolume;
     CFrameShots m_shots;

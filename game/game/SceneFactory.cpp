@@ -12,7 +12,7 @@ Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CSceneFactory::CreateScene(int id)
     case Brim::Task::SCENE_ID_LOGO:
         return CRefPtr<Brim::Task::ITaskList>(new CLogoScene);
     case Brim::Task::SCENE_ID_STAGE:
-        return CRefPtr<Brim::Task::ITaskList>(new CStageScene);
+        return CRefPtr<Brim::Task::ITaskList>(new CStageScene(m_scenario));
     default:
         // The title and ending scenes (ids 2 and 5) are not built yet.
         return {};

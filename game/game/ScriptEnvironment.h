@@ -3,8 +3,11 @@
 // game's library does not link the script library.
 #pragma once
 
+#include "game/game/StageScript.h"
+
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ArcBolt::Game {
 
@@ -13,6 +16,12 @@ public:
     virtual ~IScriptEnvironment() = default;
     // The per-frame light collection step.
     virtual void Step() = 0;
+    // Compiles and runs the scenario script at path and calls its "OnScenarioInit". A file
+    // that cannot be read or compiled is reported and gives a scenario that answers nothing.
+    virtual std::unique_ptr<IStageScenario> LoadScenario(const std::string& path) {
+        (void)path;
+        return nullptr;
+    }
 };
 
 using ScriptEnvironmentMaker = std::function<std::unique_ptr<IScriptEnvironment>()>;

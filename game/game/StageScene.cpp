@@ -9,6 +9,7 @@
 #include "game/action/Action.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
+#include "game/game/SymbolDBLibrary.h"
 #include "game/gui/HpGage.h"
 #include "game/gui/PauseWindow.h"
 #include "game/gui/TextWindow.h"
@@ -112,11 +113,22 @@ void CStageScene::SetClips(Brim::Task::ITaskBase* readyFight, Brim::Task::ITaskB
     m_curtains[1] = opening;
 }
 
+void CStageScene::ConnectWorld(Brim::Task::CTaskContext& context) {
+    if (!context.gameFrame.IsNull() && context.gameFrame->GetServices())
+        m_context.SetServices(context.gameFrame->GetServices());
+    if (m_scenario && m_scenario->GetActionScriptLoader())
+        m_context.SetScriptLoader(m_scenario->GetActionScriptLoader());
+    if (!m_context.GetSymbolLibrary())
+        m_context.SetSymbolLibraries(std::make_unique<CSymbolDBLibrary>(),
+                                     std::make_unique<CSymbolDBLibrary>());
+}
+
 void CStageScene::SetStageScript(std::unique_ptr<IStageScript> script) { m_script = std::move(script); }
 
 void CStageScene::OnInit(Brim::Task::CTaskContext& context) {
     CollectGarbage();
     attachContext(context);
+    ConnectWorld(context);
     m_keys.SetInput(context.input);
     m_context.SetKeys(&m_keys);
     m_context.SetStageHooks(this);

@@ -82,6 +82,9 @@ private:
     // Takes the GUI layer's member of that priority out when it is this very task.
     void HideGuiMember(Brim::Task::ITaskBase* task, int priority);
     void BuildGui();
+    // The world's services from the game frame, the actions' script loader from the scenario
+    // and, unless set already, symbol libraries over the symbol store.
+    void ConnectWorld(Brim::Task::CTaskContext& context);
     void CollectGarbage();
     void JumpTo(int sceneId);
     void StartFadeOut(int frames);

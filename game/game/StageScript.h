@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+namespace ArcBolt::Action {
+class IActionScriptLoader;
+}
+
 namespace ArcBolt::Game {
 
 class CGameContext;
@@ -30,6 +34,10 @@ public:
     virtual std::unique_ptr<IStageScript> LoadStageScript(const std::string& path) = 0;
     // A full collection of the script environment.
     virtual void CollectGarbage() {}
+    // The scenario's "resetStage": a new game starts from the first stage.
+    virtual void ResetStage() {}
+    // What loads the actions' own scripts in the stage; null when there is none.
+    virtual Action::IActionScriptLoader* GetActionScriptLoader() { return nullptr; }
 };
 
 } // namespace ArcBolt::Game

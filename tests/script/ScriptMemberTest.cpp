@@ -47,7 +47,7 @@ TEST_F(ScriptWorld, EveryMemberChecksItsCountAndItsThis) {
         EXPECT_TRUE(Contains(Env().exceptionText(), "this")) << label << Env().exceptionText();
         ++checked;
     }
-    EXPECT_EQ(checked, 214);
+    EXPECT_EQ(checked, 221);
 }
 
 TEST_F(ScriptWorld, ArgumentsAreCheckedByClass) {
@@ -77,7 +77,7 @@ TEST_F(ScriptWorld, ArgumentsAreCheckedByClass) {
         {"CMotion().IsStart(); CMotion().setStart(0, 0, 0, 0, 0);", "XRE1006"},
         {"RECT(1);", "XRE1007"},
         {"CAction(1);", "XRE1007"},
-        {"CTextWindow();", "XRE1016"},
+        {"CTextWindow(1);", "XRE1007"},
         {"ctx.getAction(99).getID();", "XRE1015"},
         {"ctx.getAction(1).setCurActionState(ctx.getAction(1), 0);", "XRE1001"},
     };

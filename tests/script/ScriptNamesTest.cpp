@@ -68,7 +68,7 @@ TEST_F(ScriptWorld, BoundNamesMatchTheDesignCounts) {
         {"ArcBolt::Land::CLandHit", 16, true},
         {"ArcBolt::Land::CLandAction", 1, true},
         {"ArcBolt::Land::CLand", 6, true},
-        {"ArcBolt::GUI::CTextWindow", 7, false},
+        {"ArcBolt::GUI::CTextWindow", 7, true},
         {"Brim::Task::CTaskContext", 0, true},
         {"ArcBolt::Title::CTitleContext", 22, false},
         {"Brim::Movie::IMotion", 5, true},
@@ -84,7 +84,7 @@ TEST_F(ScriptWorld, BoundNamesMatchTheDesignCounts) {
         EXPECT_EQ(count[r.cls], r.built ? r.designed : 0) << r.cls;
     }
     EXPECT_EQ(designed, 251);
-    EXPECT_EQ(bound, 214);
+    EXPECT_EQ(bound, 221);
 }
 
 } // namespace

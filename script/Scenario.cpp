@@ -1,0 +1,30 @@
+#include "script/Scenario.h"
+
+#include "script/ScriptHost.h"
+#include "script/StageScript.h"
+
+namespace ArcBolt::Script {
+
+CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path)
+    : m_host(host), m_actionLoader(host) {
+    CompileScriptFile(m_host, path, true, m_code);
+    m_host.Callback(m_code, "OnScenarioInit");
+}
+
+std::string CScriptScenario::GetCurStageFileName() {
+    return xtal::Environment::bytes(m_host.Callback(m_code, "getCurStageFileName"));
+}
+
+bool CScriptScenario::IsStageEnd() { return IsScriptTrue(m_host.Callback(m_code, "IsStageEnd")); }
+
+int CScriptScenario::NextStage() { return xtal::Environment::toInt(m_host.Callback(m_code, "nextStage")); }
+
+void CScriptScenario::ResetStage() { m_host.Callback(m_code, "resetStage"); }
+
+std::unique_ptr<Game::IStageScript> CScriptScenario::LoadStageScript(const std::string& path) {
+    return CScriptStageScript::Load(m_host, path);
+}
+
+void CScriptScenario::CollectGarbage() { m_host.Collect(); }
+
+} // namespace ArcBolt::Script

@@ -1,0 +1,40 @@
+// The scenario script in the script environment: the stage order's callbacks, the stage
+// scripts it names, and the loader of the actions' own scripts.
+#pragma once
+
+#include "game/game/StageScript.h"
+#include "script/ActionScriptLoader.h"
+#include "script/ScriptValue.h"
+
+#include <memory>
+#include <string>
+
+namespace ArcBolt::Script {
+
+class CScriptHost;
+
+class CScriptScenario : public Game::IStageScenario {
+public:
+    // Compiles and runs the file and calls its "OnScenarioInit"; a file that cannot be read
+    // or compiled is reported with its name and leaves the code null.
+    CScriptScenario(CScriptHost& host, const std::string& path);
+
+    // Not a String: an empty name.
+    std::string GetCurStageFileName() override;
+    bool IsStageEnd() override;
+    // The result as an int (0 for what is no number).
+    int NextStage() override;
+    void ResetStage() override;
+    std::unique_ptr<Game::IStageScript> LoadStageScript(const std::string& path) override;
+    void CollectGarbage() override;
+    Action::IActionScriptLoader* GetActionScriptLoader() override { return &m_actionLoader; }
+
+    const ScriptValue& GetCode() const { return m_code; }
+
+private:
+    CScriptHost& m_host;
+    ScriptValue m_code;
+    CScriptActionLoader m_actionLoader;
+};
+
+} // namespace ArcBolt::Script

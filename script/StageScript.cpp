@@ -1,0 +1,36 @@
+#include "script/StageScript.h"
+
+#include "game/game/GameContext.h"
+#include "script/ScriptHost.h"
+
+namespace ArcBolt::Script {
+
+std::unique_ptr<CScriptStageScript> CScriptStageScript::Load(CScriptHost& host,
+                                                             const std::string& path) {
+    // Compiled, then its top level run once; an error there is reported with the file name.
+    ScriptValue code;
+    if (!CompileScriptFile(host, path, true, code)) return nullptr;
+    return std::make_unique<CScriptStageScript>(host, std::move(code));
+}
+
+void CScriptStageScript::Call(const char* name, Game::CGameContext& context) {
+    ScriptValue args[] = {m_host.Ref(&context)};
+    m_host.Callback(m_code, name, args, 1);
+}
+
+bool CScriptStageScript::ResumeStage(Game::CGameContext& context) {
+    if (!m_fiberLookedUp) {
+        m_fiberLookedUp = true;
+        ScriptValue found = LookUpScriptMember(m_host, m_code, "OnStage");
+        if (xtal::Environment::isFiber(found)) m_fiber = std::move(found);
+    }
+    if (m_fiber.isNull()) return false;
+    ScriptValue args[] = {m_host.Ref(&context)};
+    return IsScriptTrue(m_host.Env().callback(m_fiber, "OnStage", args, 1));
+}
+
+bool CScriptStageScript::IsKiruneDeath() {
+    return IsScriptTrue(m_host.Callback(m_code, "IsKiruneDeath"));
+}
+
+} // namespace ArcBolt::Script

@@ -1,0 +1,37 @@
+// A stage's script in the script environment: its code (top level already run), the callbacks
+// the stage calls by name with its world context, and the per-frame fiber "OnStage".
+#pragma once
+
+#include "game/game/StageScript.h"
+#include "script/ScriptValue.h"
+
+#include <memory>
+#include <string>
+
+namespace ArcBolt::Script {
+
+class CScriptHost;
+
+class CScriptStageScript : public Game::IStageScript {
+public:
+    CScriptStageScript(CScriptHost& host, ScriptValue code) : m_host(host), m_code(std::move(code)) {}
+
+    // Compiles the file and runs its top level; null when the file cannot be read or does not
+    // compile (reported with the file's name).
+    static std::unique_ptr<CScriptStageScript> Load(CScriptHost& host, const std::string& path);
+
+    void Call(const char* name, Game::CGameContext& context) override;
+    // "OnStage" is looked up on the first resume and kept only when it is a fiber.
+    bool ResumeStage(Game::CGameContext& context) override;
+    bool IsKiruneDeath() override;
+
+    const ScriptValue& GetCode() const { return m_code; }
+
+private:
+    CScriptHost& m_host;
+    ScriptValue m_code;
+    ScriptValue m_fiber;
+    bool m_fiberLookedUp = false;
+};
+
+} // namespace ArcBolt::Script
