@@ -74,7 +74,9 @@ TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
     int code = -1;
     TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/demoart", dir.Root()}, {}, &code, 60000);
     ASSERT_EQ(code, 0);
-    for (const char* name : {"logo.png", "kirune.bmp", "bg.jpg", "gauge.dga"}) {
+    for (const char* name : {"logo.png", "kirune.bmp", "bg.jpg", "gauge.dga", "enemies.bmp",
+                             "enemies_left.bmp", "kirune_left.bmp", "land.bmp", "stagegui.bmp",
+                             "curtain.bmp"}) {
         const std::string drawn = dir.Read(std::string("data1/image/") + name);
         EXPECT_GT(drawn.size(), 24u) << name;
         EXPECT_EQ(

@@ -3,6 +3,7 @@
 // green, the planes' key colour; in a dga picture the key colour also has alpha 0.
 #include "engine/graphics/FastPlane.h"
 #include "tools/imagegen/JpegWriter.h"
+#include "StageArt.h"
 
 #include <cmath>
 #include <cstdint>
@@ -149,5 +150,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!DrawStageArt(dir)) return 1;
     return 0;
 }
