@@ -25,18 +25,18 @@ class CLandHit;
 class CLandAction;
 class CLand;
 } // namespace ArcBolt::Land
+namespace ArcBolt::Title {
+class CTitleContext;
+class CRankingView;
+} // namespace ArcBolt::Title
 namespace ArcBolt::GUI {
 class CTextWindow;
+class CMenuElement;
 }
 
 namespace ArcBolt::Script {
 
 struct SScriptHitRecord;
-
-// Types without a native class here: only their class symbols exist.
-struct STitleContextClass;
-struct SMenuElementClass;
-struct SRankingViewClass;
 
 #define ARCBOLT_SCRIPT_CLASS_OF(native, type)                                                      \
     template <> struct ScriptClassOf<native> {                                                     \
@@ -54,12 +54,12 @@ ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLandAction, CLandAction)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Land::CLand, CLand)
 ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::GUI::CTextWindow, CTextWindow)
 ARCBOLT_SCRIPT_CLASS_OF(Brim::Task::CTaskContext, CTaskContext)
-ARCBOLT_SCRIPT_CLASS_OF(STitleContextClass, CTitleContext)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Title::CTitleContext, CTitleContext)
 ARCBOLT_SCRIPT_CLASS_OF(Brim::Movie::IMotion, IMotion)
 ARCBOLT_SCRIPT_CLASS_OF(Brim::Movie::CMotion, CMotion)
 ARCBOLT_SCRIPT_CLASS_OF(Brim::Task::ITaskBase, ITaskBase)
-ARCBOLT_SCRIPT_CLASS_OF(SMenuElementClass, CMenuElement)
-ARCBOLT_SCRIPT_CLASS_OF(SRankingViewClass, CRankingView)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::GUI::CMenuElement, CMenuElement)
+ARCBOLT_SCRIPT_CLASS_OF(ArcBolt::Title::CRankingView, CRankingView)
 #undef ARCBOLT_SCRIPT_CLASS_OF
 
 } // namespace ArcBolt::Script

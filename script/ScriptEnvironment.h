@@ -11,6 +11,8 @@ namespace ArcBolt::Script {
 class CScriptEnvironment : public Game::IScriptEnvironment {
 public:
     void Step() override { m_host.Step(); }
+    void Collect() override { m_host.Collect(); }
+    std::unique_ptr<Title::ITitleScript> LoadTitleScript(const std::string& fileName) override;
     std::unique_ptr<Game::IStageScenario> LoadScenario(const std::string& path) override;
     CScriptHost& Host() { return m_host; }
 

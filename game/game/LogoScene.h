@@ -2,21 +2,16 @@
 // then the jump to the title.
 #pragma once
 
-#include "framework/scenes/SceneBase.h"
+#include "game/game/PageScene.h"
 
 namespace ArcBolt::Game {
 
-class CLogoScene : public Brim::Task::CContextScene {
+class CLogoScene : public CPageScene {
 public:
-    enum EPhase {
-        kCovering = 0, // a one-step fade to opaque runs
-        kShowing = 1,  // counting updates
-        kFadingIn = 2,
-        kFadingOut = 3, // to white
-        kLeaving = 4,   // the jump is asked for at the next update
-    };
     static constexpr int kShowUpdates = 60;
     static constexpr int kFadeUpdates = 60;
+
+    CLogoScene() : CPageScene(kFadeUpdates) {}
 
     // Loads the interface file of the config id "LOGO", shows its "LOGO" widget and covers
     // the screen at once.
@@ -24,8 +19,6 @@ public:
     void OnMove(Brim::Task::CTaskContext& context) override;
     // A scene above returned: straight on to the title.
     void OnReturn(int id, Brim::Task::CTaskContext& context) override;
-    // Called by the screen fade when a fade ends.
-    void OnFadeEnd(Brim::Task::CTaskContext& context);
 
     int getFrameCount() const { return m_frames; }
 

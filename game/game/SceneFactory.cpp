@@ -1,8 +1,10 @@
 #include "game/game/SceneFactory.h"
 
 #include "framework/scenes/SceneManager.h"
+#include "game/game/EndingScene.h"
 #include "game/game/LogoScene.h"
 #include "game/game/StageScene.h"
+#include "game/title/TitleScene.h"
 
 namespace ArcBolt::Game {
 
@@ -11,10 +13,13 @@ Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CSceneFactory::CreateScene(int id)
     switch (id) {
     case Brim::Task::SCENE_ID_LOGO:
         return CRefPtr<Brim::Task::ITaskList>(new CLogoScene);
+    case Brim::Task::SCENE_ID_TITLE:
+        return CRefPtr<Brim::Task::ITaskList>(new Title::CTitleScene);
     case Brim::Task::SCENE_ID_STAGE:
         return CRefPtr<Brim::Task::ITaskList>(new CStageScene(m_scenario));
+    case Brim::Task::SCENE_ID_ED:
+        return CRefPtr<Brim::Task::ITaskList>(new CEndingScene);
     default:
-        // The title and ending scenes (ids 2 and 5) are not built yet.
         return {};
     }
 }

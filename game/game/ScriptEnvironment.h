@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/game/StageScript.h"
+#include "game/title/TitleScript.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,12 @@ public:
     // that cannot be read or compiled is reported and gives a scenario that answers nothing.
     virtual std::unique_ptr<IStageScenario> LoadScenario(const std::string& path) {
         (void)path;
+        return nullptr;
+    }
+    // A full collection.
+    virtual void Collect() {}
+    // The title script of the file, bound and run once; null when it cannot be read.
+    virtual std::unique_ptr<Title::ITitleScript> LoadTitleScript(const std::string&) {
         return nullptr;
     }
 };

@@ -8,6 +8,7 @@
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "game/game/StageScene.h"
+#include "game/gui/OptionPanel.h"
 
 namespace ArcBolt::GUI {
 
@@ -50,6 +51,15 @@ void CPauseWindow::OnInit(Game::CGameContext& context) {
         delete menuWidget;
     Build(context, menu, db.GetSymbolDB().CreateSymbolByName("PAUSE_WINDOW"),
           db.GetSymbolDB().CreateSymbolByName("BACK_B"));
+    // The option panel, without its exit item, when the definitions have its menu.
+    auto* options = new COptionPanel;
+    options->Init(context);
+    if (!options->GetMenu()) {
+        delete options;
+        return;
+    }
+    options->RemoveExit();
+    AttachOptionPanel(options, options->GetMenu());
 }
 
 void CPauseWindow::Build(Game::CGameContext& context, CMenu* menu, Brim::Task::ITaskBase* window,

@@ -51,15 +51,16 @@ std::int32_t Rank(int e) {
 }
 
 TEST_F(HeadlessRun, FirstStartQuitsOnEscapeWithTheDefaultSave) {
-    // The logo scene fades for its first 180 frames, which hold the system keys back.
-    EXPECT_EQ(Run("200 ESC\n"), 0);
+    // The logo scene fades for its first 180 frames and the title's fade-in for 30 more,
+    // which hold the system keys back.
+    EXPECT_EQ(Run("260 ESC\n"), 0);
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
 }
 
 TEST_F(HeadlessRun, F4IsKeptInTheSaveAndTheRestLeftAsItWas) {
     SSaveFields f{.fullScreen = 0, .bpp = 16, .pause = 10, .music = 0};
     m_dir.Write("arcbolt.sav", SaveImage(f, Rank));
-    EXPECT_EQ(Run("190 F4\n210 ESC\n"), 0);
+    EXPECT_EQ(Run("250 F4\n270 ESC\n"), 0);
     f.fullScreen = 1;
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(f, Rank));
 }

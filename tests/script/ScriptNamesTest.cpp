@@ -44,8 +44,8 @@ TEST_F(ScriptWorld, ANativeReferenceCarriesItsClassIndexInTheTag) {
 }
 
 // The bound names against the counts of the design: 16 globals, 22 game constants and 12
-// classes, 2 title constants and 5 classes, 18 classes and 251 members. The classes whose
-// native side is still missing have no members yet (listed as such).
+// classes, 2 title constants and 5 classes, 18 classes and 251 members. The class whose
+// native side is still missing has no members yet (listed as such).
 TEST_F(ScriptWorld, BoundNamesMatchTheDesignCounts) {
     std::map<std::string, int> count;
     for (const SScriptName& n : ListScriptNames(host)) ++count[n.group];
@@ -70,12 +70,12 @@ TEST_F(ScriptWorld, BoundNamesMatchTheDesignCounts) {
         {"ArcBolt::Land::CLand", 6, true},
         {"ArcBolt::GUI::CTextWindow", 7, true},
         {"Brim::Task::CTaskContext", 0, true},
-        {"ArcBolt::Title::CTitleContext", 22, false},
+        {"ArcBolt::Title::CTitleContext", 22, true},
         {"Brim::Movie::IMotion", 5, true},
         {"Brim::Movie::CMotion", 7, true},
         {"Brim::Task::ITaskBase", 9, true},
-        {"ArcBolt::GUI::CMenuElement", 1, false},
-        {"ArcBolt::Title::CRankingView", 7, false},
+        {"ArcBolt::GUI::CMenuElement", 1, true},
+        {"ArcBolt::Title::CRankingView", 7, true},
     };
     int designed = 0, bound = 0;
     for (const auto& r : rows) {
@@ -84,7 +84,7 @@ TEST_F(ScriptWorld, BoundNamesMatchTheDesignCounts) {
         EXPECT_EQ(count[r.cls], r.built ? r.designed : 0) << r.cls;
     }
     EXPECT_EQ(designed, 251);
-    EXPECT_EQ(bound, 221);
+    EXPECT_EQ(bound, 251);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "game/game/Settings.h"
 #include "platform/Joystick.h"
 #include "platform/ScriptedKeyboard.h"
+#include "support/FakePad.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,7 @@ namespace {
 
 constexpr int kZ = 0x2C, kUp = 0xC8;
 
-// One joystick, centred, whose buttons the test sets.
-class CFakePad : public Platform::IJoystickApi {
-public:
-    UINT GetNumDevs() override { return 1; }
-    UINT GetDevCaps(UINT, JOYCAPSA* caps) override {
-        *caps = JOYCAPSA{0, 65535, 0, 65535, 10};
-        return JOYERR_NOERROR;
-    }
-    UINT GetPos(UINT, JOYINFO* info) override {
-        *info = JOYINFO{32767, 32767, 0, buttons & 0xF};
-        return JOYERR_NOERROR;
-    }
-    UINT GetPosEx(UINT, JOYINFOEX* info) override {
-        info->dwXpos = info->dwYpos = 32767;
-        info->dwButtons = buttons;
-        return JOYERR_NOERROR;
-    }
-    UINT buttons = 0;
-};
+using TestSupport::CFakePad;
 
 class GameInput : public ::testing::Test {
 protected:

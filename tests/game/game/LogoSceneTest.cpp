@@ -141,9 +141,9 @@ TEST_F(LogoScene, TimelineFadesInHoldsFadesToWhiteAndJumps) {
     }
     EXPECT_EQ(u[179].state, CLogoScene::kLeaving);
     EXPECT_TRUE(u[179].logo);
-    // Update 180: the jump; the screen stays white for the next scene.
+    // Update 180: the jump; the title starts fading in from the white cover.
     EXPECT_FALSE(u[180].logo);
-    EXPECT_EQ(u[180].centre, 0xFFFFFFu);
+    for (int shift : {0, 8, 16}) EXPECT_GE((u[180].centre >> shift) & 0xFF, 0xE0u) << shift;
     // Half way through the fade in the logo shows dimmed, never brighter than itself.
     EXPECT_NE(u[30].centre, 0u);
     EXPECT_NE(u[30].centre, kLogoCentre);
