@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/game/StageScript.h"
+#include "game/title/TitleScript.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +13,8 @@ namespace ArcBolt::Game {
 
 class IScriptEnvironment;
 
-class CScenario : public IStageScenario {
+// The title resets it through the same ResetStage when a game starts.
+class CScenario : public IStageScenario, public Title::ITitleScenario {
 public:
     // The config id naming the scenario script.
     static constexpr const char* kConfigId = "SCENARIO_STAGE";
