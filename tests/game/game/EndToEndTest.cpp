@@ -2,7 +2,6 @@
 // scripts, played by a small input driver from the logo through the title, both stages and
 // back to the title, then quit: the scene order, the heroine's hit points, the ranking table
 // and the save file written at the end. Every wait is counted in frames.
-#include "engine/base/File.h"
 #include "engine/base/FrameTimer.h"
 #include "engine/base/ObjectCreater.h"
 #include "engine/base/ThreadManager.h"
@@ -19,8 +18,8 @@
 #include "platform/WinTypes.h"
 #include "script/ScriptEnvironment.h"
 #include "support/AnsweringBox.h"
+#include "support/DemoTreeCopy.h"
 #include "support/LogCapture.h"
-#include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -238,19 +237,13 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    CTempDir dir;
-    ASSERT_TRUE(dir.IsValid());
-    int code = -1;
-    TestSupport::RunCommand({"cp", "-r", std::string(ARCBOLT_SOURCE_DIR) + "/data/.", dir.Root()},
-                            {}, &code);
-    ASSERT_EQ(code, 0);
-    const std::string savePath = dir.Path(ArcBolt::Game::CSaveFile::kFileName);
+    TestSupport::CDemoTreeCopy tree;
+    ASSERT_TRUE(tree.IsValid());
+    const std::string savePath = tree.Path(ArcBolt::Game::CSaveFile::kFileName);
     ArcBolt::Game::CSaveData before;
     const std::vector<std::uint8_t> saved = ReadBytes(savePath);
     ASSERT_TRUE(before.FromBytes(saved.data(), saved.size()));
 
-    const std::string oldLaunch = Tamberlo::CFile::GetLaunchDir();
-    Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
     CGameFrame::SetScriptEnvironmentMaker(&ArcBolt::Script::CScriptEnvironment::Make);
     TestSupport::CLogCapture log;
     SRun run;
@@ -269,7 +262,6 @@ TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     CScriptedKeyboard::Uninstall();
     Tamberlo::CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
     CGameFrame::SetScriptEnvironmentMaker(nullptr);
-    Tamberlo::CFile::SetLaunchDir(oldLaunch);
 
     std::string messages;
     for (const auto& m : log.Messages())
