@@ -5,8 +5,9 @@
 
 namespace ArcBolt::Script {
 
-CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path)
-    : m_host(host), m_actionLoader(host) {
+CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path,
+                                 Action::IActionScriptLoader* actionLoader)
+    : m_host(host), m_actionLoader(actionLoader) {
     CompileScriptFile(m_host, path, true, m_code);
     m_host.Callback(m_code, "OnScenarioInit");
 }

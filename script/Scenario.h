@@ -3,7 +3,6 @@
 #pragma once
 
 #include "game/game/StageScript.h"
-#include "script/ActionScriptLoader.h"
 #include "script/ScriptValue.h"
 
 #include <memory>
@@ -16,8 +15,10 @@ class CScriptHost;
 class CScriptScenario : public Game::IStageScenario {
 public:
     // Compiles and runs the file and calls its "OnScenarioInit"; a file that cannot be read
-    // or compiled is reported with its name and leaves the code null.
-    CScriptScenario(CScriptHost& host, const std::string& path);
+    // or compiled is reported with its name and leaves the code null. The loader of the
+    // actions' scripts is not owned and may be null.
+    CScriptScenario(CScriptHost& host, const std::string& path,
+                    Action::IActionScriptLoader* actionLoader = nullptr);
 
     // Not a String: an empty name.
     std::string GetCurStageFileName() override;
@@ -27,14 +28,14 @@ public:
     void ResetStage() override;
     std::unique_ptr<Game::IStageScript> LoadStageScript(const std::string& path) override;
     void CollectGarbage() override;
-    Action::IActionScriptLoader* GetActionScriptLoader() override { return &m_actionLoader; }
+    Action::IActionScriptLoader* GetActionScriptLoader() override { return m_actionLoader; }
 
     const ScriptValue& GetCode() const { return m_code; }
 
 private:
     CScriptHost& m_host;
     ScriptValue m_code;
-    CScriptActionLoader m_actionLoader;
+    Action::IActionScriptLoader* m_actionLoader;
 };
 
 } // namespace ArcBolt::Script

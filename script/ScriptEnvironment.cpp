@@ -10,7 +10,7 @@ std::unique_ptr<Game::IScriptEnvironment> CScriptEnvironment::Make() {
 }
 
 std::unique_ptr<Game::IStageScenario> CScriptEnvironment::LoadScenario(const std::string& path) {
-    return std::make_unique<CScriptScenario>(m_host, path);
+    return std::make_unique<CScriptScenario>(m_host, path, &m_actionLoader);
 }
 
 std::unique_ptr<Title::ITitleScript> CScriptEnvironment::LoadTitleScript(const std::string& fileName) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/game/ScriptEnvironment.h"
+#include "script/ActionScriptLoader.h"
 #include "script/ScriptHost.h"
 
 #include <memory>
@@ -21,6 +22,8 @@ public:
 
 private:
     CScriptHost m_host;
+    // The actions' scripts of every stage; lives as long as the host.
+    CScriptActionLoader m_actionLoader{m_host};
 };
 
 } // namespace ArcBolt::Script

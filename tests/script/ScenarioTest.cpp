@@ -1,5 +1,6 @@
 #include "ScriptWorld.h"
 
+#include "script/ActionScriptLoader.h"
 #include "script/Scenario.h"
 #include "script/StageScript.h"
 #include "support/LogCapture.h"
@@ -53,7 +54,9 @@ TEST_F(Scenario, CallbacksOrderTheStages) {
     EXPECT_TRUE(scenario.IsStageEnd());
     scenario.ResetStage();
     EXPECT_EQ(scenario.GetCurStageFileName(), "s1.xtal");
-    EXPECT_NE(scenario.GetActionScriptLoader(), nullptr);
+    EXPECT_EQ(scenario.GetActionScriptLoader(), nullptr);
+    ArcBolt::Script::CScriptActionLoader loader(host);
+    EXPECT_EQ(CScriptScenario(host, dir.Path("bare.xtal"), &loader).GetActionScriptLoader(), &loader);
 }
 
 TEST_F(Scenario, MissingCallbacksAndOddResultsAnswerNothing) {

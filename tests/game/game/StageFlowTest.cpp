@@ -7,6 +7,7 @@
 #include "framework/scenes/SceneManager.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
+#include "game/action/Action.h"
 #include "game/game/StageScene.h"
 #include "game/gui/PauseWindow.h"
 #include "platform/ScriptedKeyboard.h"
@@ -41,6 +42,7 @@ struct SFrame {
     int gameState;
     int pauseState;
     int fps;
+    int actionHp; // of the action with id 1; -1 without one
 };
 
 struct SRun {
@@ -98,7 +100,7 @@ private:
     }
     void Observe() {
         SFrame f{GetSceneManager()->getCurrentSceneId(), 0, -1, 0, -1,
-                 static_cast<int>(GetFrameTimer()->GetFPS())};
+                 static_cast<int>(GetFrameTimer()->GetFPS()), -1};
         if (f.sceneId == Brim::Task::SCENE_ID_STAGE) {
             auto* stage = dynamic_cast<CStageScene*>(GetSceneManager()->getCurrentScene().GetPointer());
             if (stage) {
@@ -110,6 +112,7 @@ private:
                 }
                 f.stage = m_stages;
                 f.gameState = stage->getContext().getGameState();
+                if (auto* action = stage->getContext().getAction(1)) f.actionHp = action->getHP();
                 if (stage->GetPauseWindow()) f.pauseState = stage->GetPauseWindow()->getState();
             }
         }
@@ -160,7 +163,7 @@ protected:
     void WriteFixtures() {
         m_dir.Write("data1/config.xml", ReadSource("config.xml"));
         m_dir.Write("data1/gui/stage.xml", ReadSource("stage.xml"));
-        for (const char* name : {"scenario.xtal", "stage1.xtal", "stage2.xtal"})
+        for (const char* name : {"scenario.xtal", "stage1.xtal", "stage2.xtal", "action.xtal"})
             m_dir.Write(std::string("data1/script/") + name, ReadSource(name));
     }
     // Runs the game frame until the run is done; false when it never was.
@@ -220,6 +223,31 @@ TEST_F(StageFlow, ScenarioPlaysStagesRetriesALostOneAndEndsAtTheLogo) {
     EXPECT_EQ(second.back().gameState, 2210);
     EXPECT_EQ(retried.back().fps, 0);
     EXPECT_EQ(second.front().fps, 2000);
+    // Its action's own script ran.
+    EXPECT_EQ(second.front().actionHp, 77);
+    EXPECT_EQ(lost.front().actionHp, -1);
+}
+
+// Without "IsStageEnd" every finished stage goes on to the next one, here past the list's end
+// to a stage without a script.
+TEST_F(StageFlow, AScenarioWithoutIsStageEndGoesOn) {
+    m_dir.Write("data1/script/scenario.xtal",
+                "stages: [\"data1/script/stage2.xtal\", \"data1/script/stage2.xtal\"];\n"
+                "cur: 0;\n"
+                "fun getCurStageFileName(){ return stages[cur]; }\n"
+                "fun nextStage(){ cur += 1; return cur; }\n");
+    SRun run;
+    run.maxFrames = 150;
+    run.pressKeys = false;
+    ASSERT_TRUE(Play(run));
+    ASSERT_EQ(run.frames.size(), 150u);
+    EXPECT_EQ(StageFrames(run.frames, 1).back().state, CStageScene::kDone);
+    EXPECT_EQ(StageFrames(run.frames, 2).back().state, CStageScene::kDone);
+    const std::vector<SFrame> third = StageFrames(run.frames, 3);
+    ASSERT_FALSE(third.empty());
+    EXPECT_EQ(third.back().state, CStageScene::kRunning);
+    EXPECT_EQ(third.back().gameState, 0);
+    for (const SFrame& f : run.frames) EXPECT_NE(f.sceneId, Brim::Task::SCENE_ID_LOGO);
 }
 
 // A scenario or stage file that cannot be read or compiled is reported with its name; the
