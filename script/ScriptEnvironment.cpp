@@ -13,7 +13,8 @@ std::unique_ptr<Game::IStageScenario> CScriptEnvironment::LoadScenario(const std
     return std::make_unique<CScriptScenario>(m_host, path, &m_actionLoader);
 }
 
-std::unique_ptr<Title::ITitleScript> CScriptEnvironment::LoadTitleScript(const std::string& fileName) {
+std::unique_ptr<Title::ITitleScript>
+CScriptEnvironment::LoadTitleScript(const std::string& fileName) {
     return CTitleScript::Load(m_host, fileName);
 }
 

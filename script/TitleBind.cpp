@@ -14,15 +14,33 @@ namespace {
 
 using TaskRef = GameRef<ITaskBase>;
 
-TaskRef GetTitleIntro(CTitleContext& c) { return {c.getTitleIntro()}; }
-TaskRef GetTitleEnd(CTitleContext& c) { return {c.getTitleEnd()}; }
-TaskRef GetBackWhite(CTitleContext& c) { return {c.getBackWhite()}; }
-TaskRef GetKirune(CTitleContext& c) { return {c.getKirune()}; }
-TaskRef GetLogo(CTitleContext& c) { return {c.getLogo()}; }
-TaskRef GetBaseMenu(CTitleContext& c) { return {c.getBaseMenu()}; }
-TaskRef GetNanidoMenu(CTitleContext& c) { return {c.getNanidoMenu()}; }
-TaskRef GetOptionMenu(CTitleContext& c) { return {c.getOptionMenu()}; }
-GameRef<CRankingView> GetRankingView(CTitleContext& c) { return {c.getRankingView()}; }
+TaskRef GetTitleIntro(CTitleContext& c) {
+    return {c.getTitleIntro()};
+}
+TaskRef GetTitleEnd(CTitleContext& c) {
+    return {c.getTitleEnd()};
+}
+TaskRef GetBackWhite(CTitleContext& c) {
+    return {c.getBackWhite()};
+}
+TaskRef GetKirune(CTitleContext& c) {
+    return {c.getKirune()};
+}
+TaskRef GetLogo(CTitleContext& c) {
+    return {c.getLogo()};
+}
+TaskRef GetBaseMenu(CTitleContext& c) {
+    return {c.getBaseMenu()};
+}
+TaskRef GetNanidoMenu(CTitleContext& c) {
+    return {c.getNanidoMenu()};
+}
+TaskRef GetOptionMenu(CTitleContext& c) {
+    return {c.getOptionMenu()};
+}
+GameRef<CRankingView> GetRankingView(CTitleContext& c) {
+    return {c.getRankingView()};
+}
 
 void BindTitleContext(xtal::Environment& env, const xtal::Value& cls) {
     ScriptClassBuilder b(env, cls);
@@ -55,14 +73,28 @@ void BindMenuElement(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&GUI::CMenuElement::getID>("getID");
 }
 
-TaskRef GetWindow(CRankingView& v) { return {v.getWindow()}; }
+TaskRef GetWindow(CRankingView& v) {
+    return {v.getWindow()};
+}
 // A table outside 0..2 is a reference to no object, as an empty one is.
-TaskRef GetTable(CRankingView& v, int n) { return {v.getTable(n)}; }
-TaskRef GetLeftArrow(CRankingView& v) { return {v.getLeftArrow()}; }
-TaskRef GetRightArrow(CRankingView& v) { return {v.getRightArrow()}; }
-TaskRef GetKantan(CRankingView& v) { return {v.getKantan()}; }
-TaskRef GetFutsu(CRankingView& v) { return {v.getFutsu()}; }
-TaskRef GetMuzui(CRankingView& v) { return {v.getMuzui()}; }
+TaskRef GetTable(CRankingView& v, int n) {
+    return {v.getTable(n)};
+}
+TaskRef GetLeftArrow(CRankingView& v) {
+    return {v.getLeftArrow()};
+}
+TaskRef GetRightArrow(CRankingView& v) {
+    return {v.getRightArrow()};
+}
+TaskRef GetKantan(CRankingView& v) {
+    return {v.getKantan()};
+}
+TaskRef GetFutsu(CRankingView& v) {
+    return {v.getFutsu()};
+}
+TaskRef GetMuzui(CRankingView& v) {
+    return {v.getMuzui()};
+}
 
 void BindRankingView(xtal::Environment& env, const xtal::Value& cls) {
     ScriptClassBuilder b(env, cls);

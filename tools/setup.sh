@@ -8,7 +8,7 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
     libpng-dev libjpeg-dev libgif-dev libvorbis-dev libmpg123-dev
     libfluidsynth-dev timgm6mb-soundfont libmp3lame-dev libsndfile1-dev
-    libpixman-1-dev liblua5.4-dev
+    libpixman-1-dev liblua5.4-dev linux-perf
     clang libclang-rt-14-dev
     xvfb x11-utils x11-apps xdotool
 )

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/blit/simd/RowKernels.h"
 #include "engine/graphics/Blt.h"
 #include "engine/graphics/BltClip.h"
 #include "engine/graphics/SurfaceInfo.h"
@@ -51,6 +52,61 @@ concept RowRect = requires(const Op& op, const BYTE* s, BYTE* d, std::ptrdiff_t 
 template <class Op, std::size_t... I>
 inline void Group(const Op& op, const BYTE* s, BYTE* d, std::index_sequence<I...>) {
     (op(s + I * Op::kSrcBytes, d + I * Op::kDstBytes), ...);
+}
+
+// The byte offsets of count sampled source columns, the horizontal accumulator ex and the
+// offset at stepped exactly as the row loop steps them.
+inline void StepColumns(const BltClip& c, std::ptrdiff_t sb, std::ptrdiff_t xStep,
+                        std::int32_t* columns, LONG count, LONG& ex, std::ptrdiff_t& at) {
+    for (LONG i = 0; i < count; ++i) {
+        ex += c.xRemainder;
+        if (ex >= 0) {
+            at += sb;
+            ex -= c.xExtent;
+        }
+        columns[i] = std::int32_t(at);
+        at += xStep;
+    }
+}
+
+// Sampled columns of a stretched 32-bit row that follow a rule: every other pixel (a halved
+// row), or every pixel twice, the first either paired (Double) or alone (DoubleFromOdd).
+enum class EColumns { Other, Halve, Double, DoubleFromOdd };
+
+template <std::ptrdiff_t Bytes> EColumns ClassifyColumns(const std::int32_t* columns, LONG n) {
+    if constexpr (Bytes != 4) {
+        return EColumns::Other;
+    } else {
+        const std::int32_t c0 = columns[0];
+        const auto follows = [&](auto rule) {
+            for (LONG i = 1; i < n; ++i)
+                if (columns[i] != c0 + rule(i)) return false;
+            return true;
+        };
+        if (follows([](LONG i) { return std::int32_t(8 * i); })) return EColumns::Halve;
+        if (follows([](LONG i) { return std::int32_t(4 * (i / 2)); })) return EColumns::Double;
+        if (follows([](LONG i) { return std::int32_t(4 * ((i + 1) / 2)); }))
+            return EColumns::DoubleFromOdd;
+        return EColumns::Other;
+    }
+}
+
+// For each r < m, out + r * outPitch receives the n 32-bit pixels of the rule from the row at
+// s + rows[r] (s the first sampled pixel), through the kernels; reads only sampled pixels.
+inline void GatherRegular(const SRowKernels& k, EColumns form, const BYTE* s,
+                          const std::ptrdiff_t* rows, LONG m, BYTE* out, std::ptrdiff_t outPitch,
+                          LONG n) {
+    if (form == EColumns::Halve) {
+        k.gatherHalve(s, rows, std::size_t(m), out, outPitch, std::size_t(n));
+        return;
+    }
+    if (form == EColumns::DoubleFromOdd) {
+        for (LONG r = 0; r < m; ++r) std::memcpy(out + r * outPitch, s + rows[r], 4);
+        s += 4;
+        out += 4;
+        --n;
+    }
+    k.gatherDouble(s, rows, std::size_t(m), out, outPitch, std::size_t(n));
 }
 
 } // namespace RowLoopDetail
@@ -121,6 +177,56 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
     [[maybe_unused]] BYTE gathered[kGather ? kColumns * sb : 1];
     std::ptrdiff_t row = 0, sampledRow = 0;
     LONG ey = c.yError;
+    // The rule the columns of a one-chunk row follow, once they are worked out.
+    RowLoopDetail::EColumns form = RowLoopDetail::EColumns::Other;
+    const SRowKernels& kernels = GetRowKernels();
+    if constexpr (kGather && RowLoopDetail::RowRect<Op>) {
+        // A small rectangle is gathered whole into the buffer and drawn by one kernel call.
+        if (n <= kColumns && m <= kColumns / n) {
+            LONG ex = c.xError;
+            std::ptrdiff_t at = 0;
+            RowLoopDetail::StepColumns(c, sb, xStep, columns, n, ex, at);
+            form = RowLoopDetail::ClassifyColumns<sb>(columns, n);
+            const std::size_t rowBytes = std::size_t(n) * sb;
+            if (form != RowLoopDetail::EColumns::Other) {
+                // The sampled rows' offsets, then every row gathered by one kernel call.
+                std::ptrdiff_t rows[kColumns];
+                for (LONG y = 0; y < m; ++y) {
+                    ey += c.yRemainder;
+                    if (ey >= 0) {
+                        row += sPitch;
+                        ey -= c.yExtent;
+                    }
+                    rows[y] = row;
+                    row += yStep;
+                }
+                RowLoopDetail::GatherRegular(kernels, form, s + columns[0], rows, m, gathered,
+                                             std::ptrdiff_t(rowBytes), n);
+                op.RowRect(gathered, std::ptrdiff_t(rowBytes), d, dPitch, n, m);
+                return;
+            }
+            BYTE* out = gathered;
+            for (LONG y = 0; y < m; ++y, out += rowBytes) {
+                ey += c.yRemainder;
+                if (ey >= 0) {
+                    row += sPitch;
+                    ey -= c.yExtent;
+                }
+                if (y > 0 && row == sampledRow) {
+                    std::memmove(out, out - rowBytes, rowBytes); // the row gathered before
+                } else if constexpr (RowLoopDetail::Gather<Op>) {
+                    op.Gather(s + row, columns, out, n);
+                } else {
+                    for (LONG i = 0; i < n; ++i)
+                        std::memcpy(out + i * sb, s + row + columns[i], std::size_t(sb));
+                }
+                sampledRow = row;
+                row += yStep;
+            }
+            op.RowRect(gathered, std::ptrdiff_t(rowBytes), d, dPitch, n, m);
+            return;
+        }
+    }
     for (LONG y = 0; y < m; ++y, d += dPitch) {
         ey += c.yRemainder;
         if (ey >= 0) {
@@ -148,22 +254,21 @@ void RunRowLoop(const BltClip& c, const BYTE* srcPixels, LONG srcPitch, BYTE* ds
         for (LONG done = 0; done < n;) {
             const LONG count = n - done < kColumns ? n - done : kColumns;
             if (!columnsReady) {
-                for (LONG i = 0; i < count; ++i) {
-                    ex += c.xRemainder;
-                    if (ex >= 0) {
-                        at += sb;
-                        ex -= c.xExtent;
-                    }
-                    columns[i] = std::int32_t(at);
-                    at += xStep;
-                }
+                RowLoopDetail::StepColumns(c, sb, xStep, columns, count, ex, at);
                 columnsReady = oneChunk;
+                if constexpr (kGather) {
+                    if (oneChunk) form = RowLoopDetail::ClassifyColumns<sb>(columns, count);
+                }
             }
             if constexpr (RowLoopDetail::RowMove<Op>) {
                 for (LONG i = 0; i < count; ++i)
                     std::memcpy(dp + i * db, sr + columns[i], std::size_t(sb));
             } else if constexpr (kGather) {
-                if constexpr (RowLoopDetail::Gather<Op>) {
+                if (form != RowLoopDetail::EColumns::Other) {
+                    constexpr std::ptrdiff_t kHere = 0;
+                    RowLoopDetail::GatherRegular(kernels, form, sr + columns[0], &kHere, 1,
+                                                 gathered, 0, count);
+                } else if constexpr (RowLoopDetail::Gather<Op>) {
                     op.Gather(sr, columns, gathered, count);
                 } else {
                     for (LONG i = 0; i < count; ++i)

@@ -14,7 +14,9 @@ bool Held(CTaskContext& context, int key) {
 
 } // namespace
 
-void CEndingScene::OnInit(CTaskContext& context) { ShowPage(context, "ED", "ED_GUI"); }
+void CEndingScene::OnInit(CTaskContext& context) {
+    ShowPage(context, "ED", "ED_GUI");
+}
 
 void CEndingScene::OnMove(CTaskContext& context) {
     if (getState() == kShowing && (Held(context, VKEY_ATTACK) || Held(context, VKEY_JUMP)))

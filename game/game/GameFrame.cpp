@@ -47,7 +47,7 @@ CGameFrame::CGameFrame() = default;
 CGameFrame::~CGameFrame() = default;
 
 CRefPtr<Brim::Task::CSceneFactory> CGameFrame::CreateSceneFactory() {
-    return CRefPtr<Brim::Task::CSceneFactory>(new CSceneFactory(&m_scenario, &m_scenario));
+    return CRefPtr<Brim::Task::CSceneFactory>(new CSceneFactory(&m_scenario));
 }
 
 IGameServices* CGameFrame::GetServices() { return m_services.get(); }

@@ -10,7 +10,8 @@ void CLogoScene::OnInit(CTaskContext& context) {
 }
 
 void CLogoScene::OnMove(CTaskContext& context) {
-    if (getState() == kShowing && ++m_frames >= kShowUpdates) Close(context, kFadeUpdates, 0xFFFFFF);
+    if (getState() == kShowing && ++m_frames >= kShowUpdates)
+        Close(context, kFadeUpdates, 0xFFFFFF);
     LeaveWhenDone();
 }
 

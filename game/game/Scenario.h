@@ -4,7 +4,6 @@
 #pragma once
 
 #include "game/game/StageScript.h"
-#include "game/title/TitleScript.h"
 
 #include <memory>
 #include <string>
@@ -13,8 +12,7 @@ namespace ArcBolt::Game {
 
 class IScriptEnvironment;
 
-// The title resets it through the same ResetStage when a game starts.
-class CScenario : public IStageScenario, public Title::ITitleScenario {
+class CScenario : public IStageScenario {
 public:
     // The config id naming the scenario script.
     static constexpr const char* kConfigId = "SCENARIO_STAGE";

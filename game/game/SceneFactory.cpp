@@ -14,7 +14,7 @@ Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CSceneFactory::CreateScene(int id)
     case Brim::Task::SCENE_ID_LOGO:
         return CRefPtr<Brim::Task::ITaskList>(new CLogoScene);
     case Brim::Task::SCENE_ID_TITLE:
-        return CRefPtr<Brim::Task::ITaskList>(new Title::CTitleScene(m_titleScenario));
+        return CRefPtr<Brim::Task::ITaskList>(new Title::CTitleScene(m_scenario));
     case Brim::Task::SCENE_ID_STAGE:
         return CRefPtr<Brim::Task::ITaskList>(new CStageScene(m_scenario));
     case Brim::Task::SCENE_ID_ED:

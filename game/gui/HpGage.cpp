@@ -40,8 +40,7 @@ void CHpGage::SetWidget(Brim::Task::ITaskBase* widget, int side) {
 void CHpGage::SetName(int n) {
     if (m_side != 1)
         return;
-    if (auto* plate = FindChild("HP_NAME"))
-        plate->setState(n);
+    ShowPage(FindChild("HP_NAME"), n);
 }
 
 } // namespace ArcBolt::GUI

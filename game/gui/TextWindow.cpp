@@ -28,8 +28,7 @@ void CTextWindow::setTextHeight(int n) {
 }
 
 void CTextWindow::changeNameAndText(int n, const std::string& s) {
-    if (m_name)
-        m_name->setState(n);
+    ShowPage(m_name, n);
     if (m_text) {
         m_text->getGdiText()->SetText(s);
         m_text->updateText();

@@ -1,6 +1,7 @@
 #include "game/gui/WidgetTask.h"
 
 #include "framework/widgets/Panel.h"
+#include "framework/widgets/PopupPanel.h"
 
 namespace ArcBolt::GUI {
 
@@ -33,6 +34,15 @@ void CWidgetTask::TakeWidget(Brim::Task::ITaskBase* widget) {
 Brim::Task::ITaskBase* CWidgetTask::FindChild(const char* name) const {
     auto* panel = dynamic_cast<CPanelBase*>(m_widget);
     return panel ? panel->findChild(name) : nullptr;
+}
+
+void CWidgetTask::ShowPage(Brim::Task::ITaskBase* widget, int n) {
+    if (!widget)
+        return;
+    if (auto* pages = dynamic_cast<CPopupPanel*>(widget))
+        pages->showPageByKey(n);
+    else
+        widget->setState(n);
 }
 
 } // namespace ArcBolt::GUI

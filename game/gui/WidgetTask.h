@@ -24,6 +24,8 @@ protected:
     void TakeWidget(Brim::Task::ITaskBase* widget);
     // A named child of the widget when it is a panel; null otherwise.
     Brim::Task::ITaskBase* FindChild(const char* name) const;
+    // Shows page n of a page-switching panel; any other widget takes n as its state.
+    static void ShowPage(Brim::Task::ITaskBase* widget, int n);
 
 private:
     Brim::Task::ITaskBase* m_widget = nullptr;

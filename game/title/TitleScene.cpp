@@ -24,7 +24,9 @@ namespace {
 
 using Game::GuardKeys;
 
-Brim::Movie::CScreenFade* Fade(CTaskContext& context) { return Game::ScreenFadeOf(context); }
+Brim::Movie::CScreenFade* Fade(CTaskContext& context) {
+    return Game::ScreenFadeOf(context);
+}
 
 Game::IScriptEnvironment* Environment(CTaskContext& context) {
     return context.gameFrame.IsNull() ? nullptr : context.gameFrame->GetScriptEnvironment();
@@ -32,16 +34,20 @@ Game::IScriptEnvironment* Environment(CTaskContext& context) {
 
 } // namespace
 
-CTitleScene::CTitleScene(ITitleScenario* scenario) : m_scenario(scenario) {}
+CTitleScene::CTitleScene(Game::IStageScenario* scenario) : m_scenario(scenario) {}
 
 CTitleScene::~CTitleScene() {
     m_script.reset();
     m_context.SetScene(nullptr);
 }
 
-void CTitleScene::Run(CTaskContext& context) { RunWithOwnContext(context, m_context); }
+void CTitleScene::Run(CTaskContext& context) {
+    RunWithOwnContext(context, m_context);
+}
 
-void CTitleScene::moveTasks(CTaskContext& context) { RunChildrenForMove(context); }
+void CTitleScene::moveTasks(CTaskContext& context) {
+    RunChildrenForMove(context);
+}
 
 void CTitleScene::attachContext(CTaskContext& context) {
     ShareContext(context, m_context);

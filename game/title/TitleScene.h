@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/scenes/SceneBase.h"
+#include "game/game/StageScript.h"
 #include "game/title/TitleContext.h"
 #include "game/title/TitleScript.h"
 
@@ -35,7 +36,7 @@ public:
     static constexpr int kMusicFadeFrames = 30;
 
     // The scenario is not owned and may be null.
-    explicit CTitleScene(ITitleScenario* scenario = nullptr);
+    explicit CTitleScene(Game::IStageScenario* scenario = nullptr);
     ~CTitleScene() override;
 
     // Builds the title: widgets, symbols, menus, the option panel, the script (unless one was
@@ -72,7 +73,7 @@ private:
     GUI::CMenu* AddMenu(const char* name, int priority);
     void Collect();
 
-    ITitleScenario* m_scenario;
+    Game::IStageScenario* m_scenario;
     Brim::Task::ITaskBase* m_titleIntro = nullptr;
     Brim::Task::ITaskBase* m_titleEnd = nullptr;
     Brim::Task::ITaskBase* m_titleBack = nullptr;

@@ -1,5 +1,5 @@
-// What the title scene asks of its script and of the scenario. A missing script or callback
-// does nothing and answers not-true.
+// What the title scene asks of its script. A missing script or callback does nothing and
+// answers not-true.
 #pragma once
 
 namespace ArcBolt::GUI {
@@ -23,14 +23,6 @@ public:
     virtual void Option(int value, CTitleContext& context) = 0;
     // A full collection of the script environment.
     virtual void Collect() {}
-};
-
-// The scenario as the title sees it: reset when a game starts.
-class ITitleScenario {
-public:
-    virtual ~ITitleScenario() = default;
-    // The scenario's "resetStage".
-    virtual void ResetStage() = 0;
 };
 
 } // namespace ArcBolt::Title

@@ -291,7 +291,7 @@ inline void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value
     if (p.variadic) gatherRest(base, params, n);
     for (std::size_t i = params; i < n; ++i) stack_[base + i] = Value();
     std::size_t limit = base + p.slotCount + p.stackNeed;
-    ensure(limit);
+    if (limit > stack_.size()) ensure(limit);
     for (std::size_t i = n; i < params; ++i) stack_[base + i] = Value::undefined();
     if (p.variadic) stack_[base + params] = std::move(restSpare_);
     Value self = (p.isMethod && selfGiven) ? selfIn : p.isMethod ? Value() : c->self;
@@ -1094,6 +1094,16 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(Call) CASE(CallNamed) CASE(CallScoped) {
                 int argc = ip->a;
                 Value* calleeAt = sp - argc - 1;
+                if (ip->op == Op::Call && calleeAt->is(ObjType::Closure)) {
+                    // A script function called plainly: its frame straight away, as invoke
+                    // would push it.
+                    SYNC();
+                    pushFrame(calleeAt->as<Closure>(),
+                              static_cast<std::size_t>(calleeAt - stack_.data()),
+                              static_cast<std::size_t>(argc), Value(), false, 0);
+                    LOAD();
+                    break;
+                }
                 std::size_t at = static_cast<std::size_t>(calleeAt - stack_.data());
                 Value self;
                 bool selfGiven = false;

@@ -9,8 +9,8 @@
 #include "game/gui/OptionPanel.h"
 #include "game/title/RankingView.h"
 #include "game/title/TitleScene.h"
-#include "support/SceneHarness.h"
 #include "script/TitleScript.h"
+#include "support/SceneHarness.h"
 #include "support/TempDir.h"
 
 #include <memory>
@@ -51,14 +51,13 @@ TEST_F(ScriptWorld, TitleContextMembersReachItsScene) {
 }
 
 TEST_F(ScriptWorld, ScriptMadeRankingViewsHaveNoWidgets) {
-    EXPECT_EQ(Print("v: CRankingView(); v.valid(false); println(v.IsValid(), v.getTaskPriority());"),
-              "false0\n");
-    for (const char* src : {"CRankingView().getWindow().IsValid();",
-                            "CRankingView().getTable(0).IsValid();",
-                            "CRankingView().getTable(7).IsValid();",
-                            "CRankingView().getTable(-1).IsValid();",
-                            "CRankingView().getKantan().IsValid();",
-                            "CRankingView().getLeftArrow().IsValid();"})
+    EXPECT_EQ(
+        Print("v: CRankingView(); v.valid(false); println(v.IsValid(), v.getTaskPriority());"),
+        "false0\n");
+    for (const char* src :
+         {"CRankingView().getWindow().IsValid();", "CRankingView().getTable(0).IsValid();",
+          "CRankingView().getTable(7).IsValid();", "CRankingView().getTable(-1).IsValid();",
+          "CRankingView().getKantan().IsValid();", "CRankingView().getLeftArrow().IsValid();"})
         EXPECT_EQ(Run(src), "XRE1015") << src;
     EXPECT_EQ(Run("CRankingView().getTable(\"0\");"), "XRE1001");
     EXPECT_EQ(Run("CMenuElement();"), "XRE1016"); // not made by scripts
@@ -70,7 +69,7 @@ TEST_F(ScriptWorld, TitleActionResultsCountAsTheLanguageSays) {
         const char* body;
         bool ends;
     } cases[] = {
-        {"return 0;", true}, {"return 1;", true},      {"return \"\";", true},
+        {"return 0;", true},     {"return 1;", true},      {"return \"\";", true},
         {"return null;", false}, {"return false;", false}, {"", false},
     };
     CTitleContext tctx;
@@ -89,9 +88,10 @@ TEST_F(ScriptWorld, TitleActionResultsCountAsTheLanguageSays) {
 
 TEST_F(ScriptWorld, MenuAndOptionCallbacksGetTheirArguments) {
     CTempDir dir;
-    dir.Write("t.xtal", "fun OnMenuHandler(e, el, ctx){ println(e, el.getID(), ctx.getSceneState()); }"
-                        "fun OnOptionHandler(v, ctx){ println(v); }"
-                        "fun OnTitleInit(ctx){ println(\"init\"); }");
+    dir.Write("t.xtal",
+              "fun OnMenuHandler(e, el, ctx){ println(e, el.getID(), ctx.getSceneState()); }"
+              "fun OnOptionHandler(v, ctx){ println(v); }"
+              "fun OnTitleInit(ctx){ println(\"init\"); }");
     auto script = CTitleScript::Load(host, dir.Path("t.xtal"));
     ASSERT_NE(script, nullptr);
     CTitleContext tctx;
@@ -118,8 +118,7 @@ public:
         if (id != Brim::Task::SCENE_ID_TITLE)
             return Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList>(new Brim::Task::CContextScene);
         auto* title = new CTitleScene;
-        title->SetTitleScript(
-            CTitleScript::Load(m_host, Brim::Movie::GetConfigSrc("TITLE_XTAL")));
+        title->SetTitleScript(CTitleScript::Load(m_host, Brim::Movie::GetConfigSrc("TITLE_XTAL")));
         return Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList>(title);
     }
 

@@ -76,7 +76,7 @@ TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
     ASSERT_EQ(code, 0);
     for (const char* name : {"logo.png", "kirune.bmp", "bg.jpg", "gauge.dga", "enemies.bmp",
                              "enemies_left.bmp", "kirune_left.bmp", "land.bmp", "stagegui.bmp",
-                             "curtain.bmp"}) {
+                             "curtain.bmp", "title.png"}) {
         const std::string drawn = dir.Read(std::string("data1/image/") + name);
         EXPECT_GT(drawn.size(), 24u) << name;
         EXPECT_EQ(

@@ -85,6 +85,21 @@ void GatherPortable(const BYTE* row, const std::int32_t* columns, BYTE* out, std
     for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * 4, row + columns[i], 4);
 }
 
+void GatherHalveRowPortable(const BYTE* s, BYTE* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * 4, s + i * 8, 4);
+}
+
+void GatherDoubleRowPortable(const BYTE* s, BYTE* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * 4, s + (i / 2) * 4, 4);
+}
+
+// The row form over the rows of a stretch.
+template <void (*RowFn)(const BYTE*, BYTE*, std::size_t)>
+void GatherRows(const BYTE* s, const std::ptrdiff_t* rows, std::size_t m, BYTE* out,
+                std::ptrdiff_t outPitch, std::size_t n) {
+    for (std::size_t r = 0; r < m; ++r, out += outPitch) RowFn(s + rows[r], out, n);
+}
+
 const SRowKernels kPortable = {CopyPortable,
                                CopyKeyPortable,
                                BlendRatePortable,
@@ -93,7 +108,9 @@ const SRowKernels kPortable = {CopyPortable,
                                CopyKeyForms::Rect<CopyKeyPortable>,
                                RateForms::Rect<BlendRatePortable>,
                                RateForms::Rect<BlendAlphaPortable>,
-                               GatherPortable};
+                               GatherPortable,
+                               GatherRows<GatherHalveRowPortable>,
+                               GatherRows<GatherDoubleRowPortable>};
 
 #ifdef ARCBOLT_X86
 
@@ -255,6 +272,29 @@ void GatherSse2(const BYTE* row, const std::int32_t* columns, BYTE* out, std::si
     for (; i < n; ++i) std::memcpy(out + i * 4, row + columns[i], 4);
 }
 
+// Four pixels from eight; the eighth is read only while a later one is sampled.
+void GatherHalveRowSse2(const BYTE* s, BYTE* out, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 < n; i += 4) {
+        const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(s + 8 * i));
+        const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(s + 8 * i + 16));
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 4 * i),
+                      _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    for (; i < n; ++i) std::memcpy(out + 4 * i, s + 8 * i, 4);
+}
+
+// Eight pixels from four.
+void GatherDoubleRowSse2(const BYTE* s, BYTE* out, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi32(v, v));
+    }
+    for (; i < n; ++i) std::memcpy(out + 4 * i, s + 4 * (i / 2), 4);
+}
+
 const SRowKernels kSse2 = {CopyForms::Row<CopyRectSse2>,
                            CopyKeyForms::Row<CopyKeyRectSse2>,
                            RateForms::Row<BlendRateRectSse2>,
@@ -263,7 +303,9 @@ const SRowKernels kSse2 = {CopyForms::Row<CopyRectSse2>,
                            CopyKeyRectSse2,
                            BlendRateRectSse2,
                            BlendAlphaRectSse2,
-                           GatherSse2};
+                           GatherSse2,
+                           GatherRows<GatherHalveRowSse2>,
+                           GatherRows<GatherDoubleRowSse2>};
 
 // ---- AVX2: eight pixels per step; the rest by the four-pixel steps, AVX-encoded here.
 
@@ -565,6 +607,56 @@ ARCBOLT_AVX512 void BlendAlphaRectAvx512(const BYTE* s, std::ptrdiff_t sPitch, B
         RunRectz(s, sPitch, d, dPitch, n, m, BlendAlphaStepz<false>{_mm512_set1_epi16(rate)});
 }
 
+// Sixteen pixels from thirty-two by one two-source permute; only the end of the sampled span
+// goes through masked loads and stores.
+ARCBOLT_AVX512 ARCBOLT_INLINE void GatherHalveRowAvx512(const BYTE* s, BYTE* out, std::size_t n,
+                                                        __m512i even) {
+    std::size_t i = 0;
+    for (; i + 16 < n; i += 16) { // a later pixel is sampled: all thirty-two may be read
+        const __m512i a = _mm512_loadu_si512(s + 8 * i);
+        const __m512i b = _mm512_loadu_si512(s + 8 * i + 64);
+        _mm512_storeu_si512(out + 4 * i, _mm512_permutex2var_epi32(a, even, b));
+    }
+    if (i == n) return;
+    const std::size_t rest = n - i;
+    const std::size_t span = 2 * rest - 1; // source pixels read
+    const __m512i a = _mm512_maskz_loadu_epi32(TailMask(span < 16 ? span : 16), s + 8 * i);
+    const __m512i b = _mm512_maskz_loadu_epi32(TailMask(span > 16 ? span - 16 : 0), s + 8 * i + 64);
+    _mm512_mask_storeu_epi32(out + 4 * i, TailMask(rest), _mm512_permutex2var_epi32(a, even, b));
+}
+
+// Sixteen pixels from eight by one permute.
+ARCBOLT_AVX512 ARCBOLT_INLINE void GatherDoubleRowAvx512(const BYTE* s, BYTE* out, std::size_t n,
+                                                         __m512i twice) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i a =
+            _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 2 * i)));
+        _mm512_storeu_si512(out + 4 * i,
+                            _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), twice, a));
+    }
+    if (i == n) return;
+    const std::size_t rest = n - i;
+    const __m512i a = _mm512_maskz_loadu_epi32(TailMask((rest + 1) / 2), s + 2 * i);
+    _mm512_mask_storeu_epi32(out + 4 * i, TailMask(rest),
+                             _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), twice, a));
+}
+
+ARCBOLT_AVX512 void GatherHalveAvx512(const BYTE* s, const std::ptrdiff_t* rows, std::size_t m,
+                                      BYTE* out, std::ptrdiff_t outPitch, std::size_t n) {
+    const __m512i even =
+        _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    for (std::size_t r = 0; r < m; ++r, out += outPitch)
+        GatherHalveRowAvx512(s + rows[r], out, n, even);
+}
+
+ARCBOLT_AVX512 void GatherDoubleAvx512(const BYTE* s, const std::ptrdiff_t* rows, std::size_t m,
+                                       BYTE* out, std::ptrdiff_t outPitch, std::size_t n) {
+    const __m512i twice = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+    for (std::size_t r = 0; r < m; ++r, out += outPitch)
+        GatherDoubleRowAvx512(s + rows[r], out, n, twice);
+}
+
 #undef ARCBOLT_AVX512
 
 const SRowKernels kAvx512 = {CopyForms::Row<CopyRectAvx512>,
@@ -575,7 +667,9 @@ const SRowKernels kAvx512 = {CopyForms::Row<CopyRectAvx512>,
                              CopyKeyRectAvx512,
                              BlendRateRectAvx512,
                              BlendAlphaRectAvx512,
-                             GatherAvx2}; // 512-bit gathers measured slower than two 256-bit ones
+                             GatherAvx2, // 512-bit gathers measured slower than two 256-bit ones
+                             GatherHalveAvx512,
+                             GatherDoubleAvx512};
 
 #undef ARCBOLT_INLINE
 
@@ -587,7 +681,9 @@ const SRowKernels kAvx2 = {CopyForms::Row<CopyRectAvx2>,
                            CopyKeyRectAvx2,
                            BlendRateRectAvx2,
                            BlendAlphaRectAvx2,
-                           GatherAvx2};
+                           GatherAvx2,
+                           GatherRows<GatherHalveRowSse2>,
+                           GatherRows<GatherDoubleRowSse2>};
 
 bool HasLevel(ERowKernelLevel level) {
     switch (level) {

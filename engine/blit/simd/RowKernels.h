@@ -46,6 +46,13 @@ struct SRowKernels {
     // out[i] = the 32-bit pixel at byte offset columns[i] of row, for n pixels: the sampled
     // source pixels of a stretched row, gathered for the kernels above.
     void (*gather)(const BYTE* row, const std::int32_t* columns, BYTE* out, std::size_t n);
+    // Rows of a halved stretch: for each r < m, out + r * outPitch receives pixel 2i of the row
+    // at s + rows[r] as its pixel i, for n pixels; no pixel past 2n - 2 of a row is read.
+    void (*gatherHalve)(const BYTE* s, const std::ptrdiff_t* rows, std::size_t m, BYTE* out,
+                        std::ptrdiff_t outPitch, std::size_t n);
+    // The same for a doubled stretch: pixel i / 2 of the row; none past (n - 1) / 2 is read.
+    void (*gatherDouble)(const BYTE* s, const std::ptrdiff_t* rows, std::size_t m, BYTE* out,
+                         std::ptrdiff_t outPitch, std::size_t n);
 };
 
 // The kernels of a level; null when the processor lacks it.

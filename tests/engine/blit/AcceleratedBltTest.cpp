@@ -190,6 +190,12 @@ TEST_F(AcceleratedBlt, StretchedRowsMatchTheReference) {
         {9, 2, 31, 5, 1, 1},      // short rows
         {700, 3, 1500, 5, -3, 0}, // wider than the column table: a second chunk per row
         {2100, 2, 1030, 3, 0, 0}, // shrunk onto a row six pixels over the column table
+        {16, 16, 32, 32, 0, 0},   // small rectangles gathered whole: doubled,
+        {15, 9, 30, 18, -1, -3},  // doubled from the second pixel of a pair,
+        {32, 32, 16, 16, 0, 0},   // halved,
+        {34, 6, 17, 3, 2, 1},     // halved, an odd count,
+        {9, 5, 5, 3, 0, 0},       // halved from an odd width: no rule
+        {24, 12, 37, 20, -2, 0},  // sampled without a rule
     };
     for (const Case& c : kCases)
         for (const Stretch& st : stretches) {

@@ -364,3 +364,35 @@ TEST(RowKernels, GatherMatchesPortableAtEveryLevel) {
         }
     }
 }
+
+// Halved and doubled rows: every pixel the rule samples, at every level, for rows in any order
+// and repeated; each source row exactly as long as the rule reads (the last one ends the
+// buffer, so a read past it shows under AddressSanitizer); nothing written between the rows
+// or past the last.
+TEST(RowKernels, HalvedAndDoubledRowsMatchPortableAtEveryLevel) {
+    std::mt19937 rng(9);
+    const SRowKernels& portable = *GetRowKernels(ERowKernelLevel::Portable);
+    std::vector<const SRowKernels*> levels = AcceleratedLevels();
+    levels.push_back(&portable);
+    for (std::size_t n = 1; n <= 40; ++n)
+        for (int doubled = 0; doubled < 2; ++doubled) {
+            const std::size_t read = doubled ? (n - 1) / 2 + 1 : 2 * n - 1;
+            const std::ptrdiff_t rowBytes = std::ptrdiff_t(read * 4);
+            std::vector<BYTE> src(3 * read * 4 + 1);
+            for (auto& b : src) b = BYTE(rng());
+            const BYTE* s = src.data() + 1; // unaligned
+            const std::ptrdiff_t rows[] = {2 * rowBytes, 0, rowBytes, rowBytes};
+            const std::ptrdiff_t outPitch = std::ptrdiff_t(n * 4 + 4);
+            std::vector<BYTE> want(4 * std::size_t(outPitch) + 1, 0xA5);
+            for (std::size_t r = 0; r < 4; ++r)
+                for (std::size_t i = 0; i < n; ++i)
+                    std::memcpy(want.data() + 1 + r * outPitch + i * 4,
+                                s + rows[r] + (doubled ? i / 2 : 2 * i) * 4, 4);
+            for (const SRowKernels* k : levels) {
+                std::vector<BYTE> got(want.size(), 0xA5);
+                (doubled ? k->gatherDouble : k->gatherHalve)(s, rows, 4, got.data() + 1, outPitch,
+                                                             n);
+                ASSERT_EQ(want, got) << n << (doubled ? " doubled" : " halved");
+            }
+        }
+}

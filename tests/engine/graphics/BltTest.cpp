@@ -333,3 +333,58 @@ TEST(BltEntry, KeyedCopyUsesTheSourceKey) {
                                dst.bytes.begin() + bpp));
     }
 }
+
+// 1:1 copies between 32-bit surfaces of one type with the plain lock take a short path at the
+// entry; it answers, throws and leaves the locks as the general path does.
+TEST(BltEntry, ShortCopyPathKeepsTheEntrysAnswersAndLocks) {
+    struct Surface32 {
+        std::vector<DWORD> pixels;
+        CSurfaceInfo info;
+        Surface32(int w, int h, DWORD seed, ESurfaceType type) : pixels(std::size_t(w) * h) {
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = seed + DWORD(i) * 0x01010101u;
+            info.Set(reinterpret_cast<BYTE*>(pixels.data()), w * 4, SIZE{w, h}, type);
+        }
+    };
+    for (ESurfaceType type :
+         {SURFACE_XRGB8888, SURFACE_XBGR8888, SURFACE_ARGB8888, SURFACE_ABGR8888}) {
+        // Drawn: the source's part lands at the position, clipped, pixels unchanged.
+        Surface32 src(5, 4, 0x11223344, type), dst(6, 6, 0, type);
+        const std::vector<DWORD> old = dst.pixels;
+        const RECT part{1, 1, 5, 4};
+        const POINT at{3, -1};
+        BltInfo info{&at, nullptr, &part, nullptr, 0};
+        ASSERT_EQ(0, dst.info.Blt(BLT_COPY, &src.info, &info, nullptr));
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool drawn = x >= 3 && y < 2;
+                const DWORD want = drawn ? src.pixels[std::size_t(y + 2) * 5 + (x - 3 + 1)]
+                                         : old[std::size_t(y) * 6 + x];
+                EXPECT_EQ(want, dst.pixels[std::size_t(y) * 6 + x]) << x << "," << y;
+            }
+        EXPECT_FALSE(dst.info.IsLocked());
+        EXPECT_FALSE(src.info.IsLocked());
+
+        // Outside: 0, nothing written.
+        const std::vector<DWORD> before = dst.pixels;
+        const POINT far{100, 0};
+        BltInfo outside{&far, nullptr, nullptr, nullptr, 0};
+        EXPECT_EQ(0, dst.info.Blt(BLT_COPY, &src.info, &outside, nullptr));
+        EXPECT_EQ(before, dst.pixels);
+
+        // A source the caller holds locked, or the surface onto itself: the second lock throws.
+        ASSERT_EQ(0, src.info.Lock());
+        BltInfo whole{};
+        EXPECT_ANY_THROW(dst.info.Blt(BLT_COPY, &src.info, &whole, nullptr));
+        EXPECT_FALSE(dst.info.IsLocked());
+        src.info.Unlock();
+        EXPECT_ANY_THROW(dst.info.Blt(BLT_COPY, &dst.info, &whole, nullptr));
+        EXPECT_FALSE(dst.info.IsLocked());
+        EXPECT_EQ(before, dst.pixels);
+
+        // A source no longer valid: 1, nothing written.
+        src.info.Invalidate();
+        EXPECT_EQ(1, dst.info.Blt(BLT_COPY, &src.info, &whole, nullptr));
+        EXPECT_EQ(before, dst.pixels);
+    }
+}

@@ -10,6 +10,7 @@
 #include "game/game/GameInput.h"
 #include "game/game/StageScene.h"
 #include "platform/ScriptedKeyboard.h"
+#include "script/ActionScriptLoader.h"
 #include "script/Scenario.h"
 #include "script/ScriptHost.h"
 #include "script/StageScript.h"
@@ -108,7 +109,8 @@ protected:
         m_context.input = m_input.get();
         m_dir.Write("scenario.xtal", kScenario);
         m_scenario =
-            std::make_unique<ArcBolt::Script::CScriptScenario>(m_host, m_dir.Path("scenario.xtal"));
+            std::make_unique<ArcBolt::Script::CScriptScenario>(m_host, m_dir.Path("scenario.xtal"),
+                                                               &m_actionLoader);
     }
     void TearDown() override {
         m_scene.reset();
@@ -134,6 +136,7 @@ protected:
     CGameContext& Ctx() { return m_scene->getContext(); }
 
     CScriptHost m_host;
+    ArcBolt::Script::CScriptActionLoader m_actionLoader{m_host};
     CTempDir m_dir;
     GameWorldFakes::CFakeServices m_services;
     Platform::CScriptedKeyboard m_keyboard;

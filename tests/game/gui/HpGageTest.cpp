@@ -3,6 +3,7 @@
 #include "framework/tasks/DrawTask.h"
 #include "framework/tasks/TaskContext.h"
 #include "framework/widgets/Panel.h"
+#include "framework/widgets/PopupPanel.h"
 #include "framework/widgets/StateSwitch.h"
 #include "game/game/GameActor.h"
 
@@ -87,6 +88,19 @@ TEST(HpGageTest, NameShownOnRightGaugeOnly) {
     SGauge left(0);
     left.gauge.SetName(3);
     EXPECT_EQ(left.plate->getState(), 0);
+}
+
+TEST(HpGageTest, NamePlatePanelShowsThePage) {
+    CHpGage gauge;
+    auto* panel = new ArcBolt::GUI::CPanel;
+    auto* plates = new ArcBolt::GUI::CPopupPanel;
+    auto* second = new ArcBolt::GUI::CPanel;
+    plates->addChild(new ArcBolt::GUI::CPanel, "ENEMY");
+    plates->addChild(second, "GOBU");
+    panel->addChild(plates, "HP_NAME");
+    gauge.SetWidget(panel, 1);
+    gauge.SetName(plates->FindKey("GOBU"));
+    EXPECT_EQ(plates->currentPage(), second);
 }
 
 TEST(HpGageTest, WidgetWithoutChildrenIsSkipped) {

@@ -7,11 +7,13 @@
 #include "framework/scenes/SceneBase.h"
 #include "framework/widgets/Menu.h"
 #include "framework/widgets/PopupPanel.h"
+#include "game/game/GameContext.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "game/game/SaveData.h"
 #include "game/game/Settings.h"
 #include "game/game/SoundControl.h"
+#include "game/gui/PauseWindow.h"
 #include "platform/ScriptedKeyboard.h"
 #include "support/FakePad.h"
 
@@ -26,7 +28,9 @@ using ArcBolt::GUI::COptionPanel;
 
 namespace {
 
-constexpr UINT Button(int n) { return 1u << (n - 1); } // button n from 1
+constexpr UINT Button(int n) {
+    return 1u << (n - 1);
+} // button n from 1
 
 class OptionPanel : public ::testing::Test {
 protected:
@@ -248,6 +252,28 @@ TEST_F(OptionPanel, ChangesSurviveASaveAndARestart) {
     EXPECT_EQ(Shown(panel, COptionPanel::kItemAttack), 3);
     EXPECT_EQ(Shown(panel, COptionPanel::kItemPause), 1);
     EXPECT_EQ(Shown(panel, COptionPanel::kItemMusic), 6);
+}
+
+TEST_F(OptionPanel, ThePauseWindowTakesThePanelWithoutItsExit) {
+    // The title's definitions and the stage's share the panel's widgets.
+    Brim::Task::CContextScene stage;
+    ASSERT_EQ(stage.getInterfaceDB().Load("data1/gui/stage.xml"), 0);
+    for (Brim::Task::CContextScene* scene : {&m_scene, &stage}) {
+        ArcBolt::Game::CGameContext context;
+        context.input = m_input.get();
+        context.gameFrame = m_context.gameFrame;
+        context.ownerScene = Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList>(scene, false);
+        ArcBolt::GUI::CPauseWindow pause;
+        pause.OnInit(context);
+        auto* panel = dynamic_cast<COptionPanel*>(pause.GetOptionPanel());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FALSE(panel->IsValid());
+        EXPECT_EQ(panel->getParent().GetPointer(), &pause);
+        int elements = 0;
+        for (int id = 0; id < 6; ++id) elements += panel->GetMenu()->findElement(id) != nullptr;
+        EXPECT_EQ(elements, 5);
+        EXPECT_EQ(panel->GetMenu()->findElement(COptionPanel::kItemExit), nullptr);
+    }
 }
 
 TEST(OptionPanelAlone, WithoutWidgetsOrSaveDataNothingBreaks) {

@@ -55,9 +55,15 @@ private:
     SLog& m_log;
 };
 
-class CScenario : public ArcBolt::Title::ITitleScenario {
+class CScenario : public ArcBolt::Game::IStageScenario {
 public:
     explicit CScenario(SLog& log) : m_log(log) {}
+    std::string GetCurStageFileName() override { return ""; }
+    bool IsStageEnd() override { return false; }
+    int NextStage() override { return 0; }
+    std::unique_ptr<ArcBolt::Game::IStageScript> LoadStageScript(const std::string&) override {
+        return nullptr;
+    }
     void ResetStage() override {
         ++m_log.resets;
         m_log.calls.push_back("resetStage");
@@ -127,7 +133,7 @@ TEST_F(TitleScene, BuildsTheScreenAndWaitsForTheOpeningFade) {
     const struct {
         Brim::Task::ITaskBase* task;
         int priority;
-    } children[] = {{t->GetTitleBack(), 0}, {t->GetBaseMenu(), 1}, {t->GetNanidoMenu(), 2},
+    } children[] = {{t->GetTitleBack(), 0},   {t->GetBaseMenu(), 1},   {t->GetNanidoMenu(), 2},
                     {t->GetOptionPanel(), 3}, {t->GetTitleIntro(), 5}, {t->GetTitleEnd(), 6}};
     for (const auto& c : children) {
         EXPECT_EQ(c.task->getTaskPriority(), c.priority);
