@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -76,7 +77,7 @@ TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
     ASSERT_EQ(code, 0);
     for (const char* name : {"logo.png", "kirune.bmp", "bg.jpg", "gauge.dga", "enemies.bmp",
                              "enemies_left.bmp", "kirune_left.bmp", "land.bmp", "stagegui.bmp",
-                             "curtain.bmp", "title.png"}) {
+                             "curtain.bmp", "title.png", "stage1_back.jpg", "stage2_back.jpg"}) {
         const std::string drawn = dir.Read(std::string("data1/image/") + name);
         EXPECT_GT(drawn.size(), 24u) << name;
         EXPECT_EQ(
@@ -99,6 +100,25 @@ TEST(Defdump, ReadsTheDemoSymbolFile) {
     EXPECT_NE(out.find("symbol 8 kirune_walk movieclip NORMAL [ 0x8 1x8 2x8 3x8 ]"),
               std::string::npos)
         << out;
+}
+
+// A clip naming a symbol no file defines shows nothing; defdump prints its number as -1.
+TEST(Defdump, EveryDemoClipShowsSymbolsItsFilesDefine) {
+    int code = -1;
+    const std::string out = TestSupport::RunCommand(
+        {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("STAGE1_BACK movieclip"), std::string::npos) << out;
+    EXPECT_NE(out.find("STAGE2_BACK movieclip"), std::string::npos) << out;
+    std::size_t line = 0;
+    while (line < out.size()) {
+        const std::size_t end = std::min(out.find('\n', line), out.size());
+        const std::string text = out.substr(line, end - line);
+        if (text.find(" movieclip ") != std::string::npos) {
+            EXPECT_EQ(text.find(" -1x"), std::string::npos) << text;
+        }
+        line = end + 1;
+    }
 }
 
 TEST(Clipart, TheAttackPictureIsTheOneTheToolDraws) {

@@ -2,6 +2,7 @@
 // each in the format its name ends with (bmp, png, jpg or dga). Sprite sheets stand on pure
 // green, the planes' key colour; in a dga picture the key colour also has alpha 0.
 #include "engine/graphics/FastPlane.h"
+#include "tools/demoart/StageBack.h"
 #include "tools/demoart/TitleArt.h"
 #include "tools/imagegen/JpegWriter.h"
 #include "StageArt.h"
@@ -145,7 +146,9 @@ int main(int argc, char** argv) {
                     {"kirune.bmp", 128, 32, Kirune},
                     {"bg.jpg", 160, 120, Background},
                     {"gauge.dga", 64, 16, Gauge},
-                    {"title.png", 800, 600, DemoArt::TitleBack}};
+                    {"title.png", 800, 600, DemoArt::TitleBack},
+                    {"stage1_back.jpg", 800, 600, DemoArt::StageBack1},
+                    {"stage2_back.jpg", 800, 600, DemoArt::StageBack2}};
     for (const auto& p : pictures) {
         if (!Draw(dir + p.name, p.w, p.h, p.colour)) {
             std::fprintf(stderr, "demoart: cannot write %s%s\n", dir.c_str(), p.name);

@@ -79,9 +79,14 @@ TEST_F(DemoStages, InterfaceAndSymbolsLoadWithoutReport) {
     }
     Brim::Movie::CSymbolDB actors;
     ASSERT_EQ(actors.Load("data1/symbol/stage.xml"), 0);
-    for (const char* name : {"kirune_walk_l", "kirune_jump", "gobu_walk", "pyon_jump_l",
-                             "mado_cast", "shot", "land_ground", "land_platform", "land_goal"})
+    for (const char* name : {"kirune_walk_l", "kirune_jump_l", "gobu_walk", "pyon_jump_l",
+                             "mado_cast", "shot", "land_ground", "land_platform", "land_goal",
+                             "STAGE1_BACK", "STAGE2_BACK"})
         EXPECT_GE(actors.GetSymbolIndex(name), 0) << name;
+    Brim::Movie::CSymbolDB heroine;
+    ASSERT_EQ(heroine.Load("data1/symbol/kirune.xml"), 0);
+    for (const char* name : {"kirune_stand", "kirune_walk", "kirune_attack", "kirune_jump"})
+        EXPECT_GE(heroine.GetSymbolIndex(name), 0) << name;
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
 
