@@ -30,8 +30,8 @@ class CTitleContext;
 class CRankingView;
 } // namespace ArcBolt::Title
 namespace ArcBolt::GUI {
-class CMenuElement;
 class CTextWindow;
+class CMenuElement;
 }
 
 namespace ArcBolt::Script {

@@ -2,6 +2,9 @@
 // pass (input, actors, clips, hit check), the draw pass (clear, the stage's draw list and GUI,
 // a text line, the screen fade), the present under SDL's dummy driver, and the script
 // environment's step. Reports the share of the 60 fps budget (16.67 ms) and where it goes.
+// Two stages: the demo's stage 1 made by the game's own scene factory and scenario, measured
+// in its fight with the HP gauges and the dialogue's text window shown; and, as its peers, a
+// stage of 1, 8 or 32 actors walking in a row.
 // The hit check is timed once more on its own over the same world (it runs inside the
 // update). ARCBOLT_BENCH_DATA names the data tree (default: data/ of the sources); it is
 // copied to a temporary folder first, as the game writes its save file there.
@@ -18,8 +21,10 @@
 #include "game/action/Action.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
+#include "game/game/GameInput.h"
 #include "game/game/StageScene.h"
 #include "game/game/SymbolDBLibrary.h"
+#include "game/gui/TextWindow.h"
 #include "game/hit/HitCheckTask.h"
 #include "script/ScriptEnvironment.h"
 
@@ -53,9 +58,14 @@ double NowMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Frames the demo stage may take to reach its fight (curtain, dialogue, "ready / fight").
+constexpr int kFramesToTheFight = 5000;
+constexpr const char* kBenchLine = "旗まであと少し。魔物たちを片付けて進もう！";
+
 struct SRun {
     benchmark::State* state = nullptr;
-    int actors = 0;
+    int actors = 0; // 0: the demo's stage 1
+    int frames = 0;
     std::atomic<bool> done{false}, ended{false};
     double update = 0, clear = 0, scene = 0, text = 0, fade = 0, present = 0, script = 0,
            hitCheck = 0;
@@ -117,21 +127,37 @@ public:
 
 protected:
     CRefPtr<Brim::Task::CSceneFactory> CreateSceneFactory() override {
+        if (m_run->actors == 0) return CGameFrame::CreateSceneFactory();
         return CRefPtr<Brim::Task::CSceneFactory>(new CBenchFactory(m_run->actors));
     }
     void UpdatePass() override {
+        const bool first = m_run->frames++ == 0;
+        if (m_run->actors == 0 && first) {
+            GetFrameTimer()->SetFPS(0);
+            GetSceneManager()->JumpScene(Brim::Task::SCENE_ID_STAGE);
+        }
         CGameFrame::UpdatePass();
         if (m_run->done) return;
+        if (m_run->frames > kFramesToTheFight) {
+            Close();
+            return;
+        }
         auto scene = GetSceneManager()->getCurrentScene();
-        auto* stage = dynamic_cast<CBenchStage*>(scene.Get());
+        auto* stage = scene.IsNull() ? nullptr : dynamic_cast<Game::CStageScene*>(scene.Get());
         if (!stage) return;
         if (stage->getState() != Game::CStageScene::kRunning) return;
+        // Stage 1's fight: the input guarded for "ready / fight", then free again.
+        if (m_run->actors == 0) {
+            m_sawGuard = m_sawGuard || GetInput()->guard;
+            Action::CAction* heroine = stage->getContext().getAction(1);
+            if (!m_sawGuard || GetInput()->guard || !heroine || !heroine->IsValid()) return;
+        }
         Measure(*stage);
         m_run->done = true;
     }
 
 private:
-    void Measure(CBenchStage& stage) {
+    void Measure(Game::CStageScene& stage) {
         GetFrameTimer()->SetFPS(0);
         Brim::Task::CTaskContext& context = *GetTaskContext();
         Tamberlo::CFastPlane* back = GetScreen()->GetSecondary();
@@ -142,8 +168,17 @@ private:
         Hit::CHitCheckTask hitCheck;
         hitCheck.SetContext(&stage.getContext());
         Game::IScriptEnvironment* script = GetScriptEnvironment();
+        // The demo stage: the dialogue's window shown over the fight, and the heroine kept
+        // on her feet whatever hits her.
+        Action::CAction* heroine = m_run->actors == 0 ? stage.getContext().getAction(1) : nullptr;
+        if (auto* window = dynamic_cast<GUI::CTextWindow*>(stage.GetTextWindow())) {
+            window->changeNameAndText(0, kBenchLine);
+            window->valid(true);
+            window->visible(true);
+        }
         int frame = 0;
         for (auto _ : *m_run->state) {
+            if (heroine) heroine->setDamage(0);
             // Fades to black and back, half way on average: the blend covers the screen.
             if (frame % 128 == 0) {
                 if (frame % 256 == 0)
@@ -164,7 +199,7 @@ private:
                           999 - frame % 1000);
             text.GetGdiText()->SetText(line);
             text.UpdateTextAA2();
-            POINT at{16, 16};
+            POINT at{16, 200};
             Tamberlo::BltInfo info;
             info.dstPos = &at;
             back->Blt(Tamberlo::BLT_ALPHA, text.GetSurfaceInfo(), &info, nullptr);
@@ -198,6 +233,7 @@ private:
     }
 
     SRun* m_run;
+    bool m_sawGuard = false;
 };
 
 class CBenchApp : public Game::CGameApp {
@@ -255,7 +291,8 @@ void BM_StageFrame(benchmark::State& state) {
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
     if (!run.done) {
-        state.SkipWithError("the stage never ran");
+        state.SkipWithError(run.actors == 0 ? "stage 1 never reached its fight"
+                                            : "the stage never ran");
         return;
     }
     const double n = double(state.iterations());
@@ -275,8 +312,9 @@ void BM_StageFrame(benchmark::State& state) {
 
 } // namespace
 
-// The heroine alone, with a handful of actors, with a crowd.
+// The demo's stage 1; the heroine alone, with a handful of actors, with a crowd.
 BENCHMARK(BM_StageFrame)
+    ->Arg(0)
     ->Arg(1)
     ->Arg(8)
     ->Arg(32)

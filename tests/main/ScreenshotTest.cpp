@@ -36,9 +36,21 @@ struct SShot {
 constexpr SShot kShots[] = {
     {30, "logo-fading-in"}, // half way through the logo's fade from black
     {90, "logo"},           // the logo shown
+    {250, "title"},         // the title's main menu, its fade-in over
+    {420, "stage"},         // stage 1: the first line of the dialogue in the text window
+    {900, "pause"},         // the pause window over the fight
 };
-// Keys of the run: Escape after the last shot, the quit question answered OK.
-constexpr const char* kInput = "260 ESC\n"; // after the title's fade-in
+// Keys of the run (counted in update passes): OK on "start" and on the first difficulty, the
+// attack key through the three lines of the dialogue, right for a second of the fight, the
+// pause key, and Escape after the last shot, the quit question answered OK.
+constexpr const char* kInput = "270 Z\n"
+                               "310 Z\n"
+                               "490 Z\n"
+                               "530 Z\n"
+                               "570 Z\n"
+                               "710-770 RIGHT\n"
+                               "790 C\n"
+                               "1000 ESC\n";
 // Per channel, for font edges.
 constexpr int kTolerance = 8;
 constexpr int kPatienceMs = 180000;

@@ -2,7 +2,6 @@
 // makes visited in turn: no crash, no sanitizer report, and the heap flat after warm-up.
 // ARCBOLT_SOAK_FRAMES sets the number of frames (3,000 unless set; 100,000 for a long soak),
 // ARCBOLT_SOAK_SEED the random seed (printed on failure).
-#include "engine/base/File.h"
 #include "engine/base/FrameTimer.h"
 #include "engine/base/ThreadManager.h"
 #include "framework/scenes/SceneFactory.h"
@@ -10,8 +9,8 @@
 #include "game/game/GameFrame.h"
 #include "platform/ScriptedKeyboard.h"
 #include "support/AnsweringBox.h"
+#include "support/DemoTreeCopy.h"
 #include "support/FrameApp.h"
-#include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -127,14 +126,8 @@ using CSoakApp = TestSupport::CFrameApp<CSoakFrame, SSoak*>;
 TEST(Soak, RandomKeysThroughEverySceneKeepTheHeapFlat) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    CTempDir dir;
-    ASSERT_TRUE(dir.IsValid());
-    int code = -1;
-    TestSupport::RunCommand({"cp", "-r", std::string(ARCBOLT_SOURCE_DIR) + "/data/.", dir.Root()},
-                            {}, &code);
-    ASSERT_EQ(code, 0);
-    const std::string oldLaunch = Tamberlo::CFile::GetLaunchDir();
-    Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
+    TestSupport::CDemoTreeCopy tree;
+    ASSERT_TRUE(tree.IsValid());
 
     SSoak soak;
     soak.frames = EnvInt("ARCBOLT_SOAK_FRAMES", 3000);
@@ -152,7 +145,6 @@ TEST(Soak, RandomKeysThroughEverySceneKeepTheHeapFlat) {
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
     Platform::CScriptedKeyboard::Uninstall();
-    Tamberlo::CFile::SetLaunchDir(oldLaunch);
 
     ASSERT_TRUE(finished) << soak.updates << " of " << soak.frames << " frames ran";
     ASSERT_FALSE(soak.sceneIds.empty()) << "the factory makes no scene";

@@ -1,0 +1,41 @@
+// The demo data tree copied into a temporary folder and made the launch directory for the
+// object's life (the game writes its save file there); the launch directory before it is put
+// back at the end.
+#pragma once
+
+#include "engine/base/File.h"
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
+
+#include <string>
+
+namespace TestSupport {
+
+class CDemoTreeCopy {
+public:
+    CDemoTreeCopy() {
+        if (!m_dir.IsValid()) return;
+        int code = -1;
+        RunCommand({"cp", "-r", std::string(ARCBOLT_SOURCE_DIR) + "/data/.", m_dir.Root()}, {},
+                   &code);
+        if (code != 0) return;
+        m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
+        Tamberlo::CFile::SetLaunchDir(m_dir.Root() + "/");
+        m_valid = true;
+    }
+    ~CDemoTreeCopy() {
+        if (m_valid) Tamberlo::CFile::SetLaunchDir(m_oldLaunch);
+    }
+    CDemoTreeCopy(const CDemoTreeCopy&) = delete;
+    CDemoTreeCopy& operator=(const CDemoTreeCopy&) = delete;
+
+    bool IsValid() const { return m_valid; }
+    std::string Path(const std::string& name) const { return m_dir.Path(name); }
+
+private:
+    CTempDir m_dir;
+    std::string m_oldLaunch;
+    bool m_valid = false;
+};
+
+} // namespace TestSupport
