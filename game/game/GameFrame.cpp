@@ -211,7 +211,6 @@ void CGameFrame::DrawFrame(Tamberlo::CFastPlane*) {
     m_context->passFlag = false;
     m_sceneManager->Run(*m_context);
     m_fade->Run(*m_context);
-    m_clearClock.Tick();
 }
 
 void CGameFrame::ToggleFullScreen() {
