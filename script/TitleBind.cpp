@@ -95,6 +95,10 @@ TaskRef GetFutsu(CRankingView& v) {
 TaskRef GetMuzui(CRankingView& v) {
     return {v.getMuzui()};
 }
+// The view's widgets from the title's definitions and the saved ranking; the title runs it.
+void Build(CRankingView& v, CTitleContext& c) {
+    v.Build(c);
+}
 
 void BindRankingView(xtal::Environment& env, const xtal::Value& cls) {
     ScriptClassBuilder b(env, cls);
@@ -105,6 +109,7 @@ void BindRankingView(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&GetKantan>("getKantan");
     b.Def<&GetFutsu>("getFutsu");
     b.Def<&GetMuzui>("getMuzui");
+    b.Def<&Build>("build");
 }
 
 void PrebindMenuElement(xtal::Environment& env, const xtal::Value& cls) {

@@ -196,6 +196,7 @@ void CGameFrame::UpdatePass() {
     m_input->Run(*m_context);
     m_sceneManager->Run(*m_context);
     m_fade->Run(*m_context);
+    m_clearClock.Tick();
 }
 
 void CGameFrame::DrawPass() {

@@ -8,6 +8,7 @@
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundFactory.h"
 #include "game/game/BgmList.h"
+#include "game/game/ClearClock.h"
 #include "game/game/FrameShots.h"
 #include "game/game/SaveData.h"
 #include "game/game/SaveFile.h"
@@ -92,6 +93,8 @@ public:
     // The scenario: loaded at the end of the start-up, its script let go after the save file
     // is written at teardown. The object itself lives as long as the frame.
     CScenario& GetScenario() { return m_scenario; }
+    // The play time of the current game; it counts the update passes.
+    CClearClock& GetClearClock() { return m_clearClock; }
     // The sound, music, difficulty and frame rate the stage world uses; null outside Main.
     IGameServices* GetServices();
     // The sound effects, stepped once a frame after the present.
@@ -156,6 +159,7 @@ private:
     std::unique_ptr<Brim::Movie::CScreenFade> m_fade;
     std::unique_ptr<Brim::Task::CSceneManager> m_sceneManager;
     CScenario m_scenario;
+    CClearClock m_clearClock;
     int m_musicVolume = kInitialMusicVolume;
     int m_soundEffectVolume = kInitialSoundEffectVolume;
     CFrameShots m_shots;

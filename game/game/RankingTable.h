@@ -11,7 +11,13 @@ namespace ArcBolt::Game {
 class CRankingEntry : public Tamberlo::ISerializable {
 public:
     static constexpr int kFieldCount = 10;
-    // Fields 4 to 6 hold a date (day, month, year).
+    // Field 0 holds the clear time in hundredths of a second (the default is 59:59.99, the
+    // largest time shown); fields 4 to 6 hold a date (day, month, year).
+    static constexpr int kTime = 0;
+    static constexpr int kDay = 4;
+    static constexpr int kMonth = 5;
+    static constexpr int kYear = 6;
+    static constexpr std::int32_t kMaxTime = 359999;
     static constexpr std::array<std::int32_t, kFieldCount> kDefaults = {359999, 0,    0, 0, 29,
                                                                         4,      2010, 0, 0, 0};
 
@@ -32,6 +38,13 @@ public:
 
     // Entry i of group g; out-of-range indexes throw CIndexOutOfBoundsException.
     CRankingEntry& GetEntry(int group, int i);
+    const CRankingEntry& GetEntry(int group, int i) const;
+
+    // Enters a time (hundredths of a second, capped at kMaxTime) and a date into the group's
+    // ten, which stay sorted by time: the new entry goes after those of the same or a better
+    // time, and the tenth drops. Answers its rank 0..9, or -1 when it is not better than the
+    // tenth or the group is out of range (nothing changes then).
+    int Insert(int group, std::int32_t time, int day, int month, int year);
 
     std::array<CRankingEntry, kEntryCount> entries;
 };

@@ -233,6 +233,7 @@ void CStageScene::OnFadeEnd(Brim::Task::CTaskContext& context) {
             m_script->Call("OnStageFin", m_context);
         CollectGarbage();
         if (m_scenario && m_scenario->IsStageEnd()) {
+            RecordGameEnd(!(m_script && m_script->IsKiruneDeath()));
             JumpTo(Brim::Task::SCENE_ID_LOGO);
         } else {
             const bool died = m_script && m_script->IsKiruneDeath();
@@ -252,6 +253,15 @@ void CStageScene::OnFadeEnd(Brim::Task::CTaskContext& context) {
     default:
         break;
     }
+}
+
+void CStageScene::RecordGameEnd(bool cleared) {
+    if (m_context.gameFrame.IsNull()) return;
+    CGameFrame& frame = *m_context.gameFrame;
+    if (cleared)
+        frame.GetClearClock().EnterCleared(frame.GetSaveData(), CGameFrame::kFramesPerSecond);
+    else
+        frame.GetClearClock().Stop();
 }
 
 void CStageScene::ReturnToTitle() {

@@ -88,6 +88,9 @@ private:
     void CollectGarbage();
     void JumpTo(int sceneId);
     void StartFadeOut(int frames);
+    // The end of the last stage: a cleared game enters its play time into the ranking, a lost
+    // one stops the clock.
+    void RecordGameEnd(bool cleared);
 
     IStageScenario* m_scenario;
     GUI::CHpGage* m_leftGage = nullptr;

@@ -38,11 +38,29 @@ CTitleScene::CTitleScene(Game::IStageScenario* scenario) : m_scenario(scenario) 
 
 CTitleScene::~CTitleScene() {
     m_script.reset();
+    if (m_shownRanking) m_shownRanking->SetHost(nullptr);
     m_context.SetScene(nullptr);
 }
 
 void CTitleScene::Run(CTaskContext& context) {
     RunWithOwnContext(context, m_context);
+    if (m_shownRanking) m_shownRanking->Run(m_context);
+}
+
+void CTitleScene::AttachRankingView(CRankingView* view) {
+    if (view == m_shownRanking) return;
+    if (m_shownRanking) m_shownRanking->SetHost(nullptr);
+    if (view) {
+        if (CTitleScene* old = view->GetHost()) old->DetachRankingView(view);
+        view->SetHost(this);
+    }
+    m_shownRanking = view;
+}
+
+void CTitleScene::DetachRankingView(CRankingView* view) {
+    if (!view || view != m_shownRanking) return;
+    view->SetHost(nullptr);
+    m_shownRanking = nullptr;
 }
 
 void CTitleScene::moveTasks(CTaskContext& context) {
@@ -135,6 +153,7 @@ void CTitleScene::OnMove(CTaskContext&) {
         if (m_script) m_script->Call("OnTitleEnd", m_context);
         Collect();
         if (m_scenario) m_scenario->ResetStage();
+        if (!m_context.gameFrame.IsNull()) m_context.gameFrame->GetClearClock().Start();
         if (!getOwner().IsNull()) getOwner()->JumpScene(Brim::Task::SCENE_ID_STAGE);
         break;
     case kEndGame:

@@ -48,7 +48,7 @@ public:
     void OnOptionExit(int value);
 
     // Update pass: OnMove with the outer context, then the children with the title context;
-    // draw pass: the children with the title context.
+    // draw pass: the children with the title context. The shown ranking view last.
     void Run(Brim::Task::CTaskContext& context) override;
     void moveTasks(Brim::Task::CTaskContext& context) override;
     void attachContext(Brim::Task::CTaskContext& context);
@@ -68,6 +68,13 @@ public:
     GUI::COptionPanel* GetOptionPanel() const { return m_optionPanel; }
     CRankingView* GetRankingView() const { return m_rankingView; }
 
+    // A view a script built from the title: run after the scene's children in both passes
+    // until it goes or another takes its place. Not owned; the scene and the view each tell
+    // the other when they go.
+    void AttachRankingView(CRankingView* view);
+    void DetachRankingView(CRankingView* view);
+    CRankingView* GetShownRankingView() const { return m_shownRanking; }
+
 private:
     static void MenuCallback(void* target, int event, GUI::CMenuElement* element);
     GUI::CMenu* AddMenu(const char* name, int priority);
@@ -84,6 +91,7 @@ private:
     GUI::CMenu* m_nanidoMenu = nullptr;
     GUI::COptionPanel* m_optionPanel = nullptr;
     CRankingView* m_rankingView = nullptr;
+    CRankingView* m_shownRanking = nullptr;
     std::unique_ptr<ITitleScript> m_script;
     CTitleContext m_context;
 };

@@ -47,7 +47,7 @@ TEST_F(ScriptWorld, EveryMemberChecksItsCountAndItsThis) {
         EXPECT_TRUE(Contains(Env().exceptionText(), "this")) << label << Env().exceptionText();
         ++checked;
     }
-    EXPECT_EQ(checked, 251);
+    EXPECT_EQ(checked, 251 + 1); // the design's members and the ranking view's "build"
 }
 
 TEST_F(ScriptWorld, ArgumentsAreCheckedByClass) {

@@ -44,8 +44,9 @@ TEST_F(ScriptWorld, ANativeReferenceCarriesItsClassIndexInTheTag) {
 }
 
 // The bound names against the counts of the design: 16 globals, 22 game constants and 12
-// classes, 2 title constants and 5 classes, 18 classes and 251 members. The class whose
-// native side is still missing has no members yet (listed as such).
+// classes, 2 title constants and 5 classes, 18 classes and 251 members, and one more: the
+// ranking view's "build". The class whose native side is still missing has no members yet
+// (listed as such).
 TEST_F(ScriptWorld, BoundNamesMatchTheDesignCounts) {
     std::map<std::string, int> count;
     for (const SScriptName& n : ListScriptNames(host)) ++count[n.group];
@@ -75,7 +76,7 @@ TEST_F(ScriptWorld, BoundNamesMatchTheDesignCounts) {
         {"Brim::Movie::CMotion", 7, true},
         {"Brim::Task::ITaskBase", 9, true},
         {"ArcBolt::GUI::CMenuElement", 1, true},
-        {"ArcBolt::Title::CRankingView", 7, true},
+        {"ArcBolt::Title::CRankingView", 7 + 1, true},
     };
     int designed = 0, bound = 0;
     for (const auto& r : rows) {
@@ -83,8 +84,8 @@ TEST_F(ScriptWorld, BoundNamesMatchTheDesignCounts) {
         bound += count[r.cls];
         EXPECT_EQ(count[r.cls], r.built ? r.designed : 0) << r.cls;
     }
-    EXPECT_EQ(designed, 251);
-    EXPECT_EQ(bound, 251);
+    EXPECT_EQ(designed, 251 + 1);
+    EXPECT_EQ(bound, 251 + 1);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "framework/definition/ConfigTable.h"
 #include "framework/widgets/Menu.h"
+#include "framework/widgets/Panel.h"
+#include "framework/widgets/Text.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "game/gui/OptionPanel.h"
@@ -201,11 +203,52 @@ TEST_F(DemoTitle, OptionsOpenTheirPanelAndItsExitComesBack) {
     EXPECT_EQ(Title()->getState(), CTitleScene::kRunning);
 }
 
-TEST_F(DemoTitle, RankingShowsAndAnyKeyReturns) {
+// The shown page: the one table whose rows are up, and its label.
+int RankingPage(const ArcBolt::Title::CRankingView& view) {
+    int page = -1;
+    for (int n = 0; n < 3; ++n) {
+        auto* table = dynamic_cast<ArcBolt::GUI::CPanel*>(view.getTable(n));
+        if (!table || !table->IsListVisible()) continue;
+        if (page >= 0) return -2; // two at once
+        page = n;
+    }
+    Brim::Task::ITaskBase* labels[] = {view.getKantan(), view.getFutsu(), view.getMuzui()};
+    for (int n = 0; n < 3; ++n)
+        if (!labels[n] || labels[n]->IsVisible() != (n == page)) return -3;
+    return page;
+}
+
+std::string FirstRow(const ArcBolt::Title::CRankingView& view, int n) {
+    auto* table = dynamic_cast<ArcBolt::GUI::CPanel*>(view.getTable(n));
+    auto* row = table ? dynamic_cast<ArcBolt::GUI::CText*>(table->findChild("R0")) : nullptr;
+    return row ? row->getGdiText()->GetText() : "";
+}
+
+TEST_F(DemoTitle, RankingShowsTheSavedEntriesTurnsPagesAndAnyKeyReturns) {
+    m_run.Stop();
+    m_frame.GetSaveData().ranking.Insert(1, 6250, 29, 2, 2024);
+    Open();
+    ArcBolt::Title::CRankingView* view = Title()->GetShownRankingView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->IsVisible());
     Choose(2);
     EXPECT_FALSE(Title()->GetBaseMenu()->IsValid());
+    EXPECT_TRUE(view->IsVisible());
+    EXPECT_TRUE(view->getWindow()->IsVisible());
+    EXPECT_EQ(RankingPage(*view), 0);
+    EXPECT_EQ(FirstRow(*view, 0), " 1.  59:59.99  2010/04/29");
+    EXPECT_EQ(FirstRow(*view, 1), " 1.   1:02.50  2024/02/29");
+    const struct {
+        const char* key;
+        int page;
+    } turns[] = {{"RIGHT", 1}, {"RIGHT", 2}, {"RIGHT", 0}, {"LEFT", 2}, {"LEFT", 1}};
+    for (const auto& t : turns) {
+        Press(t.key);
+        EXPECT_EQ(RankingPage(*view), t.page) << t.key;
+    }
     Press("X");
     EXPECT_TRUE(Title()->GetBaseMenu()->IsValid());
+    EXPECT_FALSE(view->IsVisible());
 }
 
 TEST_F(DemoTitle, QuitAsksTheQuestionAndTheTitleGoesOn) {

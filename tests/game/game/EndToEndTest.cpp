@@ -7,6 +7,7 @@
 #include "engine/base/ThreadManager.h"
 #include "framework/scenes/SceneManager.h"
 #include "game/action/Action.h"
+#include "game/game/ClearClock.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
@@ -56,6 +57,7 @@ struct SRun {
     CScriptedKeyboard* keyboard = nullptr;
     // Written by the application thread; read after it ended.
     std::vector<SSceneStep> scenes;
+    std::vector<int> sceneFrames; // the frame at which each scene was first seen
     int frames = 0;
     int heroineHp = 0;      // her full hit points
     int lowestHp = 1 << 30; // her lowest while a stage ran
@@ -183,6 +185,7 @@ private:
             m_lastScene = scene;
             m_lastStage = stage != nullptr;
             m_run->scenes.push_back({id, stage ? GetScenario().GetCurStageFileName() : ""});
+            m_run->sceneFrames.push_back(m_run->frames);
             m_wait = 0;
             m_lastAttack = m_lastJump = -100;
         }
@@ -290,7 +293,8 @@ TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     EXPECT_GT(run.hpAtStage1End, 0);
 
     // The save file written at the end: the full-screen flag follows the last F4 (back to the
-    // window); the ranking table and every other setting are as they were.
+    // window); the cleared game entered the ranking of the first difficulty; every other
+    // setting is as it was.
     ArcBolt::Game::CSaveData after;
     const std::vector<std::uint8_t> written = ReadBytes(savePath);
     EXPECT_EQ(written.size(), std::size_t(ArcBolt::Game::CSaveData::kStoredSize));
@@ -299,9 +303,20 @@ TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     EXPECT_TRUE(before.fullScreen);
     EXPECT_FALSE(after.fullScreen);
     after.fullScreen = before.fullScreen;
+    using ArcBolt::Game::CRankingEntry;
+    const CRankingEntry cleared = after.ranking.GetEntry(0, 0);
+    const auto today = ArcBolt::Game::CClearClock::Today();
+    EXPECT_EQ(cleared.fields[CRankingEntry::kYear], today.year);
+    EXPECT_EQ(cleared.fields[CRankingEntry::kMonth], today.month);
+    // The play time: the title's jump to the first stage to the end of the last, give or take
+    // the frames between the fades' ends and the scenes seen.
+    ASSERT_EQ(run.sceneFrames.size(), want.size());
+    const int played = run.sceneFrames[4] - run.sceneFrames[2];
+    EXPECT_NEAR(cleared.fields[CRankingEntry::kTime], played * 100 / 60, 10);
+    after.ranking.GetEntry(0, 0) = before.ranking.GetEntry(0, 0);
     EXPECT_EQ(after.ToBytes(), before.ToBytes());
     for (const auto& entry : after.ranking.entries)
-        EXPECT_EQ(entry.fields, ArcBolt::Game::CRankingEntry::kDefaults);
+        EXPECT_EQ(entry.fields, CRankingEntry::kDefaults);
 
     EXPECT_EQ(messages, "");
 }

@@ -1,5 +1,6 @@
 #include "game/game/StageScene.h"
 
+#include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "game/gui/HpGage.h"
 #include "framework/widgets/Menu.h"
@@ -131,6 +132,37 @@ TEST_F(StageScene, FinishedStageChoosesNextStep) {
         EXPECT_EQ(m_scene->getState(), CStageScene::kDone);
         FadeEnds(); // a later fade end changes nothing
         EXPECT_EQ(m_log.nextStages, c.nextStages);
+    }
+}
+
+// Only the last stage cleared enters the play time, at the chosen difficulty.
+TEST_F(StageScene, TheLastStageClearedEntersThePlayTime) {
+    struct Case {
+        bool stageEnd, died, enters;
+    } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        ArcBolt::Game::CGameFrame frame;
+        frame.GetSaveData().difficulty = 1;
+        m_context.gameFrame = Tamberlo::DTL::CRefPtr<ArcBolt::Game::CGameFrame>(&frame, false);
+        m_log = SLog{};
+        m_log.stageEnd = c.stageEnd;
+        m_log.died = c.died;
+        m_log.endOnResume = 1;
+        frame.GetClearClock().Start();
+        for (int i = 0; i < 90; ++i) frame.GetClearClock().Tick();
+        m_scene = std::make_unique<CStageScene>(&m_scenario);
+        m_scene->OnInit(m_context);
+        FadeEnds();
+        Frame();
+        FadeEnds();
+        const auto& ranking = frame.GetSaveData().ranking;
+        EXPECT_EQ(ranking.GetEntry(1, 0).fields[0], c.enters ? 150 : 359999)
+            << c.stageEnd << c.died;
+        EXPECT_EQ(frame.GetClearClock().IsRunning(), !c.stageEnd) << c.stageEnd << c.died;
+        EXPECT_EQ(ranking.GetEntry(0, 0).fields[0], 359999);
+        EXPECT_EQ(ranking.GetEntry(2, 0).fields[0], 359999);
+        m_scene.reset();
+        m_context.gameFrame = {};
     }
 }
 

@@ -237,6 +237,35 @@ TEST_F(TitleScene, TheContextSetsTheDifficultyAndTheKeys) {
     EXPECT_FALSE(bare.IsSePlay("OK"));
 }
 
+// A view built from the title is run by it; whichever of the two goes first, the other
+// forgets it.
+TEST_F(TitleScene, ABuiltRankingViewRunsWithTheTitleAndEitherMayGoFirst) {
+    CTitleContext& ctx = Title()->getContext();
+    auto view = std::make_unique<ArcBolt::Title::CRankingView>();
+    view->Build(ctx);
+    ASSERT_NE(view->getTable(0), nullptr);
+    EXPECT_EQ(Title()->GetShownRankingView(), view.get());
+    EXPECT_EQ(ctx.getRankingView(), nullptr); // the scene's own field stays empty
+    // A second view takes the place of the first.
+    ArcBolt::Title::CRankingView second;
+    second.Build(ctx);
+    EXPECT_EQ(Title()->GetShownRankingView(), &second);
+    EXPECT_EQ(view->GetHost(), nullptr);
+    view->Build(ctx);
+    Frame();
+    view.reset();
+    EXPECT_EQ(Title()->GetShownRankingView(), nullptr);
+    second.Build(ctx);
+    Frame();
+    m_run.Stop(); // the scene goes first
+    EXPECT_EQ(second.GetHost(), nullptr);
+    // A context without a scene builds nothing.
+    ArcBolt::Title::CRankingView alone;
+    CTitleContext bare;
+    alone.Build(bare);
+    EXPECT_EQ(alone.getWindow(), nullptr);
+}
+
 TEST(TitleSceneFactory, MakesTheTitleAndTheEnding) {
     ArcBolt::Game::CSceneFactory factory;
     EXPECT_TRUE(dynamic_cast<CTitleScene*>(factory.CreateScene(Brim::Task::SCENE_ID_TITLE).Get()));
