@@ -203,10 +203,10 @@ CCanvas Lands() {
 // bar (200 x 12) at 208,112; name plates (96 x 16) at 0,132 + 96 n: KIRUNE, GOBU, PYON, MADO,
 // ENEMY;
 // READY and FIGHT (160 x 40) at 0,148 and 160,148; the pause
-// window (240 x 200) at 0,188; the pause items (160 x 24) at 240 + 160 s, 188 + 24 i for
-// item i in state s (0 normal, 1 under the cursor).
+// items (160 x 24) at 240 + 160 s, 188 + 24 i for item i in state s (0 normal, 1 under the
+// cursor); the pause window (240 x 400: its menu above, the option panel below) at 0,388.
 CCanvas StageGui() {
-    CCanvas c(560, 388);
+    CCanvas c(560, 788);
     // Text window: dark blue with a double frame.
     c.Box(0, 0, 560, 112, Rgb(16, 24, 64));
     c.Frame(0, 0, 560, 112, Rgb(230, 230, 255));
@@ -227,10 +227,12 @@ CCanvas StageGui() {
     c.Text((160 - CCanvas::TextWidth("READY", 5)) / 2, 151, "READY", 5, Rgb(255, 220, 60));
     c.Text(160 + (160 - CCanvas::TextWidth("FIGHT!", 4)) / 2, 154, "FIGHT!", 4, Rgb(255, 90, 60));
     // Pause window.
-    c.Box(0, 188, 240, 388, Rgb(20, 30, 70));
-    c.Frame(0, 188, 240, 388, Rgb(255, 255, 255));
-    c.Frame(4, 192, 236, 384, Rgb(130, 140, 210));
-    c.Text((240 - CCanvas::TextWidth("PAUSE", 3)) / 2, 200, "PAUSE", 3, Rgb(255, 255, 255));
+    c.Box(0, 388, 240, 788, Rgb(20, 30, 70));
+    c.Frame(0, 388, 240, 788, Rgb(255, 255, 255));
+    c.Frame(4, 392, 236, 784, Rgb(130, 140, 210));
+    c.Text((240 - CCanvas::TextWidth("PAUSE", 3)) / 2, 398, "PAUSE", 3, Rgb(255, 255, 255));
+    c.Box(16, 566, 224, 567, Rgb(130, 140, 210));
+    c.Text((240 - CCanvas::TextWidth("OPTIONS", 2)) / 2, 578, "OPTIONS", 2, Rgb(200, 200, 230));
     const char* items[] = {"BACK TO GAME", "TITLE", "QUIT"};
     for (int i = 0; i < 3; ++i)
         for (int s = 0; s < 2; ++s) {
