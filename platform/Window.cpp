@@ -96,6 +96,15 @@ void TranslateSdlEvents() {
     }
 }
 
+// SDL numbers windows afresh each time video starts, so a window event still queued for a
+// destroyed window (the focus loss its destruction posts) would reach the next window
+// that gets its number.
+int DropEventsOfWindow(void* id, SDL_Event* ev) {
+    return ev->type == SDL_WINDOWEVENT && ev->window.windowID == *static_cast<std::uint32_t*>(id)
+               ? 0
+               : 1;
+}
+
 bool TakeMessage(MSG* msg, HWND filter, bool remove) {
     std::lock_guard guard(g_lock);
     DWORD me = GetCurrentThreadId();
@@ -193,6 +202,8 @@ bool DestroyWindow(HWND hwnd) {
         if ((*it)->texture) SDL_DestroyTexture((*it)->texture);
         if ((*it)->renderer) SDL_DestroyRenderer((*it)->renderer);
         SDL_DestroyWindow((*it)->sdl);
+        std::uint32_t id = (*it)->sdlId;
+        SDL_FilterEvents(DropEventsOfWindow, &id);
         g_windows.erase(it);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // With nothing of SDL left running, let it free its helpers too (its bus link).
