@@ -37,9 +37,7 @@ template <class Test> bool PumpUntil(Test test) {
 TEST(WindowDisplay, FocusMovesAsActivationMessages) {
     TestSupport::CXvfb x;
     ASSERT_TRUE(x.IsRunning());
-    std::string oldDriver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
-    setenv("DISPLAY", x.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    TestSupport::CDisplayEnvironment display(x);
     RegisterWindowClass("FOCUS_TEST", &Record);
     HWND a =
         CreateWindowExA(0, "FOCUS_TEST", "a", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100, nullptr);
@@ -58,10 +56,6 @@ TEST(WindowDisplay, FocusMovesAsActivationMessages) {
     EXPECT_TRUE(IsWindowFocused(b));
     DestroyWindow(a);
     DestroyWindow(b);
-    if (oldDriver.empty())
-        unsetenv("SDL_VIDEODRIVER");
-    else
-        setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
 }
 
 } // namespace

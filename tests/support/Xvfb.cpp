@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 extern char** environ;
 
@@ -77,6 +78,25 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 }
 
 } // namespace
+
+CDisplayEnvironment::CDisplayEnvironment(const CXvfb& server) {
+    const std::pair<const char*, std::string> entries[] = {{"DISPLAY", server.Display()},
+                                                           {"SDL_VIDEODRIVER", "x11"}};
+    for (const auto& [name, value] : entries) {
+        const char* old = std::getenv(name);
+        m_saved.push_back({name, old != nullptr, old ? old : ""});
+        setenv(name, value.c_str(), 1);
+    }
+}
+
+CDisplayEnvironment::~CDisplayEnvironment() {
+    for (const SSaved& saved : m_saved) {
+        if (saved.present)
+            setenv(saved.name, saved.value.c_str(), 1);
+        else
+            unsetenv(saved.name);
+    }
+}
 
 void SleepMs(int ms) {
     timespec t{ms / 1000, (ms % 1000) * 1000000L};

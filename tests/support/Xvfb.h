@@ -29,6 +29,25 @@ private:
     std::string m_display;
 };
 
+// Points this process's SDL and X clients at a server for as long as it lives: DISPLAY and
+// SDL_VIDEODRIVER=x11 are set, and put back as they were (or removed) when it goes, so a
+// later test in the same process does not reach for a server that has stopped.
+class CDisplayEnvironment {
+public:
+    explicit CDisplayEnvironment(const CXvfb& server);
+    ~CDisplayEnvironment();
+    CDisplayEnvironment(const CDisplayEnvironment&) = delete;
+    CDisplayEnvironment& operator=(const CDisplayEnvironment&) = delete;
+
+private:
+    struct SSaved {
+        const char* name;
+        bool present;
+        std::string value;
+    };
+    std::vector<SSaved> m_saved;
+};
+
 // Starts a program with the current environment plus the given "NAME=value" entries;
 // stdout and stderr go to outputPath when it is not empty. -1 when it could not start. The
 // program (like the X server above) is ended when the thread that started it ends, so call

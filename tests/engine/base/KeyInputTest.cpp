@@ -171,9 +171,7 @@ TEST(KeyInputDisplay, XdotoolKeyReachesTheVirtualKeys) {
     if (!TestSupport::HasProgram("xdotool")) GTEST_SKIP() << "xdotool is missing";
     TestSupport::CXvfb x;
     ASSERT_TRUE(x.IsRunning());
-    std::string oldDriver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
-    setenv("DISPLAY", x.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    TestSupport::CDisplayEnvironment display(x);
     {
         Tamberlo::CWindow window;
         Tamberlo::CWindowSettings settings;
@@ -210,10 +208,6 @@ TEST(KeyInputDisplay, XdotoolKeyReachesTheVirtualKeys) {
         TestSupport::RunCommand({"xdotool", "keyup", "z", "Up"}, env, &code);
         EXPECT_TRUE(waitFor([&] { return !mapper.IsPress(kAttack) && !mapper.IsPress(kUp); }));
     }
-    if (oldDriver.empty())
-        unsetenv("SDL_VIDEODRIVER");
-    else
-        setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
 }
 
 } // namespace

@@ -149,9 +149,7 @@ TEST(GameAppDisplay, LosingTheFocusStopsUpdatesButNotDrawing) {
         GTEST_SKIP() << "xdotool or x11-utils missing";
     TestSupport::CXvfb x;
     ASSERT_TRUE(x.IsRunning());
-    std::string oldDriver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
-    setenv("DISPLAY", x.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    TestSupport::CDisplayEnvironment display(x);
     auto env = x.Environment();
     SCounts counts;
     CCountingGameApp* app = StartGame(&counts);
@@ -176,10 +174,6 @@ TEST(GameAppDisplay, LosingTheFocusStopsUpdatesButNotDrawing) {
     app->Close();
     WaitForEveryThread();
     EXPECT_TRUE(counts.done);
-    if (oldDriver.empty())
-        unsetenv("SDL_VIDEODRIVER");
-    else
-        setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
 }
 
 } // namespace

@@ -160,8 +160,7 @@ TEST(GameFramePresentDisplay, ScreenshotShowsThePattern) {
         GTEST_SKIP() << "xdotool or xwd missing";
     TestSupport::CXvfb x;
     ASSERT_TRUE(x.IsRunning());
-    setenv("DISPLAY", x.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    TestSupport::CDisplayEnvironment display(x);
     auto env = x.Environment();
     SShared shared;
     auto* app = new CPatternApp(&shared);

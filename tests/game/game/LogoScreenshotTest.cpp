@@ -103,8 +103,7 @@ TEST(LogoScreenshot, MatchesTheReferenceAroundTheLogo) {
 
     TestSupport::CXvfb x;
     ASSERT_TRUE(x.IsRunning());
-    setenv("DISPLAY", x.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    TestSupport::CDisplayEnvironment display(x);
     const std::string oldLaunch = Tamberlo::CFile::GetLaunchDir();
     Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
     const auto env = x.Environment();
