@@ -43,7 +43,7 @@ int CSoundCache::CreateObject(ResourceEntryPtr& entry) {
     }
     // The factory hands out loaded sounds: a sound that already holds this file answers as
     // its second load would, without decoding the file again.
-    if (s->sound->GetType() != 0 && !s->fileName.empty() &&
+    if (s->sound->GetType() != SOUND_TYPE_NULL && !s->fileName.empty() &&
         s->sound->GetFileName() == s->fileName)
         return 0;
     int r = s->sound->Load(s->fileName);
