@@ -101,28 +101,50 @@ void StopListeningForActivation() {
     g_socketFile.clear();
 }
 
-bool SendActivation(const std::string& lockName, int timeoutMs) {
+EActivation SendActivation(const std::string& lockName, int timeoutMs) {
     sockaddr_un addr;
     socklen_t len = MakeAddress(lockName, &addr);
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
-            // A listener of another user holds the name: nobody of ours to activate.
-            bool ok = PeerIsThisUser(fd) && send(fd, kMessage, sizeof kMessage - 1, MSG_NOSIGNAL) ==
-                                                static_cast<ssize_t>(sizeof kMessage - 1);
-            close(fd);
-            return ok;
-        }
-        close(fd);
-        // The running copy may hold the lock but not listen yet: try again shortly.
+    auto left = [&] {
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (elapsed >= timeoutMs) return false;
-        poll(nullptr, 0, 20);
+        return timeoutMs - elapsed;
+    };
+    for (;;) {
+        // Non-blocking: a listener whose queue is full (one that never accepts) would hold a
+        // blocking connect for ever.
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) return EActivation::kNoAnswer;
+        int r = connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
+        if (r != 0 && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            long wait = left();
+            int err = 0;
+            socklen_t size = sizeof err;
+            if (wait > 0 && poll(&p, 1, static_cast<int>(wait)) == 1 &&
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &size) == 0 && err == 0)
+                r = 0;
+        }
+        if (r == 0) {
+            // A listener of another user holds the name: nobody of ours to activate.
+            if (!PeerIsThisUser(fd)) {
+                close(fd);
+                return EActivation::kOtherUser;
+            }
+            // The message fits the empty send buffer of a new connection.
+            bool sent = send(fd, kMessage, sizeof kMessage - 1, MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                        static_cast<ssize_t>(sizeof kMessage - 1);
+            close(fd);
+            return sent ? EActivation::kSent : EActivation::kNoAnswer;
+        }
+        close(fd);
+        // The running copy may hold the lock but not listen yet, or its queue may be full:
+        // try again shortly.
+        long wait = left();
+        if (wait <= 0) return EActivation::kNoAnswer;
+        poll(nullptr, 0, static_cast<int>(wait < 20 ? wait : 20));
     }
 }
 

@@ -13,8 +13,15 @@ std::uint64_t HashLockName(const std::string& lockName);
 // Starts listening under the name (the running copy). False when the socket cannot be made.
 bool ListenForActivation(const std::string& lockName);
 void StopListeningForActivation();
-// Sends "activate" to the copy that listens under the name, trying for up to timeoutMs.
-bool SendActivation(const std::string& lockName, int timeoutMs);
+// What SendActivation found under the name.
+enum class EActivation {
+    kSent,      // a listener of this user took "activate"
+    kNoAnswer,  // nobody took a connection within the time (none listens, or its queue is full)
+    kOtherUser, // another user's process listens there: nothing was sent
+};
+// Sends "activate" to the copy that listens under the name, trying for up to timeoutMs;
+// never waits longer, whatever the other end does.
+EActivation SendActivation(const std::string& lockName, int timeoutMs);
 // Non-blocking: true when a copy asked for activation since the last poll.
 bool PollActivation();
 

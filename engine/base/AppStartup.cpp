@@ -69,7 +69,7 @@ std::string CAppStartup::GetModuleMutexName() {
     return MakeMutexName(GetModulePath());
 }
 
-bool CAppStartup::ActivateOtherInstance(const std::string& mutexName) {
+Platform::EActivation CAppStartup::ActivateOtherInstance(const std::string& mutexName) {
     return Platform::SendActivation(mutexName, kActivationTimeoutMs);
 }
 

@@ -2,6 +2,8 @@
 // module path, and the single-instance guard's naming and activation.
 #pragma once
 
+#include "platform/InstanceChannel.h"
+
 #include <string>
 
 namespace Tamberlo {
@@ -38,8 +40,8 @@ public:
     static std::string GetModuleMutexName();
     static std::string MakeMutexName(const std::string& path);
     // Asks the copy of the program that holds the named single-instance lock to show its
-    // window; false when no copy answered.
-    static bool ActivateOtherInstance(const std::string& mutexName);
+    // window, for at most 500 ms: what the channel found there.
+    static Platform::EActivation ActivateOtherInstance(const std::string& mutexName);
 
 private:
     void* m_instance = nullptr;

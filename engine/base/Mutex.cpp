@@ -102,7 +102,14 @@ bool CMutex::IsFirstInstance(const std::string& name) {
         Platform::ListenForActivation(mutexName);
         return true;
     }
-    CAppStartup::ActivateOtherInstance(mutexName);
+    if (CAppStartup::ActivateOtherInstance(mutexName) == Platform::EActivation::kOtherUser) {
+        // Another user took the channel's name: the copy holding the lock cannot be reached,
+        // so nothing tells this one not to run.
+        CDebugLog::Print("CMutex::IsFirstInstance: the instance channel of %s belongs to another "
+                         "user; running as if no other copy were there",
+                         LockFilePath(mutexName).c_str());
+        return true;
+    }
     return false;
 }
 

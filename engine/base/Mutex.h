@@ -26,8 +26,9 @@ public:
     // The single-instance guard: opens the named mutex (an empty name: the executable's
     // path as a mutex name). Owning it makes this the first instance, which then listens for
     // activation requests; otherwise the instance that owns it is asked to show its window.
-    // When the lock file cannot be trusted or made, the program runs without the guard (true,
-    // reported to the failure-message sink).
+    // When the lock file cannot be trusted or made, or another user's process listens where
+    // the owner should, the program runs without the guard (true, reported to the
+    // failure-message sink).
     bool IsFirstInstance(const std::string& name);
 
     bool IsOpen() const { return m_open; }

@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,7 +27,7 @@ TEST(InstanceChannel, ActivationReachesTheListenerOnce) {
     std::string name = UniqueName("once");
     ASSERT_TRUE(Platform::ListenForActivation(name));
     EXPECT_FALSE(Platform::PollActivation());
-    EXPECT_TRUE(Platform::SendActivation(name, 200));
+    EXPECT_EQ(Platform::SendActivation(name, 200), Platform::EActivation::kSent);
     bool seen = false;
     for (int i = 0; i < 50 && !seen; ++i) seen = Platform::PollActivation();
     EXPECT_TRUE(seen);
@@ -35,9 +37,10 @@ TEST(InstanceChannel, ActivationReachesTheListenerOnce) {
 
 TEST(InstanceChannel, NoListenerMeansNoActivation) {
     std::string name = UniqueName("nobody");
-    EXPECT_FALSE(Platform::SendActivation(name, 50));
+    EXPECT_EQ(Platform::SendActivation(name, 50), Platform::EActivation::kNoAnswer);
     ASSERT_TRUE(Platform::ListenForActivation(name + "-other"));
-    EXPECT_FALSE(Platform::SendActivation(name, 50)) << "another name's listener does not answer";
+    EXPECT_EQ(Platform::SendActivation(name, 50), Platform::EActivation::kNoAnswer)
+        << "another name's listener does not answer";
     Platform::StopListeningForActivation();
     EXPECT_FALSE(Platform::PollActivation());
 }
@@ -61,7 +64,7 @@ TEST(InstanceChannel, SocketLivesInThePrivateRunTimeFolderWhenThereIsOne) {
     std::string name = UniqueName("runtime");
     ASSERT_TRUE(Platform::ListenForActivation(name));
     EXPECT_EQ(Entries(runtime.Root()).size(), 1u) << "no socket file in the private folder";
-    EXPECT_TRUE(Platform::SendActivation(name, 2000));
+    EXPECT_EQ(Platform::SendActivation(name, 2000), Platform::EActivation::kSent);
     bool seen = false;
     for (int i = 0; i < 50 && !seen; ++i) seen = Platform::PollActivation();
     EXPECT_TRUE(seen);
@@ -77,6 +80,47 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un* addr) {
                      static_cast<unsigned>(getuid()),
                      static_cast<unsigned long long>(Platform::HashLockName(name)));
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+// Listens on addr without ever accepting, its queue full: listen(fd, 0) takes one connection,
+// then connects are refused with EAGAIN. Answers the listener and the connections that fill
+// it (to close), or an empty list when it could not be made.
+std::vector<int> ListenWithAFullQueue(const sockaddr_un& addr, socklen_t len) {
+    std::vector<int> fds;
+    auto fail = [&fds] {
+        for (int fd : fds) close(fd);
+        return std::vector<int>{};
+    };
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return fds;
+    fds.push_back(fd);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0 || listen(fd, 0) != 0)
+        return fail();
+    for (int i = 0; i < 64; ++i) {
+        int c = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (c < 0) return fail();
+        fds.push_back(c);
+        if (connect(c, reinterpret_cast<const sockaddr*>(&addr), len) != 0)
+            return errno == EAGAIN ? fds : fail();
+    }
+    return fail(); // never full
+}
+
+void CloseAll(const std::vector<int>& fds) {
+    for (int fd : fds) close(fd);
+}
+
+TEST(InstanceChannel, AListenerThatNeverAcceptsIsGivenUpAfterTheLimit) {
+    // The abstract address: there any local user may hold the name.
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    std::string name = UniqueName("full-queue");
+    sockaddr_un addr;
+    socklen_t len = AbstractAddress(name, &addr);
+    std::vector<int> fds = ListenWithAFullQueue(addr, len);
+    ASSERT_FALSE(fds.empty()) << "the listener's queue could not be filled";
+    // Returning at all is the point: a blocking connect waits here for ever.
+    EXPECT_EQ(Platform::SendActivation(name, 200), Platform::EActivation::kNoAnswer);
+    CloseAll(fds);
 }
 
 // Tests that play another local user (a child process that drops to "nobody").
@@ -109,7 +153,7 @@ TEST_F(CForeignUser, ActivationFromAnotherUserIsIgnored) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     // The stranger's message is complete before its process ended: one poll handles it.
     EXPECT_FALSE(Platform::PollActivation()) << "another user activated the program";
-    EXPECT_TRUE(Platform::SendActivation(name, 2000));
+    EXPECT_EQ(Platform::SendActivation(name, 2000), Platform::EActivation::kSent);
     bool seen = false;
     for (int i = 0; i < 50 && !seen; ++i) seen = Platform::PollActivation();
     EXPECT_TRUE(seen) << "the user's own activation still works";
@@ -147,7 +191,7 @@ TEST_F(CForeignUser, ActivationIsNotSentToAnotherUsersListener) {
     close(done[0]);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    EXPECT_FALSE(Platform::SendActivation(name, 200));
+    EXPECT_EQ(Platform::SendActivation(name, 200), Platform::EActivation::kOtherUser);
     ASSERT_EQ(write(done[1], &byte, 1), 1);
     int status = 0;
     waitpid(child, &status, 0);
@@ -155,6 +199,40 @@ TEST_F(CForeignUser, ActivationIsNotSentToAnotherUsersListener) {
     close(done[1]);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the message reached another user's listener";
+}
+
+TEST_F(CForeignUser, AnotherUsersListenerThatNeverAcceptsIsGivenUpAfterTheLimit) {
+    std::string name = UniqueName("foreign-full");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    sockaddr_un addr;
+    socklen_t len = AbstractAddress(name, &addr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        close(done[1]);
+        if (setuid(65534) != 0) _exit(2);
+        std::vector<int> fds = ListenWithAFullQueue(addr, len);
+        char byte = fds.empty() ? 0 : 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(4);
+        if (read(done[0], &byte, 1) < 0) _exit(5);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 1) << "the other user's queue could not be filled";
+    // Returning at all is the point: a blocking connect waits here for ever.
+    EXPECT_EQ(Platform::SendActivation(name, 200), Platform::EActivation::kNoAnswer);
+    ASSERT_EQ(write(done[1], &byte, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(done[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

@@ -9,12 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -186,6 +190,59 @@ TEST(MutexTest, SomethingElseInPlaceOfTheLockFileLetsTheProgramRunUnguarded) {
         ::rmdir(path.c_str());
         ::unlink(path.c_str());
     }
+}
+
+TEST(MutexTest, AnotherUsersListenerInPlaceOfTheOwnersLetsTheProgramRun) {
+    if (::getuid() != 0) GTEST_SKIP() << "only root can act as another user";
+    // The abstract address: there any local user may take the channel's name first.
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    std::string name = UniqueName("stranger");
+    SLockFileRemover remover{name};
+    CMutex owner;
+    ASSERT_EQ(owner.Open(name), 0) << "the first copy holds the lock but could not listen";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    int n = std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1, "arcbolt-instance-%u-%016llx",
+                          static_cast<unsigned>(::getuid()),
+                          static_cast<unsigned long long>(Platform::HashLockName(name)));
+    socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other user listens under the name and never accepts.
+        ::close(ready[0]);
+        ::close(done[1]);
+        if (::setuid(65534) != 0) ::_exit(2);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0)
+            ::_exit(3);
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
+        if (::read(done[0], &byte, 1) < 0) ::_exit(5);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    auto sink = DTL::CRefPtr<TestSupport::CRecordingSink>(new TestSupport::CRecordingSink);
+    DTL::CRefPtr<ILogSink> previous = CDebugLog::GetInstance().GetSink();
+    CDebugLog::GetInstance().SetSink(sink);
+    CMutex second;
+    bool first = second.IsFirstInstance(name);
+    CDebugLog::GetInstance().SetSink(previous);
+    ASSERT_EQ(::write(done[1], &byte, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(done[1]);
+    EXPECT_TRUE(first) << "a stranger's listener decides that the program does not run";
+    std::vector<std::string> messages = sink->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("another user"), std::string::npos) << messages[0];
 }
 
 } // namespace
