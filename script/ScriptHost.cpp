@@ -111,6 +111,23 @@ void DefineClasses(xtal::Environment& env, const xtal::Value& code, const SNamed
 
 } // namespace
 
+class CScriptHost::CBudget {
+public:
+    explicit CBudget(CScriptHost& host)
+        : m_vm(host.m_env.vm()), m_outermost(!host.m_env.vm().running()) {
+        if (m_outermost) m_vm.setStepLimit(host.m_stepBudget);
+    }
+    ~CBudget() {
+        if (m_outermost) m_vm.setStepLimit(0);
+    }
+    CBudget(const CBudget&) = delete;
+    CBudget& operator=(const CBudget&) = delete;
+
+private:
+    xtal::VM& m_vm;
+    bool m_outermost;
+};
+
 CScriptHost::CScriptHost() {
     RegisterScriptClasses();
     m_env.setFailureSink([](std::string_view text) {
@@ -181,7 +198,7 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
                                        e.text().c_str());
         return code;
     }
-    if (run && !m_env.run(code))
+    if (run && !Run(code))
         Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
                                    m_env.exceptionText().c_str());
     return code;
@@ -191,7 +208,7 @@ void CScriptHost::GameBind(const ScriptValue& code, bool run) {
     if (!code.is(xtal::ObjType::Code)) return;
     DefineConstants(m_env, code, std::begin(kGameConstants), std::end(kGameConstants));
     DefineClasses(m_env, code, std::begin(kGameClasses), std::end(kGameClasses));
-    if (run) m_env.callback(code, "gameBind");
+    if (run) Call(code, "gameBind");
 }
 
 void CScriptHost::TitleBind(const ScriptValue& code) {
@@ -204,7 +221,18 @@ ScriptValue CScriptHost::Callback(const ScriptValue& code, std::string_view name
                                   const ScriptValue* args, int argc) {
     // A copy: the scope may change while the callback runs.
     ScriptValue callee = LookUpScriptMember(*this, code, name);
-    return m_env.callback(callee, name, args, argc);
+    return Call(callee, name, args, argc);
+}
+
+ScriptValue CScriptHost::Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args,
+                              int argc) {
+    CBudget budget(*this);
+    return m_env.callback(fn, name, args, argc);
+}
+
+bool CScriptHost::Run(const ScriptValue& code) {
+    CBudget budget(*this);
+    return m_env.run(code);
 }
 
 bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, ScriptValue& dest) {

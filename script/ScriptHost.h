@@ -7,6 +7,7 @@
 #include "script/ScriptClasses.h"
 #include "script/ScriptValue.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace ArcBolt::Script {
 
 class CScriptHost {
 public:
+    // Steps (loop turns and calls) one call from the game into a script may take, far above
+    // any frame's work: a script still running then ends with XRE1014, reported like any
+    // other script error, and the game goes on.
+    static constexpr std::uint64_t kStepBudget = 100'000'000;
+
     // The sixteen global names on the library, one class per registered type, and the game's
     // random generator seeded from the tick count.
     CScriptHost();
@@ -42,6 +48,16 @@ public:
     // an error it leaves uncaught is reported with its name, and answers undefined.
     ScriptValue Callback(const ScriptValue& code, std::string_view name,
                          const ScriptValue* args = nullptr, int argc = 0);
+    // Calls a function, fiber or code for the game, reported as Callback does.
+    ScriptValue Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args = nullptr,
+                     int argc = 0);
+    // Runs code for the game; false when it raised (Env().exceptionText() tells what).
+    bool Run(const ScriptValue& code);
+    // Every call from the game (Call, Callback, Run, and the runs of CompileWithCFile and
+    // GameBind) starts with the whole budget; calls a script makes through the host (its
+    // compileWithCFile, gameBind) share the budget of the call they run in. 0: no limit.
+    void SetStepBudget(std::uint64_t steps) { m_stepBudget = steps; }
+    std::uint64_t GetStepBudget() const { return m_stepBudget; }
     // A game-owned object as a weak reference of its class.
     template <class T> ScriptValue Ref(T* object) { return MakeGameRef<T>(m_env, object); }
 
@@ -50,7 +66,12 @@ public:
     static int Rand(int n);
 
 private:
+    // Arms the budget for a call from the game (not for one nested in a running script) and
+    // lifts it again when that call ends.
+    class CBudget;
+
     xtal::Environment m_env;
+    std::uint64_t m_stepBudget = kStepBudget;
 };
 
 // compileWithCFile into dest (its old value replaced); true when dest holds code.

@@ -26,7 +26,7 @@ bool CScriptStageScript::ResumeStage(Game::CGameContext& context) {
     }
     if (m_fiber.isNull()) return false;
     ScriptValue args[] = {m_host.Ref(&context)};
-    return IsScriptTrue(m_host.Env().callback(m_fiber, "OnStage", args, 1));
+    return IsScriptTrue(m_host.Call(m_fiber, "OnStage", args, 1));
 }
 
 bool CScriptStageScript::IsKiruneDeath() {

@@ -10,7 +10,7 @@ std::unique_ptr<CTitleScript> CTitleScript::Load(CScriptHost& host, const std::s
     ScriptValue code = host.CompileWithCFile(fileName, false);
     if (!code.is(xtal::ObjType::Code)) return nullptr;
     host.TitleBind(code);
-    if (!host.Env().run(code))
+    if (!host.Run(code))
         Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
                                    host.Env().exceptionText().c_str());
     return std::make_unique<CTitleScript>(host, std::move(code));

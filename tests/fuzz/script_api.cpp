@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     xtal::Value code = env.compile(
         std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xtal");
     if (code.isNull()) return 0;
-    env.vm().setStepLimit(20000);
+    host.SetStepBudget(20000);
     {
         GameWorldFakes::SWorld world;
         world.library->names["CLIP"] = {1, 0, {2, 3}};
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         world.ctx.addActionToActionList(0, 0, 0);
         host.GameBind(code, false);
         env.defineMember(code, "ctx", host.Ref(&world.ctx));
-        env.run(code);
+        host.Run(code);
         xtal::Value arg = host.Ref(&world.ctx);
         host.Callback(code, "OnStage", &arg, 1);
         world.Frame();
