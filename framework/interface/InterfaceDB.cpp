@@ -90,6 +90,19 @@ ITaskBase* CInterfaceDB::Create(const std::string& name) {
                                    name.c_str());
         return nullptr;
     }
+    if (m_building.empty()) m_tooDeepReported = false;
+    if (m_building.size() >= kMaxBuildDepth) {
+        if (!m_tooDeepReported) {
+            m_tooDeepReported = true;
+            const SWidgetDef* outer = m_building.front();
+            Tamberlo::CDebugLog::Print(
+                "CInterfaceDB::Create: \"%s\" of %s lies more than %zu levels deep in \"%s\" "
+                "of %s; built without it",
+                name.c_str(), def->file.empty() ? "no file" : def->file.c_str(), kMaxBuildDepth,
+                outer->name.c_str(), outer->file.empty() ? "no file" : outer->file.c_str());
+        }
+        return nullptr;
+    }
     m_building.push_back(def);
     ITaskBase* widget = nullptr;
     switch (def->kind) {

@@ -6,6 +6,7 @@
 #include "framework/interface/WidgetDef.h"
 #include "framework/movie/SymbolDB.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,8 +43,13 @@ public:
     bool Register(const std::string& name, std::unique_ptr<SWidgetDef>& record);
     const SWidgetDef* Find(const std::string& name) const;
 
+    // Definitions built inside one another (a panel holding a panel ...) nest at most this
+    // deep; a deeper one is reported once per build and left out, what lies above it is built.
+    static constexpr std::size_t kMaxBuildDepth = 256;
+
     // A new widget of the name's definition, owned by the caller; null for an unknown name, a
-    // menu element, a definition that refers back to itself, or a kind without a builder.
+    // menu element, a definition that refers back to itself or lies too deep, or a kind
+    // without a builder.
     virtual Brim::Task::ITaskBase* Create(const std::string& name);
     // A new widget of a child record; null when it builds nothing.
     virtual Brim::Task::ITaskBase* CreateChild(const SPlacedDef& record);
@@ -73,6 +79,8 @@ private:
     Brim::Movie::CIncludeStack m_reading;
     // The definitions being built, outermost first: a reference back to one is refused.
     std::vector<const SWidgetDef*> m_building;
+    // The running build has reported a definition too deep.
+    bool m_tooDeepReported = false;
 };
 
 } // namespace ArcBolt::GUI

@@ -106,6 +106,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             auto enter = [st, g](SWidgetDef* record, const STextValue& name) {
                 st->unregistered.reset();
                 std::unique_ptr<SWidgetDef> owned(record);
+                record->file = g->m_reader->GetText().GetName();
                 if (!g->m_db->Register(name.text, owned)) {
                     g->m_reader->Report(name.at, "\"" + name.text +
                                                      "\" is defined already; this definition is "

@@ -50,6 +50,8 @@ struct SWidgetDef {
 
     std::int32_t kind;
     std::string name;
+    // The file it was read from (empty when not read from one).
+    std::string file;
 };
 
 // A record with a placement: containers and every child.

@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace ArcBolt::GUI;
 using Brim::Movie::SMotionParam;
@@ -233,6 +235,54 @@ TEST_F(Builders, CyclesAreRefused) {
     ASSERT_TRUE(g);
     EXPECT_EQ(g->getInner(), nullptr);
     EXPECT_THAT(AllMessages(), HasSubstr("refers back to itself"));
+}
+
+// A chain of panels, each holding the next: building stops at the depth limit with one report
+// naming the file and both panels, and everything above the limit is built.
+TEST_F(Builders, ChainsDeeperThanTheLimitAreBuiltDownToIt) {
+    const int kLinks = 100000;
+    std::string body;
+    for (int i = 0; i < kLinks; ++i) {
+        body += "<panel name=\"C" + std::to_string(i) + "\"><widget name=\"w\">";
+        if (i + 1 < kLinks) body += "<panel name=\"C" + std::to_string(i + 1) + "\"/>";
+        else body += "<obj/>";
+        body += "</widget></panel>";
+    }
+    ASSERT_EQ(LoadInterface(body), 0);
+    auto top = Make<CPanel>("C0");
+    ASSERT_TRUE(top);
+    std::size_t levels = 1;
+    for (ITaskBase* at = top->findChild("w"); at; at = static_cast<CPanel*>(at)->findChild("w")) {
+        ASSERT_NE(dynamic_cast<CPanel*>(at), nullptr);
+        ++levels;
+    }
+    EXPECT_EQ(levels, CInterfaceDB::kMaxBuildDepth);
+    const std::string deepest = "\"C" + std::to_string(CInterfaceDB::kMaxBuildDepth) + "\"";
+    std::vector<std::string> reports;
+    for (const auto& m : Messages())
+        if (m.find("levels deep") != std::string::npos) reports.push_back(m);
+    ASSERT_EQ(reports.size(), 1u) << AllMessages();
+    EXPECT_THAT(reports[0], HasSubstr(deepest));
+    EXPECT_THAT(reports[0], HasSubstr("\"C0\""));
+    EXPECT_THAT(reports[0], HasSubstr("ui.xml"));
+    // A panel near the end of the chain is built whole, and reported anew.
+    auto tail = Make<CPanel>("C" + std::to_string(kLinks - 10));
+    ASSERT_TRUE(tail);
+    levels = 1;
+    for (ITaskBase* at = tail->findChild("w"); dynamic_cast<CPanel*>(at);
+         at = static_cast<CPanel*>(at)->findChild("w"))
+        ++levels;
+    EXPECT_EQ(levels, 10u);
+}
+
+// Elements written inside one another, as deep as the chain above: the reader refuses the
+// file with a syntax error at the first one it does not take, and keeps what came before.
+TEST_F(Builders, DeeplyNestedElementsAreASyntaxError) {
+    std::string body = "<panel name=\"P\"></panel>";
+    for (int i = 0; i < 100000; ++i) body += "<panel name=\"C\"><widget name=\"w\">";
+    EXPECT_EQ(LoadInterface(body), 2);
+    EXPECT_TRUE(m_db.Find("P"));
+    EXPECT_THAT(AllMessages(), HasSubstr("ui.xml:1:"));
 }
 
 } // namespace

@@ -322,6 +322,19 @@ TEST_F(SymbolDBTest, AClipThatContainsItselfIsNotBuiltWithinItself) {
     EXPECT_TRUE(innerEntry->IsBorrowed());
 }
 
+// A chain of clips, each showing the one defined before it, far deeper than any real one.
+TEST_F(SymbolDBTest, AChainOfClipsFarDeeperThanTheLimitIsBuiltDownToIt) {
+    const int kLinks = 100000;
+    std::string body = Clip("C0", "<layer>" + Key("<no/>") + "</layer>");
+    for (int i = 1; i < kLinks; ++i)
+        body += Clip("C" + std::to_string(i),
+                     "<layer>" + Key("<symbol name=\"C" + std::to_string(i - 1) + "\"/>") + "</layer>");
+    ASSERT_EQ(Read(Symbols(body)), 0);
+    std::unique_ptr<Brim::Task::ITaskBase> made(
+        db.CreateSymbolByName("C" + std::to_string(kLinks - 1)));
+    ASSERT_NE(dynamic_cast<CMovieClip*>(made.get()), nullptr);
+}
+
 TEST_F(SymbolDBTest, WidgetsTakeTheSpritesOfASymbol) {
     Read(Symbols(Graphic("g") + Num("n", 12)));
     ArcBolt::GUI::CGraphic graphic;
