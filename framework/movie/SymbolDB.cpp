@@ -1,5 +1,7 @@
 #include "framework/movie/SymbolDB.h"
 
+#include "engine/base/DebugLog.h"
+
 #include "framework/definition/DefinitionText.h"
 #include "framework/movie/Command.h"
 #include "framework/movie/Layer.h"
@@ -153,8 +155,18 @@ void CSymbolDB::SetUpTween(CTween& tween, const STweenDef& def) {
     }
 }
 
+namespace {
+// Clips built inside one another nest at most this deep; a deeper one shows nothing.
+constexpr std::size_t kMaxClipDepth = 256;
+} // namespace
+
 CMovieClip* CSymbolDB::CreateMovieClip(const SMovieClipDef& def, int) {
     if (std::find(m_building.begin(), m_building.end(), &def) != m_building.end()) return nullptr;
+    if (m_building.size() >= kMaxClipDepth) {
+        Tamberlo::CDebugLog::Print("CSymbolDB: a clip lies more than %zu clips deep; built without it",
+                                   kMaxClipDepth);
+        return nullptr;
+    }
     m_building.push_back(&def);
     const bool born = def.mode == kBornBorn;
     auto* clip = new CMovieClip(born);

@@ -333,6 +333,13 @@ TEST_F(SymbolDBTest, AChainOfClipsFarDeeperThanTheLimitIsBuiltDownToIt) {
     std::unique_ptr<Brim::Task::ITaskBase> made(
         db.CreateSymbolByName("C" + std::to_string(kLinks - 1)));
     ASSERT_NE(dynamic_cast<CMovieClip*>(made.get()), nullptr);
+    std::size_t levels = 0;
+    for (auto* clip = dynamic_cast<CMovieClip*>(made.get()); clip;
+         clip = dynamic_cast<CMovieClip*>(
+             dynamic_cast<CLayer*>(clip->findTask(0))->GetEntry(0)->getShown()))
+        ++levels;
+    EXPECT_EQ(levels, 256u);
+    EXPECT_NE(AllMessages().find("clips deep"), std::string::npos) << AllMessages();
 }
 
 TEST_F(SymbolDBTest, WidgetsTakeTheSpritesOfASymbol) {
