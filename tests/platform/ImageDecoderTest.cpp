@@ -115,7 +115,6 @@ TEST(ImageDecoder, RunLengthDeltasAndOverruns) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
 
     const std::string bad[] = {
-        std::string("\x05\x01\x00\x01", 4),         // a run longer than the row
         std::string("\x00\x02\x09\x00\x00\x01", 6), // a delta off the row
         std::string("\x00\x02\x00\x09\x00\x01", 6), // a delta off the picture
         std::string("\x00\x05\x01\x01", 4),         // a literal cut short
@@ -124,6 +123,53 @@ TEST(ImageDecoder, RunLengthDeltasAndOverruns) {
     for (const std::string& b : bad) {
         CRows r(4, 3);
         EXPECT_NE(Decode(Bitmap(4, 3, 8, 1, palette, b, 3), r), 0);
+    }
+}
+
+TEST(ImageDecoder, RunLengthRunsIntoTheRowPaddingAreCut) {
+    // 3 x 2 pictures coded the way ImageMagick writes them: each row as wide as its padded
+    // store, so its last run reaches past the picture. The runs are cut at the row's end.
+    // Palette 0 black, 1 red, 2 green.
+    const std::string palette = Le32(0) + Le32(0xFF0000) + Le32(0x00FF00);
+    const DWORD R = 0xFFFF0000, G = 0xFF00FF00, K = 0xFF000000;
+    const struct {
+        const char* what;
+        int bits;
+        std::string stream;
+        DWORD want[2][3]; // top row first
+    } cases[] = {
+        {"8 bits, repeated runs",
+         8,
+         std::string("\x02\x01\x02\x02\x00\x00"   // bottom: red red | green green
+                     "\x01\x02\x03\x01\x00\x00\x00\x01", // top: green | red red red
+                     14),
+         {{G, R, R}, {R, R, G}}},
+        {"8 bits, a literal run",
+         8,
+         std::string("\x00\x04\x02\x00\x01\x01\x00\x00" // bottom: literal 2 0 1 | 1
+                     "\x04\x02\x00\x01",                 // top: green x 4, end of picture
+                     12),
+         {{G, G, G}, {G, K, R}}},
+        {"4 bits, repeated runs",
+         4,
+         std::string("\x08\x12\x00\x00"             // bottom: 1 2 1 | 2 1 2 1 2
+                     "\x02\x20\x06\x11\x00\x00\x00\x01", // top: 2 0 | 1 1 1 1 1 1
+                     12),
+         {{G, K, R}, {R, G, R}}},
+        {"4 bits, a literal run",
+         4,
+         std::string("\x00\x05\x21\x02\x00\x00\x00\x00" // bottom: literal 2 1 0 | 2 0
+                     "\x00\x01",                         // end of picture
+                     10),
+         {{K, K, K}, {G, R, K}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRows rows(3, 2);
+        ASSERT_EQ(Decode(Bitmap(3, 2, c.bits, c.bits == 8 ? 1 : 2, palette, c.stream, 3), rows),
+                  0);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(rows.At(x, y), c.want[y][x]) << x << "," << y;
     }
 }
 
