@@ -212,4 +212,67 @@ TEST(ImageDecoder, GifFramePlacedOnTheScreenWithTransparency) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
 }
 
+std::string Le16(unsigned v) {
+    return std::string{char(v & 255), char(v >> 8)};
+}
+
+// A GIF89a whose 2-colour screen holds one frame with the given LZW bytes (code size 2).
+std::string GifWithFrame(unsigned screenW, unsigned screenH, unsigned left, unsigned top,
+                         unsigned w, unsigned h, const std::string& lzw) {
+    std::string s = "GIF89a" + Le16(screenW) + Le16(screenH) + std::string("\x80\0\0", 3) +
+                    std::string("\0\0\0\xFF\xFF\xFF", 6);
+    s += "\x2C" + Le16(left) + Le16(top) + Le16(w) + Le16(h) + std::string("\0\x02", 2);
+    s += char(lzw.size()) + lzw + std::string("\0\x3B", 2);
+    return s;
+}
+
+TEST(ImageDecoder, GifFrameWhollyOffTheScreenDrawsNothing) {
+    // A 7 x 5 screen whose frame claims 14383 x 14392 pixels somewhere off it: nothing of the
+    // frame is read (its data would not even fill one line), and the screen comes out clear.
+    const std::string lzw("\x84\x8F\xA9\xCB\xED\x0F\xA3\x9C\xB4\xDA\x8B\xB3\xDE\xBC", 14);
+    const struct {
+        unsigned left, top;
+    } places[] = {{20, 20}, {7, 0}, {0, 5}, {65535, 65535}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(std::to_string(p.left) + "," + std::to_string(p.top));
+        const std::string file = GifWithFrame(7, 5, p.left, p.top, 14383, 14392, lzw);
+        CRows rows(7, 5);
+        ASSERT_EQ(Decode(file, rows), 0);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) EXPECT_EQ(rows.At(x, y), 0u) << x << "," << y;
+    }
+}
+
+TEST(ImageDecoder, GifFramePartlyOffTheScreenIsCut) {
+    // Screen 4 x 3; a 3 x 4 frame at (2, 1) with index (x + y) % 3 + 1: its top-left 2 x 2
+    // pixels show, the rest lies off the screen. Plain and interlaced.
+    for (const bool interlace : {false, true}) {
+        SCOPED_TRACE(interlace ? "interlaced" : "plain");
+        std::string out;
+        int error = 0;
+        GifFileType* gif = EGifOpen(&out, WriteMemory, &error);
+        ASSERT_NE(gif, nullptr);
+        GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+        ColorMapObject* map = GifMakeMapObject(4, colours);
+        ASSERT_NE(EGifPutScreenDesc(gif, 4, 3, 2, 0, map), GIF_ERROR);
+        ASSERT_NE(EGifPutImageDesc(gif, 2, 1, 3, 4, interlace, nullptr), GIF_ERROR);
+        const int order[2][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}}; // interlaced: 0, 2, then 1, 3
+        for (int i = 0; i < 4; ++i) {
+            const int y = order[interlace][i];
+            GifPixelType line[3];
+            for (int x = 0; x < 3; ++x) line[x] = GifPixelType((x + y) % 3 + 1);
+            ASSERT_NE(EGifPutLine(gif, line, 3), GIF_ERROR);
+        }
+        GifFreeMapObject(map);
+        ASSERT_NE(EGifCloseFile(gif, &error), GIF_ERROR);
+
+        CRows rows(4, 3);
+        ASSERT_EQ(Decode(out, rows), 0);
+        const DWORD R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, O = 0;
+        const DWORD want[3][4] = {{O, O, O, O}, {O, O, R, G}, {O, O, G, B}};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
+    }
+}
+
 } // namespace
