@@ -118,7 +118,8 @@ int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
         auto read = [&](int y) {
             if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
             if (y < shownHeight) {
-                std::copy_n(line.begin(), shownWidth, shown.begin() + std::ptrdiff_t(y) * shownWidth);
+                std::copy_n(line.begin(), shownWidth,
+                            shown.begin() + std::ptrdiff_t(y) * shownWidth);
                 --left;
             }
             return true;

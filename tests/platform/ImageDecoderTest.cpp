@@ -140,34 +140,33 @@ TEST(ImageDecoder, RunLengthRunsIntoTheRowPaddingAreCut) {
     } cases[] = {
         {"8 bits, repeated runs",
          8,
-         std::string("\x02\x01\x02\x02\x00\x00"   // bottom: red red | green green
+         std::string("\x02\x01\x02\x02\x00\x00"          // bottom: red red | green green
                      "\x01\x02\x03\x01\x00\x00\x00\x01", // top: green | red red red
                      14),
          {{G, R, R}, {R, R, G}}},
         {"8 bits, a literal run",
          8,
          std::string("\x00\x04\x02\x00\x01\x01\x00\x00" // bottom: literal 2 0 1 | 1
-                     "\x04\x02\x00\x01",                 // top: green x 4, end of picture
+                     "\x04\x02\x00\x01",                // top: green x 4, end of picture
                      12),
          {{G, G, G}, {G, K, R}}},
         {"4 bits, repeated runs",
          4,
-         std::string("\x08\x12\x00\x00"             // bottom: 1 2 1 | 2 1 2 1 2
+         std::string("\x08\x12\x00\x00"                  // bottom: 1 2 1 | 2 1 2 1 2
                      "\x02\x20\x06\x11\x00\x00\x00\x01", // top: 2 0 | 1 1 1 1 1 1
                      12),
          {{G, K, R}, {R, G, R}}},
         {"4 bits, a literal run",
          4,
          std::string("\x00\x05\x21\x02\x00\x00\x00\x00" // bottom: literal 2 1 0 | 2 0
-                     "\x00\x01",                         // end of picture
+                     "\x00\x01",                        // end of picture
                      10),
          {{K, K, K}, {G, R, K}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CRows rows(3, 2);
-        ASSERT_EQ(Decode(Bitmap(3, 2, c.bits, c.bits == 8 ? 1 : 2, palette, c.stream, 3), rows),
-                  0);
+        ASSERT_EQ(Decode(Bitmap(3, 2, c.bits, c.bits == 8 ? 1 : 2, palette, c.stream, 3), rows), 0);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x) EXPECT_EQ(rows.At(x, y), c.want[y][x]) << x << "," << y;
     }
@@ -230,9 +229,7 @@ TEST(ImageDecoder, GifFrameWhollyOffTheScreenDrawsNothing) {
     // A 7 x 5 screen whose frame claims 14383 x 14392 pixels somewhere off it: nothing of the
     // frame is read (its data would not even fill one line), and the screen comes out clear.
     const std::string lzw("\x84\x8F\xA9\xCB\xED\x0F\xA3\x9C\xB4\xDA\x8B\xB3\xDE\xBC", 14);
-    const struct {
-        unsigned left, top;
-    } places[] = {{20, 20}, {7, 0}, {0, 5}, {65535, 65535}};
+    const struct { unsigned left, top; } places[] = {{20, 20}, {7, 0}, {0, 5}, {65535, 65535}};
     for (const auto& p : places) {
         SCOPED_TRACE(std::to_string(p.left) + "," + std::to_string(p.top));
         const std::string file = GifWithFrame(7, 5, p.left, p.top, 14383, 14392, lzw);

@@ -97,18 +97,18 @@ struct FixtureCase {
     bool fileAlpha; // the pattern's alpha is stored in the file
 };
 
+// The "rlepad" bitmaps' runs reach into the row padding, as ImageMagick writes them.
 const FixtureCase kFixtureCases[] = {
-    {"pattern1.bmp", 2, 3, false, false},      {"pattern2.bmp", 4, 3, false, false},
-    {"pattern4.bmp", 16, 3, false, false},     {"pattern8.bmp", 16, 3, false, false},
-    {"pattern8top.bmp", 16, 3, false, false},  {"pattern16.bmp", 16, 0, false, false},
-    {"pattern565.bmp", 16, 2, false, false},   {"pattern24.bmp", 16, 0, false, false},
-    {"pattern24top.bmp", 16, 0, false, false}, {"pattern32.bmp", 16, 3, false, false},
-    {"pattern8rle.bmp", 16, 2, false, false},  {"pattern4rle.bmp", 16, 2, false, false},
-    // Runs reaching into the row padding, as ImageMagick writes them.
-    {"pattern8rlepad.bmp", 16, 2, false, false}, {"pattern4rlepad.bmp", 16, 2, false, false},
-    {"pattern.gif", 16, 0, false, false},      {"patterninterlaced.gif", 16, 0, false, false},
-    {"pattern.png", 16, 0, true, false},       {"patternalpha.png", 16, 0, true, true},
-    {"patternalpha.dga", 16, 0, true, true},
+    {"pattern1.bmp", 2, 3, false, false},        {"pattern2.bmp", 4, 3, false, false},
+    {"pattern4.bmp", 16, 3, false, false},       {"pattern8.bmp", 16, 3, false, false},
+    {"pattern8top.bmp", 16, 3, false, false},    {"pattern16.bmp", 16, 0, false, false},
+    {"pattern565.bmp", 16, 2, false, false},     {"pattern24.bmp", 16, 0, false, false},
+    {"pattern24top.bmp", 16, 0, false, false},   {"pattern32.bmp", 16, 3, false, false},
+    {"pattern8rle.bmp", 16, 2, false, false},    {"pattern4rle.bmp", 16, 2, false, false},
+    {"pattern.gif", 16, 0, false, false},        {"patterninterlaced.gif", 16, 0, false, false},
+    {"pattern.png", 16, 0, true, false},         {"patternalpha.png", 16, 0, true, true},
+    {"patternalpha.dga", 16, 0, true, true},     {"pattern8rlepad.bmp", 16, 2, false, false},
+    {"pattern4rlepad.bmp", 16, 2, false, false},
 };
 
 TEST(GraphicLoader, FixturesArriveInEveryScreenType) {
@@ -200,7 +200,10 @@ TEST(GraphicLoader, SixteenBitPngGivesTheHighByteOfEachSample) {
         const char* name;
         bool grey, alpha;
     } cases[] = {
-        {"rgb", false, false}, {"rgba", false, true}, {"grey", true, false}, {"greyalpha", true, true},
+        {"rgb", false, false},
+        {"rgba", false, true},
+        {"grey", true, false},
+        {"greyalpha", true, true},
     };
     for (const auto& c : cases) {
         for (const char* suffix : {".png", "gamma.png"}) {
