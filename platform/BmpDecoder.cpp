@@ -123,8 +123,9 @@ int DecodePlain(const BYTE* data, const BitmapHeader& h, IImageRowSink& sink) {
 }
 
 // Run-length coded indices (8 or 4 bits) into a picture of indices, then rows. Pixels the
-// stream skips or never reaches take index 0. A stream that runs off the data or off the
-// picture fails.
+// stream skips or never reaches take index 0. A run that reaches past the end of its row is
+// cut there (writers code the row padding too); a stream that runs off the data before the
+// last row ends, or a delta off the picture, fails.
 int DecodeRunLength(const BYTE* data, std::size_t size, const BitmapHeader& h,
                     IImageRowSink& sink) {
     const bool four = h.compression == 2;
@@ -132,8 +133,8 @@ int DecodeRunLength(const BYTE* data, std::size_t size, const BitmapHeader& h,
     std::size_t pos = h.pixelOffset;
     LONG x = 0, row = 0; // row counts stored rows, first stored first
     auto put = [&](unsigned index) {
-        if (x >= h.width || row >= h.height) return false;
-        indices[std::size_t(row) * h.width + x++] = BYTE(index);
+        if (row >= h.height) return false;
+        if (x < h.width) indices[std::size_t(row) * h.width + x++] = BYTE(index);
         return true;
     };
     bool ended = false;

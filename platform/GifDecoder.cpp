@@ -104,31 +104,41 @@ int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     if (!gif || !SeekFirstImage(gif, transparent)) return 1;
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Width > kMaxImageSide ||
-        desc.Height > kMaxImageSide || desc.Left < 0 || desc.Top < 0)
-        return 1;
+    if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return 1;
 
-    // The frame's indices, read in the order the file stores its lines.
-    std::vector<GifPixelType> indices(std::size_t(desc.Width) * desc.Height);
-    auto line = [&](int y) { return &indices[std::size_t(y) * desc.Width]; };
-    if (desc.Interlace) {
+    // Only the part of the frame on the screen is kept: its lines are read one at a time
+    // and cut to the screen, and a frame wholly off the screen is not read at all.
+    const int width = gif->SWidth;
+    const int shownWidth = std::max(std::min(desc.Width, width - desc.Left), 0);
+    const int shownHeight = std::max(std::min(desc.Height, gif->SHeight - desc.Top), 0);
+    std::vector<GifPixelType> shown(std::size_t(shownWidth) * shownHeight);
+    if (shownWidth > 0 && shownHeight > 0) {
+        std::vector<GifPixelType> line(std::size_t(desc.Width));
+        int left = shownHeight; // shown lines still to read
+        auto read = [&](int y) {
+            if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
+            if (y < shownHeight) {
+                std::copy_n(line.begin(), shownWidth,
+                            shown.begin() + std::ptrdiff_t(y) * shownWidth);
+                --left;
+            }
+            return true;
+        };
         static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-        for (int pass = 0; pass < 4; ++pass)
-            for (int y = start[pass]; y < desc.Height; y += step[pass])
-                if (DGifGetLine(gif, line(y), desc.Width) == GIF_ERROR) return 1;
-    } else {
-        for (int y = 0; y < desc.Height; ++y)
-            if (DGifGetLine(gif, line(y), desc.Width) == GIF_ERROR) return 1;
+        const int passes = desc.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes && left > 0; ++pass)
+            for (int y = desc.Interlace ? start[pass] : 0; y < desc.Height && left > 0;
+                 y += desc.Interlace ? step[pass] : 1)
+                if (!read(y)) return 1;
     }
 
-    const int width = gif->SWidth;
     std::vector<BYTE> row(std::size_t(width) * 4);
     for (int y = 0; y < gif->SHeight; ++y) {
         std::fill(row.begin(), row.end(), BYTE(0));
         const int fy = y - desc.Top;
-        if (fy >= 0 && fy < desc.Height) {
-            const GifPixelType* src = line(fy);
-            for (int fx = 0; fx < desc.Width && desc.Left + fx < width; ++fx) {
+        if (fy >= 0 && fy < shownHeight) {
+            const GifPixelType* src = &shown[std::size_t(fy) * shownWidth];
+            for (int fx = 0; fx < shownWidth; ++fx) {
                 const int index = src[fx];
                 if (index == transparent || index >= map->ColorCount) continue;
                 const GifColorType& c = map->Colors[index];

@@ -1,5 +1,6 @@
 #include "platform/PngDecoder.h"
 
+#include <csetjmp>
 #include <cstring>
 #include <vector>
 
@@ -13,44 +14,132 @@ bool IsPng(const BYTE* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
-// Begins a read of data into image; false when libpng refuses the headers or the size.
-bool Begin(png_image& image, const BYTE* data, std::size_t size) {
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!IsPng(data, size) || !png_image_begin_read_from_memory(&image, data, size)) {
-        png_image_free(&image);
-        return false;
-    }
-    if (image.width == 0 || image.height == 0 || image.width > DWORD(kMaxImageSide) ||
-        image.height > DWORD(kMaxImageSide)) {
-        png_image_free(&image);
-        return false;
-    }
-    return true;
+struct MemorySource {
+    const BYTE* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+void ReadMemory(png_structp png, png_bytep out, png_size_t wanted) {
+    auto* src = static_cast<MemorySource*>(png_get_io_ptr(png));
+    if (wanted > src->size - src->pos) png_error(png, "read past the end of the data");
+    std::memcpy(out, src->data + src->pos, wanted);
+    src->pos += wanted;
 }
 
+// libpng's messages are not printed: an error ends the read, a warning is dropped.
+[[noreturn]] void OnError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void OnWarning(png_structp, png_const_charp) {}
+
+// libpng's reader over memory, destroyed when it leaves scope. Every call into libpng that
+// can fail goes through a member that catches the error jump in its own frame, which holds
+// nothing to destroy.
+class CPngReader {
+public:
+    CPngReader(const BYTE* data, std::size_t size) : m_source{data, size, 0} {
+        if (!IsPng(data, size)) return;
+        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+        if (m_png) m_info = png_create_info_struct(m_png);
+    }
+    ~CPngReader() {
+        if (m_png) png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr);
+    }
+    CPngReader(const CPngReader&) = delete;
+    CPngReader& operator=(const CPngReader&) = delete;
+
+    // Reads the headers; false when libpng refuses them or the size is out of range.
+    bool ReadInfo() {
+        if (!m_info) return false;
+        if (setjmp(png_jmpbuf(m_png))) return false;
+        png_set_read_fn(m_png, &m_source, ReadMemory);
+        png_set_user_limits(m_png, png_uint_32(kMaxImageSide), png_uint_32(kMaxImageSide));
+        png_read_info(m_png, m_info);
+        return Width() > 0 && Height() > 0;
+    }
+
+    // Asks for 8-bit blue, green, red, alpha rows: 16-bit samples keep their high byte (the
+    // stored values, not light: no gamma is applied), palettes, grey and transparency colours
+    // are expanded, and pictures without alpha get 255. Returns the number of passes, 0 on
+    // an error.
+    int SetBgra() {
+        if (setjmp(png_jmpbuf(m_png))) return 0;
+        const int type = png_get_color_type(m_png, m_info);
+        png_set_strip_16(m_png);
+        if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(m_png);
+        if (type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(m_png, m_info) < 8)
+            png_set_expand_gray_1_2_4_to_8(m_png);
+        if (png_get_valid(m_png, m_info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(m_png);
+        if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(m_png);
+        png_set_bgr(m_png);
+        png_set_filler(m_png, 0xFF, PNG_FILLER_AFTER);
+        const int passes = png_set_interlace_handling(m_png);
+        png_read_update_info(m_png, m_info);
+        return png_get_rowbytes(m_png, m_info) == std::size_t(Width()) * 4 ? passes : 0;
+    }
+
+    // Reads the next row of the current pass into row (combined with what it holds when
+    // the picture is interlaced).
+    bool ReadRow(BYTE* row) {
+        if (setjmp(png_jmpbuf(m_png))) return false;
+        png_read_row(m_png, row, nullptr);
+        return true;
+    }
+
+    bool HasAlpha() const {
+        return (png_get_color_type(m_png, m_info) & PNG_COLOR_MASK_ALPHA) ||
+               png_get_valid(m_png, m_info, PNG_INFO_tRNS);
+    }
+    // Bits of a pixel as stored: a palette index takes 8, grey and colour channels 8 or 16
+    // each, transparency counting as an alpha channel.
+    int StoredPixelBits() const {
+        const int type = png_get_color_type(m_png, m_info);
+        if (type & PNG_COLOR_MASK_PALETTE) return 8;
+        const int channels = (type & PNG_COLOR_MASK_COLOR ? 3 : 1) + (HasAlpha() ? 1 : 0);
+        return channels * (png_get_bit_depth(m_png, m_info) == 16 ? 16 : 8);
+    }
+    LONG Width() const { return LONG(png_get_image_width(m_png, m_info)); }
+    LONG Height() const { return LONG(png_get_image_height(m_png, m_info)); }
+
+private:
+    MemorySource m_source;
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+};
+
 int GetPngInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
-    png_image image;
-    if (!Begin(image, data, size)) return 1;
-    info.width = LONG(image.width);
-    info.height = LONG(image.height);
-    info.bitCount = int(PNG_IMAGE_PIXEL_SIZE(image.format) * 8);
-    info.alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png_image_free(&image);
+    CPngReader reader(data, size);
+    if (!reader.ReadInfo()) return 1;
+    info.width = reader.Width();
+    info.height = reader.Height();
+    info.alpha = reader.HasAlpha();
+    info.bitCount = reader.StoredPixelBits();
     return 0;
 }
 
+// Rows go to the sink as they are read, so a plain picture needs one row of memory and a
+// damaged one fails at its first error. Interlaced pictures are gathered whole first.
 int GetPng(const BYTE* data, std::size_t size, IImageRowSink& sink) {
-    png_image image;
-    if (!Begin(image, data, size)) return 1;
-    image.format = PNG_FORMAT_BGRA;
-    const std::size_t stride = std::size_t(image.width) * 4;
-    std::vector<BYTE> pixels(stride * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), png_int_32(stride), nullptr)) {
-        png_image_free(&image);
-        return 1;
+    CPngReader reader(data, size);
+    if (!reader.ReadInfo()) return 1;
+    const int passes = reader.SetBgra();
+    if (passes <= 0) return 1;
+    const std::size_t stride = std::size_t(reader.Width()) * 4;
+    const LONG height = reader.Height();
+    if (passes == 1) {
+        std::vector<BYTE> row(stride);
+        for (LONG y = 0; y < height; ++y) {
+            if (!reader.ReadRow(row.data())) return 1;
+            sink.PutRow(y, row.data());
+        }
+        return 0;
     }
-    for (DWORD y = 0; y < image.height; ++y) sink.PutRow(LONG(y), &pixels[y * stride]);
+    std::vector<BYTE> pixels(stride * std::size_t(height));
+    for (int pass = 0; pass < passes; ++pass)
+        for (LONG y = 0; y < height; ++y)
+            if (!reader.ReadRow(&pixels[std::size_t(y) * stride])) return 1;
+    for (LONG y = 0; y < height; ++y) sink.PutRow(y, &pixels[std::size_t(y) * stride]);
     return 0;
 }
 

@@ -232,6 +232,12 @@ int CGraphicLoader::DecodeBitmap(CSurfaceInfo* surface) {
 }
 
 int CGraphicLoader::DecodeDga(CSurfaceInfo* surface) {
+    const int result = DecodeDgaPixels(surface);
+    if (result == 3) Release();
+    return result;
+}
+
+int CGraphicLoader::DecodeDgaPixels(CSurfaceInfo* surface) {
     LONG w = 0, h = 0;
     if (GetSize(w, h) != 0) return -1;
     if (!CanReceive(surface, SURFACE_ARGB8888)) return -1;
@@ -264,7 +270,9 @@ int CGraphicLoader::DecodeDga(CSurfaceInfo* surface) {
 int CGraphicLoader::DecodePicture(const ImageDecoder* decoder, CSurfaceInfo* surface) {
     if (!CanReceive(surface, SURFACE_ARGB8888)) return -1;
     CSurfaceRowSink sink(surface, m_info.width, false);
-    return decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0 ? 0 : 3;
+    if (decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0) return 0;
+    Release();
+    return 3;
 }
 
 DTL::CRefPtr<IGraphicLoader> CreateGraphicLoader() {

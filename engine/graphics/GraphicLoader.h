@@ -29,8 +29,9 @@ public:
     virtual int Draw(CSurfaceInfo* target) = 0;
     // Decodes into a surface that has the picture's size (a smaller one is clipped): 0 done;
     // bitmaps 2 compressed, 3 neither 16 nor 24 bits per pixel; dga and other pictures 3
-    // pixel data that cannot be read; -1 the picture must be drawn through Draw instead
-    // (also for a surface type the rows cannot be converted to).
+    // pixel data that cannot be read, and the picture is let go (Release), as drawing it
+    // would fail the same way; -1 the picture must be drawn through Draw instead (also for a
+    // surface type the rows cannot be converted to).
     virtual int Decode(CSurfaceInfo* surface) = 0;
     // Back to the empty state: 0.
     virtual int Release() = 0;
@@ -66,11 +67,12 @@ public:
     // 0 a decoder registered for the extension accepts the file; 1 otherwise.
     int LoadPlugInPicture();
     int DecodeBitmap(CSurfaceInfo* surface);
-    // 0 decoded, 3 the pixel data cannot be read, -1 no size.
+    // 0 decoded, 3 the pixel data cannot be read (the image is let go), -1 no size.
     int DecodeDga(CSurfaceInfo* surface);
     void FreePlugInMemory() {}
 
 private:
+    int DecodeDgaPixels(CSurfaceInfo* surface);
     int DecodePicture(const Platform::ImageDecoder* decoder, CSurfaceInfo* surface);
 
     IFile* m_file = nullptr;

@@ -108,6 +108,11 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
         decoded = loader->Decode(info);
     }
     if (decoded == 0) return 0;
+    // A picture whose data proved damaged has been let go: drawing it would only fail again.
+    if (loader->GetSize(width, height) != 0) {
+        Clear(nullptr);
+        return -5;
+    }
     // The loader cannot write this picture into the surface: draw it into a 24-bit picture
     // and copy that over.
     std::int64_t bytes = GetSurfaceByteSize(width, height, SURFACE_RGB888);

@@ -115,7 +115,6 @@ TEST(ImageDecoder, RunLengthDeltasAndOverruns) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
 
     const std::string bad[] = {
-        std::string("\x05\x01\x00\x01", 4),         // a run longer than the row
         std::string("\x00\x02\x09\x00\x00\x01", 6), // a delta off the row
         std::string("\x00\x02\x00\x09\x00\x01", 6), // a delta off the picture
         std::string("\x00\x05\x01\x01", 4),         // a literal cut short
@@ -124,6 +123,52 @@ TEST(ImageDecoder, RunLengthDeltasAndOverruns) {
     for (const std::string& b : bad) {
         CRows r(4, 3);
         EXPECT_NE(Decode(Bitmap(4, 3, 8, 1, palette, b, 3), r), 0);
+    }
+}
+
+TEST(ImageDecoder, RunLengthRunsIntoTheRowPaddingAreCut) {
+    // 3 x 2 pictures coded the way ImageMagick writes them: each row as wide as its padded
+    // store, so its last run reaches past the picture. The runs are cut at the row's end.
+    // Palette 0 black, 1 red, 2 green.
+    const std::string palette = Le32(0) + Le32(0xFF0000) + Le32(0x00FF00);
+    const DWORD R = 0xFFFF0000, G = 0xFF00FF00, K = 0xFF000000;
+    const struct {
+        const char* what;
+        int bits;
+        std::string stream;
+        DWORD want[2][3]; // top row first
+    } cases[] = {
+        {"8 bits, repeated runs",
+         8,
+         std::string("\x02\x01\x02\x02\x00\x00"          // bottom: red red | green green
+                     "\x01\x02\x03\x01\x00\x00\x00\x01", // top: green | red red red
+                     14),
+         {{G, R, R}, {R, R, G}}},
+        {"8 bits, a literal run",
+         8,
+         std::string("\x00\x04\x02\x00\x01\x01\x00\x00" // bottom: literal 2 0 1 | 1
+                     "\x04\x02\x00\x01",                // top: green x 4, end of picture
+                     12),
+         {{G, G, G}, {G, K, R}}},
+        {"4 bits, repeated runs",
+         4,
+         std::string("\x08\x12\x00\x00"                  // bottom: 1 2 1 | 2 1 2 1 2
+                     "\x02\x20\x06\x11\x00\x00\x00\x01", // top: 2 0 | 1 1 1 1 1 1
+                     12),
+         {{G, K, R}, {R, G, R}}},
+        {"4 bits, a literal run",
+         4,
+         std::string("\x00\x05\x21\x02\x00\x00\x00\x00" // bottom: literal 2 1 0 | 2 0
+                     "\x00\x01",                        // end of picture
+                     10),
+         {{K, K, K}, {G, R, K}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRows rows(3, 2);
+        ASSERT_EQ(Decode(Bitmap(3, 2, c.bits, c.bits == 8 ? 1 : 2, palette, c.stream, 3), rows), 0);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(rows.At(x, y), c.want[y][x]) << x << "," << y;
     }
 }
 
@@ -164,6 +209,67 @@ TEST(ImageDecoder, GifFramePlacedOnTheScreenWithTransparency) {
     const DWORD want[3][4] = {{O, O, O, O}, {O, R, G, O}, {O, O, R, O}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
+}
+
+std::string Le16(unsigned v) {
+    return std::string{char(v & 255), char(v >> 8)};
+}
+
+// A GIF89a whose 2-colour screen holds one frame with the given LZW bytes (code size 2).
+std::string GifWithFrame(unsigned screenW, unsigned screenH, unsigned left, unsigned top,
+                         unsigned w, unsigned h, const std::string& lzw) {
+    std::string s = "GIF89a" + Le16(screenW) + Le16(screenH) + std::string("\x80\0\0", 3) +
+                    std::string("\0\0\0\xFF\xFF\xFF", 6);
+    s += "\x2C" + Le16(left) + Le16(top) + Le16(w) + Le16(h) + std::string("\0\x02", 2);
+    s += char(lzw.size()) + lzw + std::string("\0\x3B", 2);
+    return s;
+}
+
+TEST(ImageDecoder, GifFrameWhollyOffTheScreenDrawsNothing) {
+    // A 7 x 5 screen whose frame claims 14383 x 14392 pixels somewhere off it: nothing of the
+    // frame is read (its data would not even fill one line), and the screen comes out clear.
+    const std::string lzw("\x84\x8F\xA9\xCB\xED\x0F\xA3\x9C\xB4\xDA\x8B\xB3\xDE\xBC", 14);
+    const struct { unsigned left, top; } places[] = {{20, 20}, {7, 0}, {0, 5}, {65535, 65535}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(std::to_string(p.left) + "," + std::to_string(p.top));
+        const std::string file = GifWithFrame(7, 5, p.left, p.top, 14383, 14392, lzw);
+        CRows rows(7, 5);
+        ASSERT_EQ(Decode(file, rows), 0);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) EXPECT_EQ(rows.At(x, y), 0u) << x << "," << y;
+    }
+}
+
+TEST(ImageDecoder, GifFramePartlyOffTheScreenIsCut) {
+    // Screen 4 x 3; a 3 x 4 frame at (2, 1) with index (x + y) % 3 + 1: its top-left 2 x 2
+    // pixels show, the rest lies off the screen. Plain and interlaced.
+    for (const bool interlace : {false, true}) {
+        SCOPED_TRACE(interlace ? "interlaced" : "plain");
+        std::string out;
+        int error = 0;
+        GifFileType* gif = EGifOpen(&out, WriteMemory, &error);
+        ASSERT_NE(gif, nullptr);
+        GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+        ColorMapObject* map = GifMakeMapObject(4, colours);
+        ASSERT_NE(EGifPutScreenDesc(gif, 4, 3, 2, 0, map), GIF_ERROR);
+        ASSERT_NE(EGifPutImageDesc(gif, 2, 1, 3, 4, interlace, nullptr), GIF_ERROR);
+        const int order[2][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}}; // interlaced: 0, 2, then 1, 3
+        for (int i = 0; i < 4; ++i) {
+            const int y = order[interlace][i];
+            GifPixelType line[3];
+            for (int x = 0; x < 3; ++x) line[x] = GifPixelType((x + y) % 3 + 1);
+            ASSERT_NE(EGifPutLine(gif, line, 3), GIF_ERROR);
+        }
+        GifFreeMapObject(map);
+        ASSERT_NE(EGifCloseFile(gif, &error), GIF_ERROR);
+
+        CRows rows(4, 3);
+        ASSERT_EQ(Decode(out, rows), 0);
+        const DWORD R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, O = 0;
+        const DWORD want[3][4] = {{O, O, O, O}, {O, O, R, G}, {O, O, G, B}};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
+    }
 }
 
 } // namespace

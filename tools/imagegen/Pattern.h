@@ -26,6 +26,18 @@ constexpr std::uint8_t AlphaAt(int x, int y) {
     return std::uint8_t((x * 40 + y * 53) % 256);
 }
 
+// The 16-bit PNG fixtures store each 8-bit channel value v (colour or alpha) as the sample
+// v << 8 | LowByte(x, y): read back, its high byte is v, while rounding the sample to 8 bits
+// or taking it as linear light would give another value.
+constexpr std::uint8_t LowByte(int x, int y) {
+    return std::uint8_t(0xC0 + (x * 7 + y * 11) % 64);
+}
+
+// The grey of (x, y) in the grey fixtures: the green of its pattern colour.
+constexpr std::uint8_t GreyAt(int x, int y) {
+    return std::uint8_t((kColours[IndexAt(x, y, 16)] >> 8) & 255);
+}
+
 // The JPEG fixture: 16 x 16 in four solid 8 x 8 blocks, so a lossy store stays close.
 constexpr int kJpegSide = 16;
 constexpr std::uint32_t JpegColourAt(int x, int y) {

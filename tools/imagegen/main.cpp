@@ -1,5 +1,6 @@
 // imagegen OUTDIR: writes the image fixtures of the tests (bitmaps of every depth and row
-// order, run-length bitmaps, GIF, JPEG, PNG and dga) into OUTDIR, all showing ImagePattern.
+// order, run-length bitmaps, GIF, JPEG, 8- and 16-bit PNG and dga) into OUTDIR, all showing
+// ImagePattern.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -110,13 +111,35 @@ Bytes RunLengthPixels(int bits) {
     return b;
 }
 
-// A bitmap file; compression 0 plain, 1/2 run-length, 3 bit fields (565).
-Bytes Bitmap(int bits, bool topDown, int compression) {
+// Run-length coding as ImageMagick writes it: each stored row, its padding included, as
+// repeated runs of equal bytes, so the last run of a row reaches into the padding.
+Bytes PaddedRunLengthPixels(int bits) {
+    Bytes b;
+    for (int y = kHeight - 1; y >= 0; --y) {
+        const Bytes row = StoredRow(y, bits, false);
+        for (std::size_t x = 0; x < row.size();) {
+            std::size_t n = 1;
+            while (x + n < row.size() && n < 127 && row[x + n] == row[x]) ++n;
+            b.push_back(bits == 8 ? n : 2 * n); // pixels: two of 4 bits a byte
+            b.push_back(row[x]);
+            x += n;
+        }
+        b.push_back(0);
+        b.push_back(0); // end of line
+    }
+    b.push_back(0);
+    b.push_back(1); // end of picture
+    return b;
+}
+
+// A bitmap file; compression 0 plain, 1/2 run-length (with runs into the row padding when
+// paddedRuns), 3 bit fields (565).
+Bytes Bitmap(int bits, bool topDown, int compression, bool paddedRuns = false) {
     const int colours = bits <= 8 ? 1 << bits : 0;
     const unsigned extra = compression == 3 ? 12 : 0;
     Bytes pixels;
     if (compression == 1 || compression == 2) {
-        pixels = RunLengthPixels(bits);
+        pixels = paddedRuns ? PaddedRunLengthPixels(bits) : RunLengthPixels(bits);
     } else {
         for (int i = 0; i < kHeight; ++i) {
             const Bytes row = StoredRow(topDown ? i : kHeight - 1 - i, bits, compression == 3);
@@ -212,6 +235,48 @@ bool WritePng(const std::string& path, bool alpha) {
                                    nullptr) != 0;
 }
 
+// A 16-bit PNG through libpng's row writer: RGB or grey, with or without alpha, each sample
+// v << 8 | LowByte; gamma adds a gAMA chunk of 1/2.2.
+bool WritePng16(const std::string& path, bool grey, bool alpha, bool gamma) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = info != nullptr;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    if (ok) {
+        png_init_io(png, f);
+        const int type = grey ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                              : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+        png_set_IHDR(png, info, kWidth, kHeight, 16, type, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (gamma) png_set_gAMA_fixed(png, info, 45455);
+        png_write_info(png, info);
+        for (int y = 0; y < kHeight; ++y) {
+            Bytes row;
+            auto put = [&](int x, unsigned v) {
+                row.push_back(v);
+                row.push_back(LowByte(x, y));
+            };
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint32_t c = kColours[IndexAt(x, y, 16)];
+                if (grey) {
+                    put(x, GreyAt(x, y));
+                } else {
+                    put(x, Red(c));
+                    put(x, Green(c));
+                    put(x, Blue(c));
+                }
+                if (alpha) put(x, AlphaAt(x, y));
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return std::fclose(f) == 0 && ok;
+}
+
 // The pattern with its alpha as a dga image (raw), and the JPEG blocks tiled on 32 x 32 as a
 // compressed one.
 bool WriteDgas(const std::string& dir) {
@@ -252,11 +317,20 @@ int main(int argc, char** argv) {
     ok &= WriteFile(dir + "pattern565.bmp", Bitmap(16, false, 3));
     ok &= WriteFile(dir + "pattern8rle.bmp", Bitmap(8, false, 1));
     ok &= WriteFile(dir + "pattern4rle.bmp", Bitmap(4, false, 2));
+    ok &= WriteFile(dir + "pattern8rlepad.bmp", Bitmap(8, false, 1, true));
+    ok &= WriteFile(dir + "pattern4rlepad.bmp", Bitmap(4, false, 2, true));
     ok &= WriteGif(dir + "pattern.gif", false);
     ok &= WriteGif(dir + "patterninterlaced.gif", true);
     ok &= WriteJpeg(dir + "blocks.jpg");
     ok &= WritePng(dir + "pattern.png", false);
     ok &= WritePng(dir + "patternalpha.png", true);
+    for (const bool gamma : {false, true}) {
+        const std::string suffix = gamma ? "gamma.png" : ".png";
+        ok &= WritePng16(dir + "pattern16rgb" + suffix, false, false, gamma);
+        ok &= WritePng16(dir + "pattern16rgba" + suffix, false, true, gamma);
+        ok &= WritePng16(dir + "pattern16grey" + suffix, true, false, gamma);
+        ok &= WritePng16(dir + "pattern16greyalpha" + suffix, true, true, gamma);
+    }
     ok &= WriteDgas(dir);
     if (!ok) {
         std::fprintf(stderr, "imagegen: writing into %s failed\n", dir.c_str());

@@ -97,16 +97,18 @@ struct FixtureCase {
     bool fileAlpha; // the pattern's alpha is stored in the file
 };
 
+// The "rlepad" bitmaps' runs reach into the row padding, as ImageMagick writes them.
 const FixtureCase kFixtureCases[] = {
-    {"pattern1.bmp", 2, 3, false, false},      {"pattern2.bmp", 4, 3, false, false},
-    {"pattern4.bmp", 16, 3, false, false},     {"pattern8.bmp", 16, 3, false, false},
-    {"pattern8top.bmp", 16, 3, false, false},  {"pattern16.bmp", 16, 0, false, false},
-    {"pattern565.bmp", 16, 2, false, false},   {"pattern24.bmp", 16, 0, false, false},
-    {"pattern24top.bmp", 16, 0, false, false}, {"pattern32.bmp", 16, 3, false, false},
-    {"pattern8rle.bmp", 16, 2, false, false},  {"pattern4rle.bmp", 16, 2, false, false},
-    {"pattern.gif", 16, 0, false, false},      {"patterninterlaced.gif", 16, 0, false, false},
-    {"pattern.png", 16, 0, true, false},       {"patternalpha.png", 16, 0, true, true},
-    {"patternalpha.dga", 16, 0, true, true},
+    {"pattern1.bmp", 2, 3, false, false},        {"pattern2.bmp", 4, 3, false, false},
+    {"pattern4.bmp", 16, 3, false, false},       {"pattern8.bmp", 16, 3, false, false},
+    {"pattern8top.bmp", 16, 3, false, false},    {"pattern16.bmp", 16, 0, false, false},
+    {"pattern565.bmp", 16, 2, false, false},     {"pattern24.bmp", 16, 0, false, false},
+    {"pattern24top.bmp", 16, 0, false, false},   {"pattern32.bmp", 16, 3, false, false},
+    {"pattern8rle.bmp", 16, 2, false, false},    {"pattern4rle.bmp", 16, 2, false, false},
+    {"pattern.gif", 16, 0, false, false},        {"patterninterlaced.gif", 16, 0, false, false},
+    {"pattern.png", 16, 0, true, false},         {"patternalpha.png", 16, 0, true, true},
+    {"patternalpha.dga", 16, 0, true, true},     {"pattern8rlepad.bmp", 16, 2, false, false},
+    {"pattern4rlepad.bmp", 16, 2, false, false},
 };
 
 TEST(GraphicLoader, FixturesArriveInEveryScreenType) {
@@ -189,6 +191,40 @@ TEST(GraphicLoader, PngAlphaArrivesAsAlpha) {
             EXPECT_EQ(argb.info.GetPixelAddress(x, y)[3], IP::AlphaAt(x, y));
             EXPECT_EQ(a4.info.GetPixelAddress(x, y)[2], IP::AlphaAt(x, y) >> 4);
         }
+}
+
+TEST(GraphicLoader, SixteenBitPngGivesTheHighByteOfEachSample) {
+    // The stored samples cut to 8 bits, as other decoders read them: neither taken as linear
+    // light nor changed by a gAMA chunk.
+    const struct {
+        const char* name;
+        bool grey, alpha;
+    } cases[] = {
+        {"rgb", false, false},
+        {"rgba", false, true},
+        {"grey", true, false},
+        {"greyalpha", true, true},
+    };
+    for (const auto& c : cases) {
+        for (const char* suffix : {".png", "gamma.png"}) {
+            const std::string name = std::string("pattern16") + c.name + suffix;
+            SCOPED_TRACE(name);
+            Loaded l(kFixtures + name);
+            ASSERT_EQ(l.load, 0);
+            Surface s(IP::kWidth, IP::kHeight, SURFACE_ARGB8888);
+            ASSERT_EQ(l.loader.Decode(&s.info), 0);
+            for (int y = 0; y < IP::kHeight; ++y) {
+                std::vector<DWORD> want;
+                for (int x = 0; x < IP::kWidth; ++x) {
+                    const DWORD grey = IP::GreyAt(x, y);
+                    const DWORD colour = c.grey ? grey << 16 | grey << 8 | grey
+                                                : IP::kColours[IP::IndexAt(x, y, 16)];
+                    want.push_back(colour | DWORD(c.alpha ? IP::AlphaAt(x, y) : 255) << 24);
+                }
+                EXPECT_EQ(s.Row(y), Expected(want, SURFACE_ARGB8888)) << "row " << y;
+            }
+        }
+    }
 }
 
 TEST(GraphicLoader, PngIsKnownByItsExtensionInAnyCaseAndReported) {
