@@ -76,8 +76,7 @@ bool CDrawContext::TextOut(LONG x, LONG y, const char* text, std::size_t size) {
     }
     const long long right = std::min<long long>(x + width, INT_MAX);
     if (m_bkMode == OPAQUE)
-        FillRect({x, y, LONG(right), LONG(std::min<long long>(y + cell, INT_MAX))},
-                 m_bkColor);
+        FillRect({x, y, LONG(right), LONG(std::min<long long>(y + cell, INT_MAX))}, m_bkColor);
     if (!m_bits) return true;
     long long pen = x;
     for (std::size_t k = 0; k < glyphs.size(); ++k) {

@@ -288,8 +288,8 @@ LONG InkedEnd(CSurfaceInfo* info, bool alpha, bool vertical) {
 }
 
 struct Drawn {
-    LONG box;  // the image's length along the text
-    LONG end;  // InkedEnd
+    LONG box; // the image's length along the text
+    LONG end; // InkedEnd
 };
 
 Drawn DrawOne(int face, LONG size, const char* text, BYTE vertical, int mode) {
