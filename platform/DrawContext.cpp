@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 void CDrawContext::SetTarget(BYTE* bits, LONG pitch, LONG width, LONG height, int bitsPerPixel) {
     m_bits = bits;
@@ -16,6 +17,20 @@ void CDrawContext::SetTarget(BYTE* bits, LONG pitch, LONG width, LONG height, in
 std::shared_ptr<CFont> CDrawContext::SelectFont(std::shared_ptr<CFont> font) {
     std::swap(font, m_font);
     return font;
+}
+
+void CDrawContext::SetLayoutFont(std::shared_ptr<CFont> font, int scale) {
+    m_layoutFont = std::move(font);
+    m_layoutScale = m_layoutFont ? std::max(scale, 1) : 1;
+}
+
+long long CDrawContext::Advance(char32_t code, bool upright) const {
+    CFont& spacing = m_layoutFont ? *m_layoutFont : *m_font;
+    return m_layoutScale * 1LL * spacing.GetAdvance(code, upright);
+}
+
+long long CDrawContext::CellHeight() const {
+    return m_layoutScale * 1LL * (m_layoutFont ? *m_layoutFont : *m_font).GetCellHeight();
 }
 
 COLORREF CDrawContext::SetTextColor(COLORREF colour) {
@@ -38,30 +53,34 @@ bool CDrawContext::GetTextExtentPoint(const char* text, std::size_t size, SIZE& 
     if (!m_font) return false;
     long long width = 0;
     for (const Cp932Char& c : DecodeCp932(text, size))
-        width += m_font->GetAdvance(c.code, !(m_font->IsVertical() && c.size == 2));
+        width += Advance(c.code, !(m_font->IsVertical() && c.size == 2));
     extent.cx = LONG(std::min<long long>(width, INT_MAX));
-    extent.cy = m_font->GetCellHeight();
+    extent.cy = LONG(std::min<long long>(CellHeight(), INT_MAX));
     return true;
 }
 
 bool CDrawContext::TextOut(LONG x, LONG y, const char* text, std::size_t size) {
     if (!m_font) return false;
     const std::vector<Cp932Char> chars = DecodeCp932(text, size);
-    const LONG cell = m_font->GetCellHeight();
+    const long long cell = CellHeight();
     long long width = 0;
     std::vector<std::shared_ptr<const GlyphImage>> glyphs;
+    std::vector<long long> advances;
     glyphs.reserve(chars.size());
+    advances.reserve(chars.size());
     for (const Cp932Char& c : chars) {
-        glyphs.push_back(m_font->GetGlyph(c.code, !(m_font->IsVertical() && c.size == 2)));
-        width += glyphs.back()->advance;
+        const bool upright = !(m_font->IsVertical() && c.size == 2);
+        glyphs.push_back(m_font->GetGlyph(c.code, upright));
+        advances.push_back(m_layoutFont ? Advance(c.code, upright) : glyphs.back()->advance);
+        width += advances.back();
     }
     const long long right = std::min<long long>(x + width, INT_MAX);
     if (m_bkMode == OPAQUE)
-        FillRect({x, y, LONG(right), LONG(std::min<long long>(y + 0LL + cell, INT_MAX))},
-                 m_bkColor);
+        FillRect({x, y, LONG(right), LONG(std::min<long long>(y + cell, INT_MAX))}, m_bkColor);
     if (!m_bits) return true;
     long long pen = x;
-    for (const auto& glyph : glyphs) {
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+        const GlyphImage* glyph = glyphs[k].get();
         if (pen >= m_width) break;
         for (int j = 0; j < glyph->height; ++j) {
             const long long py = y + 0LL + glyph->top + j;
@@ -74,7 +93,7 @@ bool CDrawContext::TextOut(LONG x, LONG y, const char* text, std::size_t size) {
             for (int i = from; i < to; ++i)
                 if (row[i]) Plot(LONG(first + i), LONG(py), m_textColor, row[i]);
         }
-        pen += glyph->advance;
+        pen += advances[k];
     }
     if (m_underline)
         FillRect({x, LONG(y + m_font->GetUnderlineTop()), LONG(right),

@@ -25,6 +25,10 @@ public:
     // Selects a font and answers the one selected before.
     std::shared_ptr<CFont> SelectFont(std::shared_ptr<CFont> font);
     const std::shared_ptr<CFont>& GetFont() const { return m_font; }
+    // Lays the characters out at scale times the advances and cell height of another font (the
+    // same face at 1/scale of the size) instead of the selected font's own, so that text drawn
+    // large keeps the proportions of the small size. Null: the selected font's own.
+    void SetLayoutFont(std::shared_ptr<CFont> font, int scale);
     // Underline and strike-out, drawn as bars under and through the text.
     void SetLineDecoration(bool underline, bool strikeOut) {
         m_underline = underline;
@@ -51,6 +55,9 @@ public:
 private:
     // coverage 0..255 of colour over the pixel.
     void Plot(LONG x, LONG y, COLORREF colour, int coverage);
+    // The room one character takes on the line, and the line's height.
+    long long Advance(char32_t code, bool upright) const;
+    long long CellHeight() const;
 
     BYTE* m_bits = nullptr;
     LONG m_pitch = 0;
@@ -58,6 +65,8 @@ private:
     LONG m_height = 0;
     int m_bitsPerPixel = 0;
     std::shared_ptr<CFont> m_font;
+    std::shared_ptr<CFont> m_layoutFont;
+    int m_layoutScale = 1;
     bool m_underline = false;
     bool m_strikeOut = false;
     COLORREF m_textColor = 0;

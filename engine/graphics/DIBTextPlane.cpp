@@ -103,14 +103,16 @@ int CDIBTextPlane::RenderSmooth(int factor, bool vertical) {
     m_text.SetSize(factor * saved.GetFontSize());
     m_text.SetLinePitch(factor * saved.GetLinePitch());
 
+    // Laid out at the factor times the advances of the text's own size, so that the large
+    // drawing shrinks back into the box that size measures.
     LONG bigW, bigH;
-    m_text.GetSize(bigW, bigH);
+    m_text.GetSize(bigW, bigH, factor);
     if (bigW == 0 || bigH == 0) bigW = bigH = 1;
     CDIBPlane big;
     if (big.CreateSurface(bigW, bigH, 32, true) != 0) return 2;
     big.GetSurfaceInfo()->SetFillColor(own->GetFillColor());
     big.Clear();
-    m_text.OnDraw(big.GetDC(), factor * m_x, factor * m_y);
+    m_text.OnDraw(big.GetDC(), factor * m_x, factor * m_y, factor);
 
     CSurfaceInfo* target = own;
     CDIBPlane upright;

@@ -94,9 +94,9 @@ std::string CGdiText::GetFaceName() const {
     return m_faceName;
 }
 
-std::shared_ptr<CFont> CGdiText::CreateFont() const {
+std::shared_ptr<CFont> CGdiText::CreateFont(int divisor) const {
     FontRequest request;
-    request.height = m_fontHeight;
+    request.height = m_fontHeight / std::max(divisor, 1);
     request.weight = m_weight;
     request.italic = m_italic != 0;
     request.antialias = m_quality == ANTIALIASED_QUALITY;
@@ -120,11 +120,12 @@ void CGdiText::DrawLines(HDC dc, LONG x, LONG y, const std::string& text) const 
     });
 }
 
-void CGdiText::OnDraw(HDC dc, LONG x, LONG y) const {
+void CGdiText::OnDraw(HDC dc, LONG x, LONG y, int layoutScale) const {
     if (m_text.empty() || !dc) return;
     std::shared_ptr<CFont> font = CreateFont();
     if (!font) return;
     std::shared_ptr<CFont> previous = dc->SelectFont(font);
+    if (layoutScale > 1) dc->SetLayoutFont(CreateFont(layoutScale), layoutScale);
     dc->SetLineDecoration(m_underline != 0, m_strikeOut != 0);
     auto setBackground = [&] {
         if (m_backColor == kNoColor) {
@@ -148,16 +149,18 @@ void CGdiText::OnDraw(HDC dc, LONG x, LONG y) const {
         dc->SetTextColor(m_color);
         DrawLines(dc, x, y, m_text);
     }
+    dc->SetLayoutFont(nullptr, 1);
     dc->SelectFont(previous);
 }
 
-int CGdiText::GetSize(LONG& width, LONG& height) const {
+int CGdiText::GetSize(LONG& width, LONG& height, int layoutScale) const {
     width = height = 0;
     if (m_text.empty()) return 1;
     std::shared_ptr<CFont> font = CreateFont();
     if (!font) return 1;
     CDrawContext dc;
     dc.SelectFont(font);
+    if (layoutScale > 1) dc.SetLayoutFont(CreateFont(layoutScale), layoutScale);
     long long maxWidth = 0, total = 0, lastHeight = 0;
     ForEachLine(m_text, [&](std::size_t start, std::size_t length, bool last) {
         SIZE extent;

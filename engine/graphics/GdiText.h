@@ -81,14 +81,18 @@ public:
     // Draws the text line by line, the first line's cell at (x, y); nothing when this
     // object's text is empty. Lines of any length are drawn whole.
     void DrawLines(HDC dc, LONG x, LONG y, const std::string& text) const;
-    // Draws the shadow and then the text at (x, y).
-    void OnDraw(HDC dc, LONG x, LONG y) const;
+    // Draws the shadow and then the text at (x, y). With a layout scale above 1 the font
+    // height is that many times a smaller one, and the characters stand where the smaller
+    // text's would, that many times as far: the smaller text enlarged, as text drawn large to
+    // be smoothed down needs. GetSize measures the same way.
+    void OnDraw(HDC dc, LONG x, LONG y, int layoutScale = 1) const;
     // 0 measured; 1 when the text is empty or no font can be made (both sizes then 0).
-    int GetSize(LONG& width, LONG& height) const;
+    int GetSize(LONG& width, LONG& height, int layoutScale = 1) const;
 
 private:
-    // The font of the current attributes; null when none can be made.
-    std::shared_ptr<CFont> CreateFont() const;
+    // The font of the current attributes, at 1/divisor of the font height; null when none can
+    // be made.
+    std::shared_ptr<CFont> CreateFont(int divisor = 1) const;
 
     std::string m_text;
     int m_quality = PROOF_QUALITY;

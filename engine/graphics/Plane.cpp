@@ -149,7 +149,7 @@ int IPlane::UpdateColorKey() {
     CSurfaceInfo* info = GetSurfaceInfo();
     if (m_keyByPos) {
         DWORD colour = m_keyColor;
-        result = info->IsValid() ? info->GetPixel(m_keyX, m_keyY, colour) : -1;
+        result = info->GetPixel(m_keyX, m_keyY, colour);
         if (result == 0) m_keyColor = colour;
     }
     info->SetColorKey(GetColorKey());

@@ -54,7 +54,8 @@ int CSurfaceInfo::Set(BYTE* pixels, LONG pitch, SIZE size, ESurfaceType type) {
 }
 
 int CSurfaceInfo::GetPixel(LONG x, LONG y, DWORD& colour) {
-    if (Lock() != 0) return 1;
+    // No access (not valid, or the handler refused): nothing read, and that is no error.
+    if (Lock() != 0) return 0;
     CSurfaceLockGuard guard(this);
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return -1;
     const BYTE* p = GetPixelAddress(x, y);

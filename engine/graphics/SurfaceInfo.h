@@ -294,8 +294,9 @@ public:
     // and 1 is returned. 0 otherwise.
     int Set(BYTE* pixels, LONG pitch, SIZE size, ESurfaceType type);
 
-    // Reads one pixel as 0xAARRGGBB: 0 read, -1 outside, -2 type without a layout, 1 lock
-    // refused (the colour left as it was).
+    // Reads one pixel as 0xAARRGGBB: 0 read, -1 outside, -2 type without a layout. A lock
+    // that is refused (or a description that is not valid) answers 0 too, with the colour
+    // left as it was.
     int GetPixel(LONG x, LONG y, DWORD& colour);
 
     // Copies rect (or the whole surface when null) into out, clamped to the surface; not

@@ -106,3 +106,51 @@ TEST(DrawContext, SmoothFontsBlendTheirEdgesIntoTheTarget) {
 }
 
 } // namespace
+
+TEST(DrawContext, ALayoutFontSpacesLargeTextAsTheSmallTextEnlarged) {
+    const char text[] = "1Aa1"; // each character drawn alone where the line puts it
+    int differing = 0;          // sizes where the large font's own spacing is not the enlarged one
+    for (int height : {12, 13, 15, 24})
+        for (int scale : {2, 4}) {
+            SCOPED_TRACE(testing::Message() << height << " x" << scale);
+            auto small = Gothic(height);
+            auto large = Gothic(height * scale);
+            CDrawContext measure;
+            measure.SelectFont(small);
+            SIZE one;
+            ASSERT_TRUE(measure.GetTextExtentPoint(text, 4, one));
+
+            Target line(scale * one.cx + 64, scale * one.cy, 32), apart = line;
+            apart.dc.SetTarget(apart.bytes.data(), apart.pitch, apart.w, apart.h, 32);
+            for (Target* t : {&line, &apart}) {
+                t->dc.SelectFont(large);
+                t->dc.SetLayoutFont(small, scale);
+                t->dc.SetBkMode(TRANSPARENT);
+                t->dc.SetTextColor(0xFFFFFF);
+            }
+            SIZE extent;
+            ASSERT_TRUE(line.dc.GetTextExtentPoint(text, 4, extent));
+            EXPECT_EQ(extent.cx, scale * one.cx);
+            EXPECT_EQ(extent.cy, scale * one.cy);
+            ASSERT_TRUE(line.dc.TextOut(0, 0, text, 4));
+            LONG pen = 0;
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_TRUE(apart.dc.TextOut(pen, 0, text + i, 1));
+                SIZE advance;
+                measure.GetTextExtentPoint(text + i, 1, advance);
+                pen += scale * advance.cx;
+            }
+            EXPECT_EQ(line.bytes, apart.bytes);
+
+            // Without the layout font the large font's own advances count again.
+            line.dc.SetLayoutFont(nullptr, scale);
+            line.dc.GetTextExtentPoint(text, 4, extent);
+            CDrawContext own;
+            own.SelectFont(large);
+            SIZE expected;
+            own.GetTextExtentPoint(text, 4, expected);
+            EXPECT_EQ(extent.cx, expected.cx);
+            differing += expected.cx != scale * one.cx;
+        }
+    EXPECT_GT(differing, 0);
+}

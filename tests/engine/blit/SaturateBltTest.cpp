@@ -290,6 +290,8 @@ TEST_F(SaturateBlt, KeyedKindsSkipTheKeyOnly) {
               Draw(BLT_ADD_RATE_KEY, kBGR, {9, 200, 77}, kBGR, {100, 100, 100}, 255, key));
 }
 
+// Kinds 8 and 9 between two RGB888 surfaces draw, like every other same-type pair, rather than
+// answering success with nothing drawn: a blit that claims to have drawn should have drawn.
 TEST_F(SaturateBlt, TwoRGB888SurfacesDrawWithRateAndKey) {
     EXPECT_EQ(Bytes({110, 110, 110}),
               Draw(BLT_ADD_RATE_KEY, k888, {100, 100, 100}, k888, {10, 10, 10}, 255, 0xFFFFFF));

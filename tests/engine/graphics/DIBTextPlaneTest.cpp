@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace Tamberlo;
@@ -270,3 +273,70 @@ TEST(DIBTextPlane, PlainShadowFallsWhollyInsideTheImageInBothDirections) {
 }
 
 } // namespace
+
+namespace {
+
+// One past the last inked column (rows for vertical text, which runs downwards); 0 when
+// nothing is inked.
+LONG InkedEnd(CSurfaceInfo* info, bool alpha, bool vertical) {
+    LONG end = 0;
+    for (LONG y = 0; y < info->GetHeight(); ++y)
+        for (LONG x = 0; x < info->GetWidth(); ++x)
+            if (Pixel(info, x, y) & (alpha ? 0xFF000000 : 0xFFFFFF))
+                end = std::max(end, (vertical ? y : x) + 1);
+    return end;
+}
+
+struct Drawn {
+    LONG box; // the image's length along the text
+    LONG end; // InkedEnd
+};
+
+Drawn DrawOne(int face, LONG size, const char* text, BYTE vertical, int mode) {
+    CDIBTextPlane plane;
+    CGdiText* t = plane.GetGdiText();
+    t->SetFace(face);
+    t->SetSize(size);
+    t->SetText(text);
+    t->SetShadowColor(kNoColor);
+    plane.SetVertical(vertical);
+    EXPECT_EQ(kModes[mode].render(plane), 0);
+    CSurfaceInfo* info = plane.GetSurfaceInfo();
+    return {vertical ? info->GetHeight() : info->GetWidth(),
+            InkedEnd(info, kModes[mode].alpha, vertical != 0)};
+}
+
+} // namespace
+
+TEST(DIBTextPlane, SmoothTextEndsWhereThePlainTextEndsAndIsNotCut) {
+    const int faces[] = {FONT_GOTHIC, FONT_P_GOTHIC, FONT_MINCHO, FONT_P_MINCHO};
+    const LONG sizes[] = {12, 16, 20, 24, 28, 32, 36, 40};
+    const char* const texts[] = {
+        "10.  59:59.99  2024/12/31",
+        "Quick brown fox, jumping Wolves 0123456789",
+        "ひらがなとカタカナのテスト、漢字も一緒。",
+        "Score 12345 点　ランキング1位",
+    };
+    for (BYTE vertical : {0, 1})
+        for (int face : faces)
+            for (LONG size : sizes)
+                for (std::size_t i = 0; i < std::size(texts); ++i) {
+                    const char* text = texts[i];
+                    SCOPED_TRACE(testing::Message() << "vertical " << int(vertical) << " face "
+                                                    << face << " size " << size << " text " << i);
+                    const Drawn plain = DrawOne(face, size, text, vertical, 0);
+                    ASSERT_GT(plain.end, 0);
+                    // The same text with room after it: what a cut would have hidden shows.
+                    const std::string roomy = std::string(text) + "    ";
+                    for (int mode : {1, 2}) {
+                        SCOPED_TRACE(kModes[mode].name);
+                        const Drawn smooth = DrawOne(face, size, text, vertical, mode);
+                        EXPECT_EQ(smooth.box, plain.box);
+                        EXPECT_LE(std::abs(smooth.end - plain.end), 3)
+                            << smooth.end << " against " << plain.end;
+                        const Drawn wide = DrawOne(face, size, roomy.c_str(), vertical, mode);
+                        EXPECT_GT(wide.box, smooth.box);
+                        EXPECT_EQ(wide.end, smooth.end) << "cut at " << smooth.box;
+                    }
+                }
+}

@@ -34,6 +34,11 @@ TEST_F(PlaneOnScreen, NewPlaneIsEmptyAndHarmless) {
     plane.BltFrom(&other, 0, 0);
     other.BltFrom(&plane, 0, 0);
     EXPECT_EQ(plane.Restore(), 0);
+    // Keying by a position of an empty plane reads nothing and is no error.
+    plane.SetColorKey(0x123456);
+    EXPECT_EQ(plane.SetColorKeyPos(0, 0), 0);
+    EXPECT_TRUE(plane.IsColorKeyPos());
+    EXPECT_EQ(plane.GetColorKey(), 0x123456u);
 }
 
 TEST_F(PlaneOnScreen, MemorySurfacesOfEachType) {

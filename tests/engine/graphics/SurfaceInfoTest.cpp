@@ -47,8 +47,9 @@ TEST(SurfaceInfo, NewDescriptionIsNotValid) {
     EXPECT_EQ(info.GetFillColor(), 0u);
     EXPECT_EQ(info.Lock(), -1);
     EXPECT_EQ(info.Unlock(), -1);
+    // No access is no error: 0, and the colour stays as it was.
     DWORD c = 0x12345678;
-    EXPECT_NE(info.GetPixel(0, 0, c), 0);
+    EXPECT_EQ(info.GetPixel(0, 0, c), 0);
     EXPECT_EQ(c, 0x12345678u);
 }
 
@@ -201,11 +202,12 @@ TEST(SurfaceInfo, GetPixelFailures) {
         EXPECT_FALSE(info.IsLocked());
     }
 
-    // A refused lock is a failure, and the colour stays as it was.
+    // A refused lock reads nothing and answers 0; the colour stays as it was.
     s.info.SetLockCallback(SurfaceLockPtr(new CRefusingSurfaceLock));
     c = 0xDEADBEEF;
-    EXPECT_EQ(s.info.GetPixel(0, 0, c), 1);
+    EXPECT_EQ(s.info.GetPixel(0, 0, c), 0);
     EXPECT_EQ(c, 0xDEADBEEFu);
+    EXPECT_FALSE(s.info.IsLocked());
 }
 
 TEST(SurfaceInfo, ClipRect) {
