@@ -161,7 +161,8 @@ TEST(WaveStream, PcmHeadersAreTakenFromChannelsDepthAndRate) {
         const std::string file = Riff(Chunk("fmt ", body) + Chunk("data", pcm));
         const std::string name = "h" + std::to_string(n++) + ".wav";
         const std::string paths[] = {
-            dir.Loose(name, file), CFile::MakeFullName(dir.Member("h" + std::to_string(n), name, file))};
+            dir.Loose(name, file),
+            CFile::MakeFullName(dir.Member("h" + std::to_string(n), name, file))};
         for (const std::string& path : paths) {
             TestSupport::CLogCapture log;
             CWaveStreamFactory factory;
@@ -197,7 +198,8 @@ TEST(WaveStream, PcmHeadersAreTakenFromChannelsDepthAndRate) {
         ASSERT_EQ(sound.Play(), 0);
         if (c.rate == 44100) {
             const std::string mixed = out.Render(4410 + 100);
-            EXPECT_TRUE(mixed.substr(0, 4410 * 4) == SoundTest::MixOf(pcm, int(c.bits), int(c.channels)));
+            EXPECT_TRUE(mixed.substr(0, 4410 * 4) ==
+                        SoundTest::MixOf(pcm, int(c.bits), int(c.channels)));
             EXPECT_FALSE(sound.IsPlay());
         } else {
             out.Render(44100 / 2);
