@@ -17,6 +17,22 @@ constexpr int kBitrates[3][16] = {
     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}};
 constexpr int kSampleRates[4] = {44100, 48000, 32000, 0};
 
+std::uint32_t Be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
+}
+
+// Bytes of the MPEG-1 frame whose header is h, 0 when it names no bitrate or rate.
+std::uint32_t Mp3FrameBytes(const std::uint8_t* h) {
+    const int layer = 4 - ((h[1] >> 1) & 3);
+    const int bitrate = CACMStream::Mp3Bitrate(layer, h[2] >> 4);
+    const int rate = CACMStream::Mp3SampleRate((h[2] >> 2) & 3);
+    if (layer < 1 || layer > 3 || bitrate == 0 || rate == 0) return 0;
+    const std::uint32_t pad = (h[2] >> 1) & 1;
+    if (layer == 1) return (12000u * unsigned(bitrate) / unsigned(rate) + pad) * 4u;
+    return 144000u * unsigned(bitrate) / unsigned(rate) + pad;
+}
+
 void Put16(std::vector<std::uint8_t>& b, unsigned v) {
     b.push_back(std::uint8_t(v & 255));
     b.push_back(std::uint8_t(v >> 8 & 255));
@@ -202,6 +218,63 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
     return 0;
 }
 
+std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
+                                      const SMp3Header& header) {
+    const std::uint64_t perFrame = header.layer == 1 ? 384 : 1152;
+    if (!frames || size < 4) return 0;
+    const std::uint32_t first = std::min(Mp3FrameBytes(frames), size);
+    // The information frame of layer 3 sits after the side information (and the CRC).
+    if (header.layer == 3) {
+        const std::uint32_t xing =
+            4u + ((frames[1] & 1) ? 0u : 2u) + (header.channels == 1 ? 17u : 32u);
+        if (xing + 8 <= first && (std::memcmp(frames + xing, "Xing", 4) == 0 ||
+                                  std::memcmp(frames + xing, "Info", 4) == 0)) {
+            const std::uint32_t flags = Be32(frames + xing + 4);
+            std::uint32_t at = xing + 8;
+            if ((flags & 1) && at + 4 <= first) {
+                std::uint64_t samples = Be32(frames + at) * perFrame;
+                at += 4;
+                if (flags & 2) at += 4;   // bytes
+                if (flags & 4) at += 100; // seek table
+                if (flags & 8) at += 4;   // quality
+                // The encoder's extension: its name, then at 21 the delay and padding in
+                // 12 bits each, which the decoder drops.
+                if (at + 24 <= first && frames[at] != 0) {
+                    const std::uint8_t* d = frames + at + 21;
+                    const std::uint64_t delay = unsigned(d[0]) << 4 | d[1] >> 4;
+                    const std::uint64_t padding = unsigned(d[1] & 15) << 8 | d[2];
+                    if (samples > delay + padding) samples -= delay + padding;
+                }
+                if (samples > 0) return samples;
+            }
+        }
+        if (36 + 18 <= first && std::memcmp(frames + 36, "VBRI", 4) == 0 &&
+            Be32(frames + 36 + 14) > 0)
+            return Be32(frames + 36 + 14) * perFrame;
+    }
+    // Without a frame count (or with 0): the whole frames that follow one another.
+    return Mp3FrameOffsets(frames, size).size() * perFrame;
+}
+
+std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frames,
+                                                       std::uint32_t size) {
+    std::vector<std::uint32_t> offsets;
+    if (!frames) return offsets;
+    std::uint32_t at = 0;
+    while (at + 4 <= size) {
+        const std::uint8_t* h = frames + at;
+        // Of the same version, layer and rate as the first.
+        if (h[0] != 0xFF || (h[1] & 0xFE) != (frames[1] & 0xFE) ||
+            (h[2] & 0x0C) != (frames[2] & 0x0C))
+            break;
+        const std::uint32_t bytes = Mp3FrameBytes(h);
+        if (bytes == 0 || bytes > size - at) break;
+        offsets.push_back(at);
+        at += bytes;
+    }
+    return offsets;
+}
+
 int CACMStream::InitializeMP3() {
     SMp3Header header;
     if (ParseMp3Header(m_file->GetMemory(), m_file->GetSize(), header) != 0) return 1;
@@ -220,9 +293,26 @@ int CACMStream::InitializeMP3() {
     Put16(m_source.extra, 1);                          // nFramesPerBlock
     Put16(m_source.extra, 1393);                       // nCodecDelay
     m_sourceBlockSize = header.blockSize;
-    m_sourceSize = header.availableSize - 4;
-    m_sourceOffset = header.tagSize + 4;
-    m_length = int(std::uint64_t(unsigned(m_sourceSize)) * 8u / unsigned(header.bitrate));
+    // The data starts with the first frame; the length is told by the frames, not by the
+    // first frame's bitrate, which a variable-bitrate file does not keep.
+    m_sourceSize = header.availableSize;
+    m_sourceOffset = header.tagSize;
+    const std::uint64_t samples = Mp3Samples(m_file->GetMemory() + m_sourceOffset,
+                                             std::uint32_t(m_sourceSize), header);
+    m_length = int(std::min<std::uint64_t>(samples * 1000u / unsigned(header.sampleRate),
+                                           0x7FFFFFFF));
+    // Seeks go to the frame that holds the position, whatever the bitrate of each frame.
+    const std::uint8_t* first = m_file->GetMemory() + m_sourceOffset;
+    m_frameOffsets = Mp3FrameOffsets(first, std::uint32_t(m_sourceSize));
+    m_framePcm = (header.layer == 1 ? 384 : 1152) * header.channels * 2;
+    const std::uint32_t xing = 4u + ((first[1] & 1) ? 0u : 2u) + (header.channels == 1 ? 17u : 32u);
+    m_firstAudioFrame = header.layer == 3 && !m_frameOffsets.empty() &&
+                                xing + 4 <= std::min<std::uint32_t>(Mp3FrameBytes(first),
+                                                                    std::uint32_t(m_sourceSize)) &&
+                                (std::memcmp(first + xing, "Xing", 4) == 0 ||
+                                 std::memcmp(first + xing, "Info", 4) == 0)
+                            ? 1
+                            : 0;
     m_sourcePosition = 0;
     m_pcmPosition = 0;
     return 0;
@@ -236,6 +326,8 @@ int CACMStream::Close() {
     m_sourceSize = m_sourceOffset = m_sourcePosition = 0;
     m_length = m_pcmPosition = 0;
     m_sourceBlockSize = m_destinationBlockSize = 0;
+    m_frameOffsets.clear();
+    m_framePcm = m_firstAudioFrame = 0;
     return 0;
 }
 
@@ -255,9 +347,18 @@ int CACMStream::SetCurrentPos(int ms) {
         }
     }
     std::uint32_t source = 0;
-    if (!m_codec || bytes > 0xFFFFFFFF ||
-        !m_codec->Size(std::uint32_t(bytes), source, Platform::CAudioCodec::SIZE_FROM_DESTINATION))
+    if (bytes == 0) {
+        source = 0; // from the start, information frame and all
+    } else if (m_framePcm > 0 && !m_frameOffsets.empty()) {
+        const std::uint64_t frame =
+            std::uint64_t(bytes) / unsigned(m_framePcm) + unsigned(m_firstAudioFrame);
+        source = frame < m_frameOffsets.size() ? m_frameOffsets[std::size_t(frame)]
+                                               : std::uint32_t(m_sourceSize);
+    } else if (!m_codec || bytes > 0xFFFFFFFF ||
+               !m_codec->Size(std::uint32_t(bytes), source,
+                              Platform::CAudioCodec::SIZE_FROM_DESTINATION)) {
         source = 0;
+    }
     m_sourcePosition = int(std::min<std::uint32_t>(source, std::uint32_t(m_sourceSize)));
     m_pcmPosition = int(std::min<std::int64_t>(bytes, 0x7FFFFFFF));
     return 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Tamberlo {
 
@@ -49,6 +50,15 @@ public:
     // its message (too small, bad tag size, no frame sync, not MPEG-1, no layer, a bitrate
     // or sample rate index that names none, nothing left after the tags).
     static int ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out);
+    // PCM frames (samples a channel) of an MPEG audio stream of size bytes that starts with the
+    // frame the header describes: from its information frame (Xing or Info with the frame
+    // count, less the encoder's delay and padding when it gives them; VBRI), else the sum of
+    // the whole frames of the same kind that follow one another from the start.
+    static std::uint64_t Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
+                                    const SMp3Header& header);
+    // The offsets of the whole frames of the same kind that follow one another from the start.
+    static std::vector<std::uint32_t> Mp3FrameOffsets(const std::uint8_t* frames,
+                                                      std::uint32_t size);
     // kbit/s by layer (1 to 3) and bitrate index, 0 for the indexes 0 and 15.
     static int Mp3Bitrate(int layer, int index);
     // Hz by index, 0 for index 3.
@@ -70,6 +80,11 @@ private:
     int m_pcmPosition = 0;
     int m_sourceBlockSize = 0;
     int m_destinationBlockSize = 0;
+    // MPEG: where each frame starts in the data, and the PCM frames a frame decodes to; the
+    // first audio frame (1 after an information frame, which decodes to nothing).
+    std::vector<std::uint32_t> m_frameOffsets;
+    int m_framePcm = 0;
+    int m_firstAudioFrame = 0;
 };
 
 } // namespace Tamberlo

@@ -83,7 +83,7 @@ int CRiffWaveWalker::Walk(IRiffSource& source, SRiffWave& out) {
                 format.nBlockAlign = Le16(f + 12);
                 format.wBitsPerSample = Le16(f + 14);
                 format.cbSize = 0;
-                if (!IsPlayablePcm(format)) {
+                if (!NormalizePcm(format)) {
                     result = NOT_PCM;
                     return false;
                 }

@@ -1,5 +1,6 @@
 // Finds the format and the data of a PCM RIFF WAVE file by walking its chunks. Chunk sizes
 // are clamped to the file, odd chunks skip their pad byte, and the data is cut to whole frames.
+// The block size and byte rate are taken from the channels, depth and rate, not the file.
 #pragma once
 
 #include "engine/sound/WaveFormat.h"

@@ -29,4 +29,19 @@ inline bool IsPlayablePcm(const WAVEFORMATEX& f) {
            f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
 }
 
+// Makes the block size and byte rate of a PCM format those that follow from its channels,
+// depth and rate (files often carry other values there); false, leaving it as it was, when
+// the format is not one the mixer plays whatever those fields say.
+inline bool NormalizePcm(WAVEFORMATEX& f) {
+    WAVEFORMATEX fixed = f;
+    if (fixed.nChannels >= 1 && fixed.nChannels <= 2 &&
+        (fixed.wBitsPerSample == 8 || fixed.wBitsPerSample == 16)) {
+        fixed.nBlockAlign = WORD(fixed.nChannels * fixed.wBitsPerSample / 8);
+        fixed.nAvgBytesPerSec = fixed.nSamplesPerSec * fixed.nBlockAlign;
+    }
+    if (!IsPlayablePcm(fixed)) return false;
+    f = fixed;
+    return true;
+}
+
 } // namespace Tamberlo

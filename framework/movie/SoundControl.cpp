@@ -12,4 +12,9 @@ CNameMap& GetBgmNameMap() {
     return names;
 }
 
+void PlaySeByNameIfStopped(ISoundEffectControl& effects, const std::string& name) {
+    const int number = GetSeNameMap().Find(name);
+    if (effects.ApplySeVolume(number)) effects.PlayIfStopped(number);
+}
+
 } // namespace Brim::Movie

@@ -4,6 +4,8 @@
 
 #include "framework/definition/NameMap.h"
 
+#include <string>
+
 namespace Brim::Movie {
 
 class IMusicControl {
@@ -35,5 +37,9 @@ public:
 // reader; music names to track numbers likewise.
 CNameMap& GetSeNameMap();
 CNameMap& GetBgmNameMap();
+
+// The effect of the name at the effect volume, when it is not playing already; nothing when
+// the volume could not be set (the name has no effect).
+void PlaySeByNameIfStopped(ISoundEffectControl& effects, const std::string& name);
 
 } // namespace Brim::Movie

@@ -71,10 +71,7 @@ void CMenu::OnMove(CTaskContext& context) {
         return;
     }
     if (pushed(INPUT_OK)) {
-        if (context.soundEffects) {
-            const int se = Brim::Movie::GetSeNameMap().Find("OK");
-            if (se >= 0) context.soundEffects->PlayIfStopped(se);
-        }
+        if (context.soundEffects) Brim::Movie::PlaySeByNameIfStopped(*context.soundEffects, "OK");
         m_cursor->changeState(2, context);
         Report(MENU_OK, m_cursor);
         return;

@@ -71,8 +71,8 @@ public:
     // Update pass while valid: the elements move, then the keys are handled. Draw pass while
     // visible: the elements.
     void Run(Brim::Task::CTaskContext& context) override;
-    // The key handling: cancel, else OK (sound "OK" unless playing, element decided), else
-    // the previous or the next key. Nothing without a cursor element.
+    // The key handling: cancel, else OK (sound "OK" at the effect volume unless playing,
+    // element decided), else the previous or the next key. Nothing without a cursor element.
     void OnMove(Brim::Task::CTaskContext& context) override;
     void OnReset(Brim::Task::CTaskContext& context) override { setCursor(0, context, false); }
 

@@ -3,7 +3,6 @@
 #include "engine/base/File.h"
 #include "engine/sound/SoundCache.h"
 #include "framework/movie/SoundControl.h"
-#include "framework/tasks/TaskContext.h"
 #include "game/game/BgmPlayer.h"
 
 namespace ArcBolt::Game {
@@ -123,69 +122,6 @@ void ScriptSePlay(Tamberlo::CSoundCache& player, const std::string& name, bool l
         evenIfPlaying ? PlaySeLoopByName(name, player) : PlaySeLoopByNameIfStopped(name, player);
     else
         evenIfPlaying ? PlaySeByName(name, player) : PlaySeByNameIfStopped(name, player);
-}
-
-void RunBgmCommand(Brim::Task::CTaskContext& context, int ctrl) {
-    CBgmPlayer* player = context.musicPlayer;
-    if (!player) return;
-    int n = 0;
-    int track = -1;
-    switch (ctrl) {
-    case STOP:
-        player->Stop();
-        break;
-    case PLAY:
-        context.PopValue(track);
-        player->Open(track);
-        player->Play();
-        break;
-    case PAUSE:
-        player->Pause();
-        break;
-    case REPLAY:
-        player->Replay();
-        break;
-    case FADE_OUT:
-        context.PopValue(n);
-        player->FadeOut(n);
-        break;
-    case FADE_IN:
-        context.PopValue(n);
-        context.PopValue(track);
-        player->Open(track);
-        player->FadeIn(n);
-        break;
-    default:
-        break;
-    }
-}
-
-void RunSeCommand(Brim::Task::CTaskContext& context, Tamberlo::CSoundCache& player, int ctrl) {
-    int id = -1;
-    context.PopValue(id);
-    switch (ctrl) {
-    case STOP:
-        player.Stop(id);
-        break;
-    case PLAY:
-        ApplySeVolume(player, id);
-        player.PlayIfStopped(id);
-        break;
-    case PLAY_L:
-        ApplySeVolume(player, id);
-        player.PlayLoopIfStopped(id);
-        break;
-    case PLAY_N:
-        ApplySeVolume(player, id);
-        player.Play(id);
-        break;
-    case PLAY_LN:
-        ApplySeVolume(player, id);
-        player.PlayLoop(id);
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace ArcBolt::Game

@@ -1,6 +1,7 @@
 // The game's side of sound: volume levels, the master music and effect volumes, name lists,
-// sound effects played by name, the scripts' music and effect requests, and the keyframe
-// sound commands' run steps.
+// sound effects played by name and the scripts' music and effect requests. Keyframe sound
+// commands reach the music player and the effects through CMusicControl and
+// CSoundEffectControl.
 #pragma once
 
 #include "engine/base/RefPtr.h"
@@ -12,9 +13,6 @@
 
 namespace Tamberlo {
 class CSoundCache;
-}
-namespace Brim::Task {
-class CTaskContext;
 }
 
 namespace ArcBolt::Game {
@@ -57,25 +55,5 @@ void ScriptBgmPlay(CBgmPlayer& player, const std::string& name, int frames);
 void ScriptBgmStop(CBgmPlayer& player, int frames);
 void ScriptSePlay(Tamberlo::CSoundCache& player, const std::string& name, bool loop,
                   bool evenIfPlaying);
-
-// Control values of the keyframe sound commands.
-enum ESoundCtrl {
-    STOP = 0,
-    PLAY = 1,
-    PAUSE = 2,
-    REPLAY = 3,
-    FADE_OUT = 4,
-    FADE_IN = 5,
-    PLAY_L = 6,
-    PLAY_N = 7,
-    PLAY_LN = 8,
-    WAIT = 9
-};
-
-// A music command's run step on the context's music player, popping its operands from the
-// context's value stack.
-void RunBgmCommand(Brim::Task::CTaskContext& context, int ctrl);
-// An effect command's run step: pops the effect id, then acts on the effect player.
-void RunSeCommand(Brim::Task::CTaskContext& context, Tamberlo::CSoundCache& player, int ctrl);
 
 } // namespace ArcBolt::Game

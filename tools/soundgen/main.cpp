@@ -8,9 +8,9 @@
 // DATADIR/data1/sound (list files name them with "\\", as "/" ends a list field).
 #include "tools/soundgen/AdpcmEncoder.h"
 #include "tools/soundgen/MidiFile.h"
+#include "tools/soundgen/Mp3File.h"
 #include "tools/soundgen/WaveFile.h"
 
-#include <lame/lame.h>
 #include <sys/stat.h>
 #include <vorbis/vorbisenc.h>
 
@@ -94,35 +94,6 @@ std::string EncodeVorbis(const std::vector<std::int16_t>& samples, int rate, int
     return out;
 }
 
-// Constant-bitrate MPEG-1 layer 3 without a VBR header frame; empty on failure.
-std::string EncodeMp3(const std::vector<std::int16_t>& samples, int rate, int channels, int kbps) {
-    lame_global_flags* gf = lame_init();
-    if (!gf) return {};
-    lame_set_in_samplerate(gf, rate);
-    lame_set_out_samplerate(gf, rate);
-    lame_set_num_channels(gf, channels);
-    lame_set_mode(gf, channels == 1 ? MONO : JOINT_STEREO);
-    lame_set_brate(gf, kbps);
-    lame_set_bWriteVbrTag(gf, 0);
-    std::string out;
-    if (lame_init_params(gf) < 0) {
-        lame_close(gf);
-        return {};
-    }
-    const int frames = int(samples.size()) / channels;
-    std::vector<unsigned char> buffer(std::size_t(frames) * 5 / 4 + 7200 + 16384);
-    std::vector<std::int16_t> copy(samples);
-    int n = channels == 1 ? lame_encode_buffer(gf, copy.data(), copy.data(), frames, buffer.data(),
-                                               int(buffer.size()))
-                          : lame_encode_buffer_interleaved(gf, copy.data(), frames, buffer.data(),
-                                                           int(buffer.size()));
-    if (n >= 0) out.append(reinterpret_cast<const char*>(buffer.data()), std::size_t(n));
-    n = lame_encode_flush(gf, buffer.data(), int(buffer.size()));
-    if (n >= 0) out.append(reinterpret_cast<const char*>(buffer.data()), std::size_t(n));
-    lame_close(gf);
-    return out;
-}
-
 // A melody of (key, beats) pairs (key 0 a rest), played as soft square waves with a short
 // decay, mixed with a bass an octave and a fifth below every other beat.
 std::vector<std::int16_t> Melody(const std::vector<std::pair<int, int>>& notes, unsigned rate,
@@ -168,7 +139,7 @@ int WriteFixtures(const std::string& dir) {
     const std::string wave =
         WaveFile::Wave(22050, 16, 1, WaveFile::Pcm16(WaveFile::Tone(22050, 1, 11025)));
     const std::string ogg = EncodeVorbis(WaveFile::Tone(22050, 2, 22050), 22050, 2);
-    const std::string mp3 = EncodeMp3(WaveFile::Tone(32000, 1, 32000), 32000, 1, 32);
+    const std::string mp3 = Mp3File::EncodeCbr(WaveFile::Tone(32000, 1, 32000), 32000, 1, 32);
     std::vector<MidiFile::SNote> notes;
     for (std::uint32_t i = 0; i < 8; ++i)
         notes.push_back({i * 240, 200, 0, 60 + int(i % 4) * 4, 100});
@@ -210,7 +181,7 @@ int WriteDemo(const std::string& root) {
     }
     const std::string mid = MidiFile::Song(480, {{0, 550000}}, title, {0, 32}, 16 * 240);
     const std::string ogg = EncodeVorbis(Melody(stage, 22050, 2, 0.25), 22050, 2);
-    const std::string mp3 = EncodeMp3(Melody(boss, 32000, 1, 0.2), 32000, 1, 48);
+    const std::string mp3 = Mp3File::EncodeCbr(Melody(boss, 32000, 1, 0.2), 32000, 1, 48);
     const std::string clear = WaveFile::Wave(
         22050, 16, 1, WaveFile::Pcm16(Melody({{72, 1}, {76, 1}, {79, 1}, {84, 3}}, 22050, 1, 0.2)));
     const std::string ok =

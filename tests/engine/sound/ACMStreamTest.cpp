@@ -1,10 +1,12 @@
 // The compressed-WAVE and MPEG audio stream: ADPCM decoded sample for sample as libsndfile
-// decodes it, the MPEG frame-header table, seeks and damaged files.
+// decodes it, MPEG files as mpg123 decodes them, the MPEG frame-header table, seeks and
+// damaged files.
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/WaveStreamFactory.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 #include "tools/soundgen/AdpcmEncoder.h"
+#include "tools/soundgen/Mp3File.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -40,6 +42,12 @@ std::vector<std::int16_t> ReadAll(IWaveStream& s, DWORD chunk) {
         out.resize(at + n / 2);
         std::memcpy(out.data() + at, buffer.data(), n / 2 * 2);
     }
+    return out;
+}
+
+std::vector<std::int16_t> Samples(const std::string& pcm) {
+    std::vector<std::int16_t> out(pcm.size() / 2);
+    std::memcpy(out.data(), pcm.data(), out.size() * 2);
     return out;
 }
 
@@ -289,6 +297,9 @@ TEST(ACMStream, Mp3FileOpensWithItsFormatRecordAndDecodesTheTone) {
     const std::string mp3 = SoundTest::Slurp(SoundTest::kFixtures + "tone.mp3");
     const std::uint8_t id3_256[4] = {0, 0, 2, 0};
     const std::string tagged = Id3v2(3, 0, id3_256) + std::string(256, '\0') + mp3;
+    const std::string expected =
+        SoundTest::Mpg123Decode(dir.Loose("plain.mp3", mp3), 32000, 1);
+    ASSERT_FALSE(expected.empty());
     for (const std::string& file : {mp3, tagged}) {
         const std::string path = dir.Loose("m.mp3", file);
         CACMStream s;
@@ -300,19 +311,103 @@ TEST(ACMStream, Mp3FileOpensWithItsFormatRecordAndDecodesTheTone) {
         ASSERT_EQ(f.extra.size(), 12u);
         EXPECT_EQ(f.extra[6] | f.extra[7] << 8, 144); // nBlockSize
         EXPECT_EQ(f.extra[10] | f.extra[11] << 8, 1393);
-        EXPECT_EQ(s.GetSourceOffset(), int(file.size() - mp3.size()) + 4);
-        EXPECT_EQ(s.GetSourceSize(), int(mp3.size()) - 4);
-        EXPECT_EQ(s.GetLength(), (int(mp3.size()) - 4) * 8 / 32);
+        // The data starts with the first frame, not inside it.
+        EXPECT_EQ(s.GetSourceOffset(), int(file.size() - mp3.size()));
+        EXPECT_EQ(s.GetSourceSize(), int(mp3.size()));
+        EXPECT_EQ(s.GetLength(), int(mp3.size() / 144 * 1152 * 1000 / 32000));
         EXPECT_EQ(s.GetFormat()->nSamplesPerSec, 32000u);
         EXPECT_EQ(s.GetFormat()->nChannels, 1);
         const auto got = ReadAll(s, 3000);
-        // One second, less the first frame the data starts inside.
-        EXPECT_GE(got.size(), 32000u - 2 * 1152u);
-        EXPECT_LE(got.size(), 32000u + 3 * 1152u);
+        EXPECT_TRUE(got == Samples(expected)) << got.size() << " samples";
         EXPECT_GT(Rms(got), 4000.0);
         ASSERT_EQ(s.SetCurrentPos(500), 0);
         const auto rest = ReadAll(s, 65536);
         EXPECT_GE(rest.size(), 16000u - 3 * 1152u);
         EXPECT_LE(rest.size(), 16000u + 3 * 1152u);
+    }
+}
+
+// MPEG files as an encoder writes them, with and without its information frame, at a constant
+// and a variable bitrate: every sample mpg123 decodes from the file comes out, from the start
+// again after a rewind, and the length is that of those samples (3 s of sound).
+TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
+    const auto mono = SoundTest::Sweep(32000, 1, 96000);
+    const auto stereo = SoundTest::Sweep(44100, 2, 132300);
+    Mp3File::SOptions vbr;
+    vbr.vbrQuality = 9;
+    Mp3File::SOptions vbrInfo = vbr;
+    vbrInfo.infoFrame = true;
+    Mp3File::SOptions cbrInfo;
+    cbrInfo.kbps = 64;
+    cbrInfo.infoFrame = true;
+    const std::string vbrPlain = Mp3File::Encode(stereo, 44100, 2, vbr);
+    // A VBRI frame (as other encoders write) before the frames: the decoder plays it as a
+    // silent frame, and its frame count holds it.
+    auto withVbri = [](const std::string& frames) {
+        std::string v(417, '\0');
+        v[0] = char(0xFF), v[1] = char(0xFB), v[2] = char(0x90);
+        v.replace(36, 4, "VBRI");
+        std::uint32_t count = 1;
+        for (std::size_t at = 0; at + 4 <= frames.size(); ++count) {
+            const auto* h = reinterpret_cast<const std::uint8_t*>(frames.data()) + at;
+            at += std::size_t(144000 * CACMStream::Mp3Bitrate(3, h[2] >> 4) / 44100 +
+                              ((h[2] >> 1) & 1));
+        }
+        for (int i = 0; i < 4; ++i) v[std::size_t(36 + 14 + i)] = char(count >> (24 - 8 * i));
+        return v + frames;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        long rate;
+        int channels;
+        bool exactLength; // the information frame gives the length without the encoder's delay
+    } cases[] = {
+        {"constant bitrate without an information frame", Mp3File::EncodeCbr(mono, 32000, 1, 32),
+         32000, 1, false},
+        {"constant bitrate with an Info frame", Mp3File::Encode(mono, 32000, 1, cbrInfo), 32000, 1,
+         true},
+        {"variable bitrate with a Xing frame", Mp3File::Encode(stereo, 44100, 2, vbrInfo), 44100, 2,
+         true},
+        {"variable bitrate without an information frame", vbrPlain, 44100, 2, false},
+        {"variable bitrate after a VBRI frame", withVbri(vbrPlain), 44100, 2, false},
+        {"variable bitrate with tags",
+         [&] {
+             const std::uint8_t id3[4] = {0, 0, 1, 0};
+             std::string v1 = "TAG";
+             v1.resize(128, ' ');
+             return Id3v2(3, 0, id3) + std::string(128, '\0') +
+                    Mp3File::Encode(stereo, 44100, 2, vbrInfo) + v1;
+         }(),
+         44100, 2, true},
+    };
+    CLaunchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.file.size(), 1000u);
+        const std::string path = dir.Loose("v.mp3", c.file);
+        const auto expected = Samples(SoundTest::Mpg123Decode(path, c.rate, c.channels));
+        ASSERT_GT(expected.size(), std::size_t(c.rate * c.channels * 29 / 10));
+        const int lengthOfSamples = int(expected.size() / std::size_t(c.channels) * 1000 /
+                                        std::size_t(c.rate));
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_EQ(s.GetLength(), lengthOfSamples);
+        if (c.exactLength) {
+            EXPECT_EQ(s.GetLength(), 3000);
+        }
+        for (int lap = 0; lap < 2; ++lap) {
+            const auto got = ReadAll(s, 4096);
+            EXPECT_EQ(got.size(), expected.size()) << "lap " << lap;
+            EXPECT_TRUE(got == expected) << "lap " << lap;
+            std::uint8_t more[64];
+            EXPECT_EQ(s.Read(more, sizeof more), 0u);
+            ASSERT_EQ(s.SetCurrentPos(0), 0); // as a looping sound rewinds
+        }
+        EXPECT_EQ(s.SetCurrentPos(s.GetLength()), 2);
+        // A seek goes to the frame that holds the position, whatever the frames' bitrates.
+        ASSERT_EQ(s.SetCurrentPos(s.GetLength() - 100), 0);
+        EXPECT_NEAR(double(ReadAll(s, 4096).size() / std::size_t(c.channels)),
+                    double(c.rate) / 10, 3 * 1152);
     }
 }

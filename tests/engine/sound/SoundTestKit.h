@@ -10,6 +10,9 @@
 #include "support/TempDir.h"
 #include "tools/soundgen/WaveFile.h"
 
+#include <mpg123.h>
+
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -113,6 +116,46 @@ inline std::string Noise(std::size_t bytes, std::uint32_t seed = 1) {
         c = char(x & 255);
     }
     return b;
+}
+
+// Every sample that mpg123 decodes from the file when it reads the file itself, as 16-bit
+// little-endian PCM at the file's rate and channels; empty when it cannot.
+inline std::string Mpg123Decode(const std::string& path, long rate, int channels) {
+    if (mpg123_init() != MPG123_OK) return {};
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    if (!h) return {};
+    std::string out;
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(h);
+    if (mpg123_format(h, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO,
+                      MPG123_ENC_SIGNED_16) == MPG123_OK &&
+        mpg123_open(h, path.c_str()) == MPG123_OK) {
+        unsigned char buffer[16384];
+        for (;;) {
+            size_t done = 0;
+            const int r = mpg123_read(h, buffer, sizeof buffer, &done);
+            out.append(reinterpret_cast<const char*>(buffer), done);
+            if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
+        }
+        mpg123_close(h);
+    }
+    mpg123_delete(h);
+    return out;
+}
+
+// A tone that sweeps and switches a high partial on and off, so that a variable-bitrate
+// encoder gives its frames different bitrates.
+inline std::vector<std::int16_t> Sweep(unsigned rate, unsigned channels, unsigned frames) {
+    std::vector<std::int16_t> s;
+    const double pi = 3.14159265358979323846;
+    for (unsigned i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        const double high = (i / 3000) % 2 ? 3000.0 * std::sin(2 * pi * 5000.0 * t) : 0.0;
+        for (unsigned c = 0; c < channels; ++c)
+            s.push_back(std::int16_t(std::lround(
+                9000.0 * std::sin(2 * pi * (300.0 + 900.0 * t + 50.0 * c) * t) + high)));
+    }
+    return s;
 }
 
 } // namespace SoundTest

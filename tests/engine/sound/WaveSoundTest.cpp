@@ -6,6 +6,7 @@
 #include "engine/sound/WaveStreamSound.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
+#include "tools/soundgen/Mp3File.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,31 @@ TEST(WaveStaticSound, PlaysItsWholeFileOnceFromOneBuffer) {
     EXPECT_EQ(out.Render(10), pcm.substr(17640, 40));
     EXPECT_EQ(sound.Stop(), 0);
     EXPECT_EQ(sound.GetCurrentPos(), 0);
+}
+
+// A static sound takes as much of its file as the stream's length says: an MPEG file at a
+// variable bitrate, with or without the encoder's information frame, plays every sample.
+TEST(WaveStaticSound, Mp3AtAVariableBitratePlaysEverySample) {
+    const auto tone = SoundTest::Sweep(44100, 2, 132300);
+    for (bool info : {true, false}) {
+        SCOPED_TRACE(info);
+        Mp3File::SOptions o;
+        o.vbrQuality = 9;
+        o.infoFrame = info;
+        CLaunchDir dir;
+        CPullOutput out;
+        const std::string path = dir.Loose("m.mp3", Mp3File::Encode(tone, 44100, 2, o));
+        const std::string pcm = SoundTest::Mpg123Decode(path, 44100, 2);
+        ASSERT_GT(pcm.size(), 529200u - 1u);
+        CWaveStaticSound sound(&out.output);
+        ASSERT_EQ(sound.Load(path), 0);
+        EXPECT_EQ(sound.GetLength(), int(pcm.size() * 1000 / 176400));
+        ASSERT_EQ(sound.Play(), 0);
+        const std::string played = out.Render(int(pcm.size() / 4) + 441);
+        EXPECT_TRUE(played.substr(0, pcm.size()) == pcm);
+        EXPECT_TRUE(AllZero(played.substr(pcm.size())));
+        EXPECT_FALSE(sound.IsPlay());
+    }
 }
 
 TEST(WaveStaticSound, PauseIsCountedAndReplayGoesOnWhereItHalted) {

@@ -4,6 +4,7 @@
 
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
+#include "tools/soundgen/Mp3File.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,43 @@ TEST(WaveStreamSound, LoopPlaysEndAndStartWithoutAGap) {
         EXPECT_EQ(h.sound.GetCurrentPos(), int((h.played.size() % pcm.size()) * 1000 / 176400));
         EXPECT_EQ(h.sound.Stop(), 0);
         EXPECT_FALSE(h.sound.IsPlay());
+    }
+}
+
+// Music in MPEG files, with and without the encoder's information frame, at a variable
+// bitrate: played once it gives every sample mpg123 decodes from the file and then silence;
+// looped, every lap gives them all, and the position wraps at the end of the samples.
+TEST(WaveStreamSound, Mp3MusicPlaysEverySampleOnceAndInLoops) {
+    const auto tone = SoundTest::Sweep(44100, 2, 132300);
+    for (bool info : {true, false}) {
+        Mp3File::SOptions o;
+        o.vbrQuality = 9;
+        o.infoFrame = info;
+        const std::string file = Mp3File::Encode(tone, 44100, 2, o);
+        for (bool loop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "info frame " << info << ", loop " << loop);
+            Harness h;
+            const std::string path = h.dir.Loose("m.mp3", file);
+            const std::string pcm = SoundTest::Mpg123Decode(path, 44100, 2);
+            ASSERT_GT(pcm.size(), 529200u - 1u);
+            ASSERT_EQ(h.sound.Load(path), 0);
+            EXPECT_EQ(h.sound.GetLength(), int(pcm.size() * 1000 / 176400));
+            h.sound.SetLoopPlay(loop);
+            ASSERT_EQ(h.sound.Play(), 0);
+            h.Run(44100 * 8);
+            if (loop) {
+                EXPECT_TRUE(h.sound.IsPlay());
+                ASSERT_EQ(h.played.size(), std::size_t(44100 * 8 * 4));
+                EXPECT_TRUE(h.played == Repeat(pcm, h.played.size()));
+                EXPECT_NEAR(h.sound.GetCurrentPos(),
+                            int((h.played.size() % pcm.size()) * 1000 / 176400), 2);
+            } else {
+                EXPECT_FALSE(h.sound.IsPlay());
+                ASSERT_GE(h.played.size(), pcm.size());
+                EXPECT_TRUE(h.played.compare(0, pcm.size(), pcm) == 0);
+                EXPECT_TRUE(AllZero(h.played.substr(pcm.size())));
+            }
+        }
     }
 }
 

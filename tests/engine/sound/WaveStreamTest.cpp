@@ -2,6 +2,7 @@
 
 #include "engine/sound/NullWaveStream.h"
 #include "engine/sound/RiffWaveWalker.h"
+#include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamFactory.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
@@ -91,16 +92,6 @@ TEST(WaveStream, ChunksAreWalkedClampedAndValidated) {
          "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
         {"three channels", Riff(Chunk("fmt ", FormatBody(8000, 8, 3)) + Chunk("data", data)), 2,
          "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
-        {"byte rate that does not match",
-         Riff(Chunk("fmt ", FormatBody(8000, 8, 1).replace(8, 4, "\x01\x00\x00\x00", 4)) +
-              Chunk("data", data)),
-         2, "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
-        {"block size that does not match",
-         Riff(Chunk("fmt ", FormatBody(8000, 8, 1).replace(12, 2, "\x04\x00", 2)) +
-              Chunk("data", data)),
-         2, "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
-        {"rate 0", Riff(Chunk("fmt ", FormatBody(0, 8, 1)) + Chunk("data", data)), 2,
-         "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
         {"no data", Riff(fmt + Chunk("LIST", "zzzz")), 2,
          "CWaveStream::Initialize データチャンクに行けない", ""},
         {"data before fmt", Riff(Chunk("data", data) + fmt), 2,
@@ -127,6 +118,92 @@ TEST(WaveStream, ChunksAreWalkedClampedAndValidated) {
                 ASSERT_EQ(log.Messages().size(), 1u);
                 EXPECT_EQ(log.Messages()[0], c.message);
             }
+        }
+    }
+}
+
+// Files often carry a byte rate or block size that disagrees with their channels, depth and
+// rate: those are played with the values that follow from the channels, depth and rate, as a
+// stream and as a static sound; only formats the mixer cannot play are refused.
+TEST(WaveStream, PcmHeadersAreTakenFromChannelsDepthAndRate) {
+    struct Case {
+        const char* name;
+        unsigned rate, bits, channels;
+        std::uint32_t avgBytes; // as written into the fmt chunk
+        unsigned blockAlign;
+        bool plays;
+    } cases[] = {
+        {"right", 44100, 16, 2, 176400, 4, true},
+        {"wrong byte rate", 44100, 16, 2, 1, 4, true},
+        {"wrong block size", 44100, 16, 2, 176400, 3, true},
+        {"both wrong", 44100, 16, 2, 0, 0, true},
+        {"both wrong, 8-bit mono", 44100, 8, 1, 12345, 7, true},
+        {"both wrong, 16-bit mono", 22050, 16, 1, 22050, 1, true},
+        {"no channels", 44100, 16, 0, 0, 0, false},
+        {"12 bits", 44100, 12, 2, 44100 * 4, 4, false},
+        {"rate 0", 0, 16, 2, 0, 4, false},
+        {"absurd rate", 0xFFFFFFFFu, 16, 2, 176400, 4, false},
+        {"rate of a megahertz", 1000000, 16, 2, 4000000, 4, false},
+    };
+    CLaunchDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned block = c.channels * c.bits / 8;
+        // A tenth of a second (of 44100 Hz where the rate is not one).
+        const std::size_t frames = c.plays ? c.rate / 10 : 4410;
+        const std::string pcm = SoundTest::Noise(std::size_t(block ? block : 1) * frames, 7);
+        std::string body = FormatBody(c.rate, c.bits, c.channels);
+        std::string fields;
+        Put32(fields, c.avgBytes);
+        Put16(fields, c.blockAlign);
+        body.replace(8, 6, fields);
+        const std::string file = Riff(Chunk("fmt ", body) + Chunk("data", pcm));
+        const std::string name = "h" + std::to_string(n++) + ".wav";
+        const std::string paths[] = {
+            dir.Loose(name, file),
+            CFile::MakeFullName(dir.Member("h" + std::to_string(n), name, file))};
+        for (const std::string& path : paths) {
+            TestSupport::CLogCapture log;
+            CWaveStreamFactory factory;
+            DTL::CRefPtr<IWaveStream> s = factory.Create(path);
+            if (!c.plays) {
+                EXPECT_NE(dynamic_cast<CNullWaveStream*>(s.Get()), nullptr) << path;
+                EXPECT_EQ(s->GetFormat(), nullptr);
+                ASSERT_FALSE(log.Messages().empty());
+                EXPECT_EQ(log.Messages()[0], "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない");
+                continue;
+            }
+            ASSERT_NE(dynamic_cast<CWaveStream*>(s.Get()), nullptr) << path;
+            const WAVEFORMATEX* f = s->GetFormat();
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->nBlockAlign, block);
+            EXPECT_EQ(f->nAvgBytesPerSec, c.rate * block);
+            EXPECT_EQ(s->GetLength(), 100);
+            EXPECT_TRUE(ReadAll(*s, 999) == pcm);
+            ASSERT_EQ(s->SetCurrentPos(50), 0);
+            const std::size_t half = std::size_t(c.rate) * block / 20;
+            EXPECT_TRUE(ReadAll(*s) == pcm.substr(half - half % block));
+            EXPECT_TRUE(log.Messages().empty());
+        }
+        // The static sound reads the file through the same streams: it plays every sample.
+        SoundTest::CPullOutput out;
+        CWaveStaticSound sound(&out.output);
+        ASSERT_EQ(sound.Load(paths[0]), 0);
+        if (!c.plays) {
+            EXPECT_FALSE(sound.GetBuffer()->IsValid());
+            continue;
+        }
+        EXPECT_EQ(sound.GetLength(), 100);
+        ASSERT_EQ(sound.Play(), 0);
+        if (c.rate == 44100) {
+            const std::string mixed = out.Render(4410 + 100);
+            EXPECT_TRUE(mixed.substr(0, 4410 * 4) ==
+                        SoundTest::MixOf(pcm, int(c.bits), int(c.channels)));
+            EXPECT_FALSE(sound.IsPlay());
+        } else {
+            out.Render(44100 / 2);
+            EXPECT_FALSE(sound.IsPlay()); // played its tenth of a second out
         }
     }
 }

@@ -38,6 +38,15 @@ private:
     int& m_resets;
 };
 
+// Records the volume settings too; the volume can be set only on known effects.
+class CVolumeRecorder : public MovieTest::CEffectRecorder {
+public:
+    bool ApplySeVolume(int n) override {
+        calls.push_back("ApplySeVolume " + std::to_string(n));
+        return CEffectRecorder::ApplySeVolume(n);
+    }
+};
+
 class Menu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,6 +55,7 @@ protected:
         m_context.input = m_input.get();
         m_context.soundEffects = &m_effects;
         m_okEffect = Brim::Movie::GetSeNameMap().Register("OK");
+        m_effects.known = {m_okEffect};
         m_menu.listener.callback = &Menu::Record;
         m_menu.listener.target = Tamberlo::DTL::CRefPtr<std::vector<SEvent>>(&m_events, false);
     }
@@ -83,7 +93,7 @@ protected:
     Platform::CScriptedKeyboard m_keyboard;
     // Made once the scripted keyboard is installed, so that it reads it.
     std::unique_ptr<ArcBolt::Game::CGameInput> m_input;
-    MovieTest::CEffectRecorder m_effects;
+    CVolumeRecorder m_effects;
     CTaskContext m_context;
     CMenu m_menu;
     std::vector<SEvent> m_events;
@@ -116,12 +126,18 @@ TEST_F(Menu, DecisionsAndCancellationsTakePrecedence) {
     m_menu.setCursor(1, m_context, false);
     EXPECT_EQ(Frame({"Z", "DOWN"}), (std::vector<SEvent>{{MENU_OK, 1}}));
     EXPECT_EQ(m_menu.findElement(1)->getState(), 2);
+    // The decision sound is played at the effect volume.
+    const std::string ok = std::to_string(m_okEffect);
     EXPECT_EQ(m_effects.calls,
-              (std::vector<std::string>{"PlayIfStopped " + std::to_string(m_okEffect)}));
+              (std::vector<std::string>{"ApplySeVolume " + ok, "PlayIfStopped " + ok}));
     m_effects.calls.clear();
     EXPECT_EQ(Frame({"X", "Z"}), (std::vector<SEvent>{{MENU_CANCEL, 1}}));
     EXPECT_TRUE(m_effects.calls.empty());
     EXPECT_EQ(Cursor(), 1);
+    // An effect whose volume cannot be set is not played; the decision is still reported.
+    m_effects.known.clear();
+    EXPECT_EQ(Frame({"Z"}), (std::vector<SEvent>{{MENU_OK, 1}}));
+    EXPECT_EQ(m_effects.calls, (std::vector<std::string>{"ApplySeVolume " + ok}));
 }
 
 TEST_F(Menu, SkipFlagSwallowsOneCursorKey) {

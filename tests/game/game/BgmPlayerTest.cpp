@@ -4,6 +4,7 @@
 
 #include "engine/sound/NullSound.h"
 #include "engine/sound/SoundCache.h"
+#include "framework/movie/Command.h"
 #include "framework/tasks/TaskContext.h"
 #include "game/game/BgmList.h"
 #include "game/game/MusicControl.h"
@@ -328,14 +329,25 @@ TEST_F(SoundEffects, ScriptPlayModesChooseLoopAndRestart) {
     EXPECT_FALSE(IsSePlayByName("NONE", m_cache));
 }
 
+// The keyframe commands as the movie clips run them, wired to the game's effect and music
+// controls: operands are popped whatever the control, effects play at the effect volume and
+// fades take their frame counts.
 TEST_F(SoundEffects, KeyframeCommandsPopTheirOperands) {
+    namespace Movie = Brim::Movie;
+    CSoundEffectControl effects(m_cache);
     Brim::Task::CTaskContext context;
+    context.passFlag = true;
+    context.soundEffects = &effects;
+    auto se = [&context](int ctrl) {
+        Movie::CSeCommand command(ctrl);
+        command.Run(context);
+    };
     // An effect command with a control that does nothing still takes its id.
     context.PushValue(1);
-    RunSeCommand(context, m_cache, PAUSE);
+    se(Movie::kSoundPause);
     EXPECT_EQ(context.ValueCount(), 0u);
     context.PushValue(0);
-    RunSeCommand(context, m_cache, PLAY_N);
+    se(Movie::kSoundPlayNow);
     Frames(1);
     EXPECT_EQ(Effect(0)->plays, 1);
     EXPECT_EQ(Effect(0)->volumes.back(), -800);
@@ -345,30 +357,37 @@ TEST_F(SoundEffects, KeyframeCommandsPopTheirOperands) {
     list.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(factory));
     ASSERT_EQ(list.LoadListFile(m_dir.Write("bgm.txt", "a.ogg\r\nb.ogg\r\n"), false), 0);
     CBgmPlayer player(&list);
+    CMusicControl music(player);
     context.musicPlayer = &player;
+    context.musicControl = &music;
+    auto bgm = [&context](int ctrl) {
+        Movie::CBgmCommand command(ctrl);
+        command.Run(context);
+    };
     context.PushValue(1);  // track
     context.PushValue(30); // frames
-    RunBgmCommand(context, FADE_IN);
+    bgm(Movie::kSoundFadeIn);
     EXPECT_EQ(context.ValueCount(), 0u);
     EXPECT_EQ(player.GetTrack(), 1);
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_FADE_IN);
     EXPECT_EQ(player.GetFader().GetSteps(), 30);
     context.PushValue(12);
-    RunBgmCommand(context, FADE_OUT);
+    bgm(Movie::kSoundFadeOut);
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_FADE_OUT);
     EXPECT_EQ(player.GetFader().GetSteps(), 12);
     context.PushValue(0);
-    RunBgmCommand(context, PLAY);
+    bgm(Movie::kSoundPlay);
     EXPECT_EQ(player.GetTrack(), 0);
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_PLAY);
-    RunBgmCommand(context, PAUSE);
+    bgm(Movie::kSoundPause);
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_PAUSE);
-    RunBgmCommand(context, REPLAY);
+    bgm(Movie::kSoundReplay);
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_PLAY);
-    RunBgmCommand(context, WAIT);
+    bgm(Movie::kSoundWait);
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_PLAY);
-    RunBgmCommand(context, STOP);
+    bgm(Movie::kSoundStop);
     EXPECT_EQ(player.GetState(), CBgmPlayer::STATE_STOP);
+    EXPECT_EQ(context.ValueCount(), 0u);
 }
 
 TEST_F(BgmPlayer, MusicControlDrivesThePlayer) {
