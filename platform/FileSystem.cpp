@@ -237,6 +237,50 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size) 
     return ok ? 0 : 3;
 }
 
+namespace {
+
+// The part mkstemp puts after "<file>.": six ASCII letters or digits.
+bool IsTempSuffix(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+int RemoveWriteLeftovers(const std::string& path) {
+    const std::string target = ResolveForWrite(path);
+    if (target.empty() || target.back() == '/') return 0;
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(prefix) && IsTempSuffix(name.substr(prefix.size())))
+            names.emplace_back(name);
+    }
+    int removed = 0;
+    for (const auto& name : names) {
+        struct stat st;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 void AppendWithCrLf(std::string& out, const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == '\n') out += '\r';

@@ -46,6 +46,10 @@ bool MakeTempFile(const std::string& prefix, std::string& out);
 // half written. 0 written, 1 the file could not be created, 2 writing failed, 3 finishing
 // failed.
 int WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+// Removes the temporary files a WriteWholeFile of path left behind when the process was
+// killed: regular files of the current user named exactly "<file>." and six letters or
+// digits, in the file's folder. Links, folders and every other name stay. The count removed.
+int RemoveWriteLeftovers(const std::string& path);
 // Appends the bytes to out as a text stream writes them: every LF as CR LF.
 void AppendWithCrLf(std::string& out, const char* data, std::size_t size);
 

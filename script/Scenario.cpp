@@ -1,5 +1,6 @@
 #include "script/Scenario.h"
 
+#include "engine/base/DebugLog.h"
 #include "script/ScriptHost.h"
 #include "script/StageScript.h"
 
@@ -7,7 +8,7 @@ namespace ArcBolt::Script {
 
 CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path,
                                  Action::IActionScriptLoader* actionLoader)
-    : m_host(host), m_actionLoader(actionLoader) {
+    : m_host(host), m_path(path), m_actionLoader(actionLoader) {
     CompileScriptFile(m_host, path, true, m_code);
     m_host.Callback(m_code, "OnScenarioInit");
 }
@@ -23,6 +24,11 @@ int CScriptScenario::NextStage() { return xtal::Environment::toInt(m_host.Callba
 void CScriptScenario::ResetStage() { m_host.Callback(m_code, "resetStage"); }
 
 std::unique_ptr<Game::IStageScript> CScriptScenario::LoadStageScript(const std::string& path) {
+    if (path.empty()) {
+        Tamberlo::CDebugLog::Print("compileWithCFile: %s names no stage file 読み込み失敗！",
+                                   m_path.c_str());
+        return nullptr;
+    }
     return CScriptStageScript::Load(m_host, path);
 }
 

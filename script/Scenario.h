@@ -26,6 +26,8 @@ public:
     // The result as an int (0 for what is no number).
     int NextStage() override;
     void ResetStage() override;
+    // An empty path (the scenario broken or without "getCurStageFileName") is reported with
+    // the scenario's file name.
     std::unique_ptr<Game::IStageScript> LoadStageScript(const std::string& path) override;
     void CollectGarbage() override;
     Action::IActionScriptLoader* GetActionScriptLoader() override { return m_actionLoader; }
@@ -34,6 +36,7 @@ public:
 
 private:
     CScriptHost& m_host;
+    std::string m_path;
     ScriptValue m_code;
     Action::IActionScriptLoader* m_actionLoader;
 };

@@ -16,6 +16,10 @@ void ILogSink::OutInt(std::int32_t value) {
 
 void ILogSink::Printf(const char*, ...) {}
 
+void ILogSink::Trace(const char* text) {
+    Printf("%s", text);
+}
+
 CDebugLog::CDebugLog() : m_sink(new CNullLogSink) {}
 
 CDebugLog::~CDebugLog() = default;
@@ -54,6 +58,13 @@ void CDebugLog::PrintV(const char* format, va_list args) {
     GetSink()->Printf("%s", buffer);
 }
 
+void CDebugLog::TraceV(const char* format, va_list args) {
+    char buffer[kMaxMessage + 1];
+    int n = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    if (n < 0) buffer[0] = '\0';
+    GetSink()->Trace(buffer);
+}
+
 void CDebugLog::PrintF(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -71,6 +82,13 @@ void CDebugLog::Print(const char* format, ...) {
     va_list args;
     va_start(args, format);
     GetInstance().PrintV(format, args);
+    va_end(args);
+}
+
+void CDebugLog::Trace(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    GetInstance().TraceV(format, args);
     va_end(args);
 }
 

@@ -1,5 +1,7 @@
 // The failure-message sink: the engine reports device, file and window failures as formatted
-// text to the process-wide CDebugLog, which hands them to the installed ILogSink.
+// text to the process-wide CDebugLog, which hands them to the installed ILogSink. Notes for a
+// developer (what a decoder tried, a picture's size) go the same way through Trace, which a
+// sink may keep quiet.
 #pragma once
 
 #include "engine/base/RefPtr.h"
@@ -20,6 +22,8 @@ public:
     virtual void OutString(const char* text);
     virtual void OutInt(std::int32_t value);
     virtual void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A debug-log note, already formatted; by default output like a failure message.
+    virtual void Trace(const char* text);
 };
 
 // Discards everything: the sink the process starts with.
@@ -28,6 +32,7 @@ public:
     void OutString(const char*) override {}
     void OutInt(std::int32_t) override {}
     void Printf(const char*, ...) override {}
+    void Trace(const char*) override {}
 };
 
 class CDebugLog {
@@ -49,12 +54,16 @@ public:
     virtual void SetSink(const DTL::CRefPtr<ILogSink>& sink);
 
     void PrintF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Formats like PrintV and passes the text to the sink's Trace.
+    void TraceV(const char* format, va_list args);
     DTL::CRefPtr<ILogSink> GetSink() const;
 
     // The process-wide instance; it lives until the process ends.
     static CDebugLog& GetInstance();
     // Reports on the process-wide instance.
     static void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // A debug-log note on the process-wide instance: no failure, nothing a player needs.
+    static void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 private:
     mutable std::mutex m_sinkLock; // guards the holder only, never the output

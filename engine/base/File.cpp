@@ -1,11 +1,13 @@
 #include "engine/base/File.h"
 
 #include "engine/base/AppHookList.h"
+#include "engine/base/DebugLog.h"
 #include "engine/base/FileArchive.h"
 #include "engine/base/Lzss.h"
 #include "engine/base/Scramble.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -245,6 +247,15 @@ int CFile::Read(const std::string& name) {
     m_name = name;
 
     const std::string full = MakeFullName(name);
+    if (full.size() > kMaxPathBytes) {
+        // No such file can exist, and the archive search above it would climb every level.
+        constexpr std::size_t kShown = 200;
+        CDebugLog::Print("CFile::Read \"%.*s%s\" (%zu bytes) is longer than the path limit of "
+                         "%zu bytes",
+                         int(std::min(name.size(), kShown)), name.c_str(),
+                         name.size() > kShown ? "..." : "", name.size(), kMaxPathBytes);
+        return 1;
+    }
     Platform::CFileHandle file;
     SArchiveMember where;
     if (file.OpenRead(full)) {
@@ -257,19 +268,21 @@ int CFile::Read(const std::string& name) {
         if (!CFileArchive::Lookup(full, file, where)) return 1;
         m_member = true;
     }
-    if (where.size == 0xFFFFFFFFu) {
+    // A member that cannot be read is named with its archive.
+    auto refuse = [&](int code) {
+        if (m_member)
+            CDebugLog::Print("CFile::Read \"%s\": member \"%s\" of \"%s\" is damaged (size %u, "
+                             "stored size %u)",
+                             name.c_str(), where.name.c_str(), where.archive.c_str(),
+                             unsigned(where.size), unsigned(where.storedSize));
         Close();
-        return 3;
-    }
-    if (where.compressed && !CLzssCodec::IsPlausibleSize(where.size, where.storedSize)) {
-        Close();
-        return 4;
-    }
+        return code;
+    };
+    if (where.size == 0xFFFFFFFFu) return refuse(3);
+    if (where.compressed && !CLzssCodec::IsPlausibleSize(where.size, where.storedSize))
+        return refuse(4);
     BYTE* block = new (std::nothrow) BYTE[static_cast<std::size_t>(where.size) + 1];
-    if (!block) {
-        Close();
-        return 3;
-    }
+    if (!block) return refuse(3);
     block[where.size] = 0;
     bool ok = true;
     if (where.compressed) {
@@ -288,8 +301,7 @@ int CFile::Read(const std::string& name) {
     }
     if (!ok) {
         delete[] block;
-        Close();
-        return 4;
+        return refuse(4);
     }
     m_block = block;
     m_size = where.size;

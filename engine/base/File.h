@@ -93,8 +93,13 @@ public:
     DWORD GetMemorySize() const { return GetSize(); }
     std::FILE* GetHandle() { return m_stream; }
 
-    // Loads a file or archive member: 0 loaded, -1 empty name, 1 not found, 2 size unknown,
-    // 3 no memory (or too big), 4 reading or decoding failed, 5 closing failed.
+    // The system's limit on a path's length in bytes; a longer full name is refused.
+    static constexpr std::size_t kMaxPathBytes = 4096;
+
+    // Loads a file or archive member: 0 loaded, -1 empty name, 1 not found (or a full name
+    // longer than kMaxPathBytes, reported), 2 size unknown, 3 no memory (or too big), 4
+    // reading or decoding failed, 5 closing failed. A damaged member (3 or 4) is reported with
+    // its archive.
     int Read(const std::string& name);
     // Uses size bytes at data as the loaded file, without copying; Close forgets them.
     // For the program's own blocks only: names never lead here.

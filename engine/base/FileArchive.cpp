@@ -1,5 +1,6 @@
 #include "engine/base/FileArchive.h"
 
+#include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
 
 #include <cstring>
@@ -16,8 +17,8 @@ const CFileArchive::SKind CFileArchive::KINDS[3] = {
 namespace {
 
 // Member names compare with '/' separators and lower-case single-byte letters.
-std::string MemberKey(std::string name) {
-    name = Platform::ToSlashes(name);
+std::string MemberKey(std::string_view text) {
+    std::string name = Platform::ToSlashes(text);
     CFile::ToLower(name);
     return name;
 }
@@ -68,7 +69,7 @@ std::string CFileArchive::Normalize(const std::string& path) {
     return out;
 }
 
-bool CFileArchive::FindMember(Platform::CFileHandle& archive, const std::string& memberName,
+bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view memberName,
                               SArchiveMember& member) {
     std::uint64_t fileSize = 0;
     if (!archive.GetSize(fileSize) || fileSize < HEADER_SIZE) return false;
@@ -96,8 +97,15 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, const std::string&
             const SEntry entry = ReadEntry(chunk.data() + e * kind->entrySize, *kind);
             if (MemberKey(entry.name) != key) continue;
             // Stored bytes must lie inside the archive.
-            if (static_cast<std::uint64_t>(entry.offset) + entry.storedSize > fileSize)
+            if (static_cast<std::uint64_t>(entry.offset) + entry.storedSize > fileSize) {
+                CDebugLog::Print("CFileArchive::Lookup \"%s\": member \"%s\" is damaged: "
+                                 "offset %u and stored size %u lie outside the archive "
+                                 "(%llu bytes)",
+                                 member.archive.c_str(), entry.name.c_str(),
+                                 unsigned(entry.offset), unsigned(entry.storedSize),
+                                 static_cast<unsigned long long>(fileSize));
                 return false;
+            }
             if (!archive.Seek(entry.offset)) return false;
             member.size = entry.size;
             member.storedSize = entry.storedSize;
@@ -109,30 +117,47 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, const std::string&
 }
 
 bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& archive,
-                          SArchiveMember& member) {
+                          SArchiveMember& member, SLookupWork* work) {
+    SLookupWork ignored;
+    if (!work) work = &ignored;
     std::string launch = Normalize(Platform::ToSlashes(CFile::GetLaunchDir()));
     if (launch.empty() || launch.back() != '/') launch += '/';
     const std::string full = Normalize(Platform::ToSlashes(fullPath));
+    work->bytesHandled += 2 * fullPath.size() + 2 * full.size();
     // Only files inside the launch directory are looked up; nothing climbs out of it.
     if (full.size() <= launch.size() || full.compare(0, launch.size(), launch) != 0) return false;
     if (full.find("/../") != std::string::npos || full.rfind("../", 0) == 0) return false;
 
-    std::string dir = full;
-    for (;;) {
-        CFile::GetParentDir(dir);
-        // The archive for dir lies in dir's parent, which must be the launch directory or
-        // below it.
-        if (dir.size() <= launch.size()) return false;
-        std::string up = dir;
-        CFile::GetParentDir(up);
-        if (up == dir) return false;
-        const std::string memberName = full.substr(dir.size());
-        dir.back() = '.';
-        dir += "dat";
-        if (!archive.OpenRead(dir)) continue;
-        if (FindMember(archive, memberName, member)) return true;
+    // One pass up the path: every '/' below the launch directory (a '/' is never the second
+    // byte of a double-byte character here) ends a folder whose archive is tried, the
+    // deepest first. The archive's name is the path cut at that '/' plus ".dat", made in
+    // one buffer that only ever gets shorter; the member is the rest of the path.
+    std::string name = full;
+    work->bytesHandled += full.size();
+    std::size_t end = full.size();
+    // A folder name ending in '/' names no member of its own folder.
+    if (end > 0 && full[end - 1] == '/') --end;
+    while (end > launch.size()) {
+        const std::size_t slash = full.rfind('/', end - 1);
+        if (slash == std::string::npos || slash < launch.size()) return false;
+        work->bytesHandled += end - slash;
+        end = slash;
+        // The archive for the folder full[0, slash] lies in its parent, the launch directory
+        // or below it.
+        const std::string_view memberName = std::string_view(full).substr(slash + 1);
+        name.resize(slash);
+        name += ".dat";
+        work->bytesHandled += 4;
+        ++work->archivesTried;
+        if (!archive.OpenRead(name)) continue;
+        member.archive = name;
+        if (FindMember(archive, memberName, member)) {
+            member.name = std::string(memberName);
+            return true;
+        }
         archive.Close();
     }
+    return false;
 }
 
 } // namespace Tamberlo

@@ -197,7 +197,7 @@ int CGraphicLoader::LoadPlugInPicture() {
         Release();
         return 1;
     }
-    CDebugLog::Print("SPI_INFO %s %d %d %d", extension.c_str(), int(info.width), int(info.height),
+    CDebugLog::Trace("SPI_INFO %s %d %d %d", extension.c_str(), int(info.width), int(info.height),
                      info.bitCount);
     m_plugIn = decoder;
     m_info = info;

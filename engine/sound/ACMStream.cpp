@@ -124,7 +124,7 @@ int CACMStream::InitializeNormal() {
     const int found = CRiffWaveWalker::FindChunks(data, size, chunks);
     switch (found) {
     case CRiffWaveWalker::NOT_WAVE:
-        CDebugLog::Print("CACMStream::InitializeNormal Waveファイルでない");
+        CDebugLog::Trace("CACMStream::InitializeNormal Waveファイルでない");
         return 2;
     case CRiffWaveWalker::NO_FORMAT:
         CDebugLog::Print("CACMStream::InitializeNormal fmtチャンクが指定できない");

@@ -132,7 +132,7 @@ int CWaveStaticSound::SetVolume(int volume) {
 int CWaveStaticSound::GetVolume() {
     LONG volume = 0;
     if (m_buffer->GetVolume(volume) != 0) {
-        CDebugLog::Print("CWaveStaticSound::GetVolumeに失敗");
+        CDebugLog::Trace("CWaveStaticSound::GetVolumeに失敗");
         return 0;
     }
     return volume;

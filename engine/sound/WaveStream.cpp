@@ -75,13 +75,13 @@ int CWaveStream::Initialize() {
     case CRiffWaveWalker::OK:
         break;
     case CRiffWaveWalker::NOT_WAVE:
-        CDebugLog::Print("CWaveStream::Initialize Waveファイルでない");
+        CDebugLog::Trace("CWaveStream::Initialize Waveファイルでない");
         return r;
     case CRiffWaveWalker::NO_FORMAT:
         CDebugLog::Print("CWaveStream::Initialize fmtチャンクが指定できない");
         return r;
     case CRiffWaveWalker::NOT_PCM:
-        CDebugLog::Print("CWaveStream::Initialize WAVE_FORMAT_PCMじゃない");
+        CDebugLog::Trace("CWaveStream::Initialize WAVE_FORMAT_PCMじゃない");
         return r;
     default:
         CDebugLog::Print("CWaveStream::Initialize データチャンクに行けない");

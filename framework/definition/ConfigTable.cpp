@@ -78,4 +78,12 @@ std::string GetConfigSrc(const std::string& id) {
     return GetConfigTable().GetConfigSrc(id);
 }
 
+std::string GetConfigSrcToRead(const std::string& id, const char* reader) {
+    std::string src = GetConfigSrc(id);
+    if (src.empty())
+        Tamberlo::CDebugLog::Print("%s: config id \"%s\" names no file 読み込み失敗！", reader,
+                                   id.c_str());
+    return src;
+}
+
 } // namespace Brim::Movie

@@ -49,5 +49,8 @@ void InitConfigTable();
 // Reads the game's index; a file that cannot be read is reported. Answers as Load.
 int LoadConfig(const std::string& file);
 std::string GetConfigSrc(const std::string& id);
+// GetConfigSrc for a file the caller must read: an id without a path (the index cut or
+// missing) is reported as "<reader>: config id "<id>" names no file 読み込み失敗！".
+std::string GetConfigSrcToRead(const std::string& id, const char* reader);
 
 } // namespace Brim::Movie

@@ -13,7 +13,6 @@ CDefinitionPath::EResult CDefinitionPath::Resolve(const std::string& src, std::s
     if (path.size() >= 2 && path[1] == ':' &&
         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
         return kAbsolute;
-    if (!path.empty() && path[0] == '!') return kMemoryBlock;
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -28,6 +27,8 @@ CDefinitionPath::EResult CDefinitionPath::Resolve(const std::string& src, std::s
         }
         start = end + 1;
     }
+    // "./!x" and "a/../!x" are "!x" once resolved.
+    if (!parts.empty() && !parts.front().empty() && parts.front()[0] == '!') return kMemoryBlock;
     std::string joined;
     for (const auto& part : parts) joined += (joined.empty() ? "" : "/") + part;
     out = std::move(joined);

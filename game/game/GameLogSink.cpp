@@ -4,8 +4,15 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace ArcBolt::Game {
+
+CGameLogSink::CGameLogSink() {
+    const char* value = std::getenv(kDebugLogVariable);
+    m_showDebugLog = value && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
 
 void CGameLogSink::Printf(const char* format, ...) {
     char buffer[kBufferSize];
@@ -15,6 +22,10 @@ void CGameLogSink::Printf(const char* format, ...) {
     va_end(args);
     if (n < 0) buffer[0] = '\0';
     OutputDebugStringA(buffer);
+}
+
+void CGameLogSink::Trace(const char* text) {
+    if (m_showDebugLog) OutputDebugStringA(text);
 }
 
 void CGameLogSink::Install() {

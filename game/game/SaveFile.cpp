@@ -43,6 +43,8 @@ int CSaveFile::Write(CSaveData& data) {
 }
 
 void CSaveFile::Load(CSaveData& data) {
+    // Temporary files of writes cut short by a kill.
+    Platform::RemoveWriteLeftovers(m_path);
     if (!Platform::PathExists(m_path)) Write(data);
     const EReadResult r = Read(data);
     if (r == READ_OK || r == READ_MISSING) return;

@@ -31,9 +31,10 @@ public:
     // Writes data's image; the file layer's result (0 written). Refused (-1) after a bad
     // file could not be kept aside, so it is never written over.
     int Write(CSaveData& data);
-    // Start-up: writes data when no file is there, then reads it back. A file that is there
-    // but cannot be used is moved to the backup path and data keeps its values. Failures are
-    // reported to the failure-message log; the game goes on with data either way.
+    // Start-up: removes the temporary files that killed writes left, writes data when no
+    // file is there, then reads it back. A file that is there but cannot be used is moved to
+    // the backup path and data keeps its values. Failures are reported to the failure-message
+    // log; the game goes on with data either way.
     void Load(CSaveData& data);
 
     // False once a bad file could not be moved aside.

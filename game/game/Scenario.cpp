@@ -6,7 +6,17 @@
 namespace ArcBolt::Game {
 
 void CScenario::Init(IScriptEnvironment* environment) {
-    Init(environment, Brim::Movie::GetConfigSrc(kConfigId));
+    if (!environment) {
+        m_script.reset();
+        return;
+    }
+    const std::string path = Brim::Movie::GetConfigSrcToRead(kConfigId, "compileWithCFile");
+    // Nothing to read: no scenario (reported above).
+    if (path.empty()) {
+        m_script.reset();
+        return;
+    }
+    Init(environment, path);
 }
 
 void CScenario::Init(IScriptEnvironment* environment, const std::string& path) {

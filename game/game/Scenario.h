@@ -18,7 +18,8 @@ public:
     static constexpr const char* kConfigId = "SCENARIO_STAGE";
 
     // The script at the path of kConfigId, compiled and run in the environment, and its
-    // "OnScenarioInit" called. A null environment leaves the scenario empty.
+    // "OnScenarioInit" called. A null environment, or no path for kConfigId (reported),
+    // leaves the scenario empty.
     void Init(IScriptEnvironment* environment);
     void Init(IScriptEnvironment* environment, const std::string& path);
     void End() { m_script.reset(); }

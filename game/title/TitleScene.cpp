@@ -124,8 +124,11 @@ void CTitleScene::OnInit(CTaskContext& context) {
     m_optionPanel->SetExitHandler([this](int value) { OnOptionExit(value); });
 
     if (!m_script) {
-        if (Game::IScriptEnvironment* env = Environment(m_context))
-            m_script = env->LoadTitleScript(Brim::Movie::GetConfigSrc("TITLE_XTAL"));
+        if (Game::IScriptEnvironment* env = Environment(m_context)) {
+            const std::string src =
+                Brim::Movie::GetConfigSrcToRead("TITLE_XTAL", "compileWithCFile");
+            if (!src.empty()) m_script = env->LoadTitleScript(src);
+        }
     }
     if (m_script) m_script->Call("OnTitleInit", m_context);
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,65 @@ TEST_F(FileSystemTest, TempFilesArePrivate) {
         ::setenv("TMPDIR", saved.c_str(), 1);
     else
         ::unsetenv("TMPDIR");
+}
+
+// Only what a killed WriteWholeFile leaves: "<file>." and six letters or digits, a regular
+// file of ours.
+TEST_F(FileSystemTest, WriteLeftoversOfOurOwnPatternAreRemovedAndNothingElse) {
+    const bool root = ::geteuid() == 0;
+    struct {
+        const char* name;
+        const char* kind; // "file", "link" (to keep.txt), "dir", "other user"
+        bool removed;
+    } cases[] = {
+        {"arcbolt.sav.Ab3xYz", "file", true},
+        {"arcbolt.sav.000000", "file", true},
+        {"arcbolt.sav.zzzzzz", "file", true},
+        {"arcbolt.sav", "file", false},
+        {"arcbolt.sav.bak", "file", false},
+        {"arcbolt.savX", "file", false},
+        {"arcbolt.savXAbcdef", "file", false},
+        {"arcbolt.sav.Abcde", "file", false},
+        {"arcbolt.sav.Abcdefg", "file", false},
+        {"arcbolt.sav.Ab-def", "file", false},
+        {"arcbolt.sav.Ab.def", "file", false},
+        {"arcbolt.sav.bak.Abcdef", "file", false},
+        {"Arcbolt.sav.Abcdef", "file", false},
+        {"other.sav.Abcdef", "file", false},
+        {"xarcbolt.sav.Abcdef", "file", false},
+        {"arcbolt.sav.LinkAb", "link", false},
+        {"arcbolt.sav.DirAbc", "dir", false},
+        {"arcbolt.sav.NotOur", "other user", false},
+    };
+    Put("keep.txt", "kept");
+    for (const auto& c : cases) {
+        const std::string path = m_root + c.name;
+        const std::string kind = c.kind;
+        if (kind == "link") {
+            ASSERT_EQ(::symlink((m_root + "keep.txt").c_str(), path.c_str()), 0);
+        } else if (kind == "dir") {
+            fs::create_directory(path);
+        } else {
+            Put(c.name, "x");
+            // Only root can give a file away.
+            if (kind == "other user" && root) {
+                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+            }
+        }
+    }
+    const int expected = 3 + (root ? 0 : 1); // not root: the "other user" file is ours
+    EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "arcbolt.sav"), expected);
+    for (const auto& c : cases) {
+        const bool ownedByUs = std::string(c.kind) == "other user" && !root;
+        struct stat st;
+        EXPECT_EQ(::lstat((m_root + c.name).c_str(), &st) != 0, c.removed || ownedByUs) << c.name;
+    }
+    EXPECT_EQ(Get("keep.txt"), "kept");
+    // A name given in another case finds the file's own folder and spelling.
+    Put("Sub/Game.sav.Abcdef", "x");
+    Put("Sub/Game.sav", "x");
+    EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "sub/game.sav"), 1);
+    EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "none/game.sav"), 0);
 }
 
 TEST_F(FileSystemTest, TextStreamsUseCrLf) {

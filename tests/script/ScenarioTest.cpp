@@ -59,6 +59,22 @@ TEST_F(Scenario, CallbacksOrderTheStages) {
     EXPECT_EQ(CScriptScenario(host, dir.Path("bare.xtal"), &loader).GetActionScriptLoader(), &loader);
 }
 
+// A scenario that names no stage (broken, empty, or no String) is named in the message, never
+// an empty file name.
+TEST_F(Scenario, AStageWithoutANameIsReportedWithTheScenarioFile) {
+    dir.Write("empty.xtal", "");
+    for (const char* name : {"broken.xtal", "empty.xtal", "bare.xtal", "none.xtal"}) {
+        CScriptScenario scenario(host, dir.Path(name));
+        const std::string stage = scenario.GetCurStageFileName();
+        TestSupport::CLogCapture log;
+        EXPECT_EQ(scenario.LoadStageScript(stage), nullptr) << name;
+        const auto failures = log.Failures();
+        ASSERT_EQ(failures.size(), 1u) << name;
+        EXPECT_EQ(failures[0], "compileWithCFile: " + dir.Path(name) +
+                                   " names no stage file 読み込み失敗！");
+    }
+}
+
 TEST_F(Scenario, MissingCallbacksAndOddResultsAnswerNothing) {
     CScriptScenario scenario(host, dir.Path("bare.xtal"));
     EXPECT_EQ(scenario.GetCurStageFileName(), ""); // not a String

@@ -1,13 +1,15 @@
 // The demo data tree copied into a temporary folder and made the launch directory for the
 // object's life (the game writes its save file there); the launch directory before it is put
-// back at the end.
+// back at the end. A save file left in the source tree by playing is not copied.
 #pragma once
 
 #include "engine/base/File.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace TestSupport {
 
@@ -19,6 +21,10 @@ public:
         RunCommand({"cp", "-r", std::string(ARCBOLT_SOURCE_DIR) + "/data/.", m_dir.Root()}, {},
                    &code);
         if (code != 0) return;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Root(), error))
+            if (entry.path().filename().string().rfind("arcbolt.sav", 0) == 0)
+                std::filesystem::remove(entry.path(), error);
         m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
         Tamberlo::CFile::SetLaunchDir(m_dir.Root() + "/");
         m_valid = true;

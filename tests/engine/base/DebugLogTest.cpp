@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <string>
+#include <vector>
 
 using namespace Tamberlo;
 
@@ -55,6 +57,32 @@ TEST(DebugLogTest, DefaultOutStringAndOutIntGoThroughPrintf) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "50%");
     EXPECT_EQ(messages[1], "-2147483648");
+}
+
+// Debug-log notes reach the sink's Trace, kept apart from failures; a sink without its own
+// Trace takes them through Printf.
+TEST(DebugLogTest, TraceGoesToTheSinksTraceAndByDefaultToPrintf) {
+    {
+        TestSupport::CLogCapture capture;
+        CDebugLog::Trace("SPI_INFO %s %d %d %d", "png", 7, 5, 32);
+        CDebugLog::Print("failed %d%%", 5);
+        EXPECT_EQ(capture.Traces(), std::vector<std::string>{"SPI_INFO png 7 5 32"});
+        EXPECT_EQ(capture.Failures(), std::vector<std::string>{"failed 5%"});
+    }
+    struct SPrintfOnly : ILogSink {
+        std::string text;
+        void Printf(const char* format, ...) override {
+            va_list args;
+            va_start(args, format);
+            text += va_arg(args, const char*);
+            va_end(args);
+        }
+    };
+    auto* sink = new SPrintfOnly;
+    CDebugLog log;
+    log.SetSink(DTL::CRefPtr<ILogSink>(sink));
+    log.GetSink()->Trace("100% note");
+    EXPECT_EQ(sink->text, "100% note");
 }
 
 TEST(DebugLogTest, SetSinkReleasesTheOldSink) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/FileArchive.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -372,33 +374,83 @@ TEST_F(FileTest, ArchivesOutsideTheLaunchDirAreNotSearched) {
     EXPECT_EQ(ReadText(m_launch + "data1/y.txt"), "ok");
 }
 
-TEST_F(FileTest, CorruptArchivesAnswerCodes) {
+TEST_F(FileTest, CorruptArchivesAnswerCodesAndNameTheDamagedMember) {
     const std::uint32_t data = 12 + 44;
     struct Case {
         const char* what;
         std::string archive;
         int expected;
+        bool reported; // a damaged member "m": named with its archive
     } cases[] = {
-        {"offset past the end", Directory("dornpkEx", {{"m", 1000, 3, 3}}, 1) + "abc", 1},
-        {"stored size past the end", Directory("dornpkEx", {{"m", data, 3, 3}}, 1) + "ab", 1},
-        {"offset+size wraps", Directory("dornpkEx", {{"m", 0xFFFFFFF0u, 0x20, 0x20}}, 1), 1},
+        {"offset past the end", Directory("dornpkEx", {{"m", 1000, 3, 3}}, 1) + "abc", 1, true},
+        {"stored size past the end", Directory("dornpkEx", {{"m", data, 3, 3}}, 1) + "ab", 1,
+         true},
+        {"offset+size wraps", Directory("dornpkEx", {{"m", 0xFFFFFFF0u, 0x20, 0x20}}, 1), 1,
+         true},
         {"huge size, small stream", Directory("dornpkEx", {{"m", data, 0xFFFFFFF0u, 2}}, 1) + "ab",
-         4},
-        {"size + 1 would wrap", Directory("dornpkEx", {{"m", data, 0xFFFFFFFFu, 0}}, 1), 3},
-        {"truncated stream", Directory("dornpkEx", {{"m", data, 40, 5}}, 1) + "\xFF" + "abcd", 4},
-        {"count beyond the file", Directory("dornpkEx", {{"q", data, 1, 1}}, 0x7FFFFFFF) + "q", 1},
-        {"directory cut short", std::string("dornpkEx\x02\0\0\0", 12) + "m", 1},
-        {"header only", "dornpkEx", 1},
+         4, true},
+        {"size + 1 would wrap", Directory("dornpkEx", {{"m", data, 0xFFFFFFFFu, 0}}, 1), 3, true},
+        {"truncated stream", Directory("dornpkEx", {{"m", data, 40, 5}}, 1) + "\xFF" + "abcd", 4,
+         true},
+        {"count beyond the file", Directory("dornpkEx", {{"q", data, 1, 1}}, 0x7FFFFFFF) + "q", 1,
+         false},
+        {"directory cut short", std::string("dornpkEx\x02\0\0\0", 12) + "m", 1, false},
+        {"header only", "dornpkEx", 1, false},
         {"empty member with stored bytes", Directory("dornpkEx", {{"m", data, 0, 5}}, 1) + "abcde",
-         0},
+         0, false},
     };
     for (const auto& c : cases) {
         Put("data1.dat", c.archive);
+        TestSupport::CLogCapture log;
         CFile f;
         EXPECT_EQ(f.Read("data1/m"), c.expected) << c.what;
         EXPECT_EQ(f.GetMemory() == nullptr, c.expected != 0) << c.what;
         EXPECT_EQ(f.GetSize(), 0u) << c.what;
+        const auto failures = log.Failures();
+        if (!c.reported) {
+            EXPECT_TRUE(failures.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u) << c.what;
+        EXPECT_NE(failures[0].find(m_launch + "data1.dat"), std::string::npos) << failures[0];
+        EXPECT_NE(failures[0].find("member \"m\""), std::string::npos) << failures[0];
     }
+}
+
+TEST_F(FileTest, NamesBeyondThePathLimitAreRefusedWithAMessage) {
+    std::string name;
+    while (name.size() < (1u << 20)) name += "x/";
+    name += "f.png";
+    TestSupport::CLogCapture log;
+    CFile f;
+    EXPECT_EQ(f.Read(name), 1);
+    EXPECT_EQ(f.GetMemory(), nullptr);
+    const auto failures = log.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("CFile::Read"), std::string::npos) << failures[0];
+    EXPECT_NE(failures[0].find("x/x/x/x/"), std::string::npos) << failures[0];
+    EXPECT_NE(failures[0].find("4096"), std::string::npos) << failures[0];
+}
+
+// Climbing 2,000 folders handles each byte of the path a bounded number of times; the old
+// walk copied the whole path at every level.
+TEST_F(FileTest, ArchiveLookupClimbsInLinearWork) {
+    Put("x.dat", Directory("dornpack", {{"x\\f", 52, 4, 4}}, 1) + "deep");
+    std::string tail;
+    const int levels = 2000;
+    for (int i = 0; i < levels; ++i) tail += "x/";
+    tail += "f";
+    const std::string full = CFile::MakeFullName(tail);
+    ASSERT_LT(full.size(), 4096u);
+    ASSERT_GT(full.size(), 4000u);
+    Tamberlo::SLookupWork work;
+    Platform::CFileHandle archive;
+    Tamberlo::SArchiveMember member;
+    EXPECT_FALSE(Tamberlo::CFileArchive::Lookup(full, archive, member, &work));
+    EXPECT_EQ(work.archivesTried, std::size_t(levels));
+    EXPECT_LE(work.bytesHandled, 16 * full.size()) << work.bytesHandled;
+    // The member two levels down is found in the archive at the top, and read.
+    EXPECT_EQ(ReadText("x/x/f"), "deep");
 }
 
 TEST_F(FileTest, FullWidthNamesAreReadWithinTheirField) {

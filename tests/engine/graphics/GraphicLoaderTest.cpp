@@ -235,8 +235,10 @@ TEST(GraphicLoader, PngIsKnownByItsExtensionInAnyCaseAndReported) {
         Loaded l(dir.Write(name, bytes));
         EXPECT_EQ(l.load, 0) << name;
         EXPECT_TRUE(l.loader.HasAlpha());
-        ASSERT_EQ(log.Messages().size(), 1u);
-        EXPECT_EQ(log.Messages()[0], "SPI_INFO png 7 5 32");
+        // A debug-log note, not a failure.
+        EXPECT_EQ(log.Failures(), std::vector<std::string>{});
+        ASSERT_EQ(log.Traces().size(), 1u);
+        EXPECT_EQ(log.Traces()[0], "SPI_INFO png 7 5 32");
     }
     // A PNG under another extension is not recognised: PNG is found by extension only.
     Loaded other(dir.Write("c.img", bytes));

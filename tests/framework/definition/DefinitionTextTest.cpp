@@ -67,6 +67,13 @@ TEST(DefinitionPath, ResolvesNamesInsideTheTreeAndRefusesTheRest) {
         {"\\share\\x", CDefinitionPath::kAbsolute, ""},
         {"C:\\game\\x.bmp", CDefinitionPath::kAbsolute, ""},
         {"!1000,20", CDefinitionPath::kMemoryBlock, ""},
+        // The refusal holds for the resolved name, however it is spelt.
+        {"./!x.xml", CDefinitionPath::kMemoryBlock, ""},
+        {"inc/../!x.xml", CDefinitionPath::kMemoryBlock, ""},
+        {"inc\\..\\!x.xml", CDefinitionPath::kMemoryBlock, ""},
+        {".//./!x.xml", CDefinitionPath::kMemoryBlock, ""},
+        {"inc/!x.xml", CDefinitionPath::kResolved, "inc/!x.xml"},
+        {"x!.xml", CDefinitionPath::kResolved, "x!.xml"},
         {"../secret.txt", CDefinitionPath::kOutside, ""},
         {"a/../../b", CDefinitionPath::kOutside, ""},
         {"a\\..\\..\\b", CDefinitionPath::kOutside, ""},

@@ -15,6 +15,7 @@
 #include "game/game/SaveFile.h"
 #include "game/game/StageScene.h"
 #include "game/title/TitleScene.h"
+#include "platform/FileSystem.h"
 #include "platform/ScriptedKeyboard.h"
 #include "platform/WinTypes.h"
 #include "script/ScriptEnvironment.h"
@@ -224,14 +225,6 @@ private:
     SRun* m_run;
 };
 
-// The notes the sound decoders leave while they try each format on a file, the picture
-// loader's size note, and what the silent audio driver cannot answer: no fault.
-bool IsProbeNote(const std::string& message) {
-    for (const char* prefix : {"CWave", "CACMStream::", "SPI_INFO "})
-        if (message.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     const std::string text = TestSupport::ReadFileText(path);
     return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -243,9 +236,9 @@ TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     TestSupport::CDemoTreeCopy tree;
     ASSERT_TRUE(tree.IsValid());
     const std::string savePath = tree.Path(ArcBolt::Game::CSaveFile::kFileName);
+    // No save file: the game starts from the defaults and writes them.
+    ASSERT_FALSE(Platform::PathExists(savePath));
     ArcBolt::Game::CSaveData before;
-    const std::vector<std::uint8_t> saved = ReadBytes(savePath);
-    ASSERT_TRUE(before.FromBytes(saved.data(), saved.size()));
 
     CGameFrame::SetScriptEnvironmentMaker(&ArcBolt::Script::CScriptEnvironment::Make);
     TestSupport::CLogCapture log;
@@ -267,9 +260,10 @@ TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     Tamberlo::CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
     CGameFrame::SetScriptEnvironmentMaker(nullptr);
 
+    // Only failures count: the debug log (the decoders' notes while they try each format, the
+    // picture loader's size note, what the silent audio driver cannot answer) is no fault.
     std::string messages;
-    for (const auto& m : log.Messages())
-        if (!IsProbeNote(m)) messages += m + "\n";
+    for (const auto& m : log.Failures()) messages += m + "\n";
     SCOPED_TRACE("reported:\n" + messages);
     ASSERT_TRUE(ended) << "the game did not end";
     RecordProperty("frames", run.frames);

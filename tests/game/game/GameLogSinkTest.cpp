@@ -1,5 +1,7 @@
 #include "game/game/GameLogSink.h"
 
+#include "support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +34,31 @@ TEST_F(GameLogSinkTest, SinkCutsLongTextAt2047Bytes) {
     sink.Printf("%s%s", std::string(2000, 'a').c_str(), std::string(100, 'b').c_str());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, std::string(2000, 'a') + std::string(47, 'b') + "\n");
+}
+
+// The debug log reaches the terminal only when the variable asks for it; failure messages
+// always do.
+TEST_F(GameLogSinkTest, DebugLogReachesStderrOnlyWhenAskedForAndFailuresAlways) {
+    const struct {
+        const char* value; // null: unset
+        bool shown;
+    } cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        TestSupport::CScopedEnv env(CGameLogSink::kDebugLogVariable, c.value);
+        CGameLogSink::Install();
+        testing::internal::CaptureStderr();
+        CDebugLog::Trace("SPI_INFO %s %d %d %d", "png", 256, 64, 24);
+        CDebugLog::Trace("CWaveStaticSound::GetVolumeに失敗");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.shown ? "SPI_INFO png 256 64 24\nCWaveStaticSound::GetVolume\xE3\x81\xAB"
+                                 "\xE5\xA4\xB1\xE6\x95\x97\n"
+                               : "");
+        testing::internal::CaptureStderr();
+        CDebugLog::Print("CSaveFile::Write %s failed", "x.sav");
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "CSaveFile::Write x.sav failed\n");
+    }
 }
 
 } // namespace

@@ -45,6 +45,17 @@ TEST_F(SaveFile, FirstStartWritesTheDefaultsAndReadsThemBack) {
     EXPECT_FALSE(Exists(Path() + ".bak"));
 }
 
+TEST_F(SaveFile, StartRemovesTheTemporariesOfKilledWrites) {
+    m_dir.Write("arcbolt.sav.q3Zx9A", "half");
+    m_dir.Write("arcbolt.sav.bak", "kept");
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_FALSE(Exists(Path() + ".q3Zx9A"));
+    EXPECT_EQ(m_dir.Read("arcbolt.sav.bak"), "kept");
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
+}
+
 TEST_F(SaveFile, AGoodFileIsReadAndLeftAlone) {
     SSaveFields f{.fullScreen = 0, .music = 20};
     const std::string image = SaveImage(f, Rank);

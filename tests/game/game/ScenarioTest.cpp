@@ -1,6 +1,8 @@
 #include "game/game/Scenario.h"
 
+#include "framework/definition/ConfigTable.h"
 #include "game/game/ScriptEnvironment.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,21 @@ TEST(Scenario, ForwardsToTheScriptUntilEnded) {
     s.End();
     EXPECT_EQ(calls.alive, 0);
     ExpectEmpty(s);
+}
+
+// The config index without the scenario's id: the id is named, nothing is compiled.
+TEST(Scenario, AConfigIdWithoutAFileIsReportedByItsId) {
+    Brim::Movie::InitConfigTable();
+    SCalls calls;
+    CFakeEnvironment env(calls);
+    CScenario s;
+    TestSupport::CLogCapture log;
+    s.Init(&env);
+    EXPECT_FALSE(s.HasScript());
+    EXPECT_TRUE(calls.names.empty());
+    EXPECT_EQ(log.Failures(), std::vector<std::string>{
+                                  "compileWithCFile: config id \"SCENARIO_STAGE\" names no file "
+                                  "読み込み失敗！"});
 }
 
 } // namespace
