@@ -5,6 +5,8 @@
 #include "game/game/StageHooks.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Function.h"
+#include "platform/xtal/Native.h"
+#include "script/ScriptClassSymbol.h"
 #include "script/ScriptNames.h"
 
 #include <memory>
@@ -283,6 +285,27 @@ TEST_F(ScriptWorld, ClassesAndBasesInScripts) {
     EXPECT_TRUE(derives(ClassOf<Brim::Movie::CMotion>(), ClassOf<Brim::Movie::IMotion>()));
     EXPECT_FALSE(derives(ClassOf<ArcBolt::Game::CGameContext>(), ClassOf<Brim::Task::CTaskContext>()));
     EXPECT_FALSE(derives(ClassOf<ArcBolt::Game::CGameActor>(), ClassOf<Brim::Task::ITaskBase>()));
+}
+
+// Every registered class makes a default object when called with no arguments; the object
+// belongs to the class and to its bases.
+TEST_F(ScriptWorld, EveryClassIsMadeWithoutArguments) {
+    int made = 0;
+    for (auto* sym = ArcBolt::Script::GetScriptSymbolListHead(); sym; sym = sym->next) {
+        const xtal::Value& cls = ArcBolt::Script::GetScriptClass(Env(), *sym);
+        xtal::Value object;
+        ASSERT_TRUE(Env().call(cls, nullptr, 0, &object)) << sym->Name() << Env().exceptionText();
+        ASSERT_TRUE(object.is(xtal::ObjType::Native)) << sym->Name();
+        EXPECT_NE(object.as<xtal::NativeObject>()->object(), nullptr) << sym->Name();
+        EXPECT_EQ(Env().kindClass(object), cls.as<xtal::Class>()) << sym->Name();
+        ++made;
+    }
+    EXPECT_EQ(made, ArcBolt::Script::kScriptClassCount);
+    // A menu element made by a script: its own constructor, the task members of its base.
+    EXPECT_EQ(Print("e: CMenuElement(); println(e.getID(), e.IsValid(), e.IsVisible(),"
+                    " e.getTaskPriority()); e.setX(3); e.OnReset(CTitleContext());"),
+              "0truetrue0\n");
+    host.Collect();
 }
 
 } // namespace

@@ -62,7 +62,6 @@ TEST_F(ScriptWorld, ScriptMadeRankingViewsHaveNoWidgets) {
           "CRankingView().getKantan().IsValid();", "CRankingView().getLeftArrow().IsValid();"})
         EXPECT_EQ(Run(src), "XRE1015") << src;
     EXPECT_EQ(Run("CRankingView().getTable(\"0\");"), "XRE1001");
-    EXPECT_EQ(Run("CMenuElement();"), "XRE1016"); // not made by scripts
 }
 
 TEST_F(ScriptWorld, TitleActionResultsCountAsTheLanguageSays) {
