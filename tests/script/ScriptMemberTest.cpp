@@ -414,4 +414,60 @@ TEST_F(ScriptWorld, EveryClassIsMadeWithoutArguments) {
     host.Collect();
 }
 
+// IsHitKind's area is the one parameter with a declared name: it is matched by that name,
+// other names are dropped, and the kind cannot be left out.
+TEST_F(ScriptWorld, NamedArgumentsOfMembersGoByTheDeclaredName) {
+    CAction* a = world.ctx.createAction(1, 0, "");
+    ArcBolt::Hit::SHitActionXtal h;
+    h.kind_ = 1; // HIT_KIND_ATK, met in area 1 only
+    h.hitKindSelf_ = 1;
+    a->AddHitRecord(h);
+    const struct {
+        const char* args;
+        const char* answer; // or the error code
+    } cases[] = {
+        {"1", "false"},
+        {"1, 1", "true"},
+        {"1, nArea: 1", "true"},
+        {"1, nArea: 0", "false"},
+        {"1, foo: 1", "false"},     // unknown: dropped, the area is its default 0
+        {"1, 0, nArea: 1", "true"}, // the named value takes over, as for script functions
+        {"nArea: 1", "XRE1006"},    // the kind has no default
+        {"kind: 1, nArea: 1", "XRE1006"}, // the kind has no declared name
+        {"1, 1, 1", "XRE1006"},
+        {"1, nArea: true", "XRE1001"},
+    };
+    for (const auto& c : cases) {
+        std::string src = std::string("println(ctx.getAction(1).IsHitKind(") + c.args + "));";
+        if (c.answer[0] == 'X') {
+            EXPECT_EQ(Run(src), c.answer) << src << "\n" << errorText;
+        } else {
+            EXPECT_EQ(Print(src), std::string(c.answer) + "\n") << src;
+        }
+    }
+    // Members whose parameters have no declared names take no named arguments in their place.
+    EXPECT_EQ(Run("ctx.getAction(id: 1);"), "XRE1006");
+    EXPECT_EQ(Print("println(ctx.getAction(1, id: 7).getID());"), "1\n");
+    // Every bound member declares a class for each parameter; IsHitKind alone declares a name.
+    int named = 0;
+    for (const auto& entry : ArcBolt::Script::ListScriptNames(host)) {
+        if (entry.group.find("::") == std::string::npos && entry.group != "RECT") continue;
+        for (std::uint32_t i = 0; !Env().classAt(i).isNull(); ++i) {
+            auto* c = Env().classAt(i).as<xtal::Class>();
+            if (c->name() != entry.group) continue;
+            auto* nf = c->find(Env().intern(entry.name))->as<xtal::NativeFunction>();
+            ASSERT_TRUE(nf->declared) << entry.name;
+            for (const xtal::NativeParam& p : nf->params) {
+                EXPECT_TRUE(p.cls.is(xtal::ObjType::Class)) << entry.name;
+                if (Env().symbolName(p.name).empty()) continue;
+                ++named;
+                EXPECT_EQ(entry.name, "IsHitKind");
+                EXPECT_EQ(Env().symbolName(p.name), "nArea");
+                EXPECT_TRUE(p.hasDefault && p.defaultValue.isInt() && p.defaultValue.asInt() == 0);
+            }
+        }
+    }
+    EXPECT_EQ(named, 1);
+}
+
 } // namespace
