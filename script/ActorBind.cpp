@@ -127,7 +127,7 @@ void BindAction(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CAction::setMinVel>("setMinVel");
     b.Def<&CAction::getDefHitRect>("getDefHitRect");
     b.DefineRaw("getHitArray", &GetHitArray, cls,
-                {env.param("kind", env.classInt), env.param("area", env.classInt)});
+                {env.param("", env.classInt), env.param("", env.classInt)});
     b.DefNamed<&CAction::IsHitKind>("IsHitKind", {{"nArea", xtal::Value::integer(0)}});
     b.Def<&CAction::IsHitLandIgnore>("IsHitLandIgnore");
     b.Def<&CAction::hitLandIgnore>("hitLandIgnore");

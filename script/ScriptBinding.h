@@ -32,7 +32,7 @@ template <class T> const xtal::Value& ClassValueOf(const xtal::Environment& env)
 }
 
 // A result that hands a game-owned object to scripts as a reference of class T: weak, so it
-// goes stale when the object is destroyed; a null pointer gives a reference to no object.
+// goes stale when the object is destroyed; a null pointer gives null.
 template <class T, class Pointer = T> struct GameRef {
     Pointer* p = nullptr;
 };
@@ -44,9 +44,8 @@ template <class T> struct PartRef {
 };
 
 template <class T, class Pointer = T> xtal::Value MakeGameRef(xtal::Environment& env, Pointer* p) {
-    const xtal::Value& cls = ClassValueOf<T>(env);
-    if (!p) return env.nativeRef(nullptr, cls);
-    return env.weakRef(static_cast<void*>(p), cls, p->GetAliveToken().Get());
+    if (!p) return xtal::Value();
+    return env.weakRef(static_cast<void*>(p), ClassValueOf<T>(env), p->GetAliveToken().Get());
 }
 
 // ---- arguments ----
@@ -105,13 +104,18 @@ inline xtal::Value ToScript(xtal::Environment&, const xtal::Value&, float v) {
 inline xtal::Value ToScript(xtal::Environment& env, const xtal::Value&, const std::string& v) {
     return env.makeString(v);
 }
-inline xtal::Value ToScript(xtal::Environment&, const xtal::Value&, xtal::Value v) { return v; }
+// A value the member built; a reference to no object in it (a record's empty party) is null.
+inline xtal::Value ToScript(xtal::Environment&, const xtal::Value&, xtal::Value v) {
+    if (v.isNativeRef() && !v.nativePointer()) return xtal::Value();
+    return v;
+}
 template <class T, class Pointer>
 xtal::Value ToScript(xtal::Environment& env, const xtal::Value&, GameRef<T, Pointer> r) {
     return MakeGameRef<T>(env, r.p);
 }
 template <class T>
 xtal::Value ToScript(xtal::Environment& env, const xtal::Value& self, PartRef<T> r) {
+    if (!r.p) return xtal::Value();
     return env.partRef(static_cast<void*>(r.p), ClassValueOf<T>(env), self);
 }
 

@@ -112,15 +112,12 @@ void BindRankingView(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&Build>("build");
 }
 
-void PrebindMenuElement(xtal::Environment& env, const xtal::Value& cls) {
-    PrebindScriptClass(env, cls, g_ITaskBaseClassSymbolCell, nullptr, nullptr);
-}
-
 } // namespace
 
 const ScriptBinder kCTitleContextPrebind{&PrebindAs<CTitleContext, &g_CTaskContextClassSymbolCell>};
 const ScriptBinder kCTitleContextBind{&BindTitleContext};
-const ScriptBinder kCMenuElementPrebind{&PrebindMenuElement};
+const ScriptBinder kCMenuElementPrebind{
+    &PrebindAs<GUI::CMenuElement, &g_ITaskBaseClassSymbolCell>};
 const ScriptBinder kCMenuElementBind{&BindMenuElement};
 const ScriptBinder kCRankingViewPrebind{&PrebindAs<CRankingView, &g_ITaskBaseClassSymbolCell>};
 const ScriptBinder kCRankingViewBind{&BindRankingView};

@@ -526,9 +526,61 @@ void VM::checkArgument(const NativeFunction& nf, int number, const Value& requir
     if (want->tableIndex >= 0) env_.nativeObject(v);
 }
 
+// A declared native's arguments by its parameters: the positional ones first, then each
+// named one in the slot of the parameter of that name (taking it over from a positional one),
+// defaults where nothing was given. An unknown name is dropped; a parameter without a default
+// that gets nothing is a count error.
+void VM::placeNamedDeclared(std::size_t at, int& argc, const std::string& packed) {
+    auto* nf = stack_[at].as<NativeFunction>();
+    std::size_t k = packed.size() / 4;
+    auto n = static_cast<std::size_t>(argc);
+    std::size_t positional = n - k;
+    std::size_t count = nf->params.size();
+    if (positional > count) {
+        // Too many already: the count check refuses the call.
+        for (std::size_t j = 0; j < k; ++j) stack_[at + 1 + positional + j] = Value();
+        argc = static_cast<int>(positional);
+        sp_ = at + 1 + positional;
+        return;
+    }
+    std::vector<Value> slots(count);
+    std::vector<bool> given(count, false);
+    for (std::size_t i = 0; i < positional; ++i) {
+        slots[i] = std::move(stack_[at + 1 + i]);
+        given[i] = true;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        std::int32_t s;
+        std::memcpy(&s, packed.data() + j * 4, 4);
+        for (std::size_t i = 0; i < count; ++i) {
+            Symbol name = nf->params[i].name;
+            if (name == static_cast<Symbol>(s) && !env_.symbolName(name).empty()) {
+                slots[i] = std::move(stack_[at + 1 + positional + j]);
+                given[i] = true;
+            }
+        }
+    }
+    for (std::size_t i = 1; i <= n; ++i) stack_[at + i] = Value();
+    sp_ = at + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (given[i]) continue;
+        if (!nf->params[i].hasDefault)
+            raise(err::ArgumentCount, nf->name + " の引数は" + std::to_string(nf->minArgs) +
+                                          "から" + std::to_string(nf->maxArgs) + "個(引数" +
+                                          std::to_string(i + 1) + "が渡されていない)");
+        slots[i] = nf->params[i].defaultValue;
+    }
+    ensure(at + 1 + count + 1);
+    for (std::size_t i = 0; i < count; ++i) stack_[at + 1 + i] = std::move(slots[i]);
+    argc = static_cast<int>(count);
+    sp_ = at + 1 + count;
+}
+
 // Moves named arguments to the callee's parameters of those names; unknown names are dropped.
-// Natives take them as trailing positional arguments.
+// Natives without declared parameters take them as trailing positional arguments.
 void VM::placeNamed(std::size_t at, int& argc, const std::string& packed) {
+    if (stack_[at].is(ObjType::NativeFunction) && stack_[at].as<NativeFunction>()->declared)
+        return placeNamedDeclared(at, argc, packed);
     if (stack_[at].is(ObjType::NativeFunction) && stack_[at].as<NativeFunction>()->namedMap) {
         std::size_t k = packed.size() / 4;
         std::size_t first = at + 1 + static_cast<std::size_t>(argc) - k;

@@ -98,6 +98,7 @@ private:
     // Fibers whose frames were unwound (an exception, clear) have ended.
     void endFibersFrom(std::size_t frameCount);
     void placeNamed(std::size_t at, int& argc, const std::string& packed);
+    void placeNamedDeclared(std::size_t at, int& argc, const std::string& packed);
     const Value* lookUp(const Value& obj, Symbol name) const;
     bool runNextBinder(Class* c);
     Value callNative(NativeFunction* nf, const Value& self, const Value* args, int argc);

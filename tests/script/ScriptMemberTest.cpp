@@ -5,6 +5,8 @@
 #include "game/game/StageHooks.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Function.h"
+#include "platform/xtal/Native.h"
+#include "script/ScriptClassSymbol.h"
 #include "script/ScriptNames.h"
 
 #include <memory>
@@ -50,6 +52,112 @@ TEST_F(ScriptWorld, EveryMemberChecksItsCountAndItsThis) {
     EXPECT_EQ(checked, 251 + 1); // the design's members and the ranking view's "build"
 }
 
+// A reference that a script could hold and test as true, though no object is behind it.
+bool IsReferenceToNoObject(const xtal::Value& v) {
+    if (v.isNativeRef()) return v.nativePointer() == nullptr;
+    if (v.is(xtal::ObjType::WeakRef)) return v.as<xtal::WeakNativeRef>()->object() == nullptr;
+    if (v.is(xtal::ObjType::Native)) return v.as<xtal::NativeObject>()->object() == nullptr;
+    return false;
+}
+
+// Every bound member, called on a new object of its class and on the stage's context with
+// arguments that find nothing (ids, slots and indices 99, unknown names, new objects), answers
+// null rather than a reference to no object, so `if` sees a failed look-up as false.
+TEST_F(ScriptWorld, NoMemberAnswersAReferenceToNoObject) {
+    int called = 0;
+    for (const auto& entry : ArcBolt::Script::ListScriptNames(host)) {
+        if (entry.group.find("::") == std::string::npos && entry.group != "RECT") continue;
+        const xtal::Value* cls = nullptr;
+        for (std::uint32_t i = 0; !Env().classAt(i).isNull(); ++i)
+            if (Env().classAt(i).as<xtal::Class>()->name() == entry.group) cls = &Env().classAt(i);
+        ASSERT_NE(cls, nullptr) << entry.group;
+        const xtal::Value* m = cls->as<xtal::Class>()->find(Env().intern(entry.name));
+        ASSERT_TRUE(m && m->is(xtal::ObjType::NativeFunction)) << entry.name;
+        auto* nf = m->as<xtal::NativeFunction>();
+        std::vector<xtal::Value> objects;
+        xtal::Value made;
+        // An object of the class, or of the one the member requires when that is derived from
+        // it (IsStart of IMotion wants a CMotion).
+        const xtal::Value& make =
+            cls->as<xtal::Class>()->derivesFrom(nf->thisClass.as<xtal::Class>()) ? *cls
+                                                                                 : nf->thisClass;
+        ASSERT_TRUE(Env().call(make, nullptr, 0, &made)) << entry.name << Env().exceptionText();
+        objects.push_back(made);
+        if (cls->identical(ClassOf<ArcBolt::Game::CGameContext>())) objects.push_back(host.Ref(&world.ctx));
+        for (const xtal::Value& self : objects) {
+            std::string src = "fun f(o";
+            std::string call = "){ return o." + entry.name + "(";
+            std::vector<xtal::Value> args{self};
+            for (std::size_t i = 0; i < nf->params.size(); ++i) {
+                const xtal::Value& pc = nf->params[i].cls;
+                xtal::Value a;
+                if (pc.identical(Env().classInt)) a = xtal::Value::integer(99);
+                else if (pc.identical(Env().classFloat)) a = xtal::Value::real(0.5f);
+                else if (pc.identical(Env().classBool)) a = xtal::Value::boolean(false);
+                else if (pc.identical(Env().classString)) a = Env().makeString("NONE");
+                else ASSERT_TRUE(Env().call(pc, nullptr, 0, &a)) << entry.name;
+                src += ", a" + std::to_string(i);
+                call += (i ? ", a" : "a") + std::to_string(i);
+                args.push_back(a);
+            }
+            xtal::Value fn = Env().compile(src + call + "); }", "walk.xtal");
+            ASSERT_FALSE(fn.isNull()) << src + call;
+            ASSERT_TRUE(Env().run(fn));
+            xtal::Value r;
+            const auto label = entry.group + "::" + entry.name;
+            // Indices outside their range may fail; what answers must not be a dead reference.
+            if (Env().call(Env().member(fn, "f"), args.data(), static_cast<int>(args.size()), &r))
+                EXPECT_FALSE(IsReferenceToNoObject(r)) << label;
+            else
+                EXPECT_EQ(Env().exceptionCode(), "XRE1016") << label << Env().exceptionText();
+            ++called;
+        }
+    }
+    EXPECT_EQ(called, 251 + 1 + 48);
+}
+
+// The members that can find nothing, each where it does: null, false in an `if`. Not a
+// reference to no object: that would be true in an `if`, and a script would take a failed
+// look-up or add for a success.
+TEST_F(ScriptWorld, MembersThatFindNothingAnswerNull) {
+    world.ctx.createAction(1, 0, "");
+    const char* cases[] = {
+        "ctx.getAction(99)",
+        "ctx.getLand(99)",
+        "ctx.addAdvSymbol(\"NONE\", 5)",
+        "ctx.getMaku(5)",
+        "CGameContext().getMaku(0)",
+        "CGameContext().getReadyFight()",
+        "CGameContext().getTextWindow()",
+        "CGameContext().getAction(1)",
+        "SHitActionXtal().pActor_",
+        "CTitleContext().getTitleIntro()",
+        "CTitleContext().getTitleEnd()",
+        "CTitleContext().getBackWhite()",
+        "CTitleContext().getKirune()",
+        "CTitleContext().getLogo()",
+        "CTitleContext().getBaseMenu()",
+        "CTitleContext().getNanidoMenu()",
+        "CTitleContext().getOptionMenu()",
+        "CTitleContext().getRankingView()",
+        "CRankingView().getWindow()",
+        "CRankingView().getTable(0)",
+        "CRankingView().getTable(7)",
+        "CRankingView().getLeftArrow()",
+        "CRankingView().getRightArrow()",
+        "CRankingView().getKantan()",
+        "CRankingView().getFutsu()",
+        "CRankingView().getMuzui()",
+    };
+    for (const char* c : cases) {
+        std::string src = std::string("r: ") + c +
+                          "; println(r === null); if(r){ println(\"found\"); }";
+        EXPECT_EQ(Print(src), "true\n") << c;
+    }
+    EXPECT_EQ(Print("println(ctx.getAction(1) === null);"), "false\n");
+    EXPECT_TRUE(world.ctx.GetActions().size() == 1u);
+}
+
 TEST_F(ScriptWorld, ArgumentsAreCheckedByClass) {
     world.ctx.createAction(1, 0, "");
     world.ctx.createLand(2, "");
@@ -78,7 +186,7 @@ TEST_F(ScriptWorld, ArgumentsAreCheckedByClass) {
         {"RECT(1);", "XRE1007"},
         {"CAction(1);", "XRE1007"},
         {"CTextWindow(1);", "XRE1007"},
-        {"ctx.getAction(99).getID();", "XRE1015"},
+        {"ctx.getAction(99).getID();", "XRE1004"}, // null has no getID
         {"ctx.getAction(1).setCurActionState(ctx.getAction(1), 0);", "XRE1001"},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(c.src), c.code) << c.src << "\n" << errorText;
@@ -103,9 +211,9 @@ TEST_F(ScriptWorld, RecordFieldsAndRectangles) {
               "0000\n5\n5\n");
     EXPECT_EQ(Print("h: SHitActionXtal(); println(h.kind_, h.toward_, h.hitKindSelf_, "
                     "h.hitKindTarget_); println(h.set_toward_(2)); println(h.pActor_ === null);"),
-              "0433\n2\nfalse\n");
-    // The script-made record's actor is a reference to no action.
-    EXPECT_EQ(Run("SHitActionXtal().pActor_.getID();"), "XRE1015");
+              "0433\n2\ntrue\n");
+    // The script-made record holds a reference to no action; scripts read it as null.
+    EXPECT_EQ(Run("SHitActionXtal().pActor_.getID();"), "XRE1004");
     // setBaseRect takes top, left, bottom, right.
     EXPECT_EQ(Print("h: CLandHit(); h.setBaseRect(1, 2, 3, 4); r: h.getBaseRect();"
                     " println(r.left, r.top, r.right, r.bottom);"),
@@ -243,7 +351,7 @@ TEST_F(ScriptWorld, ScriptMadeContextsAndMissingPartsAnswerNothing) {
     for (const char* src : {"CGameContext().getAction(4).getID();",
                             "CGameContext().getMaku(0).IsEnd();", "ctx.getMaku(5).IsEnd();",
                             "ctx.getReadyFight().IsEnd();"})
-        EXPECT_EQ(Run(src), "XRE1015") << src;
+        EXPECT_EQ(Run(src), "XRE1004") << src;
     EXPECT_EQ(Run("ctx.addMaku(7); ctx.removeMaku(7);"), "");
 }
 
@@ -283,6 +391,83 @@ TEST_F(ScriptWorld, ClassesAndBasesInScripts) {
     EXPECT_TRUE(derives(ClassOf<Brim::Movie::CMotion>(), ClassOf<Brim::Movie::IMotion>()));
     EXPECT_FALSE(derives(ClassOf<ArcBolt::Game::CGameContext>(), ClassOf<Brim::Task::CTaskContext>()));
     EXPECT_FALSE(derives(ClassOf<ArcBolt::Game::CGameActor>(), ClassOf<Brim::Task::ITaskBase>()));
+}
+
+// Every registered class makes a default object when called with no arguments; the object
+// belongs to the class and to its bases.
+TEST_F(ScriptWorld, EveryClassIsMadeWithoutArguments) {
+    int made = 0;
+    for (auto* sym = ArcBolt::Script::GetScriptSymbolListHead(); sym; sym = sym->next) {
+        const xtal::Value& cls = ArcBolt::Script::GetScriptClass(Env(), *sym);
+        xtal::Value object;
+        ASSERT_TRUE(Env().call(cls, nullptr, 0, &object)) << sym->Name() << Env().exceptionText();
+        ASSERT_TRUE(object.is(xtal::ObjType::Native)) << sym->Name();
+        EXPECT_NE(object.as<xtal::NativeObject>()->object(), nullptr) << sym->Name();
+        EXPECT_EQ(Env().kindClass(object), cls.as<xtal::Class>()) << sym->Name();
+        ++made;
+    }
+    EXPECT_EQ(made, ArcBolt::Script::kScriptClassCount);
+    // A menu element made by a script: its own constructor, the task members of its base.
+    EXPECT_EQ(Print("e: CMenuElement(); println(e.getID(), e.IsValid(), e.IsVisible(),"
+                    " e.getTaskPriority()); e.setX(3); e.OnReset(CTitleContext());"),
+              "0truetrue0\n");
+    host.Collect();
+}
+
+// IsHitKind's area is the one parameter with a declared name: it is matched by that name,
+// other names are dropped, and the kind cannot be left out.
+TEST_F(ScriptWorld, NamedArgumentsOfMembersGoByTheDeclaredName) {
+    CAction* a = world.ctx.createAction(1, 0, "");
+    ArcBolt::Hit::SHitActionXtal h;
+    h.kind_ = 1; // HIT_KIND_ATK, met in area 1 only
+    h.hitKindSelf_ = 1;
+    a->AddHitRecord(h);
+    const struct {
+        const char* args;
+        const char* answer; // or the error code
+    } cases[] = {
+        {"1", "false"},
+        {"1, 1", "true"},
+        {"1, nArea: 1", "true"},
+        {"1, nArea: 0", "false"},
+        {"1, foo: 1", "false"},     // unknown: dropped, the area is its default 0
+        {"1, 0, nArea: 1", "true"}, // the named value takes over, as for script functions
+        {"nArea: 1", "XRE1006"},    // the kind has no default
+        {"kind: 1, nArea: 1", "XRE1006"}, // the kind has no declared name
+        {"1, 1, 1", "XRE1006"},
+        {"1, nArea: true", "XRE1001"},
+    };
+    for (const auto& c : cases) {
+        std::string src = std::string("println(ctx.getAction(1).IsHitKind(") + c.args + "));";
+        if (c.answer[0] == 'X') {
+            EXPECT_EQ(Run(src), c.answer) << src << "\n" << errorText;
+        } else {
+            EXPECT_EQ(Print(src), std::string(c.answer) + "\n") << src;
+        }
+    }
+    // Members whose parameters have no declared names take no named arguments in their place.
+    EXPECT_EQ(Run("ctx.getAction(id: 1);"), "XRE1006");
+    EXPECT_EQ(Print("println(ctx.getAction(1, id: 7).getID());"), "1\n");
+    // Every bound member declares a class for each parameter; IsHitKind alone declares a name.
+    int named = 0;
+    for (const auto& entry : ArcBolt::Script::ListScriptNames(host)) {
+        if (entry.group.find("::") == std::string::npos && entry.group != "RECT") continue;
+        for (std::uint32_t i = 0; !Env().classAt(i).isNull(); ++i) {
+            auto* c = Env().classAt(i).as<xtal::Class>();
+            if (c->name() != entry.group) continue;
+            auto* nf = c->find(Env().intern(entry.name))->as<xtal::NativeFunction>();
+            ASSERT_TRUE(nf->declared) << entry.name;
+            for (const xtal::NativeParam& p : nf->params) {
+                EXPECT_TRUE(p.cls.is(xtal::ObjType::Class)) << entry.name;
+                if (Env().symbolName(p.name).empty()) continue;
+                ++named;
+                EXPECT_EQ(entry.name, "IsHitKind");
+                EXPECT_EQ(Env().symbolName(p.name), "nArea");
+                EXPECT_TRUE(p.hasDefault && p.defaultValue.isInt() && p.defaultValue.asInt() == 0);
+            }
+        }
+    }
+    EXPECT_EQ(named, 1);
 }
 
 } // namespace

@@ -57,9 +57,10 @@ TEST_F(TextWindowBind, AScriptMadeWindowWithoutPartsOnlyKeepsItsOwnState) {
               "false\ntrue\n");
 }
 
-TEST_F(TextWindowBind, AStageWithoutAWindowGivesAStaleReference) {
+TEST_F(TextWindowBind, AStageWithoutAWindowGivesNull) {
     world.ctx.SetStageHooks(nullptr);
-    EXPECT_EQ(Run("ctx.getTextWindow().IsShake();"), "XRE1015");
+    EXPECT_EQ(Print("println(ctx.getTextWindow() === null);"), "true\n");
+    EXPECT_EQ(Run("ctx.getTextWindow().IsShake();"), "XRE1004");
 }
 
 TEST_F(TextWindowBind, AReferenceToAGoneWindowIsRefused) {

@@ -41,9 +41,9 @@ TEST_F(ScriptWorld, TitleContextMembersReachItsScene) {
     EXPECT_EQ(out, "61\ntruefalse\n");
     EXPECT_EQ(scene.getState(), CTitleScene::kEndGame);
     EXPECT_EQ(frame.GetSaveData().difficulty, 2);
-    // The ranking view field stays empty: a reference to no object.
-    EXPECT_EQ(Run("tctx.getRankingView().getWindow();", define), "XRE1015");
-    EXPECT_EQ(Run("tctx.getLogo().valid(true);", define), "XRE1015");
+    // The ranking view field stays empty: null, which has no members.
+    EXPECT_EQ(Run("tctx.getRankingView().getWindow();", define), "XRE1004");
+    EXPECT_EQ(Run("tctx.getLogo().valid(true);", define), "XRE1004");
     // Wrong arguments are refused before the member runs.
     EXPECT_EQ(Run("tctx.setNanido(\"x\");", define), "XRE1001");
     EXPECT_EQ(Run("tctx.getLogo(1);", define), "XRE1007");
@@ -60,9 +60,8 @@ TEST_F(ScriptWorld, ScriptMadeRankingViewsHaveNoWidgets) {
          {"CRankingView().getWindow().IsValid();", "CRankingView().getTable(0).IsValid();",
           "CRankingView().getTable(7).IsValid();", "CRankingView().getTable(-1).IsValid();",
           "CRankingView().getKantan().IsValid();", "CRankingView().getLeftArrow().IsValid();"})
-        EXPECT_EQ(Run(src), "XRE1015") << src;
+        EXPECT_EQ(Run(src), "XRE1004") << src;
     EXPECT_EQ(Run("CRankingView().getTable(\"0\");"), "XRE1001");
-    EXPECT_EQ(Run("CMenuElement();"), "XRE1016"); // not made by scripts
 }
 
 TEST_F(ScriptWorld, TitleActionResultsCountAsTheLanguageSays) {

@@ -133,6 +133,55 @@ TEST_F(Bound, ChecksComeFromTheEnvironmentInOrder) {
     }
 }
 
+// Named arguments reach a declared native's parameters by name, as they reach a script
+// method's: the same calls give the same answers; a required parameter left without a value
+// is a count error, where the script method would see undefined.
+TEST_F(Bound, NamedArgumentsAreMatchedByTheDeclaredNames) {
+    env.defineMethod(
+        gauge, "pair",
+        [](VM&, const Value&, const Value* a, int, void*) {
+            return Value::integer(a[0].asInt() * 100 + a[1].asInt());
+        },
+        {env.param("v", env.classInt), env.param("times", env.classInt, Value::integer(1))});
+    const struct {
+        const char* args;
+        const char* code; // of the native call
+        int result;
+    } cases[] = {
+        {"3", "", 301},
+        {"3, 2", "", 302},
+        {"v: 3, times: 2", "", 302},
+        {"times: 2, v: 3", "", 302},
+        {"3, times: 2", "", 302},
+        {"3, foo: 9", "", 301},        // an unknown name is dropped
+        {"3, v: 4", "", 401},          // the named value takes over the positional one
+        {"1, 2, times: 3", "", 103},
+        {"times: 2", "XRE1006", 0},    // v has no default
+        {"foo: 3", "XRE1006", 0},
+        {"1, 2, 3, times: 1", "XRE1006", 0},
+        {"times: 1.5, v: 1", "XRE1001", 0},
+    };
+    for (const auto& c : cases) {
+        out.clear();
+        std::string call = std::string("(") + c.args + ")";
+        EXPECT_EQ(run(("println(Gauge().pair" + call + ");").c_str()), c.code)
+            << call << "\n" << lastText;
+        if (*c.code) continue;
+        EXPECT_EQ(out, std::to_string(c.result) + "\n") << call;
+        out.clear();
+        EXPECT_EQ(run(("class S{ pair(v, times: 1){ return v * 100 + times; } }"
+                       " println(S().pair" + call + ");").c_str()),
+                  "")
+            << call << "\n" << lastText;
+        EXPECT_EQ(out, std::to_string(c.result) + "\n") << "script method " << call;
+    }
+    EXPECT_EQ(run("Gauge().pair(times: 2);"), "XRE1006");
+    EXPECT_NE(lastText.find("pair"), std::string::npos) << lastText;
+    EXPECT_EQ(run("Gauge().copyFrom(other: 1.5);"), "XRE1001"); // class checked after placing
+    EXPECT_EQ(run("Gauge().level(foo: 1);"), "");
+    EXPECT_EQ(run("Gauge().level(1, foo: 1);"), "XRE1007");
+}
+
 TEST_F(Bound, DerivedClassPassesWhereTheBaseIsRequired) {
     Gauge host;
     host.level = 9;
