@@ -387,20 +387,24 @@ void Compiler::statement(const Node& n) {
         incDec(n);
         break;
     case NodeKind::If: {
-        std::size_t toElse = conditionalJump(*n.kids[0], false);
-        beginScope();
-        statement(*n.kids[1]);
-        endScope();
-        if (n.kids[2]) {
-            std::size_t toEnd = emit(Op::Jump);
-            patchHere(toElse);
+        // A whole else-if chain, one branch after another.
+        std::size_t pairs = n.kids.size() / 2;
+        const Node* otherwise = n.kids.back().get();
+        std::vector<std::size_t> toEnd;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            std::size_t toElse = conditionalJump(*n.kids[2 * i], false);
             beginScope();
-            statement(*n.kids[2]);
+            statement(*n.kids[2 * i + 1]);
             endScope();
-            patchHere(toEnd);
-        } else {
+            if (i + 1 < pairs || otherwise) toEnd.push_back(emit(Op::Jump));
             patchHere(toElse);
         }
+        if (otherwise) {
+            beginScope();
+            statement(*otherwise);
+            endScope();
+        }
+        for (std::size_t j : toEnd) patchHere(j);
         break;
     }
     case NodeKind::While:
