@@ -1359,6 +1359,13 @@ void VM::dispatch(std::size_t stopFrame) {
             else* --sp = Value();
             break;
             CASE(NewArray) {
+                if (ip->pad) { // a later piece of a long literal
+                    std::size_t n = ip->a;
+                    auto& items = sp[-static_cast<std::ptrdiff_t>(n) - 1].as<Array>()->items();
+                    for (Value* p = sp - n; p < sp; ++p) items.push_back(std::move(*p));
+                    sp -= n;
+                    break;
+                }
                 Array* a = env_.heap().make<Array>();
                 Value v = Value::object(a);
                 std::size_t n = ip->a;
@@ -1369,6 +1376,16 @@ void VM::dispatch(std::size_t stopFrame) {
                 break;
             }
             CASE(NewMap) {
+                if (ip->pad) { // a later piece of a long literal
+                    std::size_t n = ip->a;
+                    Map* m = sp[-2 * static_cast<std::ptrdiff_t>(n) - 1].as<Map>();
+                    for (Value* p = sp - 2 * n; p < sp; p += 2) {
+                        m->set(p[0], std::move(p[1]));
+                        p[0] = Value();
+                    }
+                    sp -= 2 * n;
+                    break;
+                }
                 Map* m = env_.heap().make<Map>();
                 Value v = Value::object(m);
                 std::size_t n = ip->a;

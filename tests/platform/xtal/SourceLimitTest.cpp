@@ -1,4 +1,4 @@
-// What one source may hold: long else-if chains.
+// What one source may hold: long else-if chains and literals.
 #include "ScriptRunner.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,54 @@ TEST(SourceLimit, DeepNestingStillFails) {
         auto o = runScript(src);
         EXPECT_EQ(o.error.rfind("XCE1001 1:", 0), 0u) << o.error;
     }
+}
+
+// Literals longer than one instruction's count are built in pieces.
+TEST(SourceLimit, LongArrayLiteral) {
+    std::string src = "a: [";
+    for (int i = 0; i < 200000; ++i) src += std::to_string(i) + ",";
+    src += "];\nbad: 0; for(i: 0; i < a.size; ++i){ if(a[i] != i) bad++; }\n"
+           "println(a.size, \" \", bad, \" \", a[65535], \" \", a[-1]);";
+    auto o = runScript(src);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.output, "200000 0 65535 199999\n");
+}
+
+// The elements are taken in order across the pieces.
+TEST(SourceLimit, LongArrayLiteralKeepsOrder) {
+    std::string src = "n: 0; fun next(){ n += 1; return n; }\na: [";
+    for (int i = 0; i < 140000; ++i) src += "next(), ";
+    src += "];\nbad: 0; for(i: 0; i < a.size; ++i){ if(a[i] != i + 1) bad++; }\n"
+           "println(a.size, \" \", bad);";
+    auto o = runScript(src);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.output, "140000 0\n");
+}
+
+TEST(SourceLimit, LongMapLiteral) {
+    std::string src = "m: [";
+    for (int i = 0; i < 150000; ++i)
+        src += std::to_string(i) + ": \"v" + std::to_string(i) + "\", ";
+    // A key given twice keeps its last value, as in a short literal.
+    src += "7: \"again\"];\nbad: 0; for(i: 0; i < 150000; ++i){ if(i != 7 && m[i] != \"v\" ~ i) "
+           "bad++; }\nprintln(m.size, \" \", bad, \" \", m[7], \" \", m[70000]);";
+    auto o = runScript(src);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.output, "150000 0 again v70000\n");
+}
+
+// A call passes at most 65,535 arguments: more is a compile error at the call.
+TEST(SourceLimit, CallArgumentCountStaysLimited) {
+    std::string ok = "fun f(...){ return ....size; } println(f(", bad = "fun f(...){ } x: 1;\nf(";
+    for (int i = 0; i < 65535; ++i) ok += "0,";
+    for (int i = 0; i < 65536; ++i) bad += "0,";
+    ok += "));";
+    bad += ");";
+    auto o = runScript(ok);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.output, "65535\n");
+    o = runScript(bad);
+    EXPECT_EQ(o.error, "XCE1001 2:2");
 }
 
 } // namespace
