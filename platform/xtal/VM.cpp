@@ -436,7 +436,8 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
             result = call(c->constructor, cls, stack_.data() + at + 1, argc);
         } else {
             Value instance;
-            if (c->derivesFrom(env_.classException.as<Class>())) {
+            bool isException = c->derivesFrom(env_.classException.as<Class>());
+            if (isException) {
                 // A script exception class: the first argument is the message.
                 std::string message = argc > 0 ? toString(stack_[at + 1]) : std::string();
                 instance = Value::object(env_.heap().make<Exception>(cls, err::User, message));
@@ -451,7 +452,8 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
                 return invoke(at, argc, instance, true,
                               static_cast<std::uint8_t>(flags | Construct));
             }
-            if (init && init->is(ObjType::NativeFunction)) {
+            // Exception's own initialize would only take the message again.
+            if (init && init->is(ObjType::NativeFunction) && !isException) {
                 call(*init, instance, stack_.data() + at + 1, argc);
             }
             result = instance;
