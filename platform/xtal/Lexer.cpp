@@ -93,11 +93,13 @@ void Lexer::skipSpaceAndComments() {
 Token Lexer::number(Token t) {
     std::size_t start = pos_;
     std::uint64_t v = 0;
+    bool bits = false; // hex and binary literals give their 32 bits as written
     auto addDigit = [&](unsigned base, int d) {
         v = v * base + static_cast<unsigned>(d);
         if (v > 0xFFFFFFFFull) fail(t.line, t.column, "整数が大きすぎる");
     };
     if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
+        bits = true;
         advance();
         advance();
         if (hexValue(peek()) < 0) fail(t.line, t.column, "16進数の数字がない");
@@ -106,6 +108,7 @@ Token Lexer::number(Token t) {
             advance();
         }
     } else if (peek() == '0' && (peek(1) == 'b' || peek(1) == 'B')) {
+        bits = true;
         advance();
         advance();
         if (peek() != '0' && peek() != '1') fail(t.line, t.column, "2進数の数字がない");
@@ -143,8 +146,11 @@ Token Lexer::number(Token t) {
         }
     }
     if (isIdentStart(peek())) fail(line_, column_, "数値の後に不正な文字");
+    if (!bits && v > 0x80000000ull) fail(t.line, t.column, "整数が大きすぎる");
     t.type = Tok::Int;
     t.ival = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    // 2147483648 is an int only right after a minus; the parser decides.
+    t.intMinMagnitude = !bits && v == 0x80000000ull;
     return t;
 }
 

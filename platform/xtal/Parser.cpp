@@ -484,6 +484,18 @@ NodePtr Parser::unary() {
         shift();
         auto n = node(NodeKind::Unary, at);
         n->op = at.type;
+        if (at.type == Tok::Minus && tok_.type == Tok::Int && tok_.intMinMagnitude) {
+            // -2147483648: the one literal that is an int only when negated as it stands.
+            Token lit = tok_;
+            shift();
+            if (tok_.type == Tok::LParen || tok_.type == Tok::Dot || tok_.type == Tok::ColonColon ||
+                tok_.type == Tok::LBracket)
+                fail(lit, "整数が大きすぎる");
+            auto k = node(NodeKind::Int, lit);
+            k->ival = lit.ival;
+            add(*n, std::move(k));
+            return n;
+        }
         add(*n, unary());
         return n;
     }
@@ -572,6 +584,7 @@ NodePtr Parser::primary() {
     NodePtr n;
     switch (tok_.type) {
     case Tok::Int:
+        if (tok_.intMinMagnitude) fail(tok_, "整数が大きすぎる");
         n = node(NodeKind::Int, at);
         n->ival = tok_.ival;
         shift();

@@ -1,4 +1,4 @@
-// What one source may hold: long else-if chains and literals.
+// What one source may hold: long else-if chains and literals, and the range of integer literals.
 #include "ScriptRunner.h"
 
 #include <gtest/gtest.h>
@@ -119,5 +119,29 @@ TEST(SourceLimit, CallArgumentCountStaysLimited) {
     o = runScript(bad);
     EXPECT_EQ(o.error, "XCE1001 2:2");
 }
+
+// Decimal literals are ints (32 bits); 2147483648 only right after a minus. Hex and binary
+// literals give their 32 bits as written.
+const Case integerCases[] = {
+    {"int_max", "println(2147483647);", "2147483647\n", ""},
+    {"int_max_plus_one", "x: 2147483648;", "", "XCE1001 1:4"},
+    {"three_billion", "x: 3000000000;", "", "XCE1001 1:4"},
+    {"underscored_too_large", "x: 2_147_483_648;", "", "XCE1001 1:4"},
+    {"int_min_negated", "println(-2147483648); println(- 2147483648 + 1);",
+     "-2147483648\n-2147483647\n", ""},
+    {"int_min_compared", "fun f(v){ return v == -2147483648; } println(f(-2147483647 - 1));",
+     "true\n", ""},
+    {"below_int_min", "x: -2147483649;", "", "XCE1001 1:5"},
+    {"int_min_subtracted", "x: 0 - 2147483648;", "", "XCE1001 1:8"},
+    {"int_min_parenthesized", "x: -(2147483648);", "", "XCE1001 1:6"},
+    {"int_min_with_member", "x: -2147483648.abs;", "", "XCE1001 1:5"},
+    {"int_min_indexed", "x: -2147483648[0];", "", "XCE1001 1:5"},
+    {"hex_bits", "println(0x7FFFFFFF); println(0x80000000); println(0xFFFFFFFF);",
+     "2147483647\n-2147483648\n-1\n", ""},
+    {"binary_bits", "println(0b11111111111111111111111111111111);", "-1\n", ""},
+    {"hex_too_large", "x: 0x100000000;", "", "XCE1001 1:4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Integers, ScriptCase, testing::ValuesIn(integerCases), caseName);
 
 } // namespace
