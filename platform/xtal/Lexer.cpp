@@ -60,7 +60,14 @@ void Lexer::advance() {
         column_ = 1;
         return;
     }
-    pos_ += (isLeadByte(c) && pos_ + 1 < src_.size()) ? 2 : 1;
+    if (isLeadByte(c)) {
+        // A lead byte and its trail byte are one character; a lead byte without one is malformed.
+        unsigned char trail = peek(1);
+        if (pos_ + 1 >= src_.size() || trail < 0x40 || trail == 0x7F || trail > 0xFC)
+            fail(line_, column_, "不正なShift-JIS文字");
+        ++pos_;
+    }
+    ++pos_;
     ++column_;
 }
 

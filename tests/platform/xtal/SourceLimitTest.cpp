@@ -1,4 +1,5 @@
-// What one source may hold: long else-if chains and literals, and the range of integer literals.
+// What one source may hold: long else-if chains and literals, the range of integer literals and
+// the Shift-JIS pairs of the text.
 #include "ScriptRunner.h"
 
 #include <gtest/gtest.h>
@@ -143,5 +144,26 @@ const Case integerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Integers, ScriptCase, testing::ValuesIn(integerCases), caseName);
+
+// A lead byte (0x81-0x9F, 0xE0-0xFC) takes a trail byte 0x40-0x7E or 0x80-0xFC; anything else,
+// or the end of the text, makes the source malformed, wherever it stands.
+const Case shiftJisCases[] = {
+    {"pair_in_name", "\x95\x5C: 1; println(\x95\x5C);", "1\n", ""},
+    {"trail_bounds", "a\x81\x40\x81\x7E\x81\x80\x81\xFC" "b: 2; println(a\x81\x40\x81\x7E\x81\x80\x81\xFC" "b);",
+     "2\n", ""},
+    {"lead_bounds", "\x9F\x40\xE0\x40\xFC\x40: 3; println(\x9F\x40\xE0\x40\xFC\x40);", "3\n", ""},
+    {"lone_lead_at_end", "x: 1;\n\x81", "", "XCE1001 2:1"},
+    {"lone_lead_ends_name", "x: 1; y\x81", "", "XCE1001 1:8"},
+    {"lone_lead_in_comment", "x: 1; // \x81", "", "XCE1001 1:10"},
+    {"lone_lead_in_string", "s: \"\x81", "", "XCE1001 1:5"},
+    {"trail_too_low", "x\x81\x3F: 1;", "", "XCE1001 1:2"},
+    {"trail_7f", "x\x81\x7F: 1;", "", "XCE1001 1:2"},
+    {"trail_too_high", "x\x81\xFD: 1;", "", "XCE1001 1:2"},
+    {"trail_newline", "x\x81\n: 1;", "", "XCE1001 1:2"},
+    {"trail_quote", "s: \"\x81\";", "", "XCE1001 1:5"},
+    {"trail_in_comment", "/* \x9F\x20 */ x: 1;", "", "XCE1001 1:4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShiftJis, ScriptCase, testing::ValuesIn(shiftJisCases), caseName);
 
 } // namespace
