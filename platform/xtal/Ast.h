@@ -44,7 +44,7 @@ enum class NodeKind : std::uint8_t {
     Define,   // name: kids[0]
     Assign,   // op (Assign or compound), kids: target, value
     IncDec,   // op (Inc or Dec), kids: target
-    If,       // kids: cond, then, else (may be null)
+    If,       // kids: cond, then pairs (an else-if chain), then the last else (may be null)
     While,    // kids: cond, body
     For,      // kids: init, cond, step, body (any but body may be null)
     Break,

@@ -321,6 +321,13 @@ Value exceptionFile(VM& vm, const Value& self, const Value*, int, void*) {
 Value exceptionLine(VM&, const Value& self, const Value*, int, void*) {
     return Value::integer(selfException(self)->line);
 }
+// Exception::initialize(message), for a subclass's own initialize: sets the message (the
+// subclass's instance already took its first argument as one).
+Value exceptionInitialize(VM& vm, const Value& self, const Value* args, int argc, void*) {
+    Exception* e = selfException(self);
+    e->message = argc > 0 ? vm.toString(args[0]) : std::string();
+    return Value();
+}
 // Exception(message) makes an exception a script can throw.
 Value exceptionConstruct(VM& vm, const Value&, const Value* args, int argc, void*) {
     std::string message = argc > 0 ? vm.toString(args[0]) : "";
@@ -523,6 +530,7 @@ void installBuiltins(Environment& env) {
     def(env.classException, "message", exceptionMessage, 0, 0);
     def(env.classException, "file", exceptionFile, 0, 0);
     def(env.classException, "line", exceptionLine, 0, 0);
+    def(env.classException, "initialize", exceptionInitialize, 0, -1);
     env.classException.as<Class>()->constructor =
         env.makeNative("Exception", exceptionConstruct, 0, 1);
 }

@@ -97,8 +97,8 @@ using Symbol = std::uint32_t;
     X(OpCell)       /* as OpLocal through the slot's cell */                                       \
     X(OpLocalLocal) /* a: slot, b: source slot, pad: a binary Op; slot = slot op source; cache:    \
                        +1 the slot holds a cell, +2 the source does */                             \
-    X(NewArray)     /* a: element count */                                                         \
-    X(NewMap)       /* a: pair count */                                                            \
+    X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
+    X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \
     X(MakeFormat)   /* the format text on the stack becomes a formatting function */               \
     X(NewClass)     /* a: base count, b: constant index of the class name */                       \

@@ -2,6 +2,7 @@
 
 #include "platform/xtal/Error.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
@@ -387,20 +388,24 @@ void Compiler::statement(const Node& n) {
         incDec(n);
         break;
     case NodeKind::If: {
-        std::size_t toElse = conditionalJump(*n.kids[0], false);
-        beginScope();
-        statement(*n.kids[1]);
-        endScope();
-        if (n.kids[2]) {
-            std::size_t toEnd = emit(Op::Jump);
-            patchHere(toElse);
+        // A whole else-if chain, one branch after another.
+        std::size_t pairs = n.kids.size() / 2;
+        const Node* otherwise = n.kids.back().get();
+        std::vector<std::size_t> toEnd;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            std::size_t toElse = conditionalJump(*n.kids[2 * i], false);
             beginScope();
-            statement(*n.kids[2]);
+            statement(*n.kids[2 * i + 1]);
             endScope();
-            patchHere(toEnd);
-        } else {
+            if (i + 1 < pairs || otherwise) toEnd.push_back(emit(Op::Jump));
             patchHere(toElse);
         }
+        if (otherwise) {
+            beginScope();
+            statement(*otherwise);
+            endScope();
+        }
+        for (std::size_t j : toEnd) patchHere(j);
         break;
     }
     case NodeKind::While:
@@ -1095,15 +1100,26 @@ void Compiler::expression(const Node& n) {
         loadName(n);
         break;
     case NodeKind::Array:
-        if (n.kids.size() > 0xFFFF) fail(n, "要素が多すぎる");
-        for (const auto& k : n.kids) expression(*k);
-        emit(Op::NewArray, 0, static_cast<std::uint16_t>(n.kids.size()));
+    case NodeKind::Map: {
+        // One instruction takes at most 0xFFFF elements (pairs): a longer literal is built in
+        // pieces, each added to what the ones before made.
+        bool isMap = n.kind == NodeKind::Map;
+        std::size_t per = isMap ? 2 : 1;
+        std::size_t total = n.kids.size() / per, done = 0;
+        do {
+            std::size_t count = std::min<std::size_t>(total - done, 0xFFFF);
+            for (std::size_t i = done * per; i < (done + count) * per; ++i)
+                expression(*n.kids[i]);
+            std::size_t at = emit(isMap ? Op::NewMap : Op::NewArray, 0,
+                                  static_cast<std::uint16_t>(count));
+            if (done > 0) {
+                fs_->proto->code[at].pad = 1;
+                adjust(-1);
+            }
+            done += count;
+        } while (done < total);
         break;
-    case NodeKind::Map:
-        if (n.kids.size() / 2 > 0xFFFF) fail(n, "要素が多すぎる");
-        for (const auto& k : n.kids) expression(*k);
-        emit(Op::NewMap, 0, static_cast<std::uint16_t>(n.kids.size() / 2));
-        break;
+    }
     case NodeKind::Fun:
         emit(Op::Closure, static_cast<std::int32_t>(function(n, "", false)));
         break;

@@ -60,7 +60,14 @@ void Lexer::advance() {
         column_ = 1;
         return;
     }
-    pos_ += (isLeadByte(c) && pos_ + 1 < src_.size()) ? 2 : 1;
+    if (isLeadByte(c)) {
+        // A lead byte and its trail byte are one character; a lead byte without one is malformed.
+        unsigned char trail = peek(1);
+        if (pos_ + 1 >= src_.size() || trail < 0x40 || trail == 0x7F || trail > 0xFC)
+            fail(line_, column_, "不正なShift-JIS文字");
+        ++pos_;
+    }
+    ++pos_;
     ++column_;
 }
 
@@ -93,11 +100,13 @@ void Lexer::skipSpaceAndComments() {
 Token Lexer::number(Token t) {
     std::size_t start = pos_;
     std::uint64_t v = 0;
+    bool bits = false; // hex and binary literals give their 32 bits as written
     auto addDigit = [&](unsigned base, int d) {
         v = v * base + static_cast<unsigned>(d);
         if (v > 0xFFFFFFFFull) fail(t.line, t.column, "整数が大きすぎる");
     };
     if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
+        bits = true;
         advance();
         advance();
         if (hexValue(peek()) < 0) fail(t.line, t.column, "16進数の数字がない");
@@ -106,6 +115,7 @@ Token Lexer::number(Token t) {
             advance();
         }
     } else if (peek() == '0' && (peek(1) == 'b' || peek(1) == 'B')) {
+        bits = true;
         advance();
         advance();
         if (peek() != '0' && peek() != '1') fail(t.line, t.column, "2進数の数字がない");
@@ -143,8 +153,11 @@ Token Lexer::number(Token t) {
         }
     }
     if (isIdentStart(peek())) fail(line_, column_, "数値の後に不正な文字");
+    if (!bits && v > 0x80000000ull) fail(t.line, t.column, "整数が大きすぎる");
     t.type = Tok::Int;
     t.ival = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    // 2147483648 is an int only right after a minus; the parser decides.
+    t.intMinMagnitude = !bits && v == 0x80000000ull;
     return t;
 }
 

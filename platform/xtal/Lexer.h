@@ -102,6 +102,7 @@ struct Token {
     int column = 1;
     std::string text;      // identifier name or string literal bytes (escapes resolved)
     std::int32_t ival = 0; // Int
+    bool intMinMagnitude = false; // the decimal literal 2147483648 (ival holds INT_MIN)
     float fval = 0;        // Float
 };
 

@@ -350,33 +350,40 @@ NodePtr Parser::switchStatement() {
         expect(Tok::RParen);
         cases.emplace_back(std::move(cond), block());
     }
-    NodePtr chain = std::move(otherwise);
-    for (auto it = cases.rbegin(); it != cases.rend(); ++it) {
-        auto ifn = node(NodeKind::If, at);
-        ifn->line = it->first->line;
-        add(*ifn, std::move(it->first));
-        add(*ifn, std::move(it->second));
-        add(*ifn, std::move(chain));
-        chain = std::move(ifn);
+    if (cases.empty()) {
+        if (otherwise) add(*blk, std::move(otherwise));
+        return blk;
     }
-    if (chain) add(*blk, std::move(chain));
+    auto chain = node(NodeKind::If, at);
+    chain->line = cases.front().first->line;
+    for (auto& c : cases) {
+        add(*chain, std::move(c.first));
+        add(*chain, std::move(c.second));
+    }
+    add(*chain, std::move(otherwise));
+    add(*blk, std::move(chain));
     return blk;
 }
 
+// `if(a) x; else if(b) y; ... else z;` is one node however long the chain: a chain is not
+// nesting.
 NodePtr Parser::ifStatement() {
     Token at = tok_;
     shift();
     auto s = node(NodeKind::If, at);
-    expect(Tok::LParen);
-    add(*s, expression());
-    expect(Tok::RParen);
-    add(*s, body());
-    if (accept(Tok::KwElse)) {
-        Depth d(*this);
+    for (;;) {
+        expect(Tok::LParen);
+        add(*s, expression());
+        expect(Tok::RParen);
         add(*s, body());
-    } else {
-        add(*s, nullptr);
+        if (!accept(Tok::KwElse)) {
+            add(*s, nullptr);
+            return s;
+        }
+        if (!accept(Tok::KwIf)) break;
     }
+    Depth d(*this);
+    add(*s, body());
     return s;
 }
 
@@ -477,6 +484,18 @@ NodePtr Parser::unary() {
         shift();
         auto n = node(NodeKind::Unary, at);
         n->op = at.type;
+        if (at.type == Tok::Minus && tok_.type == Tok::Int && tok_.intMinMagnitude) {
+            // -2147483648: the one literal that is an int only when negated as it stands.
+            Token lit = tok_;
+            shift();
+            if (tok_.type == Tok::LParen || tok_.type == Tok::Dot || tok_.type == Tok::ColonColon ||
+                tok_.type == Tok::LBracket)
+                fail(lit, "整数が大きすぎる");
+            auto k = node(NodeKind::Int, lit);
+            k->ival = lit.ival;
+            add(*n, std::move(k));
+            return n;
+        }
         add(*n, unary());
         return n;
     }
@@ -565,6 +584,7 @@ NodePtr Parser::primary() {
     NodePtr n;
     switch (tok_.type) {
     case Tok::Int:
+        if (tok_.intMinMagnitude) fail(tok_, "整数が大きすぎる");
         n = node(NodeKind::Int, at);
         n->ival = tok_.ival;
         shift();

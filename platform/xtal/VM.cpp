@@ -436,7 +436,8 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
             result = call(c->constructor, cls, stack_.data() + at + 1, argc);
         } else {
             Value instance;
-            if (c->derivesFrom(env_.classException.as<Class>())) {
+            bool isException = c->derivesFrom(env_.classException.as<Class>());
+            if (isException) {
                 // A script exception class: the first argument is the message.
                 std::string message = argc > 0 ? toString(stack_[at + 1]) : std::string();
                 instance = Value::object(env_.heap().make<Exception>(cls, err::User, message));
@@ -451,7 +452,8 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
                 return invoke(at, argc, instance, true,
                               static_cast<std::uint8_t>(flags | Construct));
             }
-            if (init && init->is(ObjType::NativeFunction)) {
+            // Exception's own initialize would only take the message again.
+            if (init && init->is(ObjType::NativeFunction) && !isException) {
                 call(*init, instance, stack_.data() + at + 1, argc);
             }
             result = instance;
@@ -1411,6 +1413,13 @@ void VM::dispatch(std::size_t stopFrame) {
             else* --sp = Value();
             break;
             CASE(NewArray) {
+                if (ip->pad) { // a later piece of a long literal
+                    std::size_t n = ip->a;
+                    auto& items = sp[-static_cast<std::ptrdiff_t>(n) - 1].as<Array>()->items();
+                    for (Value* p = sp - n; p < sp; ++p) items.push_back(std::move(*p));
+                    sp -= n;
+                    break;
+                }
                 Array* a = env_.heap().make<Array>();
                 Value v = Value::object(a);
                 std::size_t n = ip->a;
@@ -1421,6 +1430,16 @@ void VM::dispatch(std::size_t stopFrame) {
                 break;
             }
             CASE(NewMap) {
+                if (ip->pad) { // a later piece of a long literal
+                    std::size_t n = ip->a;
+                    Map* m = sp[-2 * static_cast<std::ptrdiff_t>(n) - 1].as<Map>();
+                    for (Value* p = sp - 2 * n; p < sp; p += 2) {
+                        m->set(p[0], std::move(p[1]));
+                        p[0] = Value();
+                    }
+                    sp -= 2 * n;
+                    break;
+                }
                 Map* m = env_.heap().make<Map>();
                 Value v = Value::object(m);
                 std::size_t n = ip->a;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +122,24 @@ TEST_F(Env, CodeCanRunAgainAfterAnError) {
     Value r;
     ASSERT_TRUE(env.call(fn, &two, 1, &r));
     EXPECT_EQ(r.asInt(), 5);
+}
+
+// The message an Exception subclass gives in its initialize is the one the host reports.
+TEST_F(Env, HostReportsTheMessageAnExceptionSubclassInitialized) {
+    std::vector<std::string> failures;
+    env.setFailureSink([&](std::string_view s) { failures.emplace_back(s); });
+    Value code = env.compile(
+        "class Fault(Exception){\n"
+        "  initialize(what){ Exception::initialize(\"fault: \" ~ what); }\n"
+        "}\n"
+        "fun OnTick(){\n"
+        "  throw Fault(\"gear\");\n"
+        "}",
+        "unit.xtal");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_TRUE(env.callback(env.member(code, "OnTick"), "OnTick").isUndefined());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "OnTick: unit.xtal:5: XRE1000: fault: gear");
 }
 
 TEST(EnvironmentTeardown, FreesCyclesAndLongChains) {

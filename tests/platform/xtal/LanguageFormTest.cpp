@@ -95,6 +95,23 @@ const Case exceptionCases[] = {
      "m4\n", ""},
     {"subclass_uncaught_reports_place", "class E(Exception){}\nthrow E(\"x\");", "",
      "XRE1000"},
+    {"subclass_initialize_sets_message",
+     "class E(Exception){ initialize(m){ Exception::initialize(\"E: \" ~ m); } } "
+     "println(E(\"x\").message); try{ throw E(\"bad\"); } catch(e){ println(e.message, \" \", "
+     "e.code, \" \", e.class === E); }",
+     "E: x\nE: bad XRE1000 true\n", ""},
+    {"subclass_initialize_with_members",
+     "class E(Exception){ _n: 0; initialize(m, n){ Exception::initialize(m ~ n); _n = n; } "
+     "n(){ return _n; } } e: E(\"m\", 4); println(e.message, \" \", e.n);",
+     "m4 4\n", ""},
+    {"subclass_initialize_without_message",
+     "class E(Exception){ initialize(m){ Exception::initialize(); } } println(E(\"x\").message.size);",
+     "0\n", ""},
+    {"subclass_without_initialize_takes_any_count",
+     "class E(Exception){} println(E(\"a\", 1, 2).message); println(E().message.size);",
+     "a\n0\n", ""},
+    {"exception_initialize_needs_exception",
+     "class A{ initialize(){ Exception::initialize(\"m\"); } } A();", "", "XRE1001"},
 };
 INSTANTIATE_TEST_SUITE_P(Exceptions, ScriptCase, testing::ValuesIn(exceptionCases),
                          caseName);
