@@ -317,11 +317,19 @@ bool Environment::call(const Value& fn, const Value* args, int argc, Value* resu
 }
 
 std::string Environment::exceptionText() {
-    if (exception_.is(ObjType::Exception)) return exception_.as<Exception>()->text();
     try {
-        return vm_->toString(exception_);
-    } catch (...) {
-        return "<exception>";
+        if (exception_.is(ObjType::Exception)) return exception_.as<Exception>()->text();
+        // A thrown value whose to_s fails is named by what it is, with the error of its to_s.
+        try {
+            return vm_->toString(exception_);
+        } catch (const ScriptError& e) {
+            return "<" + vm_->describe(exception_) + "> (" + e.code + ": " +
+                   messageText(e.code, e.message) + ")";
+        } catch (...) {
+        }
+        return "<" + vm_->describe(exception_) + ">";
+    } catch (const std::bad_alloc&) {
+        return std::string();
     }
 }
 

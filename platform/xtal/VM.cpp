@@ -726,10 +726,10 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         if (m && isCallable(*m) && !(plain && m->identical(*plain))) {
             Value fn = *m;
             Value r = call(fn, v, nullptr, 0);
-            if (r.isString())
-                out += r.as<String>()->str();
-            else
-                appendText(r, depth + 1, out);
+            if (!r.isString())
+                raise(err::ArgumentType, describe(v) + " の to_s が文字列でない " + describe(r) +
+                                             " を返した");
+            out += r.as<String>()->str();
             return;
         }
     }
@@ -761,6 +761,8 @@ bool VM::compare(int kind, const Value& a, const Value& b) {
         case 3:
             return x >= y;
         case 4:
+            // Only a String is taken: any other answer would be turned into text again,
+            // outside the call's depth guard.
             return x == y;
         default:
             return x != y;

@@ -43,8 +43,11 @@ public:
     const Value* findMember(const Value& obj, Symbol name);
     const Value* cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name);
     int ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name);
-    // The text that `~`, println and to_s give.
+    // The text that `~`, println and to_s give. A to_s that throws, or answers anything but a
+    // String (XRE1001), raises its script error out of here.
     std::string toString(const Value& v);
+    // What a value is, in error messages ("instance of A", "Int").
+    std::string describe(const Value& v) const;
 
     // The exception object for a native error, placed at the current script line.
     Value makeException(const char* code, const std::string& message) const;
@@ -114,7 +117,6 @@ private:
     Value& element(const Value& array, const Value& key);
     Value index(const Value& obj, const Value& key);
     void setIndex(const Value& obj, const Value& key, const Value& v);
-    std::string describe(const Value& v) const;
     void appendText(const Value& v, int depth, std::string& out);
 
     Environment& env_;
