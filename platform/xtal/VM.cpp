@@ -53,6 +53,10 @@ void VM::clear() {
     sp_ = 0;
 }
 
+void VM::stepLimitReached() {
+    raise(err::StepLimit, "実行が長すぎる");
+}
+
 void VM::ensure(std::size_t n) {
     if (n <= stack_.size()) return;
     if (n > MaxStack) raise(err::StackOverflow, "スタックが足りない");
@@ -284,7 +288,7 @@ inline void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value
                           bool selfGiven, std::uint8_t flags) {
     Proto& p = *c->proto;
     if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
-    if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
+    step();
     std::size_t base = at + 1;
     std::size_t params = p.paramCount;
     // Surplus arguments are dropped (or gathered for `...`); missing ones are undefined.
@@ -318,7 +322,7 @@ bool VM::resume(Fiber* fb, std::size_t at, int argc, const Value& selfIn, bool s
     case Fiber::State::Suspended: {
         if (frames_.size() + fb->frames.size() > MaxFrames)
             raise(err::StackOverflow, "呼び出しが深すぎる");
-        if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
+        step();
         std::size_t need = fb->stack.size() + 2;
         for (const Frame& fr : fb->frames)
             if (fr.limit > need) need = fr.limit;
@@ -908,8 +912,7 @@ void VM::dispatch(std::size_t stopFrame) {
 #define JUMP()                                                                                     \
     do {                                                                                           \
         pc = code + ip->b;                                                                         \
-        if (pc <= ip && stepsLeft_ != 0 && --stepsLeft_ == 0)                                      \
-            raise(err::StepLimit, "実行が長すぎる");                                               \
+        if (pc <= ip) step();                                                                      \
     } while (0)
 #define SYNC() (sp_ = static_cast<std::size_t>(sp - stack_.data()))
     LOAD();

@@ -54,8 +54,12 @@ public:
     // Places an exception at the current script line.
     void place(Exception& e) const;
     // Limits the loop iterations and calls still allowed (0: no limit); going past it raises
-    // a script error. Guards a host against a script that never ends.
-    void setStepLimit(std::uint64_t steps) { stepsLeft_ = steps; }
+    // a script error (XRE1014), and so does every step after, caught or not, until the host
+    // sets a limit again. Guards a host against a script that never ends.
+    void setStepLimit(std::uint64_t steps) {
+        stepsLeft_ = steps;
+        stepLimited_ = steps != 0;
+    }
 
     // Drops every frame and stack value.
     void clear();
@@ -82,6 +86,11 @@ private:
     enum Flags : std::uint8_t { Construct = 1, Discard = 2, FiberBase = 4 };
 
     void ensure(std::size_t n);
+    // Uses up a step of the budget (a call, a backward jump); raises when none is left.
+    void step() {
+        if (stepLimited_ && (stepsLeft_ == 0 || --stepsLeft_ == 0)) stepLimitReached();
+    }
+    [[noreturn]] static void stepLimitReached();
     // Calls the callee at stack_[at] with the argc values above it. Pushes a frame and returns
     // true for a script function; otherwise finishes the call, leaves the result at stack_[at]
     // (unless discarded) and returns false. sp_ is set either way.
@@ -128,7 +137,8 @@ private:
     std::vector<Fiber*> running_; // fibers running now, innermost last; their call slots hold them
     int nativeDepth_ = 0;
     Value restSpare_; // a variadic call's surplus arguments on their way to their slot
-    std::uint64_t stepsLeft_ = 0;
+    std::uint64_t stepsLeft_ = 0; // once 0 under a limit, stays 0: the limit is exceeded
+    bool stepLimited_ = false;
     std::vector<Object*> printing_; // containers toString is inside
 };
 

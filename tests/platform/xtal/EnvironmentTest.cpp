@@ -149,6 +149,42 @@ TEST(EnvironmentLimits, StepLimitStopsEndlessLoopsAndCalls) {
     }
 }
 
+// Catching XRE1014 does not switch the limit off: every further step raises again until the
+// host sets a new limit. The loops are bounded, so a regression ends too (it prints "end").
+TEST(EnvironmentLimits, StepLimitStaysExceededUntilTheHostSetsANewOne) {
+    Environment env;
+    std::string out;
+    env.setOutput([&](std::string_view s) { out += s; });
+    const char* sources[] = {
+        "for(k: 0; k < 3; ++k){ try { for(i: 0; i < 100000; ++i){ } } catch(e){ println(e.code); } "
+        "} println(\"end\");",
+        "fun f(){ return f(); } for(k: 0; k < 3; ++k){ try { f(); } catch(e){ println(e.code); } "
+        "} println(\"end\");",
+        "fun g(){ try { for(i: 0; i < 100000; ++i){ } } catch(e){ println(e.code); } return 1; } "
+        "g(); g(); println(\"end\");",
+    };
+    for (const char* src : sources) {
+        Value code = env.compile(src);
+        ASSERT_FALSE(code.isNull()) << src;
+        out.clear();
+        env.vm().setStepLimit(1000);
+        EXPECT_FALSE(env.run(code)) << src;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << src;
+        EXPECT_EQ(out, "XRE1014\n") << src;
+    }
+    // Still exceeded for the next host call; a new limit, or none, lets scripts run again.
+    Value loop = env.compile("s: 0; for(i: 0; i < 500; ++i){ s += i; } println(s);");
+    out.clear();
+    EXPECT_FALSE(env.run(loop));
+    EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit);
+    env.vm().setStepLimit(1000);
+    EXPECT_TRUE(env.run(loop)) << env.exceptionText();
+    env.vm().setStepLimit(0);
+    EXPECT_TRUE(env.run(loop)) << env.exceptionText();
+    EXPECT_TRUE(env.run(loop)) << env.exceptionText();
+    EXPECT_EQ(out, "124750\n124750\n124750\n");
+}
+
 TEST(EnvironmentLimits, PrintingSelfContainingAndHugeContainersIsBounded) {
     Environment env;
     std::string out;
