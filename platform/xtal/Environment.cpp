@@ -45,6 +45,7 @@ Environment::Environment() {
         defineGlobal(c->as<Class>()->name(), *c);
     defineGlobal("lib", library_);
     installBuiltins(*this);
+    vm_->prepareOutOfMemory();
 }
 
 Environment::~Environment() {
@@ -307,11 +308,11 @@ bool Environment::call(const Value& fn, const Value* args, int argc, Value* resu
     } catch (ScriptThrow& t) {
         exception_ = std::move(t.value);
     } catch (const ScriptError& e) {
-        exception_ = vm_->makeException(e.code.c_str(), e.message);
+        exception_ = vm_->exceptionFor(e.code.c_str(), e.message);
     } catch (const std::bad_alloc&) {
-        exception_ = vm_->makeException(err::Overflow, "メモリが足りない");
+        exception_ = vm_->outOfMemory();
     } catch (const std::length_error&) {
-        exception_ = vm_->makeException(err::Overflow, "メモリが足りない");
+        exception_ = vm_->outOfMemory();
     }
     return false;
 }

@@ -218,6 +218,32 @@ Value VM::makeException(const char* code, const std::string& message) const {
     return v;
 }
 
+void VM::prepareOutOfMemory() {
+    Value v = Value::object(env_.heap().make<Exception>(
+        env_.classException, err::Overflow, env_.messageText(err::Overflow, "メモリが足りない")));
+    v.as<Exception>()->file.reserve(255); // room for the file name it is placed in
+    outOfMemory_ = std::move(v);
+}
+
+Value VM::outOfMemory() {
+    Exception& e = *outOfMemory_.as<Exception>();
+    e.file.clear();
+    e.line = 0;
+    // A file name that does not fit the room made in advance is left out.
+    if (!frames_.empty() &&
+        frames_.back().fn->code.as<Code>()->file().size() <= e.file.capacity())
+        place(e);
+    return outOfMemory_;
+}
+
+Value VM::exceptionFor(const char* code, const std::string& message) {
+    try {
+        return makeException(code, message);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+}
+
 void VM::place(Exception& e) const {
     if (frames_.empty()) return;
     const Frame& f = frames_.back();
@@ -229,6 +255,13 @@ void VM::place(Exception& e) const {
 }
 
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
+    // The out-of-memory exception went to a script or the host: a new one for the next time.
+    if (nativeDepth_ == 0 && outOfMemory_.isObject() && !outOfMemory_.asObject()->unshared()) {
+        try {
+            prepareOutOfMemory();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     DepthGuard guard(nativeDepth_);
     std::size_t at = sp_;
     ensure(at + static_cast<std::size_t>(argc) + 1 + 8);
@@ -581,13 +614,13 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
             dispatch(stopFrame);
             return true;
         } catch (const ScriptError& e) {
-            thrown = makeException(e.code.c_str(), e.message);
+            thrown = exceptionFor(e.code.c_str(), e.message);
         } catch (ScriptThrow& t) {
             thrown = std::move(t.value);
         } catch (const std::bad_alloc&) {
-            thrown = makeException(err::Overflow, "メモリが足りない");
+            thrown = outOfMemory();
         } catch (const std::length_error&) {
-            thrown = makeException(err::Overflow, "メモリが足りない");
+            thrown = outOfMemory();
         }
         // Stack room the unwound frames used.
         std::size_t top = sp_;
@@ -728,6 +761,8 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
         const Value* plain = env_.objectClass()->find(env_.symToS());
         if (m && isCallable(*m) && !(plain && m->identical(*plain))) {
+            // Only a String is taken: any other answer would be turned into text again,
+            // outside the call's depth guard.
             Value fn = *m;
             Value r = call(fn, v, nullptr, 0);
             if (!r.isString())

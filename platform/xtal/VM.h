@@ -53,6 +53,13 @@ public:
     Value makeException(const char* code, const std::string& message) const;
     // Places an exception at the current script line.
     void place(Exception& e) const;
+    // The exception for running out of memory, made in advance: handing it out, placed at the
+    // current line, allocates nothing.
+    Value outOfMemory();
+    // Makes the out-of-memory exception again (its message comes from the host's texts).
+    void prepareOutOfMemory();
+    // makeException, or the out-of-memory exception when making it runs out of memory.
+    Value exceptionFor(const char* code, const std::string& message);
     // Limits the loop iterations and calls still allowed (0: no limit); going past it raises
     // a script error (XRE1014), and so does every step after, caught or not, until the host
     // sets a limit again. Guards a host against a script that never ends.
@@ -140,6 +147,7 @@ private:
     std::uint64_t stepsLeft_ = 0; // once 0 under a limit, stays 0: the limit is exceeded
     bool stepLimited_ = false;
     std::vector<Object*> printing_; // containers toString is inside
+    Value outOfMemory_;
 };
 
 } // namespace xtal

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <new>
+#include <sys/resource.h>
 
 namespace {
 
@@ -218,3 +222,48 @@ TEST(EnvironmentLimits, HugeFramesAndArgumentListsAreRefusedCleanly) {
 }
 
 } // namespace
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// The process's address space now, from /proc (0 when it cannot be read).
+std::size_t addressSpaceNow() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmSize:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+    return 0;
+}
+
+// Fills memory with many small objects in a child process whose address space is capped: the
+// script catches XRE1011, and the host gets it for the uncaught one, then ends normally.
+void fillMemory() {
+    std::size_t now = addressSpaceNow();
+    rlimit cap{now + (std::size_t(256) << 20), now + (std::size_t(256) << 20)};
+    if (now == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+    bool ran;
+    std::string out, code;
+    {
+        Environment env;
+        env.setOutput([&](std::string_view s) { out += s; });
+        Value script = env.compile(
+            "fun fill(){ head: null; while(true){ head = [head, 1]; } } "
+            "try { fill(); } catch(e){ println(e.code); } fill();");
+        ran = env.run(script);
+        code = env.exceptionCode();
+    }
+    std::fprintf(stderr, "out=%s ran=%d code=%s\n", out.c_str(), ran ? 1 : 0, code.c_str());
+    std::_Exit(0);
+}
+
+TEST(EnvironmentLimitsDeathTest, RunningOutOfMemoryWithSmallObjectsIsAScriptError) {
+    EXPECT_EXIT(fillMemory(), testing::ExitedWithCode(0), "out=XRE1011\n ran=0 code=XRE1011");
+}
+
+} // namespace
+#endif
