@@ -45,6 +45,7 @@ Environment::Environment() {
         defineGlobal(c->as<Class>()->name(), *c);
     defineGlobal("lib", library_);
     installBuiltins(*this);
+    vm_->prepareOutOfMemory();
 }
 
 Environment::~Environment() {
@@ -307,21 +308,29 @@ bool Environment::call(const Value& fn, const Value* args, int argc, Value* resu
     } catch (ScriptThrow& t) {
         exception_ = std::move(t.value);
     } catch (const ScriptError& e) {
-        exception_ = vm_->makeException(e.code.c_str(), e.message);
+        exception_ = vm_->exceptionFor(e.code.c_str(), e.message);
     } catch (const std::bad_alloc&) {
-        exception_ = vm_->makeException(err::Overflow, "メモリが足りない");
+        exception_ = vm_->outOfMemory();
     } catch (const std::length_error&) {
-        exception_ = vm_->makeException(err::Overflow, "メモリが足りない");
+        exception_ = vm_->outOfMemory();
     }
     return false;
 }
 
 std::string Environment::exceptionText() {
-    if (exception_.is(ObjType::Exception)) return exception_.as<Exception>()->text();
     try {
-        return vm_->toString(exception_);
-    } catch (...) {
-        return "<exception>";
+        if (exception_.is(ObjType::Exception)) return exception_.as<Exception>()->text();
+        // A thrown value whose to_s fails is named by what it is, with the error of its to_s.
+        try {
+            return vm_->toString(exception_);
+        } catch (const ScriptError& e) {
+            return "<" + vm_->describe(exception_) + "> (" + e.code + ": " +
+                   messageText(e.code, e.message) + ")";
+        } catch (...) {
+        }
+        return "<" + vm_->describe(exception_) + ">";
+    } catch (const std::bad_alloc&) {
+        return std::string();
     }
 }
 

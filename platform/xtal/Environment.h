@@ -125,6 +125,7 @@ public:
     // the text the error carries (the host may word or translate it). Unset: the own text.
     void setMessageTexts(std::function<std::string(std::string_view code, std::string_view text)> m) {
         messages_ = std::move(m);
+        vm_->prepareOutOfMemory();
     }
     std::string messageText(std::string_view code, const std::string& text) const {
         return messages_ ? messages_(code, text) : text;

@@ -53,6 +53,10 @@ void VM::clear() {
     sp_ = 0;
 }
 
+void VM::stepLimitReached() {
+    raise(err::StepLimit, "実行が長すぎる");
+}
+
 void VM::ensure(std::size_t n) {
     if (n <= stack_.size()) return;
     if (n > MaxStack) raise(err::StackOverflow, "スタックが足りない");
@@ -214,6 +218,32 @@ Value VM::makeException(const char* code, const std::string& message) const {
     return v;
 }
 
+void VM::prepareOutOfMemory() {
+    Value v = Value::object(env_.heap().make<Exception>(
+        env_.classException, err::Overflow, env_.messageText(err::Overflow, "メモリが足りない")));
+    v.as<Exception>()->file.reserve(255); // room for the file name it is placed in
+    outOfMemory_ = std::move(v);
+}
+
+Value VM::outOfMemory() {
+    Exception& e = *outOfMemory_.as<Exception>();
+    e.file.clear();
+    e.line = 0;
+    // A file name that does not fit the room made in advance is left out.
+    if (!frames_.empty() &&
+        frames_.back().fn->code.as<Code>()->file().size() <= e.file.capacity())
+        place(e);
+    return outOfMemory_;
+}
+
+Value VM::exceptionFor(const char* code, const std::string& message) {
+    try {
+        return makeException(code, message);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+}
+
 void VM::place(Exception& e) const {
     if (frames_.empty()) return;
     const Frame& f = frames_.back();
@@ -225,6 +255,13 @@ void VM::place(Exception& e) const {
 }
 
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
+    // The out-of-memory exception went to a script or the host: a new one for the next time.
+    if (nativeDepth_ == 0 && outOfMemory_.isObject() && !outOfMemory_.asObject()->unshared()) {
+        try {
+            prepareOutOfMemory();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     DepthGuard guard(nativeDepth_);
     std::size_t at = sp_;
     ensure(at + static_cast<std::size_t>(argc) + 1 + 8);
@@ -284,7 +321,7 @@ inline void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value
                           bool selfGiven, std::uint8_t flags) {
     Proto& p = *c->proto;
     if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
-    if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
+    step();
     std::size_t base = at + 1;
     std::size_t params = p.paramCount;
     // Surplus arguments are dropped (or gathered for `...`); missing ones are undefined.
@@ -318,7 +355,7 @@ bool VM::resume(Fiber* fb, std::size_t at, int argc, const Value& selfIn, bool s
     case Fiber::State::Suspended: {
         if (frames_.size() + fb->frames.size() > MaxFrames)
             raise(err::StackOverflow, "呼び出しが深すぎる");
-        if (stepsLeft_ != 0 && --stepsLeft_ == 0) raise(err::StepLimit, "実行が長すぎる");
+        step();
         std::size_t need = fb->stack.size() + 2;
         for (const Frame& fr : fb->frames)
             if (fr.limit > need) need = fr.limit;
@@ -631,13 +668,13 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
             dispatch(stopFrame);
             return true;
         } catch (const ScriptError& e) {
-            thrown = makeException(e.code.c_str(), e.message);
+            thrown = exceptionFor(e.code.c_str(), e.message);
         } catch (ScriptThrow& t) {
             thrown = std::move(t.value);
         } catch (const std::bad_alloc&) {
-            thrown = makeException(err::Overflow, "メモリが足りない");
+            thrown = outOfMemory();
         } catch (const std::length_error&) {
-            thrown = makeException(err::Overflow, "メモリが足りない");
+            thrown = outOfMemory();
         }
         // Stack room the unwound frames used.
         std::size_t top = sp_;
@@ -778,12 +815,14 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
         const Value* plain = env_.objectClass()->find(env_.symToS());
         if (m && isCallable(*m) && !(plain && m->identical(*plain))) {
+            // Only a String is taken: any other answer would be turned into text again,
+            // outside the call's depth guard.
             Value fn = *m;
             Value r = call(fn, v, nullptr, 0);
-            if (r.isString())
-                out += r.as<String>()->str();
-            else
-                appendText(r, depth + 1, out);
+            if (!r.isString())
+                raise(err::ArgumentType, describe(v) + " の to_s が文字列でない " + describe(r) +
+                                             " を返した");
+            out += r.as<String>()->str();
             return;
         }
     }
@@ -815,6 +854,8 @@ bool VM::compare(int kind, const Value& a, const Value& b) {
         case 3:
             return x >= y;
         case 4:
+            // Only a String is taken: any other answer would be turned into text again,
+            // outside the call's depth guard.
             return x == y;
         default:
             return x != y;
@@ -960,8 +1001,7 @@ void VM::dispatch(std::size_t stopFrame) {
 #define JUMP()                                                                                     \
     do {                                                                                           \
         pc = code + ip->b;                                                                         \
-        if (pc <= ip && stepsLeft_ != 0 && --stepsLeft_ == 0)                                      \
-            raise(err::StepLimit, "実行が長すぎる");                                               \
+        if (pc <= ip) step();                                                                      \
     } while (0)
 #define SYNC() (sp_ = static_cast<std::size_t>(sp - stack_.data()))
     LOAD();

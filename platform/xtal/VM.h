@@ -43,16 +43,30 @@ public:
     const Value* findMember(const Value& obj, Symbol name);
     const Value* cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name);
     int ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name);
-    // The text that `~`, println and to_s give.
+    // The text that `~`, println and to_s give. A to_s that throws, or answers anything but a
+    // String (XRE1001), raises its script error out of here.
     std::string toString(const Value& v);
+    // What a value is, in error messages ("instance of A", "Int").
+    std::string describe(const Value& v) const;
 
     // The exception object for a native error, placed at the current script line.
     Value makeException(const char* code, const std::string& message) const;
     // Places an exception at the current script line.
     void place(Exception& e) const;
+    // The exception for running out of memory, made in advance: handing it out, placed at the
+    // current line, allocates nothing.
+    Value outOfMemory();
+    // Makes the out-of-memory exception again (its message comes from the host's texts).
+    void prepareOutOfMemory();
+    // makeException, or the out-of-memory exception when making it runs out of memory.
+    Value exceptionFor(const char* code, const std::string& message);
     // Limits the loop iterations and calls still allowed (0: no limit); going past it raises
-    // a script error. Guards a host against a script that never ends.
-    void setStepLimit(std::uint64_t steps) { stepsLeft_ = steps; }
+    // a script error (XRE1014), and so does every step after, caught or not, until the host
+    // sets a limit again. Guards a host against a script that never ends.
+    void setStepLimit(std::uint64_t steps) {
+        stepsLeft_ = steps;
+        stepLimited_ = steps != 0;
+    }
 
     // Drops every frame and stack value.
     void clear();
@@ -79,6 +93,11 @@ private:
     enum Flags : std::uint8_t { Construct = 1, Discard = 2, FiberBase = 4 };
 
     void ensure(std::size_t n);
+    // Uses up a step of the budget (a call, a backward jump); raises when none is left.
+    void step() {
+        if (stepLimited_ && (stepsLeft_ == 0 || --stepsLeft_ == 0)) stepLimitReached();
+    }
+    [[noreturn]] static void stepLimitReached();
     // Calls the callee at stack_[at] with the argc values above it. Pushes a frame and returns
     // true for a script function; otherwise finishes the call, leaves the result at stack_[at]
     // (unless discarded) and returns false. sp_ is set either way.
@@ -115,7 +134,6 @@ private:
     Value& element(const Value& array, const Value& key);
     Value index(const Value& obj, const Value& key);
     void setIndex(const Value& obj, const Value& key, const Value& v);
-    std::string describe(const Value& v) const;
     void appendText(const Value& v, int depth, std::string& out);
 
     Environment& env_;
@@ -127,8 +145,10 @@ private:
     std::vector<Fiber*> running_; // fibers running now, innermost last; their call slots hold them
     int nativeDepth_ = 0;
     Value restSpare_; // a variadic call's surplus arguments on their way to their slot
-    std::uint64_t stepsLeft_ = 0;
+    std::uint64_t stepsLeft_ = 0; // once 0 under a limit, stays 0: the limit is exceeded
+    bool stepLimited_ = false;
     std::vector<Object*> printing_; // containers toString is inside
+    Value outOfMemory_;
 };
 
 } // namespace xtal

@@ -13,22 +13,27 @@ namespace xtal {
 Object::~Object() = default;
 
 // Frees iteratively: an object whose destructor drops the last reference to another only
-// queues it, so long chains never deepen the native stack.
+// queues it, so long chains never deepen the native stack. The queue runs through the objects'
+// own links (taken off the heap's list first), so freeing allocates nothing, even when memory
+// has run out.
 void Object::destroy(Object* o) {
-    thread_local std::vector<Object*> pending;
+    thread_local Object* pending = nullptr;
     thread_local bool active = false;
-    pending.push_back(o);
+    // A script-made native object is ended by the collector, not by its last release.
+    if (o->type_ == ObjType::Native && o->prev_) return;
+    if (o->prev_) {
+        o->prev_->next_ = o->next_;
+        o->next_->prev_ = o->prev_;
+        o->prev_ = nullptr;
+    }
+    o->next_ = pending;
+    pending = o;
     if (active) return;
     active = true;
-    while (!pending.empty()) {
-        Object* x = pending.back();
-        pending.pop_back();
-        // A script-made native object is ended by the collector, not by its last release.
-        if (x->type_ == ObjType::Native && x->prev_) continue;
-        if (x->prev_) {
-            x->prev_->next_ = x->next_;
-            x->next_->prev_ = x->prev_;
-        }
+    while (pending) {
+        Object* x = pending;
+        pending = x->next_;
+        x->next_ = nullptr;
         delete x;
     }
     active = false;

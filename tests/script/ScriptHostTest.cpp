@@ -149,4 +149,27 @@ TEST_F(ScriptWorld, CallbackErrorsAreReportedWithTheCallbackName) {
     EXPECT_TRUE(host.Callback(code, "NotThere").isUndefined());
 }
 
+// A stage script that throws an object whose to_s answers no String is reported, and the game
+// goes on.
+TEST_F(ScriptWorld, ThrownObjectWithABadToSIsReported) {
+    TestSupport::CLogCapture log;
+    xtal::Value code = Env().compile(
+        "class U{ to_s(){ return this; } } fun OnStage(ctx){ throw U(); } fun Answer(){ return 7; }",
+        "stage.xtal");
+    ASSERT_TRUE(Env().run(code));
+    xtal::Value arg = host.Ref(&world.ctx);
+    EXPECT_TRUE(host.Callback(code, "OnStage", &arg, 1).isUndefined());
+    ASSERT_FALSE(log.Messages().empty());
+    EXPECT_EQ(log.Messages().back().rfind("OnStage: <instance of U> (XRE1001: ", 0), 0u)
+        << log.Messages().back();
+    EXPECT_EQ(host.Callback(code, "Answer").asInt(), 7);
+}
+
+TEST_F(CompileFile, RunErrorWithABadToSIsReported) {
+    TestSupport::CLogCapture log;
+    dir.Write("selfish.xtal", "class U{ to_s(){ return U(); } }\nthrow U();\n");
+    EXPECT_TRUE(host.CompileWithCFile(dir.Path("selfish.xtal"), true).is(xtal::ObjType::Code));
+    EXPECT_TRUE(AnyContains(log.Messages(), "<instance of U> (XRE1001: "));
+}
+
 } // namespace

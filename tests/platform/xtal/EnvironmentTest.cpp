@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -169,6 +174,42 @@ TEST(EnvironmentLimits, StepLimitStopsEndlessLoopsAndCalls) {
     }
 }
 
+// Catching XRE1014 does not switch the limit off: every further step raises again until the
+// host sets a new limit. The loops are bounded, so a regression ends too (it prints "end").
+TEST(EnvironmentLimits, StepLimitStaysExceededUntilTheHostSetsANewOne) {
+    Environment env;
+    std::string out;
+    env.setOutput([&](std::string_view s) { out += s; });
+    const char* sources[] = {
+        "for(k: 0; k < 3; ++k){ try { for(i: 0; i < 100000; ++i){ } } catch(e){ println(e.code); } "
+        "} println(\"end\");",
+        "fun f(){ return f(); } for(k: 0; k < 3; ++k){ try { f(); } catch(e){ println(e.code); } "
+        "} println(\"end\");",
+        "fun g(){ try { for(i: 0; i < 100000; ++i){ } } catch(e){ println(e.code); } return 1; } "
+        "g(); g(); println(\"end\");",
+    };
+    for (const char* src : sources) {
+        Value code = env.compile(src);
+        ASSERT_FALSE(code.isNull()) << src;
+        out.clear();
+        env.vm().setStepLimit(1000);
+        EXPECT_FALSE(env.run(code)) << src;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << src;
+        EXPECT_EQ(out, "XRE1014\n") << src;
+    }
+    // Still exceeded for the next host call; a new limit, or none, lets scripts run again.
+    Value loop = env.compile("s: 0; for(i: 0; i < 500; ++i){ s += i; } println(s);");
+    out.clear();
+    EXPECT_FALSE(env.run(loop));
+    EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit);
+    env.vm().setStepLimit(1000);
+    EXPECT_TRUE(env.run(loop)) << env.exceptionText();
+    env.vm().setStepLimit(0);
+    EXPECT_TRUE(env.run(loop)) << env.exceptionText();
+    EXPECT_TRUE(env.run(loop)) << env.exceptionText();
+    EXPECT_EQ(out, "124750\n124750\n124750\n");
+}
+
 TEST(EnvironmentLimits, PrintingSelfContainingAndHugeContainersIsBounded) {
     Environment env;
     std::string out;
@@ -202,3 +243,48 @@ TEST(EnvironmentLimits, HugeFramesAndArgumentListsAreRefusedCleanly) {
 }
 
 } // namespace
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// The process's address space now, from /proc (0 when it cannot be read).
+std::size_t addressSpaceNow() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmSize:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+    return 0;
+}
+
+// Fills memory with many small objects in a child process whose address space is capped: the
+// script catches XRE1011, and the host gets it for the uncaught one, then ends normally.
+void fillMemory() {
+    std::size_t now = addressSpaceNow();
+    rlimit cap{now + (std::size_t(256) << 20), now + (std::size_t(256) << 20)};
+    if (now == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+    bool ran;
+    std::string out, code;
+    {
+        Environment env;
+        env.setOutput([&](std::string_view s) { out += s; });
+        Value script = env.compile(
+            "fun fill(){ head: null; while(true){ head = [head, 1]; } } "
+            "try { fill(); } catch(e){ println(e.code); } fill();");
+        ran = env.run(script);
+        code = env.exceptionCode();
+    }
+    std::fprintf(stderr, "out=%s ran=%d code=%s\n", out.c_str(), ran ? 1 : 0, code.c_str());
+    std::_Exit(0);
+}
+
+TEST(EnvironmentLimitsDeathTest, RunningOutOfMemoryWithSmallObjectsIsAScriptError) {
+    EXPECT_EXIT(fillMemory(), testing::ExitedWithCode(0), "out=XRE1011\n ran=0 code=XRE1011");
+}
+
+} // namespace
+#endif
