@@ -26,11 +26,8 @@ bool Contains(const std::string& text, const std::string& part) {
 // runs, with the environment's codes and its name in the message.
 TEST_F(ScriptWorld, EveryMemberChecksItsCountAndItsThis) {
     int checked = 0;
-    for (const auto& entry : ArcBolt::Script::ListScriptNames(host)) {
-        if (entry.group.find("::") == std::string::npos && entry.group != "RECT") continue;
-        const xtal::Value* cls = nullptr;
-        for (std::uint32_t i = 0; !Env().classAt(i).isNull(); ++i)
-            if (Env().classAt(i).as<xtal::Class>()->name() == entry.group) cls = &Env().classAt(i);
+    for (const auto& entry : BoundMemberNames()) {
+        const xtal::Value* cls = FindClass(entry.group);
         ASSERT_NE(cls, nullptr) << entry.group;
         const xtal::Value* m = cls->as<xtal::Class>()->find(Env().intern(entry.name));
         ASSERT_TRUE(m && m->is(xtal::ObjType::NativeFunction)) << entry.name;
@@ -65,11 +62,8 @@ bool IsReferenceToNoObject(const xtal::Value& v) {
 // null rather than a reference to no object, so `if` sees a failed look-up as false.
 TEST_F(ScriptWorld, NoMemberAnswersAReferenceToNoObject) {
     int called = 0;
-    for (const auto& entry : ArcBolt::Script::ListScriptNames(host)) {
-        if (entry.group.find("::") == std::string::npos && entry.group != "RECT") continue;
-        const xtal::Value* cls = nullptr;
-        for (std::uint32_t i = 0; !Env().classAt(i).isNull(); ++i)
-            if (Env().classAt(i).as<xtal::Class>()->name() == entry.group) cls = &Env().classAt(i);
+    for (const auto& entry : BoundMemberNames()) {
+        const xtal::Value* cls = FindClass(entry.group);
         ASSERT_NE(cls, nullptr) << entry.group;
         const xtal::Value* m = cls->as<xtal::Class>()->find(Env().intern(entry.name));
         ASSERT_TRUE(m && m->is(xtal::ObjType::NativeFunction)) << entry.name;
@@ -83,7 +77,8 @@ TEST_F(ScriptWorld, NoMemberAnswersAReferenceToNoObject) {
                                                                                  : nf->thisClass;
         ASSERT_TRUE(Env().call(make, nullptr, 0, &made)) << entry.name << Env().exceptionText();
         objects.push_back(made);
-        if (cls->identical(ClassOf<ArcBolt::Game::CGameContext>())) objects.push_back(host.Ref(&world.ctx));
+        if (cls->identical(ClassOf<ArcBolt::Game::CGameContext>()))
+            objects.push_back(host.Ref(&world.ctx));
         for (const xtal::Value& self : objects) {
             std::string src = "fun f(o";
             std::string call = "){ return o." + entry.name + "(";
@@ -91,11 +86,16 @@ TEST_F(ScriptWorld, NoMemberAnswersAReferenceToNoObject) {
             for (std::size_t i = 0; i < nf->params.size(); ++i) {
                 const xtal::Value& pc = nf->params[i].cls;
                 xtal::Value a;
-                if (pc.identical(Env().classInt)) a = xtal::Value::integer(99);
-                else if (pc.identical(Env().classFloat)) a = xtal::Value::real(0.5f);
-                else if (pc.identical(Env().classBool)) a = xtal::Value::boolean(false);
-                else if (pc.identical(Env().classString)) a = Env().makeString("NONE");
-                else ASSERT_TRUE(Env().call(pc, nullptr, 0, &a)) << entry.name;
+                if (pc.identical(Env().classInt))
+                    a = xtal::Value::integer(99);
+                else if (pc.identical(Env().classFloat))
+                    a = xtal::Value::real(0.5f);
+                else if (pc.identical(Env().classBool))
+                    a = xtal::Value::boolean(false);
+                else if (pc.identical(Env().classString))
+                    a = Env().makeString("NONE");
+                else
+                    ASSERT_TRUE(Env().call(pc, nullptr, 0, &a)) << entry.name;
                 src += ", a" + std::to_string(i);
                 call += (i ? ", a" : "a") + std::to_string(i);
                 args.push_back(a);
@@ -150,8 +150,8 @@ TEST_F(ScriptWorld, MembersThatFindNothingAnswerNull) {
         "CRankingView().getMuzui()",
     };
     for (const char* c : cases) {
-        std::string src = std::string("r: ") + c +
-                          "; println(r === null); if(r){ println(\"found\"); }";
+        std::string src =
+            std::string("r: ") + c + "; println(r === null); if(r){ println(\"found\"); }";
         EXPECT_EQ(Print(src), "true\n") << c;
     }
     EXPECT_EQ(Print("println(ctx.getAction(1) === null);"), "false\n");
@@ -226,9 +226,9 @@ TEST_F(ScriptWorld, ReferencesIntoAnActionStateWriteThroughAndRefuseBadIndices) 
                     " println(s.getHitRectStructPtr(1, 2).left);"),
               "5\n");
     EXPECT_EQ(a->getCurActionState().getHitRectStruct(1, 2).left, 5);
-    for (const char* src : {"CActionState().getHitRectStruct(2, 0);",
-                            "CActionState().getHitRectStruct(0, 3);",
-                            "CActionState().getHitRectStructPtr(-1, 0);"})
+    for (const char* src :
+         {"CActionState().getHitRectStruct(2, 0);", "CActionState().getHitRectStruct(0, 3);",
+          "CActionState().getHitRectStructPtr(-1, 0);"})
         EXPECT_EQ(Run(src), "XRE1016") << src;
     // Other out-of-range indices do nothing or answer their "none".
     EXPECT_EQ(Print("s: CActionState(); s.setAnimeID(2, 5); s.setHitRect(3, 0, 1, 1, 1, 1);"
@@ -275,9 +275,10 @@ TEST_F(ScriptWorld, MotionSteps) {
 }
 
 TEST_F(ScriptWorld, MotionSettersConvertPercentAndDegrees) {
-    xtal::Value code = Env().compile("fun make(){ m: CMotion(); m.setStart(0, 0, 100, 100, 100, 360);"
-                                     " m.setEnd(3, 4, 50, 50, 50, 90); return m; }",
-                                     "motion.xtal");
+    xtal::Value code =
+        Env().compile("fun make(){ m: CMotion(); m.setStart(0, 0, 100, 100, 100, 360);"
+                      " m.setEnd(3, 4, 50, 50, 50, 90); return m; }",
+                      "motion.xtal");
     host.GameBind(code, false);
     ASSERT_TRUE(Env().run(code));
     xtal::Value m;
@@ -315,9 +316,10 @@ TEST_F(ScriptWorld, ReferencesToDestroyedObjectsGoStale) {
 }
 
 TEST_F(ScriptWorld, ScriptMadeObjectsAreEndedByTheCollection) {
-    xtal::Value code = Env().compile("fun make(){ return CAction(); }"
-                                     " fun rect(){ s: CActionState(); return s.getHitRectStruct(0, 1); }",
-                                     "made.xtal");
+    xtal::Value code =
+        Env().compile("fun make(){ return CAction(); }"
+                      " fun rect(){ s: CActionState(); return s.getHitRectStruct(0, 1); }",
+                      "made.xtal");
     host.GameBind(code, false);
     ASSERT_TRUE(Env().run(code));
     xtal::Value a;
@@ -341,16 +343,17 @@ TEST_F(ScriptWorld, ScriptMadeObjectsAreEndedByTheCollection) {
 // A context made by a script has no stage, keys or sound: its members answer null or false or
 // do nothing; curtains other than 0 and 1 do not exist.
 TEST_F(ScriptWorld, ScriptMadeContextsAndMissingPartsAnswerNothing) {
-    EXPECT_EQ(Print("c: CGameContext(); c.addMaku(0); c.addReadyFight(); c.sePlay(\"OK\", false, true);"
-                    " c.bgmPlay(\"B\", 10); c.setFps(30); c.keyGuard(false);"
-                    " println(c.IsKeyPush(INPUT_ATK), c.IsSePlay(\"OK\"), c.getNanido());"
-                    " a: c.createAction(4, KIND_ENEMY, \"e\"); a.initSymbolDB(\"x\", c);"
-                    " a.getCurActionState().setAnimeIDStr(0, \"NONE\", c);"
-                    " println(a.getCurActionState().getAnimeID(0));"),
-              "falsefalse0\n-1\n");
-    for (const char* src : {"CGameContext().getAction(4).getID();",
-                            "CGameContext().getMaku(0).IsEnd();", "ctx.getMaku(5).IsEnd();",
-                            "ctx.getReadyFight().IsEnd();"})
+    EXPECT_EQ(
+        Print("c: CGameContext(); c.addMaku(0); c.addReadyFight(); c.sePlay(\"OK\", false, true);"
+              " c.bgmPlay(\"B\", 10); c.setFps(30); c.keyGuard(false);"
+              " println(c.IsKeyPush(INPUT_ATK), c.IsSePlay(\"OK\"), c.getNanido());"
+              " a: c.createAction(4, KIND_ENEMY, \"e\"); a.initSymbolDB(\"x\", c);"
+              " a.getCurActionState().setAnimeIDStr(0, \"NONE\", c);"
+              " println(a.getCurActionState().getAnimeID(0));"),
+        "falsefalse0\n-1\n");
+    for (const char* src :
+         {"CGameContext().getAction(4).getID();", "CGameContext().getMaku(0).IsEnd();",
+          "ctx.getMaku(5).IsEnd();", "ctx.getReadyFight().IsEnd();"})
         EXPECT_EQ(Run(src), "XRE1004") << src;
     EXPECT_EQ(Run("ctx.addMaku(7); ctx.removeMaku(7);"), "");
 }
@@ -389,7 +392,8 @@ TEST_F(ScriptWorld, ClassesAndBasesInScripts) {
     EXPECT_TRUE(derives(ClassOf<CLand>(), ClassOf<ArcBolt::Game::CGameActor>()));
     EXPECT_TRUE(derives(ClassOf<Brim::Movie::CMovieClip>(), ClassOf<Brim::Task::ITaskBase>()));
     EXPECT_TRUE(derives(ClassOf<Brim::Movie::CMotion>(), ClassOf<Brim::Movie::IMotion>()));
-    EXPECT_FALSE(derives(ClassOf<ArcBolt::Game::CGameContext>(), ClassOf<Brim::Task::CTaskContext>()));
+    EXPECT_FALSE(
+        derives(ClassOf<ArcBolt::Game::CGameContext>(), ClassOf<Brim::Task::CTaskContext>()));
     EXPECT_FALSE(derives(ClassOf<ArcBolt::Game::CGameActor>(), ClassOf<Brim::Task::ITaskBase>()));
 }
 
@@ -430,9 +434,9 @@ TEST_F(ScriptWorld, NamedArgumentsOfMembersGoByTheDeclaredName) {
         {"1, 1", "true"},
         {"1, nArea: 1", "true"},
         {"1, nArea: 0", "false"},
-        {"1, foo: 1", "false"},     // unknown: dropped, the area is its default 0
-        {"1, 0, nArea: 1", "true"}, // the named value takes over, as for script functions
-        {"nArea: 1", "XRE1006"},    // the kind has no default
+        {"1, foo: 1", "false"},           // unknown: dropped, the area is its default 0
+        {"1, 0, nArea: 1", "true"},       // the named value takes over, as for script functions
+        {"nArea: 1", "XRE1006"},          // the kind has no default
         {"kind: 1, nArea: 1", "XRE1006"}, // the kind has no declared name
         {"1, 1, 1", "XRE1006"},
         {"1, nArea: true", "XRE1001"},
@@ -450,12 +454,12 @@ TEST_F(ScriptWorld, NamedArgumentsOfMembersGoByTheDeclaredName) {
     EXPECT_EQ(Print("println(ctx.getAction(1, id: 7).getID());"), "1\n");
     // Every bound member declares a class for each parameter; IsHitKind alone declares a name.
     int named = 0;
-    for (const auto& entry : ArcBolt::Script::ListScriptNames(host)) {
-        if (entry.group.find("::") == std::string::npos && entry.group != "RECT") continue;
-        for (std::uint32_t i = 0; !Env().classAt(i).isNull(); ++i) {
-            auto* c = Env().classAt(i).as<xtal::Class>();
-            if (c->name() != entry.group) continue;
-            auto* nf = c->find(Env().intern(entry.name))->as<xtal::NativeFunction>();
+    for (const auto& entry : BoundMemberNames()) {
+        {
+            const xtal::Value* cls = FindClass(entry.group);
+            ASSERT_NE(cls, nullptr) << entry.group;
+            auto* nf =
+                cls->as<xtal::Class>()->find(Env().intern(entry.name))->as<xtal::NativeFunction>();
             ASSERT_TRUE(nf->declared) << entry.name;
             for (const xtal::NativeParam& p : nf->params) {
                 EXPECT_TRUE(p.cls.is(xtal::ObjType::Class)) << entry.name;

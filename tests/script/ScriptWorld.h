@@ -2,14 +2,19 @@
 // world's context as "ctx", and their printed output or error kept.
 #pragma once
 
+#include "platform/xtal/Class.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptNames.h"
 #include "support/GameWorldFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class ScriptWorld : public testing::Test {
 protected:
@@ -24,6 +29,22 @@ protected:
     }
 
     xtal::Environment& Env() { return host.Env(); }
+
+    // The names of every bound member of a class (not the constants and global functions).
+    std::vector<ArcBolt::Script::SScriptName> BoundMemberNames() {
+        std::vector<ArcBolt::Script::SScriptName> members;
+        for (auto& entry : ArcBolt::Script::ListScriptNames(host))
+            if (entry.group.find("::") != std::string::npos || entry.group == "RECT")
+                members.push_back(std::move(entry));
+        return members;
+    }
+
+    // The registered class of the name; null when there is none.
+    const xtal::Value* FindClass(const std::string& name) {
+        for (std::uint32_t i = 0; !Env().classAt(i).isNull(); ++i)
+            if (Env().classAt(i).as<xtal::Class>()->name() == name) return &Env().classAt(i);
+        return nullptr;
+    }
 
     // Compiles src with the game and title names and "ctx" defined; extra names come from
     // define before the run. Answers the error code ("" when it ran to its end).
