@@ -129,4 +129,23 @@ TEST_F(ScriptBudget, AnEndlessTopLevelIsStoppedAndTheFileStillLoads) {
     EXPECT_EQ(Matching(log.Messages(), dir.Path("title.xtal")).size(), 1u);
 }
 
+// A script that catches the budget's error, its own or that of a file it runs, cannot go on:
+// the call stays stopped until the game's next call.
+TEST_F(ScriptBudget, CatchingTheErrorDoesNotRenewTheBudget) {
+    dir.Write("loop.xtal", "while(true){ }");
+    dir.Write("stage.xtal",
+              "fun OnStageInit(c){ while(true){ try{ while(true){ } } catch(e){ } } }\n"
+              "fun OnStageFin(c){ while(true){ try{ compileWithCFile(\"" + dir.Path("loop.xtal") +
+                  "\"); } catch(e){ } } }\n"
+              "fun IsKiruneDeath(){ return true; }\n");
+    TestSupport::CLogCapture log;
+    auto stage = ArcBolt::Script::CScriptStageScript::Load(host, dir.Path("stage.xtal"));
+    ASSERT_NE(stage, nullptr);
+    stage->Call("OnStageInit", world.ctx);
+    stage->Call("OnStageFin", world.ctx);
+    EXPECT_TRUE(stage->IsKiruneDeath());
+    EXPECT_EQ(Matching(log.Messages(), "OnStageInit: ").size(), 1u);
+    EXPECT_EQ(Matching(log.Messages(), "OnStageFin: ").size(), 1u);
+}
+
 } // namespace
