@@ -33,6 +33,18 @@ std::uint32_t Mp3FrameBytes(const std::uint8_t* h) {
     return 144000u * unsigned(bitrate) / unsigned(rate) + pad;
 }
 
+// Where the "Xing" or "Info" tag of a layer-3 information frame stands in the first frame (after
+// the header, the CRC and the side information), 0 when the first frame is no such frame.
+std::uint32_t Mp3InfoTagAt(const std::uint8_t* frames, std::uint32_t size, int layer,
+                           int channels) {
+    if (layer != 3 || size < 4) return 0;
+    const std::uint32_t first = std::min(Mp3FrameBytes(frames), size);
+    const std::uint32_t at = 4u + ((frames[1] & 1) ? 0u : 2u) + (channels == 1 ? 17u : 32u);
+    if (at + 8 > first) return 0;
+    return std::memcmp(frames + at, "Xing", 4) == 0 || std::memcmp(frames + at, "Info", 4) == 0 ? at
+                                                                                                : 0;
+}
+
 void Put16(std::vector<std::uint8_t>& b, unsigned v) {
     b.push_back(std::uint8_t(v & 255));
     b.push_back(std::uint8_t(v >> 8 & 255));
@@ -219,16 +231,12 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
 }
 
 std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
-                                      const SMp3Header& header) {
+                                     const SMp3Header& header) {
     const std::uint64_t perFrame = header.layer == 1 ? 384 : 1152;
     if (!frames || size < 4) return 0;
     const std::uint32_t first = std::min(Mp3FrameBytes(frames), size);
-    // The information frame of layer 3 sits after the side information (and the CRC).
     if (header.layer == 3) {
-        const std::uint32_t xing =
-            4u + ((frames[1] & 1) ? 0u : 2u) + (header.channels == 1 ? 17u : 32u);
-        if (xing + 8 <= first && (std::memcmp(frames + xing, "Xing", 4) == 0 ||
-                                  std::memcmp(frames + xing, "Info", 4) == 0)) {
+        if (const std::uint32_t xing = Mp3InfoTagAt(frames, size, header.layer, header.channels)) {
             const std::uint32_t flags = Be32(frames + xing + 4);
             std::uint32_t at = xing + 8;
             if ((flags & 1) && at + 4 <= first) {
@@ -297,20 +305,16 @@ int CACMStream::InitializeMP3() {
     // first frame's bitrate, which a variable-bitrate file does not keep.
     m_sourceSize = header.availableSize;
     m_sourceOffset = header.tagSize;
-    const std::uint64_t samples = Mp3Samples(m_file->GetMemory() + m_sourceOffset,
-                                             std::uint32_t(m_sourceSize), header);
-    m_length = int(std::min<std::uint64_t>(samples * 1000u / unsigned(header.sampleRate),
-                                           0x7FFFFFFF));
+    const std::uint64_t samples =
+        Mp3Samples(m_file->GetMemory() + m_sourceOffset, std::uint32_t(m_sourceSize), header);
+    m_length =
+        int(std::min<std::uint64_t>(samples * 1000u / unsigned(header.sampleRate), 0x7FFFFFFF));
     // Seeks go to the frame that holds the position, whatever the bitrate of each frame.
     const std::uint8_t* first = m_file->GetMemory() + m_sourceOffset;
     m_frameOffsets = Mp3FrameOffsets(first, std::uint32_t(m_sourceSize));
     m_framePcm = (header.layer == 1 ? 384 : 1152) * header.channels * 2;
-    const std::uint32_t xing = 4u + ((first[1] & 1) ? 0u : 2u) + (header.channels == 1 ? 17u : 32u);
-    m_firstAudioFrame = header.layer == 3 && !m_frameOffsets.empty() &&
-                                xing + 4 <= std::min<std::uint32_t>(Mp3FrameBytes(first),
-                                                                    std::uint32_t(m_sourceSize)) &&
-                                (std::memcmp(first + xing, "Xing", 4) == 0 ||
-                                 std::memcmp(first + xing, "Info", 4) == 0)
+    m_firstAudioFrame = !m_frameOffsets.empty() && Mp3InfoTagAt(first, std::uint32_t(m_sourceSize),
+                                                                header.layer, header.channels) != 0
                             ? 1
                             : 0;
     m_sourcePosition = 0;
