@@ -109,8 +109,9 @@ int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     // Only the part of the frame on the screen is kept: its lines are read one at a time
     // and cut to the screen, and a frame wholly off the screen is not read at all.
     const int width = gif->SWidth;
-    const int shownWidth = std::max(std::min(desc.Width, width - desc.Left), 0);
-    const int shownHeight = std::max(std::min(desc.Height, gif->SHeight - desc.Top), 0);
+    int shownWidth = std::max(std::min(desc.Width, width - desc.Left), 0);
+    int shownHeight = std::max(std::min(desc.Height, gif->SHeight - desc.Top), 0);
+    if (shownWidth == 0 || shownHeight == 0) shownWidth = shownHeight = 0;
     std::vector<GifPixelType> shown(std::size_t(shownWidth) * shownHeight);
     if (shownWidth > 0 && shownHeight > 0) {
         std::vector<GifPixelType> line(std::size_t(desc.Width));

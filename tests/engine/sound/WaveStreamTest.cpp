@@ -175,10 +175,11 @@ TEST(WaveStream, PcmHeadersAreTakenFromChannelsDepthAndRate) {
                 continue;
             }
             ASSERT_NE(dynamic_cast<CWaveStream*>(s.Get()), nullptr) << path;
-            const WAVEFORMATEX* f = s->GetFormat();
-            ASSERT_NE(f, nullptr);
-            EXPECT_EQ(f->nBlockAlign, block);
-            EXPECT_EQ(f->nAvgBytesPerSec, c.rate * block);
+            ASSERT_NE(s->GetFormat(), nullptr);
+            // A copy: the record is packed, its fields may lie unaligned.
+            const WAVEFORMATEX f = *s->GetFormat();
+            EXPECT_EQ(unsigned(f.nBlockAlign), unsigned(block));
+            EXPECT_EQ(unsigned(f.nAvgBytesPerSec), unsigned(c.rate * block));
             EXPECT_EQ(s->GetLength(), 100);
             EXPECT_TRUE(ReadAll(*s, 999) == pcm);
             ASSERT_EQ(s->SetCurrentPos(50), 0);
