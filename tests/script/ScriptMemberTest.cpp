@@ -27,10 +27,8 @@ bool Contains(const std::string& text, const std::string& part) {
 TEST_F(ScriptWorld, EveryMemberChecksItsCountAndItsThis) {
     int checked = 0;
     for (const auto& entry : BoundMemberNames()) {
-        const xtal::Value* cls = FindClass(entry.group);
-        ASSERT_NE(cls, nullptr) << entry.group;
-        const xtal::Value* m = cls->as<xtal::Class>()->find(Env().intern(entry.name));
-        ASSERT_TRUE(m && m->is(xtal::ObjType::NativeFunction)) << entry.name;
+        const xtal::Value* m = FindBoundMember(entry);
+        ASSERT_NE(m, nullptr) << entry.group << "::" << entry.name;
         auto* nf = m->as<xtal::NativeFunction>();
         ASSERT_TRUE(nf->declared);
         std::vector<xtal::Value> args(nf->params.size() + 1, xtal::Value::integer(0));
@@ -63,10 +61,9 @@ bool IsReferenceToNoObject(const xtal::Value& v) {
 TEST_F(ScriptWorld, NoMemberAnswersAReferenceToNoObject) {
     int called = 0;
     for (const auto& entry : BoundMemberNames()) {
+        const xtal::Value* m = FindBoundMember(entry);
+        ASSERT_NE(m, nullptr) << entry.group << "::" << entry.name;
         const xtal::Value* cls = FindClass(entry.group);
-        ASSERT_NE(cls, nullptr) << entry.group;
-        const xtal::Value* m = cls->as<xtal::Class>()->find(Env().intern(entry.name));
-        ASSERT_TRUE(m && m->is(xtal::ObjType::NativeFunction)) << entry.name;
         auto* nf = m->as<xtal::NativeFunction>();
         std::vector<xtal::Value> objects;
         xtal::Value made;
@@ -455,20 +452,17 @@ TEST_F(ScriptWorld, NamedArgumentsOfMembersGoByTheDeclaredName) {
     // Every bound member declares a class for each parameter; IsHitKind alone declares a name.
     int named = 0;
     for (const auto& entry : BoundMemberNames()) {
-        {
-            const xtal::Value* cls = FindClass(entry.group);
-            ASSERT_NE(cls, nullptr) << entry.group;
-            auto* nf =
-                cls->as<xtal::Class>()->find(Env().intern(entry.name))->as<xtal::NativeFunction>();
-            ASSERT_TRUE(nf->declared) << entry.name;
-            for (const xtal::NativeParam& p : nf->params) {
-                EXPECT_TRUE(p.cls.is(xtal::ObjType::Class)) << entry.name;
-                if (Env().symbolName(p.name).empty()) continue;
-                ++named;
-                EXPECT_EQ(entry.name, "IsHitKind");
-                EXPECT_EQ(Env().symbolName(p.name), "nArea");
-                EXPECT_TRUE(p.hasDefault && p.defaultValue.isInt() && p.defaultValue.asInt() == 0);
-            }
+        const xtal::Value* m = FindBoundMember(entry);
+        ASSERT_NE(m, nullptr) << entry.group << "::" << entry.name;
+        auto* nf = m->as<xtal::NativeFunction>();
+        ASSERT_TRUE(nf->declared) << entry.name;
+        for (const xtal::NativeParam& p : nf->params) {
+            EXPECT_TRUE(p.cls.is(xtal::ObjType::Class)) << entry.name;
+            if (Env().symbolName(p.name).empty()) continue;
+            ++named;
+            EXPECT_EQ(entry.name, "IsHitKind");
+            EXPECT_EQ(Env().symbolName(p.name), "nArea");
+            EXPECT_TRUE(p.hasDefault && p.defaultValue.isInt() && p.defaultValue.asInt() == 0);
         }
     }
     EXPECT_EQ(named, 1);

@@ -39,6 +39,14 @@ protected:
         return members;
     }
 
+    // The native function of a listed member; null when its class or the member is missing.
+    const xtal::Value* FindBoundMember(const ArcBolt::Script::SScriptName& entry) {
+        const xtal::Value* cls = FindClass(entry.group);
+        if (!cls) return nullptr;
+        const xtal::Value* m = cls->as<xtal::Class>()->find(Env().intern(entry.name));
+        return m && m->is(xtal::ObjType::NativeFunction) ? m : nullptr;
+    }
+
     // The registered class of the name; null when there is none.
     const xtal::Value* FindClass(const std::string& name) {
         for (std::uint32_t i = 0; !Env().classAt(i).isNull(); ++i)
