@@ -854,8 +854,6 @@ bool VM::compare(int kind, const Value& a, const Value& b) {
         case 3:
             return x >= y;
         case 4:
-            // Only a String is taken: any other answer would be turned into text again,
-            // outside the call's depth guard.
             return x == y;
         default:
             return x != y;
