@@ -67,12 +67,12 @@ bool ApplySeVolume(Tamberlo::CSoundCache& player, int id) {
 
 namespace {
 
-// The effect of the name at the effect volume, then the player's request of that kind.
+// The effect of the name at the effect volume, then the player's request of that kind; nothing
+// when the name has no effect.
 void PlaySe(const std::string& name, Tamberlo::CSoundCache& player,
             void (Tamberlo::CSoundCache::*request)(int)) {
     const int id = GetSeNameMap().Find(name);
-    ApplySeVolume(player, id);
-    (player.*request)(id);
+    if (ApplySeVolume(player, id)) (player.*request)(id);
 }
 
 } // namespace
