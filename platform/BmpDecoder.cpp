@@ -1,5 +1,6 @@
 #include "platform/BmpDecoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +19,8 @@ WORD Read16(const BYTE* p) {
 }
 
 bool IsBitmap(const BYTE* data, std::size_t size) {
-    return size >= kBitmapHeadersSize && data[0] == 'B' && data[1] == 'M';
+    return size >= kBitmapFileHeaderSize + kBitmapCoreHeaderSize && data[0] == 'B' &&
+           data[1] == 'M';
 }
 
 // One channel of a bit-field pixel widened to 8 bits by shifting (no low-bit fill), as the
@@ -49,7 +51,7 @@ public:
     void PutIndex(LONG x, unsigned i) {
         BYTE* d = &m_row[std::size_t(x) * 4];
         if (i < m_h.colourCount) {
-            const BYTE* c = m_data + m_h.colourOffset + std::size_t(i) * 4;
+            const BYTE* c = m_data + m_h.colourOffset + std::size_t(i) * m_h.colourSize;
             d[0] = c[0];
             d[1] = c[1];
             d[2] = c[2];
@@ -122,62 +124,66 @@ int DecodePlain(const BYTE* data, const BitmapHeader& h, IImageRowSink& sink) {
     return 0;
 }
 
-// Run-length coded indices (8 or 4 bits) into a picture of indices, then rows. Pixels the
-// stream skips or never reaches take index 0. A run that reaches past the end of its row is
-// cut there (writers code the row padding too); a stream that runs off the data before the
-// last row ends, or a delta off the picture, fails.
-int DecodeRunLength(const BYTE* data, std::size_t size, const BitmapHeader& h,
-                    IImageRowSink& sink) {
+// Walks a run-length stream of indices (8 or 4 bits), handing each run to put(row, x, count,
+// literal, value): count pixels from x of stored row row, taken from the literal bytes when
+// literal is set (nibbles for 4 bits), else all of value (alternating nibbles for 4 bits).
+// A run reaching past the end of its row is cut there (writers code the row padding too);
+// an early end of picture leaves the rest unwritten. 0 at the end; 1 when the stream runs
+// off the data before the last row ends, or a delta leaves the picture.
+template <class Put>
+int WalkRunLength(const BYTE* data, std::size_t size, const BitmapHeader& h, Put put) {
     const bool four = h.compression == 2;
-    std::vector<BYTE> indices(std::size_t(h.width) * h.height, 0);
     std::size_t pos = h.pixelOffset;
     LONG x = 0, row = 0; // row counts stored rows, first stored first
-    auto put = [&](unsigned index) {
+    auto run = [&](unsigned count, const BYTE* literal, BYTE value) {
         if (row >= h.height) return false;
-        if (x < h.width) indices[std::size_t(row) * h.width + x++] = BYTE(index);
+        const LONG n = std::min<LONG>(LONG(count), h.width - x);
+        if (n > 0) put(row, x, n, literal, value);
+        x += std::max<LONG>(n, 0);
         return true;
     };
-    bool ended = false;
-    while (!ended) {
+    for (;;) {
         if (pos + 2 > size) return 1;
         const BYTE count = data[pos], value = data[pos + 1];
         pos += 2;
         if (count) {
-            for (unsigned i = 0; i < count; ++i) {
-                const unsigned index = four ? (i & 1 ? value & 15 : value >> 4) : value;
-                if (!put(index)) return 1;
-            }
-            continue;
-        }
-        switch (value) {
-        case 0: // end of line
+            if (!run(count, nullptr, value)) return 1;
+        } else if (value == 0) { // end of line
             x = 0;
             ++row;
-            break;
-        case 1: // end of picture
-            ended = true;
-            break;
-        case 2: // delta
+        } else if (value == 1) { // end of picture
+            return 0;
+        } else if (value == 2) { // delta
             if (pos + 2 > size) return 1;
             x += data[pos];
             row += data[pos + 1];
             pos += 2;
             if (x > h.width || row > h.height) return 1;
-            break;
-        default: { // literal run
+        } else { // literal run
             const std::size_t bytes = four ? (value + 1u) / 2 : value;
             const std::size_t padded = (bytes + 1) & ~std::size_t(1);
             if (pos + padded > size) return 1;
-            for (unsigned i = 0; i < value; ++i) {
-                const BYTE b = data[pos + (four ? i / 2 : i)];
-                if (!put(four ? (i & 1 ? b & 15 : b >> 4) : b)) return 1;
-            }
+            if (!run(value, data + pos, 0)) return 1;
             pos += padded;
-            break;
         }
-        }
-        if (row >= h.height) ended = true;
+        if (row >= h.height) return 0;
     }
+}
+
+// Run-length coded indices into a picture of indices, then rows. Pixels the stream skips or
+// never reaches take index 0.
+int DecodeRunLength(const BYTE* data, std::size_t size, const BitmapHeader& h,
+                    IImageRowSink& sink) {
+    const bool four = h.compression == 2;
+    std::vector<BYTE> indices(std::size_t(h.width) * h.height, 0);
+    auto put = [&](LONG row, LONG x, LONG n, const BYTE* literal, BYTE value) {
+        BYTE* d = &indices[std::size_t(row) * h.width + x];
+        for (LONG i = 0; i < n; ++i) {
+            const BYTE b = literal ? literal[four ? i / 2 : i] : value;
+            d[i] = four ? (i & 1 ? b & 15 : b >> 4) : b;
+        }
+    };
+    if (WalkRunLength(data, size, h, put) != 0) return 1;
     CRowWriter out(data, h);
     for (LONG y = 0; y < h.height; ++y) {
         const LONG stored = h.topDown ? y : h.height - 1 - y;
@@ -190,9 +196,10 @@ int DecodeRunLength(const BYTE* data, std::size_t size, const BitmapHeader& h,
 
 int GetBitmapInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
     BitmapHeader h;
-    if (ParseBitmapHeader(data, size, h) != 0) return 1;
+    const int parsed = ParseBitmapHeader(data, size, h);
     info.width = h.width;
     info.height = h.height;
+    if (parsed != 0) return parsed;
     info.bitCount = h.bitCount;
     info.alpha = false;
     return 0;
@@ -200,7 +207,7 @@ int GetBitmapInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
 
 int GetBitmap(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     BitmapHeader h;
-    if (ParseBitmapHeader(data, size, h) != 0) return 1;
+    if (const int parsed = ParseBitmapHeader(data, size, h); parsed != 0) return parsed;
     switch (h.compression) {
     case 0:
     case 3:
@@ -226,45 +233,66 @@ int GetBitmap(const BYTE* data, std::size_t size, IImageRowSink& sink) {
 } // namespace
 
 int ParseBitmapHeader(const BYTE* data, std::size_t size, BitmapHeader& out) {
-    if (!data || !IsBitmap(data, size)) return 1;
+    if (!data || !IsBitmap(data, size)) return IMAGE_DAMAGED;
     BitmapHeader h;
     h.pixelOffset = Read32(data + 10);
     h.infoSize = Read32(data + 14);
-    if (h.infoSize < 40 || std::uint64_t(kBitmapFileHeaderSize) + h.infoSize > size) return 1;
-    const std::int64_t width = std::int32_t(Read32(data + 18));
-    const std::int64_t height = std::int32_t(Read32(data + 22));
-    if (width <= 0 || width > kMaxImageSide || height == 0 || height > kMaxImageSide ||
-        height < -kMaxImageSide)
-        return 1;
+    const bool core = h.infoSize == kBitmapCoreHeaderSize;
+    if ((!core && h.infoSize < 40) || std::uint64_t(kBitmapFileHeaderSize) + h.infoSize > size)
+        return IMAGE_DAMAGED;
+    // OS/2 sizes are unsigned 16-bit; Windows heights are negative for top-down rows.
+    const std::int64_t width = core ? Read16(data + 18) : std::int32_t(Read32(data + 18));
+    const std::int64_t height = core ? Read16(data + 20) : std::int32_t(Read32(data + 22));
+    if (width <= 0 || height == 0) return IMAGE_DAMAGED;
+    const std::int64_t rows = height < 0 ? -height : height;
+    if (!IsImageSizeAllowed(width, rows)) {
+        out = BitmapHeader();
+        out.width = LONG(width);
+        out.height = LONG(std::min<std::int64_t>(rows, 0x7FFFFFFF));
+        return IMAGE_TOO_LARGE;
+    }
     h.width = LONG(width);
-    h.height = LONG(height < 0 ? -height : height);
+    h.height = LONG(rows);
     h.topDown = height < 0;
-    h.bitCount = Read16(data + 28);
-    if (h.bitCount == 0 || h.bitCount > 32) return 1;
-    h.compression = Read32(data + 30);
+    h.bitCount = Read16(data + (core ? 24 : 28));
+    if (h.bitCount == 0 || h.bitCount > 32) return IMAGE_DAMAGED;
+    h.compression = core ? 0 : Read32(data + 30);
+    h.colourSize = core ? 3 : 4;
 
     h.colourOffset = DWORD(kBitmapFileHeaderSize + h.infoSize);
     if (h.compression == 3) {
         // The masks follow a 40-byte header, or sit inside a longer one at the same place.
         if (h.infoSize == 40) h.colourOffset += 12;
-        if (kBitmapHeadersSize + 12 > size) return 1;
+        if (kBitmapHeadersSize + 12 > size) return IMAGE_DAMAGED;
         for (int i = 0; i < 3; ++i) h.masks[i] = Read32(data + kBitmapHeadersSize + 4 * i);
     }
     if (h.bitCount <= 8) {
         const DWORD full = 1u << h.bitCount;
-        const DWORD used = Read32(data + 46);
+        const DWORD used = core ? 0 : Read32(data + 46);
         h.colourCount = used == 0 || used > full ? full : used;
-        if (std::uint64_t(h.colourOffset) + std::uint64_t(h.colourCount) * 4 > size) return 1;
+        if (core) {
+            // The table has no count of its own: it ends where the rows begin.
+            const std::uint64_t room =
+                h.pixelOffset > h.colourOffset ? (h.pixelOffset - h.colourOffset) / 3 : 0;
+            h.colourCount = DWORD(std::min<std::uint64_t>(h.colourCount, room));
+        }
+        if (std::uint64_t(h.colourOffset) + std::uint64_t(h.colourCount) * h.colourSize > size)
+            return IMAGE_DAMAGED;
     }
 
-    if (h.pixelOffset > size) return 1;
+    if (h.pixelOffset > size) return IMAGE_DAMAGED;
     const std::uint64_t rowSize = (std::uint64_t(h.width) * h.bitCount + 31) / 32 * 4;
-    if (h.compression == 0 || h.compression == 3) {
-        if (h.pixelOffset + rowSize * std::uint64_t(h.height) > size) return 1;
-    }
     h.rowSize = DWORD(rowSize);
+    if (h.compression == 0 || h.compression == 3) {
+        if (h.pixelOffset + rowSize * std::uint64_t(h.height) > size) return IMAGE_DAMAGED;
+    } else if ((h.compression == 1 && h.bitCount == 8) || (h.compression == 2 && h.bitCount == 4)) {
+        // The stream is walked once here, without a picture, so a damaged one is refused
+        // before anything of the picture's size is made.
+        auto nothing = [](LONG, LONG, LONG, const BYTE*, BYTE) {};
+        if (WalkRunLength(data, size, h, nothing) != 0) return IMAGE_DAMAGED;
+    }
     out = h;
-    return 0;
+    return IMAGE_OK;
 }
 
 const ImageDecoder kBmpDecoder = {"bmp", IsBitmap, GetBitmapInfo, GetBitmap};

@@ -1,6 +1,6 @@
 // Our own bounds-checked reader of Windows bitmap files: 1, 2, 4, 8, 16, 24 and 32 bits per
 // pixel, uncompressed, with bit-field masks or run-length coded (8 and 4 bits), stored
-// bottom-up or top-down.
+// bottom-up or top-down; also OS/2 bitmaps (12-byte core header, 3-byte colour entries).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,7 @@ struct BitmapHeader {
     DWORD compression = 0;  // 0 plain, 1 run-length 8, 2 run-length 4, 3 bit fields
     DWORD colourOffset = 0; // file offset of the colour table
     DWORD colourCount = 0;  // entries of the colour table inside the file
+    DWORD colourSize = 4;   // bytes per colour entry: 4, or 3 in OS/2 bitmaps
     DWORD masks[3] = {};    // red, green, blue masks for 16 and 32 bits
     DWORD rowSize = 0;      // bytes per stored row (plain and bit-field rows)
 
@@ -30,11 +31,14 @@ struct BitmapHeader {
     }
 };
 
-// The size of the file header and the smallest info header.
+// The size of the file header, of the OS/2 core header and of the smallest Windows headers.
 constexpr std::size_t kBitmapFileHeaderSize = 14;
+constexpr std::size_t kBitmapCoreHeaderSize = 12;
 constexpr std::size_t kBitmapHeadersSize = 54;
 
-// 0 parsed; 1 not a bitmap, or its headers, colour table or rows do not fit the data.
+// IMAGE_OK parsed; IMAGE_DAMAGED not a bitmap, or its headers, colour table or rows do not fit
+// the data (a run-length stream that runs off the data, or whose moves leave the picture);
+// IMAGE_TOO_LARGE a size over the decoders' limits (out holds the size only).
 int ParseBitmapHeader(const BYTE* data, std::size_t size, BitmapHeader& out);
 
 // The bitmap decoder of the table in ImageDecoder.h.

@@ -36,8 +36,13 @@ public:
         if (!IsGif(data, size)) return;
         int error = 0;
         m_gif = DGifOpen(&m_reader, ReadMemory, &error);
-        if (m_gif && (m_gif->SWidth <= 0 || m_gif->SHeight <= 0 || m_gif->SWidth > kMaxImageSide ||
-                      m_gif->SHeight > kMaxImageSide)) {
+        if (!m_gif) return;
+        if (m_gif->SWidth <= 0 || m_gif->SHeight <= 0) {
+            Close();
+        } else if (!IsImageSizeAllowed(m_gif->SWidth, m_gif->SHeight)) {
+            m_tooLarge = true;
+            m_width = m_gif->SWidth;
+            m_height = m_gif->SHeight;
             Close();
         }
     }
@@ -46,6 +51,12 @@ public:
     CGifReader& operator=(const CGifReader&) = delete;
 
     GifFileType* Get() const { return m_gif; }
+    // The result of opening: the screen's size may be over the limits (then Size tells it).
+    int Result() const { return m_gif ? IMAGE_OK : m_tooLarge ? IMAGE_TOO_LARGE : IMAGE_DAMAGED; }
+    void Size(ImageInfo& info) const {
+        info.width = m_width;
+        info.height = m_height;
+    }
 
 private:
     void Close() {
@@ -56,11 +67,14 @@ private:
 
     MemoryReader m_reader;
     GifFileType* m_gif = nullptr;
+    bool m_tooLarge = false;
+    LONG m_width = 0, m_height = 0;
 };
 
 int GetGifInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
     CGifReader reader(data, size);
-    if (!reader.Get()) return 1;
+    if (reader.Result() == IMAGE_TOO_LARGE) reader.Size(info);
+    if (!reader.Get()) return reader.Result();
     info.width = reader.Get()->SWidth;
     info.height = reader.Get()->SHeight;
     info.bitCount = 8;
@@ -100,8 +114,9 @@ bool SeekFirstImage(GifFileType* gif, int& transparent) {
 int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     CGifReader reader(data, size);
     GifFileType* gif = reader.Get();
+    if (!gif) return reader.Result();
     int transparent = -1;
-    if (!gif || !SeekFirstImage(gif, transparent)) return 1;
+    if (!SeekFirstImage(gif, transparent)) return 1;
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return 1;

@@ -27,6 +27,11 @@ const ImageDecoder* FindPictureDecoder(const BYTE* data, std::size_t size) {
     return nullptr;
 }
 
+bool IsImageSizeAllowed(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
+           width * height <= kMaxImagePixels;
+}
+
 const ImageDecoder* FindImageDecoder(const std::string& extension) {
     for (const Registered& r : kByExtension)
         if (extension == r.extension) return r.decoder;

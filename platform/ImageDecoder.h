@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -27,7 +28,14 @@ public:
     virtual ~IImageRowSink() = default;
 };
 
-// The three entry points of a decoder. Results are 0 on success, non-zero on failure.
+// Results of a decoder's entry points.
+enum EImageResult {
+    IMAGE_OK = 0,
+    IMAGE_DAMAGED = 1,   // not this format, or data that cannot be read
+    IMAGE_TOO_LARGE = 2, // a size over the limits below (GetPictureInfo fills the size)
+};
+
+// The three entry points of a decoder. Results are EImageResult values.
 struct ImageDecoder {
     const char* name;
     // true when the data looks like this decoder's format.
@@ -46,5 +54,10 @@ const ImageDecoder* FindImageDecoder(const std::string& extension);
 
 // The largest width or height a decoder accepts.
 constexpr LONG kMaxImageSide = 16384;
+// The most pixels (width x height) a decoder accepts: 4096 x 4096, 64 MB at 4 bytes a pixel.
+constexpr std::int64_t kMaxImagePixels = std::int64_t(1) << 24;
+
+// true when both sides are 1 to kMaxImageSide and the area is at most kMaxImagePixels.
+bool IsImageSizeAllowed(std::int64_t width, std::int64_t height);
 
 } // namespace Platform

@@ -1,6 +1,9 @@
 #include "platform/PngDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +15,31 @@ namespace {
 
 bool IsPng(const BYTE* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
+
+// The most bytes one ancillary chunk (text, profile, unknown) may take, and the most such
+// chunks kept; longer chunks end the read before anything is allocated for them.
+constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
+constexpr png_uint_32 kMaxCachedChunks = 1000;
+// The largest block libpng is given: rows take at most 16384 x 8 bytes, and chunks less than
+// kMaxChunkBytes. A chunk whose length field claims more is refused by this, not allocated:
+// libpng only warns about such a length before asking for it.
+constexpr png_alloc_size_t kMaxBlockBytes = 16u << 20;
+
+png_voidp LimitedMalloc(png_structp, png_alloc_size_t size) {
+    return size > kMaxBlockBytes ? nullptr : std::malloc(size);
+}
+void LimitedFree(png_structp, png_voidp p) {
+    std::free(p);
+}
+
+// The size the first chunk (IHDR) declares, read before libpng sees the data: false when the
+// data does not start with one.
+bool DeclaredSize(const BYTE* data, std::size_t size, std::int64_t& width, std::int64_t& height) {
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    width = png_get_uint_32(data + 16);
+    height = png_get_uint_32(data + 20);
+    return true;
 }
 
 struct MemorySource {
@@ -40,7 +68,8 @@ class CPngReader {
 public:
     CPngReader(const BYTE* data, std::size_t size) : m_source{data, size, 0} {
         if (!IsPng(data, size)) return;
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+        m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning,
+                                         nullptr, LimitedMalloc, LimitedFree);
         if (m_png) m_info = png_create_info_struct(m_png);
     }
     ~CPngReader() {
@@ -55,8 +84,10 @@ public:
         if (setjmp(png_jmpbuf(m_png))) return false;
         png_set_read_fn(m_png, &m_source, ReadMemory);
         png_set_user_limits(m_png, png_uint_32(kMaxImageSide), png_uint_32(kMaxImageSide));
+        png_set_chunk_malloc_max(m_png, kMaxChunkBytes);
+        png_set_chunk_cache_max(m_png, kMaxCachedChunks);
         png_read_info(m_png, m_info);
-        return Width() > 0 && Height() > 0;
+        return IsImageSizeAllowed(Width(), Height());
     }
 
     // Asks for 8-bit blue, green, red, alpha rows: 16-bit samples keep their high byte (the
@@ -108,7 +139,20 @@ private:
     png_infop m_info = nullptr;
 };
 
+// IMAGE_TOO_LARGE, with the size in info, for a picture whose header declares a size over
+// the limits; else IMAGE_OK.
+int CheckDeclaredSize(const BYTE* data, std::size_t size, ImageInfo& info) {
+    std::int64_t width = 0, height = 0;
+    if (!IsPng(data, size) || !DeclaredSize(data, size, width, height) ||
+        IsImageSizeAllowed(width, height) || width == 0 || height == 0)
+        return IMAGE_OK;
+    info.width = LONG(std::min<std::int64_t>(width, 0x7FFFFFFF));
+    info.height = LONG(std::min<std::int64_t>(height, 0x7FFFFFFF));
+    return IMAGE_TOO_LARGE;
+}
+
 int GetPngInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
+    if (CheckDeclaredSize(data, size, info) != IMAGE_OK) return IMAGE_TOO_LARGE;
     CPngReader reader(data, size);
     if (!reader.ReadInfo()) return 1;
     info.width = reader.Width();
@@ -121,6 +165,8 @@ int GetPngInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
 // Rows go to the sink as they are read, so a plain picture needs one row of memory and a
 // damaged one fails at its first error. Interlaced pictures are gathered whole first.
 int GetPng(const BYTE* data, std::size_t size, IImageRowSink& sink) {
+    ImageInfo declared;
+    if (CheckDeclaredSize(data, size, declared) != IMAGE_OK) return IMAGE_TOO_LARGE;
     CPngReader reader(data, size);
     if (!reader.ReadInfo()) return 1;
     const int passes = reader.SetBgra();

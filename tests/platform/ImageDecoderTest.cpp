@@ -63,7 +63,8 @@ TEST(ImageDecoder, ChoiceByLeadingBytesAndByExtension) {
         const char* decoder; // null: none
     } cases[] = {
         {bmp, "bmp"},
-        {bmp.substr(0, 53), nullptr},
+        {bmp.substr(0, 26), "bmp"}, // room for the smallest (OS/2) headers
+        {bmp.substr(0, 25), nullptr},
         {"\xFF\xD8\xFF\xE0", "jpeg"},
         {"GIF87a", "gif"},
         {"GIF89a", "gif"},
