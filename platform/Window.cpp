@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/BmpDecoder.h"
 #include "platform/DebugOutput.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SdlSupport.h"
@@ -528,8 +529,7 @@ bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pi
     return true;
 }
 
-bool ReadPresentedPicture(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width,
-                          int& height) {
+bool ReadPresentedPicture(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
     if (!w || !w->renderer || !w->texture) return false;
@@ -546,8 +546,7 @@ bool SetWindowIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height
     PlatformWindow* w = Find(hwnd);
     if (!w || !pixels || width <= 0 || height <= 0) return false;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4,
-        SDL_PIXELFORMAT_ARGB8888);
+        const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return false;
     SDL_SetWindowIcon(w->sdl, icon);
     SDL_FreeSurface(icon);
@@ -556,6 +555,11 @@ bool SetWindowIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height
 
 bool SetWindowIconBmp(HWND hwnd, const void* data, std::size_t size) {
     if (!data || size == 0 || size > 0x7FFFFFFF) return false;
+    // Our own reader checks the headers first: a size over the picture limits, or rows the
+    // file cannot hold, never reach SDL's reader, which allocates the declared size.
+    Platform::BitmapHeader header;
+    if (Platform::ParseBitmapHeader(static_cast<const BYTE*>(data), size, header) != 0)
+        return false;
     SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!stream) return false;
     SDL_Surface* icon = SDL_LoadBMP_RW(stream, 1);

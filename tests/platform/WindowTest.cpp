@@ -4,8 +4,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "support/Xvfb.h"
 
 namespace {
 
@@ -19,8 +23,7 @@ LRESULT Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 HWND MakeWindow() {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     RegisterWindowClass("SEQUENCE_TEST", &Record);
-    return CreateWindowExA(0, "SEQUENCE_TEST", "w", WS_CAPTION | WS_VISIBLE, 0, 0, 64, 48,
-                           nullptr);
+    return CreateWindowExA(0, "SEQUENCE_TEST", "w", WS_CAPTION | WS_VISIBLE, 0, 0, 64, 48, nullptr);
 }
 
 // A focus loss still queued when its window goes (destroying a focused window queues one)
@@ -56,6 +59,41 @@ TEST(WindowSequence, EventsOfADestroyedWindowDoNotReachTheNextOne) {
     }
     DestroyWindow(second);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// SDL's allocations while a test watches: the largest request, and requests over a bound are
+// refused so a faulty reader cannot take the memory it asks for.
+std::size_t g_largestRequest = 0;
+constexpr std::size_t kRefusedFrom = std::size_t(64) << 20;
+SDL_malloc_func g_malloc;
+SDL_calloc_func g_calloc;
+SDL_realloc_func g_realloc;
+SDL_free_func g_free;
+
+void* WatchedMalloc(size_t n) {
+    g_largestRequest = std::max(g_largestRequest, n);
+    return n >= kRefusedFrom ? nullptr : g_malloc(n);
+}
+void* WatchedCalloc(size_t count, size_t n) {
+    g_largestRequest = std::max(g_largestRequest, count * n);
+    return count * n >= kRefusedFrom ? nullptr : g_calloc(count, n);
+}
+void* WatchedRealloc(void* p, size_t n) {
+    g_largestRequest = std::max(g_largestRequest, n);
+    return n >= kRefusedFrom ? nullptr : g_realloc(p, n);
+}
+
+TEST(WindowIcon, ABitmapClaimingAHugeSizeIsRefusedBeforeSdlAllocatesIt) {
+    std::string icon = TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/data/IDI_ICON1.bmp");
+    ASSERT_GT(icon.size(), 54u);
+    for (int at : {18, 22}) icon.replace(at, 4, std::string("\0\x40\0\0", 4)); // 16384
+    SDL_GetMemoryFunctions(&g_malloc, &g_calloc, &g_realloc, &g_free);
+    g_largestRequest = 0;
+    ASSERT_EQ(SDL_SetMemoryFunctions(WatchedMalloc, WatchedCalloc, WatchedRealloc, g_free), 0);
+    const bool set = SetWindowIconBmp(nullptr, icon.data(), icon.size());
+    SDL_SetMemoryFunctions(g_malloc, g_calloc, g_realloc, g_free);
+    EXPECT_FALSE(set);
+    EXPECT_LT(g_largestRequest, std::size_t(1) << 20);
 }
 
 } // namespace
