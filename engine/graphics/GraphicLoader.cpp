@@ -1,7 +1,10 @@
 #include "engine/graphics/GraphicLoader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/base/DebugLog.h"
@@ -57,6 +60,16 @@ void ConvertRows(const BYTE* src, ESurfaceType type, LONG width, LONG height,
                         surface->GetSurfaceType(), count);
 }
 
+// The reason given for a picture over the size limits.
+std::string TooLarge(const char* format, std::int64_t width, std::int64_t height) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s of %lld x %lld pixels is over the limit (%ld on a side, %lld pixels)", format,
+                  static_cast<long long>(width), static_cast<long long>(height),
+                  static_cast<long>(kMaxImageSide), static_cast<long long>(kMaxImagePixels));
+    return text;
+}
+
 // The process-wide factory.
 DTL::CRefPtr<CGraphicLoaderFactory>& Factory() {
     static DTL::CRefPtr<CGraphicLoaderFactory> factory(new CGraphicLoaderFactory);
@@ -73,12 +86,28 @@ CGraphicLoader::~CGraphicLoader() {
 
 int CGraphicLoader::Load(IFile* file) {
     Release();
-    if (!file || !file->GetMemory()) return 1;
+    m_failure.clear();
+    if (!file || !file->GetMemory()) {
+        m_failure = "no data";
+        return 1;
+    }
     m_file = file;
     if (CheckBitmap() == 0 || CheckDga() == 0 || LoadOlePicture() == 0 || LoadPlugInPicture() == 0)
         return 0;
     Release();
+    if (m_failure.empty()) m_failure = "not a picture format this program reads";
     return 1;
+}
+
+void CGraphicLoader::NoteFailure(const std::string& reason) {
+    if (m_failure.empty()) m_failure = reason;
+}
+
+void CGraphicLoader::NoteRefusal(const char* format, int result, const ImageInfo& info) {
+    if (result == IMAGE_TOO_LARGE)
+        NoteFailure(TooLarge(format, info.width, info.height));
+    else
+        NoteFailure(std::string("damaged ") + format + " headers");
 }
 
 int CGraphicLoader::GetSize(LONG& width, LONG& height) {
@@ -104,6 +133,7 @@ int CGraphicLoader::Draw(CSurfaceInfo* target) {
     GetSize(width, height);
     CSurfaceRowSink sink(target, width, true);
     if (decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0) return 0;
+    m_failure = std::string("damaged ") + decoder->name + " data";
     // A picture found by extension that fails to draw is let go.
     if (decoder == m_plugIn) Release();
     return 1;
@@ -144,7 +174,7 @@ int CGraphicLoader::MakePalette(PALETTEENTRY* entries) {
     const int n = std::min<int>(kTableColours[m_bitmap.bitCount], int(m_bitmap.colourCount));
     const BYTE* table = m_data + m_bitmap.colourOffset;
     for (int i = 0; i < n; ++i) {
-        const BYTE* c = table + 4 * i;
+        const BYTE* c = table + std::size_t(m_bitmap.colourSize) * i;
         entries[10 + i] = PALETTEENTRY{c[2], c[1], c[0], 5};
     }
     return 0;
@@ -152,7 +182,12 @@ int CGraphicLoader::MakePalette(PALETTEENTRY* entries) {
 
 int CGraphicLoader::CheckBitmap() {
     const BYTE* data = m_file->GetMemory();
-    if (ParseBitmapHeader(data, m_file->GetSize(), m_bitmap) != 0) {
+    if (const int parsed = ParseBitmapHeader(data, m_file->GetSize(), m_bitmap); parsed != 0) {
+        if (parsed == IMAGE_TOO_LARGE) {
+            NoteFailure(TooLarge("bitmap", m_bitmap.width, m_bitmap.height));
+        } else if (kBmpDecoder.IsSupported(data, m_file->GetSize())) {
+            NoteFailure("damaged bitmap headers or data");
+        }
         m_data = nullptr;
         m_bitmap = BitmapHeader();
         return 1;
@@ -167,8 +202,28 @@ int CGraphicLoader::CheckDga() {
     std::string extension = m_file->GetSuffix();
     CFile::ToLower(extension);
     if (extension != "dga") return 1;
+    const BYTE* data = m_file->GetMemory();
+    const std::size_t size = m_file->GetSize();
     DgaImageHeader header;
-    if (!header.Read(m_file->GetMemory(), m_file->GetSize())) return 2;
+    if (!header.Read(data, size)) {
+        NoteFailure("damaged dga header");
+        return 2;
+    }
+    if (!IsImageSizeAllowed(header.width, header.height)) {
+        NoteFailure(TooLarge("dga", header.width, header.height));
+        return 2;
+    }
+    // What the stored data can fill is known before the picture is made: raw pixels must all
+    // be there, and an LZSS stream expands a bounded number of times.
+    const std::uint64_t bytes = std::uint64_t(header.width) * std::uint64_t(header.height) * 4;
+    const std::size_t stored = size - DgaImageHeader::kSize;
+    const bool fits = header.compressed == 0
+                          ? bytes <= stored
+                          : header.dataSize == bytes && CLzssCodec::IsPlausibleSize(bytes, stored);
+    if (!fits) {
+        NoteFailure("dga pixel data too short for its size");
+        return 2;
+    }
     m_dgaWidth = header.width;
     m_dgaHeight = header.height;
     m_dga = true;
@@ -179,7 +234,11 @@ int CGraphicLoader::LoadOlePicture() {
     const ImageDecoder* decoder = FindPictureDecoder(m_file->GetMemory(), m_file->GetSize());
     if (!decoder) return 1;
     ImageInfo info;
-    if (decoder->GetPictureInfo(m_file->GetMemory(), m_file->GetSize(), info) != 0) return 2;
+    if (const int r = decoder->GetPictureInfo(m_file->GetMemory(), m_file->GetSize(), info);
+        r != 0) {
+        NoteRefusal(decoder->name, r, info);
+        return 2;
+    }
     m_picture = decoder;
     m_info = info;
     return 0;
@@ -193,7 +252,13 @@ int CGraphicLoader::LoadPlugInPicture() {
     const BYTE* data = m_file->GetMemory();
     const DWORD size = m_file->GetSize();
     ImageInfo info;
-    if (!decoder->IsSupported(data, size) || decoder->GetPictureInfo(data, size, info) != 0) {
+    if (!decoder->IsSupported(data, size)) {
+        NoteFailure(std::string("not a ") + decoder->name + " file");
+        Release();
+        return 1;
+    }
+    if (const int r = decoder->GetPictureInfo(data, size, info); r != 0) {
+        NoteRefusal(decoder->name, r, info);
         Release();
         return 1;
     }
@@ -233,7 +298,10 @@ int CGraphicLoader::DecodeBitmap(CSurfaceInfo* surface) {
 
 int CGraphicLoader::DecodeDga(CSurfaceInfo* surface) {
     const int result = DecodeDgaPixels(surface);
-    if (result == 3) Release();
+    if (result == 3) {
+        m_failure = "damaged dga pixel data";
+        Release();
+    }
     return result;
 }
 
@@ -271,6 +339,7 @@ int CGraphicLoader::DecodePicture(const ImageDecoder* decoder, CSurfaceInfo* sur
     if (!CanReceive(surface, SURFACE_ARGB8888)) return -1;
     CSurfaceRowSink sink(surface, m_info.width, false);
     if (decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0) return 0;
+    m_failure = std::string("damaged ") + decoder->name + " data";
     Release();
     return 3;
 }

@@ -3,6 +3,8 @@
 // registered by extension (PNG), then sized, decoded into a surface or drawn.
 #pragma once
 
+#include <string>
+
 #include "engine/base/File.h"
 #include "engine/base/RefPtr.h"
 #include "engine/graphics/SurfaceInfo.h"
@@ -35,6 +37,8 @@ public:
     virtual int Decode(CSurfaceInfo* surface) = 0;
     // Back to the empty state: 0.
     virtual int Release() = 0;
+    // Why the last Load, Decode or Draw failed, for a message ("" when not known).
+    virtual std::string GetFailure() { return {}; }
     // Fills 256 entries from a loaded bitmap's colour table: 0 filled, 1 no bitmap loaded,
     // 2 more than 8 bits per pixel.
     virtual int MakePalette(PALETTEENTRY* entries) = 0;
@@ -55,11 +59,13 @@ public:
     int Decode(CSurfaceInfo* surface) override;
     int Release() override;
     int MakePalette(PALETTEENTRY* entries) override;
+    std::string GetFailure() override { return m_failure; }
 
     // 0 a bitmap whose headers, colour table and rows fit the file; 1 otherwise.
     int CheckBitmap();
-    // 0 a dga image (extension "dga" in any case, magic, sane size); 1 other extension;
-    // 2 wrong magic or a header that does not fit.
+    // 0 a dga image (extension "dga" in any case, magic, sane size, stored data that can
+    // fill the picture); 1 other extension; 2 wrong magic, a header that does not fit, a size
+    // over the picture limits or too little data.
     int CheckDga();
     // 0 a picture one of the decoders chosen by leading bytes accepts; 1 none knows it;
     // 2 its headers were refused.
@@ -74,6 +80,10 @@ public:
 private:
     int DecodeDgaPixels(CSurfaceInfo* surface);
     int DecodePicture(const Platform::ImageDecoder* decoder, CSurfaceInfo* surface);
+    // Keeps the first reason of a failed Load; later ones replace it.
+    void NoteFailure(const std::string& reason);
+    // Notes a decoder's refusal of a picture's headers (result and the size it read).
+    void NoteRefusal(const char* format, int result, const Platform::ImageInfo& info);
 
     IFile* m_file = nullptr;
     const BYTE* m_data = nullptr;       // file data while a bitmap is loaded
@@ -86,6 +96,7 @@ private:
     const Platform::ImageDecoder* m_picture = nullptr; // chosen by leading bytes
     const Platform::ImageDecoder* m_plugIn = nullptr;  // chosen by extension
     Platform::ImageInfo m_info;                        // of the picture or plug-in picture
+    std::string m_failure;                             // why the last step failed
 };
 
 class CGraphicLoaderFactory {

@@ -1,5 +1,6 @@
 #include "engine/graphics/Plane.h"
 
+#include "engine/base/DebugLog.h"
 #include "engine/base/Exception.h"
 #include "engine/base/File.h"
 #include "engine/graphics/GraphicLoader.h"
@@ -91,11 +92,28 @@ int IPlane::Release() {
     return 0;
 }
 
+namespace {
+
+// Names a picture file that could not be used, on the failure log.
+void ReportPicture(const std::string& fileName, const std::string& reason) {
+    CDebugLog::Print("IPlane::LoadPicture \"%s\" cannot be used: %s", fileName.c_str(),
+                     reason.empty() ? "unknown reason" : reason.c_str());
+}
+
+} // namespace
+
 int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
     DTL::CRefPtr<IGraphicLoader> loader = CreateGraphicLoader();
     CFile file;
-    if (loader.IsNull() || file.ReadWithSearchPath(fileName) != 0) return -1;
-    if (loader->Load(&file) != 0) return -2;
+    if (loader.IsNull()) return -1;
+    if (file.ReadWithSearchPath(fileName) != 0) {
+        ReportPicture(fileName, "the file cannot be read");
+        return -1;
+    }
+    if (loader->Load(&file) != 0) {
+        ReportPicture(fileName, loader->GetFailure());
+        return -2;
+    }
     if (loader->HasAlpha()) type = GetAlphaSurfaceType(type);
     LONG width = 0, height = 0;
     if (loader->GetSize(width, height) != 0) return -3;
@@ -110,6 +128,7 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
     if (decoded == 0) return 0;
     // A picture whose data proved damaged has been let go: drawing it would only fail again.
     if (loader->GetSize(width, height) != 0) {
+        ReportPicture(fileName, loader->GetFailure());
         Clear(nullptr);
         return -5;
     }
@@ -121,6 +140,7 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
     CSurfaceInfo drawn;
     if (drawn.Set(pixels.data(), width * 3, SIZE{width, height}, SURFACE_RGB888) != 0) return -4;
     if (loader->Draw(&drawn) != 0) {
+        ReportPicture(fileName, loader->GetFailure());
         Clear(nullptr);
         return -5;
     }

@@ -632,26 +632,35 @@ TEST(GraphicLoader, DamagedDgaPixelDataAnswers3) {
     ASSERT_EQ(big.info.SaveDga(dir.Path("c.dga"), nullptr, true), 0);
     ASSERT_EQ(big.info.SaveDga(dir.Path("r.dga"), nullptr, false), 0);
     const std::string packed = dir.Read("c.dga"), raw = dir.Read("r.dga");
+    // Data that cannot fill the picture, as its header tells, is refused at once; a stream
+    // that ends early is found out while it is decoded.
     struct Case {
         const char* what;
         std::string bytes;
+        bool refused;
     } cases[] = {
-        {"raw data cut", raw.substr(0, raw.size() - 1)},
-        {"stream cut", packed.substr(0, packed.size() - 2)},
-        {"stream cut to the header", packed.substr(0, 24)},
-        {"data size too big", Patched(packed, 16, Le32(64 * 48 * 4 + 4))},
-        {"data size too small", Patched(packed, 16, Le32(16))},
-        {"height grown", Patched(raw, 8, Le32(49))},
+        {"raw data cut", raw.substr(0, raw.size() - 1), true},
+        {"stream cut", packed.substr(0, packed.size() - 2), false},
+        {"stream cut to the header", packed.substr(0, 24), true},
+        {"data size too big", Patched(packed, 16, Le32(64 * 48 * 4 + 4)), true},
+        {"data size too small", Patched(packed, 16, Le32(16)), true},
+        {"height grown", Patched(raw, 8, Le32(49)), true},
     };
     for (const Case& c : cases) {
         for (LONG spare : {0, 4}) {
             SCOPED_TRACE(std::string(c.what) + " spare " + std::to_string(spare));
             Loaded l(dir.Write("bad.dga", c.bytes));
+            if (c.refused) {
+                EXPECT_EQ(l.load, 1);
+                EXPECT_EQ(l.loader.GetFailure(), "dga pixel data too short for its size");
+                continue;
+            }
             ASSERT_EQ(l.load, 0);
             LONG w = 0, h = 0;
             l.loader.GetSize(w, h);
             Surface s(w, h, SURFACE_ARGB8888, spare);
             EXPECT_EQ(l.loader.Decode(&s.info), 3);
+            EXPECT_EQ(l.loader.GetFailure(), "damaged dga pixel data");
         }
     }
 }
