@@ -1,5 +1,6 @@
 #include "engine/base/ResourceCache.h"
 
+#include "engine/base/File.h"
 #include "engine/base/ListFile.h"
 
 namespace Tamberlo {
@@ -68,6 +69,11 @@ int CResourceCache::Load(int id) {
     if (m_registry->Touch(Identity(), id)) return 0;
     ResourceEntryPtr entry;
     if (FindEntry(id, entry) != 0) return 1;
+    if (!m_failed.empty()) {
+        if (CFile::GetSearchPath() != m_failedSearchPath) m_failed.clear();
+        auto failed = m_failed.find(entry->fileName);
+        if (failed != m_failed.end()) return failed->second;
+    }
     CResourceRegistry::Key last;
     while (m_counter && m_counter->IsOver() && m_registry->Last(last)) {
         // Records of ids without an entry are dropped on the way.
@@ -80,7 +86,11 @@ int CResourceCache::Load(int id) {
         m_entries.erase(it);
     }
     int r = CreateObject(entry);
-    if (r != 0) return r;
+    if (r != 0) {
+        if (m_failed.empty()) m_failedSearchPath = CFile::GetSearchPath();
+        m_failed[entry->fileName] = r;
+        return r;
+    }
     if (m_counter) m_counter->Inc(entry.GetPointer());
     return 0;
 }
@@ -95,6 +105,7 @@ int CResourceCache::ReleaseAll() {
     std::map<int, ResourceEntryPtr> entries;
     entries.swap(m_entries);
     entries.clear();
+    m_failed.clear();
     m_registry->RemoveAll(Identity());
     return 0;
 }

@@ -89,10 +89,13 @@ public:
     // enabled), 1 unreadable, 2 a numbered line without a number (entries before it stay).
     virtual int LoadListFile(const std::string& fileName, bool numbered);
     // Makes the id's object when it is not loaded yet: 0 made or already loaded, 1 unknown
-    // id, else the maker's answer (the id then counts as loaded with a null object).
+    // id, else the maker's answer (the id then counts as loaded with a null object). A file
+    // name whose object could not be made is not tried again for any id until ReleaseAll or
+    // a change of the file search path: its ids get the first answer and no object.
     virtual int Load(int id);
     // Forgets the id's entry and record: 0 when a record was removed, else 1.
     virtual int Erase(int id);
+    // Forgets every entry, record and failed file name.
     virtual int ReleaseAll();
     // 0 with a counted copy of the entry, 1 when the id has none.
     virtual int GetEntry(int id, ResourceEntryPtr& entry);
@@ -127,6 +130,8 @@ private:
     DTL::CRefPtr<CResourceCounter> m_counter;
     DTL::CRefPtr<CResourceRegistry> m_registry;
     std::map<int, ResourceEntryPtr> m_entries;
+    std::map<std::string, int> m_failed;         // file names that failed, with the answer
+    std::vector<std::string> m_failedSearchPath; // the file search path they failed under
     bool m_enabled = true;
     std::string m_directory;
 };

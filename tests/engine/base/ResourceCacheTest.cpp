@@ -1,5 +1,7 @@
 #include "engine/base/ResourceCache.h"
 
+#include "engine/base/File.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +54,8 @@ protected:
 TEST_F(ResourceCache, UnnumberedListCountsEntryLines) {
     CNameCache cache;
     cache.SetDirectory("se/");
-    ASSERT_EQ(cache.LoadListFile(List("l.txt", "a.wav\r\n// note\r\n\r\nb.wav\r\nc.wav\r\n"), false),
-              0);
+    ASSERT_EQ(
+        cache.LoadListFile(List("l.txt", "a.wav\r\n// note\r\n\r\nb.wav\r\nc.wav\r\n"), false), 0);
     EXPECT_EQ(cache.prepared, (std::vector<int>{0, 1, 2}));
     ResourceEntryPtr entry;
     ASSERT_EQ(cache.GetEntry(1, entry), 0);
@@ -66,8 +68,8 @@ TEST_F(ResourceCache, UnnumberedListCountsEntryLines) {
 
 TEST_F(ResourceCache, NumberedListTakesTheIdsAndStopsAtALineWithout) {
     CNameCache cache;
-    ASSERT_EQ(cache.LoadListFile(List("n.txt", "x.bmp, 7\r\ny.bmp,3\r\nz.bmp\r\nw.bmp, 9\r\n"), true),
-              2);
+    ASSERT_EQ(
+        cache.LoadListFile(List("n.txt", "x.bmp, 7\r\ny.bmp,3\r\nz.bmp\r\nw.bmp, 9\r\n"), true), 2);
     ResourceEntryPtr entry;
     ASSERT_EQ(cache.GetEntry(7, entry), 0);
     EXPECT_EQ(entry->fileName, "x.bmp");
@@ -111,6 +113,34 @@ TEST_F(ResourceCache, LoadMakesOnceAndCountsUnknownIds) {
     EXPECT_EQ(cache.GetLoadedCount(), 0);
     ResourceEntryPtr entry;
     EXPECT_EQ(cache.GetEntry(5, entry), 1);
+}
+
+TEST_F(ResourceCache, AFileNameThatFailedIsNotTriedAgainUntilClearedOrTheSearchPathChanges) {
+    CNameCache cache;
+    auto fill = [&] {
+        for (int id = 1; id <= 3; ++id)
+            cache.SetEntry(id, ResourceEntryPtr(new SResourceEntry{{}, "bad one"}));
+        cache.SetEntry(4, ResourceEntryPtr(new SResourceEntry{{}, "good"}));
+    };
+    fill();
+    EXPECT_EQ(cache.Load(1), 7);
+    EXPECT_EQ(cache.Load(2), 7) << "the first answer, for another id of the same file";
+    EXPECT_EQ(cache.Load(4), 0);
+    EXPECT_EQ(cache.made, 2);
+    ResourceEntryPtr entry;
+    ASSERT_EQ(cache.GetEntry(2, entry), 0);
+    EXPECT_TRUE(entry->object.IsNull());
+
+    const std::vector<std::string> saved = CFile::GetSearchPath();
+    CFile::SetSearchPath({m_dir.Root()});
+    EXPECT_EQ(cache.Load(3), 7);
+    CFile::SetSearchPath(saved);
+    EXPECT_EQ(cache.made, 3) << "another search path is another data tree: tried again";
+
+    cache.ReleaseAll();
+    fill();
+    EXPECT_EQ(cache.Load(1), 7);
+    EXPECT_EQ(cache.made, 4) << "a cleared cache tries again";
 }
 
 class CRecordingListener : public IResourceListener {

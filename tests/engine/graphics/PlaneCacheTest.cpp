@@ -3,9 +3,14 @@
 #include "engine/graphics/FastDraw.h"
 #include "engine/graphics/FastPlane.h"
 #include "engine/graphics/NullPlane.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace Tamberlo;
 
@@ -43,6 +48,100 @@ TEST(PlaneCache, UnknownIdGivesANullPlaneAndKnownIdsAreKeyedGreen) {
         CPlane failed = cache.Get(2);
         EXPECT_NE(dynamic_cast<CNullPlane*>(failed.Get()), nullptr);
         EXPECT_EQ(cache.GetLoadedCount(), 3);
+    }
+    screen.Release();
+}
+
+// Damaged pictures of every format, each asked for under two ids and twice per id: the
+// failure log names each file once, with its reason, and the file is not decoded again.
+TEST(PlaneCache, EachDamagedPictureIsNamedOnceWithItsReason) {
+    DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
+    screen->ChangeDisplay(false, 32, 24, 32);
+    CTempDir dir;
+    auto fixture = [](const char* name) {
+        return TestSupport::ReadFileText(std::string(ARCBOLT_SOURCE_DIR "/tests/fixtures/images/") +
+                                         name);
+    };
+    auto half = [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); };
+    auto cut = [](const std::string& bytes) { return bytes.substr(0, bytes.size() - 12); };
+    const std::string bmp = fixture("pattern24.bmp"), rle = fixture("pattern8rle.bmp");
+    const std::string jpeg = fixture("blocks.jpg"), gif = fixture("pattern.gif");
+    const std::string png = fixture("pattern.png"), dga = fixture("blocks.dga");
+    ASSERT_FALSE(bmp.empty() || rle.empty() || jpeg.empty() || gif.empty() || png.empty() ||
+                 dga.empty());
+    std::string badMagic = dga;
+    badMagic[2] = 'X';
+    struct Case {
+        const char* name;
+        std::string bytes; // not written when empty
+        const char* reason;
+    } cases[] = {
+        {"headers.bmp", bmp.substr(0, 40), "damaged bitmap headers or data"},
+        {"rows.bmp", half(bmp), "damaged bitmap headers or data"},
+        {"stream.bmp", rle.substr(0, rle.size() - 6), "damaged bitmap headers or data"},
+        {"headers.jpg", jpeg.substr(0, 30), "damaged jpeg headers"},
+        {"rows.jpg", cut(jpeg), "damaged jpeg data"},
+        {"headers.gif", gif.substr(0, 8), "damaged gif headers"},
+        {"rows.gif", cut(gif), "damaged gif data"},
+        {"headers.png", png.substr(0, 20), "damaged png headers"},
+        {"rows.png", half(png), "damaged png data"},
+        {"magic.dga", badMagic, "damaged dga header"},
+        {"rows.dga", half(dga), "dga pixel data too short for its size"},
+        {"text.bmp", "just some words", "not a picture format this program reads"},
+        {"missing.bmp", "", "the file cannot be read"},
+    };
+    std::string list;
+    int id = 0;
+    for (const Case& c : cases) {
+        if (!c.bytes.empty()) dir.Write(c.name, c.bytes);
+        list += std::string(c.name) + ", " + std::to_string(id++) + "\r\n";
+        list += std::string(c.name) + ", " + std::to_string(id++) + "\r\n";
+    }
+    TestSupport::CLogCapture log;
+    {
+        CPlaneCache cache;
+        cache.SetDirectory(dir.Root() + "/");
+        ASSERT_EQ(cache.LoadListFile(dir.Write("planes.txt", list), true), 0);
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < id; ++i)
+                EXPECT_NE(dynamic_cast<CNullPlane*>(cache.Get(i).Get()), nullptr) << i;
+    }
+    const std::vector<std::string> failures = log.Failures();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected =
+            "IPlane::LoadPicture \"" + dir.Path(c.name) + "\" cannot be used: " + c.reason;
+        int named = 0;
+        for (const std::string& f : failures)
+            if (f.find("\"" + dir.Path(c.name) + "\"") != std::string::npos) {
+                ++named;
+                EXPECT_EQ(f, expected);
+            }
+        EXPECT_EQ(named, 1);
+    }
+    EXPECT_EQ(failures.size(), std::size(cases));
+    screen.Release();
+}
+
+TEST(PlaneCache, AFileThatFailedIsNotReadAgainUntilTheCacheIsCleared) {
+    DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
+    screen->ChangeDisplay(false, 32, 24, 32);
+    CTempDir dir;
+    dir.Write("p.bmp", "damaged");
+    {
+        CPlaneCache cache;
+        cache.SetDirectory(dir.Root() + "/");
+        ASSERT_EQ(cache.LoadListFile(dir.Write("planes.txt", "p.bmp, 1\r\np.bmp, 2\r\n"), true), 0);
+        EXPECT_NE(dynamic_cast<CNullPlane*>(cache.Get(1).Get()), nullptr);
+        // Mended now: the second id still gets the first answer, as the file is not read.
+        CFastPlane picture;
+        ASSERT_EQ(picture.CreateMemorySurface(3, 3, SURFACE_XRGB8888), 0);
+        ASSERT_EQ(picture.SaveBitmap(dir.Path("p.bmp")), 0);
+        EXPECT_NE(dynamic_cast<CNullPlane*>(cache.Get(2).Get()), nullptr);
+        // Cleared, the cache reads the file again.
+        cache.ReleaseAll();
+        ASSERT_EQ(cache.LoadListFile(dir.Path("planes.txt"), true), 0);
+        EXPECT_NE(dynamic_cast<CFastPlane*>(cache.Get(2).Get()), nullptr);
     }
     screen.Release();
 }
