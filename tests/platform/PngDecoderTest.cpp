@@ -12,13 +12,14 @@ using namespace Platform;
 
 namespace {
 
+// The address space does not tell under the sanitizers (their shadow memory takes it).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 std::string Be32(DWORD v) {
     return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
 }
 
-// The peak address space a run of the decoder over the file takes: run in a child process
-// (the caps do not hold under the sanitizers, whose shadow memory takes the address space).
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Reads the file's headers in this (child) process and reports whether its peak address
+// space grew by 64 MB or more meanwhile.
 void ReadInfoAndReportGrowth(const std::string& file) {
     const std::size_t before = TestSupport::AddressSpaceNow("VmPeak:");
     ImageInfo info;
