@@ -72,7 +72,7 @@ public:
 
 private:
     // Arms the budget for a call from the game (not for one nested in a running script) and
-    // lifts it again when that call ends.
+    // lifts it again when that call ends, noting whether it was used up.
     class CBudget;
 
     xtal::Environment m_env;

@@ -55,8 +55,8 @@ public:
     static constexpr int kInitialSoundEffectVolume = -1000;
     // Frames between two starts of one sound effect.
     static constexpr int kSoundEffectDelay = 1;
-    // Memory running out anywhere in start-up or a frame ends the game: this is reported, the
-    // save file written, and the process exits with this status.
+    // Memory running out while the game objects are made or in a frame ends the game: this is
+    // reported, the save file written, and the process exits with this status.
     static constexpr const char* kOutOfMemoryMessage =
         "ArcBolt ran out of memory: the game ends after writing the save file";
     static constexpr int kOutOfMemoryStatus = 1;
