@@ -10,32 +10,32 @@ namespace ArcBolt::Script {
 
 void CScriptAction::OnInit(Action::CAction& action, Game::CGameContext& context) {
     ScriptValue args[] = {m_host.Ref(&action), m_host.Ref(&context)};
-    m_host.Callback(m_code, "OnInit", args, 2);
+    m_callbacks.Callback("OnInit", args, 2);
 }
 
 void CScriptAction::OnReset(Game::CGameContext& context) {
     ScriptValue args[] = {m_host.Ref(&context)};
-    m_host.Callback(m_code, "OnReset", args, 1);
+    m_callbacks.Callback("OnReset", args, 1);
 }
 
 void CScriptAction::OnAction(Game::CGameContext& context) {
     ScriptValue args[] = {m_host.Ref(&context)};
-    m_host.Callback(m_code, "OnAction", args, 1);
+    m_callbacks.Callback("OnAction", args, 1);
 }
 
 void CScriptAction::OnArcBolt(bool flag, Game::CGameContext& context) {
     ScriptValue args[] = {ScriptValue::boolean(flag), m_host.Ref(&context)};
-    m_host.Callback(m_code, "OnArcBolt", args, 2);
+    m_callbacks.Callback("OnArcBolt", args, 2);
 }
 
 void CScriptAction::ChangeActionState(int a, int b) {
     ScriptValue args[] = {ScriptValue::integer(a), ScriptValue::integer(b)};
-    m_host.Callback(m_code, "changeActionState", args, 2);
+    m_callbacks.Callback("changeActionState", args, 2);
 }
 
 bool CScriptAction::GetPastAction(Action::CActionState& out) {
     ScriptValue args[] = {ScriptValue::integer(1)};
-    ScriptValue past = m_host.Callback(m_code, "getPastAction", args, 1);
+    ScriptValue past = m_callbacks.Callback("getPastAction", args, 1);
     xtal::Environment& env = m_host.Env();
     auto* want = ClassValueOf<Action::CActionState>(env).as<xtal::Class>();
     if (!env.kindClass(past)->derivesFrom(want)) return false;
@@ -49,7 +49,7 @@ bool CScriptAction::GetPastAction(Action::CActionState& out) {
 
 int CScriptAction::GetPastMuki() {
     ScriptValue args[] = {ScriptValue::integer(1)};
-    ScriptValue muki = m_host.Callback(m_code, "getPastMuki", args, 1);
+    ScriptValue muki = m_callbacks.Callback("getPastMuki", args, 1);
     return muki.isInt() ? muki.asInt() : -1;
 }
 

@@ -1,8 +1,10 @@
 // Actions' own scripts in the script environment: the loader compiles an action's file, gives
-// it the game names and runs it; the script it makes calls the file's callbacks by name.
+// it the game names and runs it; the script it makes calls the file's callbacks by name (one
+// that uses up its step budget is not called again for that action).
 #pragma once
 
 #include "game/action/ActionScript.h"
+#include "script/ScriptCallbacks.h"
 #include "script/ScriptValue.h"
 
 namespace ArcBolt::Script {
@@ -11,7 +13,8 @@ class CScriptHost;
 
 class CScriptAction : public Action::IActionScript {
 public:
-    CScriptAction(CScriptHost& host, ScriptValue code) : m_host(host), m_code(std::move(code)) {}
+    CScriptAction(CScriptHost& host, ScriptValue code)
+        : m_host(host), m_callbacks(host, std::move(code)) {}
 
     void OnInit(Action::CAction& action, Game::CGameContext& context) override;
     void OnReset(Game::CGameContext& context) override;
@@ -22,11 +25,11 @@ public:
     bool GetPastAction(Action::CActionState& out) override;
     int GetPastMuki() override;
 
-    const ScriptValue& GetCode() const { return m_code; }
+    const ScriptValue& GetCode() const { return m_callbacks.Code(); }
 
 private:
     CScriptHost& m_host;
-    ScriptValue m_code;
+    CScriptCallbacks m_callbacks;
 };
 
 class CScriptActionLoader : public Action::IActionScriptLoader {

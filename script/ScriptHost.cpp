@@ -113,18 +113,20 @@ void DefineClasses(xtal::Environment& env, const xtal::Value& code, const SNamed
 
 class CScriptHost::CBudget {
 public:
-    explicit CBudget(CScriptHost& host)
-        : m_vm(host.m_env.vm()), m_outermost(!host.m_env.vm().running()) {
-        if (m_outermost) m_vm.setStepLimit(host.m_stepBudget);
+    explicit CBudget(CScriptHost& host) : m_host(host), m_outermost(!host.m_env.vm().running()) {
+        if (m_outermost) m_host.m_env.vm().setStepLimit(m_host.m_stepBudget);
     }
     ~CBudget() {
-        if (m_outermost) m_vm.setStepLimit(0);
+        if (!m_outermost) return;
+        xtal::VM& vm = m_host.m_env.vm();
+        m_host.m_ranOut = vm.stepLimitExceeded();
+        vm.setStepLimit(0);
     }
     CBudget(const CBudget&) = delete;
     CBudget& operator=(const CBudget&) = delete;
 
 private:
-    xtal::VM& m_vm;
+    CScriptHost& m_host;
     bool m_outermost;
 };
 
@@ -198,9 +200,7 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
                                        e.text().c_str());
         return code;
     }
-    if (run && !Run(code))
-        Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
-                                   m_env.exceptionText().c_str());
+    if (run) Run(code, fileName);
     return code;
 }
 
@@ -230,9 +230,13 @@ ScriptValue CScriptHost::Call(const ScriptValue& fn, std::string_view name, cons
     return m_env.callback(fn, name, args, argc);
 }
 
-bool CScriptHost::Run(const ScriptValue& code) {
+bool CScriptHost::Run(const ScriptValue& code, const std::string& fileName) {
     CBudget budget(*this);
-    return m_env.run(code);
+    if (m_env.run(code)) return true;
+    // Within the budget: the text may run the thrown object's to_s.
+    Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
+                               m_env.exceptionText().c_str());
+    return false;
 }
 
 bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, ScriptValue& dest) {

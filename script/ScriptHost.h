@@ -15,9 +15,9 @@ namespace ArcBolt::Script {
 
 class CScriptHost {
 public:
-    // Steps (loop turns and calls) one call from the game into a script may take, far above
-    // any frame's work: a script still running then ends with XRE1014, reported like any
-    // other script error, and the game goes on.
+    // Steps (loop turns and calls) one call from the game into a script may take, the text of
+    // the error it leaves uncaught included, far above any frame's work: a script still running
+    // then ends with XRE1014, reported like any other script error, and the game goes on.
     static constexpr std::uint64_t kStepBudget = 100'000'000;
 
     // The sixteen global names on the library, one class per registered type, and the game's
@@ -51,13 +51,18 @@ public:
     // Calls a function, fiber or code for the game, reported as Callback does.
     ScriptValue Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args = nullptr,
                      int argc = 0);
-    // Runs code for the game; false when it raised (Env().exceptionText() tells what).
-    bool Run(const ScriptValue& code);
-    // Every call from the game (Call, Callback, Run, and the runs of CompileWithCFile and
-    // GameBind) starts with the whole budget; calls a script makes through the host (its
-    // compileWithCFile, gameBind) share the budget of the call they run in. 0: no limit.
+    // Runs a file's code for the game; an error it leaves uncaught is reported with the
+    // file's name ("compileWithCFile: <file>: <error>"). False when it raised.
+    bool Run(const ScriptValue& code, const std::string& fileName);
+    // One budget for each call from the game (Call, Callback, Run, and the runs of
+    // CompileWithCFile and GameBind): the script's work and then the text of an error it left
+    // uncaught (a thrown object's to_s gets only what the call left over). Calls a script makes
+    // through the host (its compileWithCFile, gameBind) share the budget of the call they run
+    // in. 0: no limit.
     void SetStepBudget(std::uint64_t steps) { m_stepBudget = steps; }
     std::uint64_t GetStepBudget() const { return m_stepBudget; }
+    // Whether the last call from the game used its budget up (error text included).
+    bool RanOut() const { return m_ranOut; }
     // A game-owned object as a weak reference of its class.
     template <class T> ScriptValue Ref(T* object) { return MakeGameRef<T>(m_env, object); }
 
@@ -67,11 +72,12 @@ public:
 
 private:
     // Arms the budget for a call from the game (not for one nested in a running script) and
-    // lifts it again when that call ends.
+    // lifts it again when that call ends, noting whether it was used up.
     class CBudget;
 
     xtal::Environment m_env;
     std::uint64_t m_stepBudget = kStepBudget;
+    bool m_ranOut = false;
 };
 
 // compileWithCFile into dest (its old value replaced); true when dest holds code.

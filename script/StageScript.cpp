@@ -15,22 +15,22 @@ std::unique_ptr<CScriptStageScript> CScriptStageScript::Load(CScriptHost& host,
 
 void CScriptStageScript::Call(const char* name, Game::CGameContext& context) {
     ScriptValue args[] = {m_host.Ref(&context)};
-    m_host.Callback(m_code, name, args, 1);
+    m_callbacks.Callback(name, args, 1);
 }
 
 bool CScriptStageScript::ResumeStage(Game::CGameContext& context) {
     if (!m_fiberLookedUp) {
         m_fiberLookedUp = true;
-        ScriptValue found = LookUpScriptMember(m_host, m_code, "OnStage");
+        ScriptValue found = LookUpScriptMember(m_host, m_callbacks.Code(), "OnStage");
         if (xtal::Environment::isFiber(found)) m_fiber = std::move(found);
     }
     if (m_fiber.isNull()) return false;
     ScriptValue args[] = {m_host.Ref(&context)};
-    return IsScriptTrue(m_host.Call(m_fiber, "OnStage", args, 1));
+    return IsScriptTrue(m_callbacks.Call(m_fiber, "OnStage", args, 1));
 }
 
 bool CScriptStageScript::IsKiruneDeath() {
-    return IsScriptTrue(m_host.Callback(m_code, "IsKiruneDeath"));
+    return IsScriptTrue(m_callbacks.Callback("IsKiruneDeath"));
 }
 
 } // namespace ArcBolt::Script

@@ -1,8 +1,10 @@
 // A stage's script in the script environment: its code (top level already run), the callbacks
-// the stage calls by name with its world context, and the per-frame fiber "OnStage".
+// the stage calls by name with its world context, and the per-frame fiber "OnStage". A
+// callback that uses up its step budget is not called again by this scene's script.
 #pragma once
 
 #include "game/game/StageScript.h"
+#include "script/ScriptCallbacks.h"
 #include "script/ScriptValue.h"
 
 #include <memory>
@@ -14,7 +16,8 @@ class CScriptHost;
 
 class CScriptStageScript : public Game::IStageScript {
 public:
-    CScriptStageScript(CScriptHost& host, ScriptValue code) : m_host(host), m_code(std::move(code)) {}
+    CScriptStageScript(CScriptHost& host, ScriptValue code)
+        : m_host(host), m_callbacks(host, std::move(code)) {}
 
     // Compiles the file and runs its top level; null when the file cannot be read or does not
     // compile (reported with the file's name).
@@ -25,11 +28,11 @@ public:
     bool ResumeStage(Game::CGameContext& context) override;
     bool IsKiruneDeath() override;
 
-    const ScriptValue& GetCode() const { return m_code; }
+    const ScriptValue& GetCode() const { return m_callbacks.Code(); }
 
 private:
     CScriptHost& m_host;
-    ScriptValue m_code;
+    CScriptCallbacks m_callbacks;
     ScriptValue m_fiber;
     bool m_fiberLookedUp = false;
 };

@@ -1,6 +1,5 @@
 #include "script/TitleScript.h"
 
-#include "engine/base/DebugLog.h"
 #include "framework/widgets/Menu.h"
 #include "game/title/TitleContext.h"
 
@@ -10,30 +9,28 @@ std::unique_ptr<CTitleScript> CTitleScript::Load(CScriptHost& host, const std::s
     ScriptValue code = host.CompileWithCFile(fileName, false);
     if (!code.is(xtal::ObjType::Code)) return nullptr;
     host.TitleBind(code);
-    if (!host.Run(code))
-        Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
-                                   host.Env().exceptionText().c_str());
+    host.Run(code, fileName);
     return std::make_unique<CTitleScript>(host, std::move(code));
 }
 
 void CTitleScript::Call(const char* name, Title::CTitleContext& context) {
     ScriptValue arg = m_host.Ref(&context);
-    m_host.Callback(m_code, name, &arg, 1);
+    m_callbacks.Callback(name, &arg, 1);
 }
 
 bool CTitleScript::Action(Title::CTitleContext& context) {
     ScriptValue arg = m_host.Ref(&context);
-    return IsScriptTrue(m_host.Callback(m_code, "OnTitleAction", &arg, 1));
+    return IsScriptTrue(m_callbacks.Callback("OnTitleAction", &arg, 1));
 }
 
 void CTitleScript::Menu(int event, GUI::CMenuElement* element, Title::CTitleContext& context) {
     ScriptValue args[3] = {xtal::Value::integer(event), m_host.Ref(element), m_host.Ref(&context)};
-    m_host.Callback(m_code, "OnMenuHandler", args, 3);
+    m_callbacks.Callback("OnMenuHandler", args, 3);
 }
 
 void CTitleScript::Option(int value, Title::CTitleContext& context) {
     ScriptValue args[2] = {xtal::Value::integer(value), m_host.Ref(&context)};
-    m_host.Callback(m_code, "OnOptionHandler", args, 2);
+    m_callbacks.Callback("OnOptionHandler", args, 2);
 }
 
 } // namespace ArcBolt::Script

@@ -1,7 +1,9 @@
 #include "game/game/GameFrame.h"
 
 #include "engine/base/AppManager.h"
+#include "engine/base/AppStartup.h"
 #include "engine/base/Application.h"
+#include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
 #include "engine/base/FrameTimer.h"
 #include "engine/base/MersenneTwister.h"
@@ -24,6 +26,7 @@
 #include "platform/Time.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace ArcBolt::Game {
@@ -132,7 +135,14 @@ void CGameFrame::CreateGameObjects() {
 }
 
 void CGameFrame::DestroyGameObjects() {
-    WriteSaveFile();
+    try {
+        WriteSaveFile();
+    } catch (const std::bad_alloc&) {
+        // Memory still short: the scenes and their scripts let go of theirs first.
+        m_sceneManager.reset();
+        if (m_script) m_script->Collect();
+        WriteSaveFile();
+    }
     EndScenario();
     if (m_context) m_context->input = nullptr;
     m_input.reset();
@@ -172,23 +182,31 @@ int CGameFrame::Main() {
     m_frameTimer = CRefPtr<Tamberlo::CFrameTimer>(m_timer.get(), false);
     if (Maker()) m_script = Maker()();
     Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
-    CreateGameObjects();
 
-    auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
-    m_backPlane->SetFillColor(0);
-    while (Pump()) {
-        if (!app || app->IsActive()) UpdatePass();
-        DrawPass();
-        if (m_bgmPlayer) m_bgmPlayer->OnFrame();
-        m_soundEffects.OnFrame();
-        m_timer->WaitFrame();
-        if (m_script) m_script->Step();
+    int status = 0;
+    try {
+        CreateGameObjects();
+        auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
+        m_backPlane->SetFillColor(0);
+        while (Pump()) {
+            if (!app || app->IsActive()) UpdatePass();
+            DrawPass();
+            if (m_bgmPlayer) m_bgmPlayer->OnFrame();
+            m_soundEffects.OnFrame();
+            m_timer->WaitFrame();
+            if (m_script) m_script->Step();
+        }
+    } catch (const std::bad_alloc&) {
+        // The game ends as after a quit (the save written), with the error's status.
+        Tamberlo::CDebugLog::Print("%s", kOutOfMemoryMessage);
+        Tamberlo::CAppStartup::SetExitStatus(kOutOfMemoryStatus);
+        status = kOutOfMemoryStatus;
     }
 
     DestroyGameObjects();
     m_soundEffects.ReleaseAll();
     m_screen.Release();
-    return 0;
+    return status;
 }
 
 void CGameFrame::UpdatePass() {

@@ -55,6 +55,11 @@ public:
     static constexpr int kInitialSoundEffectVolume = -1000;
     // Frames between two starts of one sound effect.
     static constexpr int kSoundEffectDelay = 1;
+    // Memory running out while the game objects are made or in a frame ends the game: this is
+    // reported, the save file written, and the process exits with this status.
+    static constexpr const char* kOutOfMemoryMessage =
+        "ArcBolt ran out of memory: the game ends after writing the save file";
+    static constexpr int kOutOfMemoryStatus = 1;
 
     CGameFrame();
     ~CGameFrame() override;
@@ -63,7 +68,8 @@ public:
     // screen fade, the settings, the scene manager asked to jump to the logo scene, the config
     // index, the input guarded), then the frame loop until the application is asked to stop: the
     // update pass while the window is active, the draw pass and the present every frame, the sound
-    // steps, the frame wait. Then the save file is written and everything is torn down.
+    // steps, the frame wait. Then the save file is written and everything is torn down. 0, or
+    // kOutOfMemoryStatus when memory ran out.
     int Main() override;
     // Sends the window a close request, which asks the quit question.
     virtual void RequestClose();

@@ -67,6 +67,8 @@ public:
         stepsLeft_ = steps;
         stepLimited_ = steps != 0;
     }
+    // True once the limit set last was used up.
+    bool stepLimitExceeded() const { return stepLimited_ && stepsLeft_ == 0; }
 
     // Drops every frame and stack value.
     void clear();

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         world.ctx.addActionToActionList(0, 0, 0);
         host.GameBind(code, false);
         env.defineMember(code, "ctx", host.Ref(&world.ctx));
-        host.Run(code);
+        host.Run(code, "fuzz.xtal");
         xtal::Value arg = host.Ref(&world.ctx);
         host.Callback(code, "OnStage", &arg, 1);
         world.Frame();

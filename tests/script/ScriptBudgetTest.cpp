@@ -1,5 +1,6 @@
 // The step budget of the game's calls into scripts: a script that never ends is stopped with
 // XRE1014, reported with its file and callback, and the next call runs with a whole budget.
+// Loops here are bounded, so a budget that fails to stop them fails the test, not hangs it.
 #include "ScriptWorld.h"
 
 #include "game/action/Action.h"
@@ -23,10 +24,16 @@ using ArcBolt::Script::CScriptHost;
 // budget that is not renewed per call runs out on the call after.
 constexpr std::uint64_t kBudget = 20000;
 
-// Counts and prints its calls, works 12,000 steps, and never ends on the second call.
-constexpr char kWork[] =
-    "n: 0;\n"
-    "fun Work(){ n += 1; println(n); for(i: 0; i < 12000; ++i){ } if(n == 2){ while(true){ } } }\n";
+// Counts and prints its calls, works 12,000 steps, and on the third call runs past any budget
+// of this file (a bounded loop: a call that is not stopped still ends).
+constexpr char kWork[] = "n: 0;\n"
+                         "fun Work(){ n += 1; println(n); for(i: 0; i < 12000; ++i){ }\n"
+                         "  if(n == 3){ for(i: 0; i < 100000; ++i){ } } }\n";
+
+// A thrown object whose text takes five budgets to make: it is stopped with the call, so its
+// own answer never shows.
+constexpr char kThrower[] =
+    "class U{ to_s(){ for(i: 0; i < 100000; ++i){ } return \"made its text\"; } }\n";
 
 std::vector<std::string> Matching(const std::vector<std::string>& messages, const std::string& part) {
     std::vector<std::string> found;
@@ -48,20 +55,37 @@ struct ScriptBudget : ScriptWorld {
     ScriptBudget() { host.SetStepBudget(kBudget); }
 };
 
-TEST(ScriptBudgetDefault, IsAHundredMillionSteps) {
+// The default budget stops a game call after 10^8 steps: a loop of twice that many turns,
+// each keeping its count, is stopped within a few turns of it.
+TEST(ScriptBudgetDefault, StopsAGameCallAfterAHundredMillionSteps) {
     CScriptHost host;
-    EXPECT_EQ(CScriptHost::kStepBudget, 100'000'000u);
-    EXPECT_EQ(host.GetStepBudget(), CScriptHost::kStepBudget);
+    TestSupport::CLogCapture log;
+    xtal::Value code = host.Env().compile(
+        "n: 0; fun Count(){ for(i: 0; i < 200000000; ++i){ n = i; } }", "count.xtal");
+    ASSERT_FALSE(code.isNull());
+    ASSERT_TRUE(host.Run(code, "count.xtal"));
+    host.Callback(code, "Count");
+    EXPECT_TRUE(host.RanOut());
+    const xtal::Value* n = host.Env().findMember(code, "n");
+    ASSERT_NE(n, nullptr);
+    ASSERT_TRUE(n->isInt());
+    EXPECT_LE(n->asInt(), 100'000'000);
+    EXPECT_GE(n->asInt(), 100'000'000 - 10);
+    EXPECT_EQ(Matching(log.Messages(), "XRE1014").size(), 1u);
 }
 
-TEST_F(ScriptBudget, AnEndlessCallbackIsStoppedReportedAndTheNextFrameRuns) {
+// A callback that uses its budget up is reported once and not called again by its script
+// object, which lives for the scene (an action's for the action): a runaway per-frame callback
+// costs one budget, not one a frame. A script loaded anew (the next scene) calls it again.
+TEST_F(ScriptBudget, AnEndlessCallbackIsStoppedReportedOnceAndNotCalledAgain) {
     struct SCase {
         const char* file;
         const char* callback;
         const char* source;
         // One frame's call; made once the file is loaded by load.
         std::function<std::function<void()>(ScriptBudget&, const std::string&)> load;
-        const char* printed; // after three frames
+        const char* printed; // after five frames
+        bool stopped;        // whether the runaway callback is left alone afterwards
     };
     const SCase cases[] = {
         {"stage.xtal", "OnStageInit", "fun OnStageInit(c){ Work(); }",
@@ -70,7 +94,7 @@ TEST_F(ScriptBudget, AnEndlessCallbackIsStoppedReportedAndTheNextFrameRuns) {
                  ArcBolt::Script::CScriptStageScript::Load(t.host, path);
              return [s, &t] { s->Call("OnStageInit", t.world.ctx); };
          },
-         "1\n2\n3\n"},
+         "1\n2\n3\n", true},
         // A fiber stopped in its run has ended: later resumes answer nothing.
         {"fiber.xtal", "OnStage", "fiber OnStage(c){ while(true){ Work(); yield false; } }",
          [](ScriptBudget& t, const std::string& path) -> std::function<void()> {
@@ -78,45 +102,123 @@ TEST_F(ScriptBudget, AnEndlessCallbackIsStoppedReportedAndTheNextFrameRuns) {
                  ArcBolt::Script::CScriptStageScript::Load(t.host, path);
              return [s, &t] { EXPECT_FALSE(s->ResumeStage(t.world.ctx)); };
          },
-         "1\n2\n"},
+         "1\n2\n3\n", true},
         {"title.xtal", "OnTitleAction", "fun OnTitleAction(c){ Work(); return false; }",
          [](ScriptBudget& t, const std::string& path) -> std::function<void()> {
              std::shared_ptr<ArcBolt::Script::CTitleScript> s =
                  ArcBolt::Script::CTitleScript::Load(t.host, path);
              return [s, &t] { EXPECT_FALSE(s->Action(t.tctx)); };
          },
-         "1\n2\n3\n"},
+         "1\n2\n3\n", true},
         {"action.xtal", "OnAction", "fun OnAction(c){ Work(); }",
          [](ScriptBudget& t, const std::string& path) -> std::function<void()> {
              std::shared_ptr<ArcBolt::Action::IActionScript> s = t.loader.Load(path, t.owner);
              return [s, &t] { s->OnAction(t.world.ctx); };
          },
-         "1\n2\n3\n"},
+         "1\n2\n3\n", true},
+        // The scenario lives across scenes and is called only between them: never left alone.
         {"scenario.xtal", "IsStageEnd", "fun IsStageEnd(){ Work(); return false; }",
          [](ScriptBudget& t, const std::string& path) -> std::function<void()> {
              auto s = std::make_shared<ArcBolt::Script::CScriptScenario>(t.host, path);
              return [s] { EXPECT_FALSE(s->IsStageEnd()); };
          },
-         "1\n2\n3\n"},
+         "1\n2\n3\n4\n5\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         dir.Write(c.file, std::string(kWork) + c.source);
         TestSupport::CLogCapture log;
-        std::function<void()> frame = c.load(*this, dir.Path(c.file));
-        out.clear();
-        for (int i = 0; i < 3; ++i) frame();
+        {
+            std::function<void()> frame = c.load(*this, dir.Path(c.file));
+            out.clear();
+            for (int i = 0; i < 5; ++i) frame();
+        }
         EXPECT_EQ(out, c.printed);
         const auto stopped = Matching(log.Messages(), "XRE1014");
         ASSERT_EQ(stopped.size(), 1u) << (log.Messages().empty() ? "" : log.Messages()[0]);
         EXPECT_EQ(stopped[0].rfind(std::string(c.callback) + ": ", 0), 0u) << stopped[0];
         EXPECT_NE(stopped[0].find(dir.Path(c.file)), std::string::npos) << stopped[0];
+        EXPECT_EQ(Matching(log.Messages(), "not called again").size(), c.stopped ? 1u : 0u);
+
+        // The next scene's script calls it again.
+        std::function<void()> frame = c.load(*this, dir.Path(c.file));
+        out.clear();
+        frame();
+        EXPECT_EQ(out, "1\n");
     }
 }
 
+// The text of an error a game call leaves uncaught is made within that call's budget, at a
+// file's load as in a callback: a to_s that runs on is stopped with the call and the game goes
+// on.
+TEST_F(ScriptBudget, TheTextOfAnUncaughtErrorIsMadeWithinTheCallsBudget) {
+    dir.Write("thrower.xtal", std::string(kThrower) + "throw U();\n");
+    struct SCase {
+        const char* name;
+        const char* source;
+        // Loads the file, answers whether it then runs on.
+        std::function<bool(ScriptBudget&, const std::string&)> load;
+        bool atLoad; // reported by the load, with the file's name; else by the callback
+    };
+    const SCase cases[] = {
+        {"title.xtal", "fun OnTitleAction(c){ return true; } throw U();",
+         [](ScriptBudget& t, const std::string& path) {
+             auto s = ArcBolt::Script::CTitleScript::Load(t.host, path);
+             return s && s->Action(t.tctx);
+         },
+         true},
+        {"stage.xtal", "fun IsKiruneDeath(){ return true; } throw U();",
+         [](ScriptBudget& t, const std::string& path) {
+             auto s = ArcBolt::Script::CScriptStageScript::Load(t.host, path);
+             return s && s->IsKiruneDeath();
+         },
+         true},
+        {"scenario.xtal", "fun IsStageEnd(){ return true; } throw U();",
+         [](ScriptBudget& t, const std::string& path) {
+             ArcBolt::Script::CScriptScenario s(t.host, path);
+             return s.IsStageEnd();
+         },
+         true},
+        {"callback.xtal", "fun OnStageInit(c){ throw U(); } fun IsKiruneDeath(){ return true; }",
+         [](ScriptBudget& t, const std::string& path) {
+             auto s = ArcBolt::Script::CScriptStageScript::Load(t.host, path);
+             if (!s) return false;
+             s->Call("OnStageInit", t.world.ctx);
+             return s->IsKiruneDeath();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, std::string(kThrower) + c.source);
+        TestSupport::CLogCapture log;
+        EXPECT_TRUE(c.load(*this, path));
+        const auto reported = Matching(log.Messages(), "instance of U");
+        ASSERT_EQ(reported.size(), 1u) << (log.Messages().empty() ? "" : log.Messages()[0]);
+        const std::string reporter =
+            c.atLoad ? "compileWithCFile: " + path + ": " : std::string("OnStageInit: ");
+        EXPECT_EQ(reported[0].rfind(reporter, 0), 0u) << reported[0];
+        EXPECT_TRUE(Matching(log.Messages(), "made its text").empty()) << reported[0];
+    }
+
+    // A file a script runs through compileWithCFile shares its caller's budget, text included:
+    // the caller is stopped right after.
+    dir.Write("runs.xtal", "fun OnStageInit(c){ compileWithCFile(\"" + dir.Path("thrower.xtal") +
+                               "\", true); for(i: 0; i < 10; ++i){ } println(\"went on\"); }\n");
+    TestSupport::CLogCapture log;
+    auto stage = ArcBolt::Script::CScriptStageScript::Load(host, dir.Path("runs.xtal"));
+    ASSERT_NE(stage, nullptr);
+    out.clear();
+    stage->Call("OnStageInit", world.ctx);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Matching(log.Messages(), "instance of U").size(), 1u);
+    EXPECT_EQ(Matching(Matching(log.Messages(), "OnStageInit: "), "XRE1014").size(), 1u);
+    EXPECT_TRUE(Matching(log.Messages(), "made its text").empty());
+}
+
 TEST_F(ScriptBudget, AnEndlessTopLevelIsStoppedAndTheFileStillLoads) {
-    dir.Write("stage.xtal", "fun IsKiruneDeath(){ return true; } while(true){ }");
-    dir.Write("title.xtal", "fun OnTitleAction(c){ return true; } while(true){ }");
+    dir.Write("stage.xtal", "fun IsKiruneDeath(){ return true; } for(i: 0; i < 100000; ++i){ }");
+    dir.Write("title.xtal", "fun OnTitleAction(c){ return true; } for(i: 0; i < 100000; ++i){ }");
     TestSupport::CLogCapture log;
     auto stage = ArcBolt::Script::CScriptStageScript::Load(host, dir.Path("stage.xtal"));
     ASSERT_NE(stage, nullptr);
@@ -131,21 +233,30 @@ TEST_F(ScriptBudget, AnEndlessTopLevelIsStoppedAndTheFileStillLoads) {
 
 // A script that catches the budget's error, its own or that of a file it runs, cannot go on:
 // the call stays stopped until the game's next call.
+// Every loop is bounded (three budgets a turn, five turns): were the budget renewed, the
+// callbacks would end by themselves and print.
 TEST_F(ScriptBudget, CatchingTheErrorDoesNotRenewTheBudget) {
-    dir.Write("loop.xtal", "while(true){ }");
+    dir.Write("loop.xtal", "for(i: 0; i < 60000; ++i){ }");
     dir.Write("stage.xtal",
-              "fun OnStageInit(c){ while(true){ try{ while(true){ } } catch(e){ } } }\n"
-              "fun OnStageFin(c){ while(true){ try{ compileWithCFile(\"" + dir.Path("loop.xtal") +
-                  "\"); } catch(e){ } } }\n"
-              "fun IsKiruneDeath(){ return true; }\n");
+              "fun OnStageInit(c){\n"
+              "  for(k: 0; k < 5; ++k){ try{ for(i: 0; i < 60000; ++i){ } } catch(e){ } }\n"
+              "  println(\"init ended\"); }\n"
+              "fun OnStageFin(c){\n"
+              "  for(k: 0; k < 5; ++k){ try{ compileWithCFile(\"" +
+                  dir.Path("loop.xtal") +
+                  "\", true); } catch(e){ } }\n"
+                  "  println(\"fin ended\"); }\n"
+                  "fun IsKiruneDeath(){ return true; }\n");
     TestSupport::CLogCapture log;
     auto stage = ArcBolt::Script::CScriptStageScript::Load(host, dir.Path("stage.xtal"));
     ASSERT_NE(stage, nullptr);
+    out.clear();
     stage->Call("OnStageInit", world.ctx);
     stage->Call("OnStageFin", world.ctx);
+    EXPECT_EQ(out, "");
     EXPECT_TRUE(stage->IsKiruneDeath());
-    EXPECT_EQ(Matching(log.Messages(), "OnStageInit: ").size(), 1u);
-    EXPECT_EQ(Matching(log.Messages(), "OnStageFin: ").size(), 1u);
+    EXPECT_EQ(Matching(Matching(log.Messages(), "OnStageInit: "), "XRE1014").size(), 1u);
+    EXPECT_EQ(Matching(Matching(log.Messages(), "OnStageFin: "), "XRE1014").size(), 1u);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "game/game/GameFrame.h"
+#include "engine/base/AppStartup.h"
 #include "engine/base/File.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/graphics/FastPlane.h"
 #include "framework/fade/ScreenFade.h"
+#include "framework/movie/SoundControl.h"
 #include "framework/scenes/SceneBase.h"
 #include "framework/scenes/SceneFactory.h"
 #include "framework/scenes/SceneManager.h"
@@ -10,8 +12,8 @@
 #include "game/game/GameApp.h"
 #include "game/game/Settings.h"
 #include "game/game/SoundControl.h"
-#include "framework/movie/SoundControl.h"
 #include "platform/Window.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
@@ -19,6 +21,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 using ArcBolt::Game::CGameApp;
@@ -215,6 +218,68 @@ TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
     }
     EXPECT_EQ(alphas, (std::vector<int>{192, 128, 64}));
     EXPECT_FALSE(probe.shots.back().fadeShown);
+}
+
+// Runs out of memory in its third update pass, after changing the save data.
+class CStarvedFrame : public CProbeFrame {
+public:
+    using CProbeFrame::CProbeFrame;
+
+protected:
+    void UpdatePass() override {
+        CGameFrame::UpdatePass();
+        if (++m_updates < 3) return;
+        GetSaveData().bitsPerPixel = 16;
+        throw std::bad_alloc();
+    }
+
+private:
+    int m_updates = 0;
+};
+
+class CStarvedApp : public CGameApp {
+public:
+    explicit CStarvedApp(SProbe* probe) : m_probe(probe) {}
+    void Run() override {
+        CStarvedFrame frame(m_probe);
+        frame.Start();
+    }
+
+private:
+    SProbe* m_probe;
+};
+
+TEST(GameFrame, RunningOutOfMemoryInAFrameEndsTheGameWithTheSaveWritten) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    CTempDir dir;
+    const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
+    Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
+    struct SReset {
+        std::string launchDir;
+        ~SReset() {
+            Tamberlo::CFile::SetLaunchDir(launchDir);
+            Tamberlo::CAppStartup::SetExitStatus(0);
+        }
+    } reset{previousLaunchDir};
+    Tamberlo::CAppStartup::SetExitStatus(0);
+    TestSupport::CLogCapture log;
+    SProbe probe;
+    // Ends by itself: nothing here closes it.
+    auto* app = new CStarvedApp(&probe);
+    ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
+    Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+
+    ArcBolt::Game::CSaveData saved;
+    ASSERT_EQ(ArcBolt::Game::CSaveFile().Read(saved), ArcBolt::Game::CSaveFile::READ_OK);
+    EXPECT_EQ(saved.bitsPerPixel, 16);
+    EXPECT_EQ(Tamberlo::CAppStartup::GetExitStatus(), CGameFrame::kOutOfMemoryStatus);
+    auto said = [&](const std::string& part) {
+        int n = 0;
+        for (const std::string& m : log.Messages()) n += m.find(part) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(said(CGameFrame::kOutOfMemoryMessage), 1);
+    EXPECT_EQ(said("CApplication::Run"), 0);
 }
 
 } // namespace
