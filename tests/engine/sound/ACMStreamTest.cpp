@@ -2,6 +2,7 @@
 // decodes it, MPEG files as mpg123 decodes them, the MPEG frame-header table, seeks and
 // damaged files.
 #include "engine/sound/ACMStream.h"
+#include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamFactory.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
@@ -12,6 +13,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using namespace Tamberlo;
@@ -162,7 +164,7 @@ TEST(ACMStream, DamagedCompressedFilesStayInsideTheirMemory) {
     std::string badPredictor = AdpcmEncoder::MsWave(tone, 22050, 1, 512);
     badPredictor[badPredictor.find("data") + 8] = char(7); // a pair past the table
     const Case cases[] = {
-        {"byte rate 0", zeroRate, 2},
+        {"byte rate 0 (the length comes from the blocks)", zeroRate, 0},
         {"block align 0", zeroBlock, 2},
         {"data longer than the file", longData, 0},
         {"cut in a block", cut, 0},
@@ -297,8 +299,7 @@ TEST(ACMStream, Mp3FileOpensWithItsFormatRecordAndDecodesTheTone) {
     const std::string mp3 = SoundTest::Slurp(SoundTest::kFixtures + "tone.mp3");
     const std::uint8_t id3_256[4] = {0, 0, 2, 0};
     const std::string tagged = Id3v2(3, 0, id3_256) + std::string(256, '\0') + mp3;
-    const std::string expected =
-        SoundTest::Mpg123Decode(dir.Loose("plain.mp3", mp3), 32000, 1);
+    const std::string expected = SoundTest::Mpg123Decode(dir.Loose("plain.mp3", mp3), 32000, 1);
     ASSERT_FALSE(expected.empty());
     for (const std::string& file : {mp3, tagged}) {
         const std::string path = dir.Loose("m.mp3", file);
@@ -388,8 +389,8 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         const std::string path = dir.Loose("v.mp3", c.file);
         const auto expected = Samples(SoundTest::Mpg123Decode(path, c.rate, c.channels));
         ASSERT_GT(expected.size(), std::size_t(c.rate * c.channels * 29 / 10));
-        const int lengthOfSamples = int(expected.size() / std::size_t(c.channels) * 1000 /
-                                        std::size_t(c.rate));
+        const int lengthOfSamples =
+            int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);
         EXPECT_EQ(s.GetLength(), lengthOfSamples);
@@ -407,7 +408,67 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         EXPECT_EQ(s.SetCurrentPos(s.GetLength()), 2);
         // A seek goes to the frame that holds the position, whatever the frames' bitrates.
         ASSERT_EQ(s.SetCurrentPos(s.GetLength() - 100), 0);
-        EXPECT_NEAR(double(ReadAll(s, 4096).size() / std::size_t(c.channels)),
-                    double(c.rate) / 10, 3 * 1152);
+        EXPECT_NEAR(double(ReadAll(s, 4096).size() / std::size_t(c.channels)), double(c.rate) / 10,
+                    3 * 1152);
+    }
+}
+
+// Compressed WAVE files as ffmpeg and sox write them (ffmpeg's header byte rate is 16000 at
+// every rate): the length follows from the blocks and the fact chunk, reads smaller than one
+// block's output still give every frame sox decodes, and a static sound keeps them all.
+TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
+    if (!SoundTest::HaveTool("ffmpeg") || !SoundTest::HaveTool("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    struct Case {
+        const char* name;
+        int rate, channels;
+        const char* encode; // %s in, %s out
+    } cases[] = {
+        {"ffmpeg IMA 22050 Hz mono", 22050, 1, "ffmpeg -y -i %s -c:a adpcm_ima_wav %s"},
+        {"ffmpeg Microsoft 8000 Hz mono", 8000, 1, "ffmpeg -y -i %s -c:a adpcm_ms %s"},
+        {"ffmpeg IMA 44100 Hz stereo", 44100, 2, "ffmpeg -y -i %s -c:a adpcm_ima_wav %s"},
+        {"sox Microsoft 44100 Hz stereo", 44100, 2, "sox %s -e ms-adpcm %s"},
+        {"sox IMA 22050 Hz mono", 22050, 1, "sox %s -e ima-adpcm %s"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string src = root + "src" + tag + ".wav";
+        const std::string out = root + "adpcm" + tag + ".wav";
+        const std::string raw = root + "ref" + tag + ".raw";
+        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c " +
+                                   std::to_string(c.channels) + " -b 16 " + src +
+                                   " synth 2.31 sine 300-2000 vol 0.5"));
+        char command[512];
+        std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
+        ASSERT_TRUE(SoundTest::Run(command));
+        const auto expected =
+            Samples(SoundTest::RawDecode("sox " + out + " -t raw -e signed -b 16 " + raw, raw));
+        const std::size_t frames = expected.size() / std::size_t(c.channels);
+        ASSERT_GT(frames, std::size_t(c.rate) * 2);
+        // The sound is as long as the fact chunk says where it says less than the blocks hold
+        // (sox counts the frames it was given, ffmpeg the whole blocks).
+        const std::string bytes = SoundTest::Slurp(out);
+        const std::size_t fact = bytes.find("fact");
+        ASSERT_NE(fact, std::string::npos);
+        const auto* f = reinterpret_cast<const std::uint8_t*>(bytes.data()) + fact + 8;
+        const std::size_t factFrames = std::size_t(f[0] | f[1] << 8 | f[2] << 16 | f[3] << 24);
+        const int length = int(std::min(frames, factFrames) * 1000 / std::size_t(c.rate));
+        EXPECT_GE(length, 2309); // 2.31 s given to the encoder
+        CACMStream s;
+        ASSERT_EQ(s.Open(out.c_str()), 0);
+        EXPECT_EQ(s.GetLength(), length);
+        EXPECT_GT(s.GetDestinationBlockSize(), 1000);
+        const auto got = ReadAll(s, 1000);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+
+        SoundTest::CPullOutput pull;
+        CWaveStaticSound sound(&pull.output);
+        ASSERT_EQ(sound.Load(out), 0);
+        EXPECT_NEAR(sound.GetLength(), double(length), 1);
     }
 }
