@@ -549,9 +549,7 @@ DWORD CACMStream::Read(void* buffer, DWORD bytes) {
             m_sourcePosition = m_sourceSize;
             break;
         }
-        if (m_codec->SawDamage() && m_failure.empty())
-            m_failure = "壊れたブロックを飛ばした(データの" + std::to_string(m_sourcePosition) +
-                        "バイト目から)";
+        if (m_codec->SawDamage() && m_failure.empty()) m_failure = "壊れたブロックを飛ばした";
         const std::uint32_t used = std::min(b.sourceUsed, b.sourceLength);
         m_sourcePosition += int(used);
         if (b.destinationUsed == 0 && used == 0) {

@@ -66,6 +66,24 @@ std::string Mp3Bytes(std::uint8_t h1, std::uint8_t h2, std::uint8_t h3, std::siz
     return b;
 }
 
+// The whole frames of a stream of MPEG-1 frames from its start.
+std::size_t Mp3FrameCount(const std::string& frames) {
+    return CACMStream::Mp3FrameOffsets(reinterpret_cast<const std::uint8_t*>(frames.data()),
+                                       std::uint32_t(frames.size()))
+        .size();
+}
+
+// After a seek the stream gives exactly the samples from frame `from` on, as the reference
+// decode has them.
+void ExpectTailFrom(IWaveStream& s, const std::vector<std::int16_t>& expected, std::size_t from,
+                    int channels) {
+    const std::size_t at = from * std::size_t(channels);
+    ASSERT_LE(at, expected.size());
+    const std::vector<std::int16_t> got = ReadAll(s, 4096);
+    ASSERT_EQ(got.size(), expected.size() - at) << "samples after the seek";
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + std::ptrdiff_t(at)));
+}
+
 std::string Id3v2(int version, int flags, const std::uint8_t size[4]) {
     std::string t = "ID3";
     t += char(version);
@@ -343,7 +361,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
     cbrInfo.infoFrame = true;
     const std::string vbrPlain = Mp3File::Encode(stereo, 44100, 2, vbr);
     // A VBRI frame (as other encoders write) before the frames: the decoder plays it as a
-    // silent frame, and its frame count holds it.
+    // silent frame, and its frame count (which holds it) gives the length.
     auto withVbri = [](const std::string& frames) {
         std::string v(417, '\0');
         v[0] = char(0xFF), v[1] = char(0xFB), v[2] = char(0x90);
@@ -354,6 +372,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
             at += std::size_t(144000 * CACMStream::Mp3Bitrate(3, h[2] >> 4) / 44100 +
                               ((h[2] >> 1) & 1));
         }
+        count -= 5; // a count the frame scan cannot give: the length follows it
         for (int i = 0; i < 4; ++i) v[std::size_t(36 + 14 + i)] = char(count >> (24 - 8 * i));
         return v + frames;
     };
@@ -363,6 +382,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         long rate;
         int channels;
         bool exactLength; // the information frame gives the length without the encoder's delay
+        int length = -1;  // the length when it is not that of the samples
     } cases[] = {
         {"constant bitrate without an information frame", Mp3File::EncodeCbr(mono, 32000, 1, 32),
          32000, 1, false},
@@ -371,7 +391,8 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         {"variable bitrate with a Xing frame", Mp3File::Encode(stereo, 44100, 2, vbrInfo), 44100, 2,
          true},
         {"variable bitrate without an information frame", vbrPlain, 44100, 2, false},
-        {"variable bitrate after a VBRI frame", withVbri(vbrPlain), 44100, 2, false},
+        {"variable bitrate after a VBRI frame", withVbri(vbrPlain), 44100, 2, false,
+         int((Mp3FrameCount(vbrPlain) + 1 - 5) * 1152 * 1000 / 44100)},
         {"variable bitrate with tags",
          [&] {
              const std::uint8_t id3[4] = {0, 0, 1, 0};
@@ -393,7 +414,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
             int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);
-        EXPECT_EQ(s.GetLength(), lengthOfSamples);
+        EXPECT_EQ(s.GetLength(), c.length >= 0 ? c.length : lengthOfSamples);
         if (c.exactLength) {
             EXPECT_EQ(s.GetLength(), 3000);
         }
@@ -406,10 +427,10 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
             ASSERT_EQ(s.SetCurrentPos(0), 0); // as a looping sound rewinds
         }
         EXPECT_EQ(s.SetCurrentPos(s.GetLength()), 2);
-        // A seek goes to the frame that holds the position, whatever the frames' bitrates.
-        ASSERT_EQ(s.SetCurrentPos(s.GetLength() - 100), 0);
-        EXPECT_NEAR(double(ReadAll(s, 4096).size() / std::size_t(c.channels)), double(c.rate) / 10,
-                    3 * 1152);
+        // A seek lands on the sample of the position, whatever the frames' bitrates.
+        const int to = s.GetLength() - 100;
+        ASSERT_EQ(s.SetCurrentPos(to), 0);
+        ExpectTailFrom(s, expected, std::size_t(std::int64_t(c.rate) * to / 1000), c.channels);
     }
 }
 
@@ -470,5 +491,59 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         CWaveStaticSound sound(&pull.output);
         ASSERT_EQ(sound.Load(out), 0);
         EXPECT_NEAR(sound.GetLength(), double(length), 1);
+    }
+}
+
+// lame's files with bytes the tags do not count before the first frame (zero padding after an
+// ID3v2 tag, junk, two tags in a row), junk and a tag inside the stream, and an Info frame
+// without its frame count: each gives every sample mpg123 decodes from it, its length, and a
+// seek past the junk lands on the sample.
+TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
+    if (!SoundTest::HaveTool("lame") || !SoundTest::HaveTool("sox"))
+        GTEST_SKIP() << "lame or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "src.wav synth 3 sine 300-3000 vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "src.wav " + root + "lame.mp3"));
+    const std::string mp3 = SoundTest::Slurp(root + "lame.mp3");
+    ASSERT_GT(mp3.size(), 10000u);
+    ASSERT_EQ(std::uint8_t(mp3[0]), 0xFF) << "lame wrote no tag before the frames";
+    const std::uint8_t id3_64[4] = {0, 0, 0, 64};
+    const std::string tag = Id3v2(3, 0, id3_64) + std::string(64, 'T');
+    // Cut between whole frames somewhere in the middle.
+    const auto offsets = CACMStream::Mp3FrameOffsets(
+        reinterpret_cast<const std::uint8_t*>(mp3.data()), std::uint32_t(mp3.size()));
+    ASSERT_GT(offsets.size(), 40u);
+    const std::size_t middle = offsets[offsets.size() / 2];
+    std::string noCount = mp3;
+    const std::size_t xing = std::min(noCount.find("Xing"), noCount.find("Info"));
+    ASSERT_LT(xing, 200u);
+    noCount[xing + 7] = char(noCount[xing + 7] & ~1); // the frame-count flag
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"zero padding after the tag", tag + std::string(700, '\0') + mp3},
+        {"junk before the first frame", SoundTest::Noise(500, 7) + mp3},
+        {"two tags in a row", tag + tag + mp3},
+        {"junk and a tag inside the stream",
+         mp3.substr(0, middle) + SoundTest::Noise(300, 9) + tag + mp3.substr(middle)},
+        {"an Info frame without its frame count", noCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Loose("c.mp3", c.file);
+        const auto expected = Samples(SoundTest::Mpg123Decode(path, 44100, 2));
+        ASSERT_GT(expected.size(), 44100u * 2 * 29 / 10);
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_EQ(s.GetLength(), int(expected.size() / 2 * 1000 / 44100));
+        const auto got = ReadAll(s, 4096);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        const int to = s.GetLength() - 300;
+        ASSERT_EQ(s.SetCurrentPos(to), 0);
+        ExpectTailFrom(s, expected, std::size_t(44100) * std::size_t(to) / 1000, 2);
     }
 }

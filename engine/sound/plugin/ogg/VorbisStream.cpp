@@ -1,5 +1,6 @@
 // The Ogg Vorbis stream plug-in ("ogg.dll", built as ogg.so): registers "CVorbisStream", a
-// wave stream that decodes Ogg Vorbis to 16-bit PCM. Files are read through the program's
+// wave stream that decodes Ogg Vorbis to 16-bit PCM. Its failure reasons are plain ASCII (it is
+// built without the program's character set). Files are read through the program's
 // file layer (the class "CFile" it offers), so loose files and archive members both play.
 #include "engine/base/File.h"
 #include "engine/base/ObjectCreater.h"
@@ -43,13 +44,13 @@ public:
             callbacks = {&MemoryRead, &MemorySeek, nullptr, &MemoryTell};
         } else {
             Close();
-            m_failure = "ファイルが読めない";
+            m_failure = "the file cannot be read";
             return 1;
         }
         const bool ended = EndsWithLastPage();
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
-            m_failure = "Ogg Vorbisとして読めない";
+            m_failure = "not Ogg Vorbis";
             return 2;
         }
         m_vorbisOpen = true;
@@ -57,7 +58,7 @@ public:
         if (!info || info->channels < 1 || info->channels > 2 || info->rate < 100 ||
             info->rate > 200000) {
             Close();
-            m_failure = "1か2チャンネル、100から200000Hzでない";
+            m_failure = "not 1 or 2 channels at 100 to 200000 Hz";
             return 3;
         }
         // What plays: the links from the first up to one of another format.
@@ -65,19 +66,19 @@ public:
         for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
             const vorbis_info* l = ov_info(&m_vorbis, link);
             if (!l || l->channels != info->channels || l->rate != info->rate) {
-                m_failure = "形式の違う" + std::to_string(link + 1) +
-                            "番目の論理ストリームから先は鳴らさない";
+                m_failure =
+                    "link " + std::to_string(link + 1) + " on is of another format and not played";
                 break;
             }
             const ogg_int64_t frames = ov_pcm_total(&m_vorbis, link);
             if (frames < 0) {
                 Close();
-                m_failure = "長さが分からない";
+                m_failure = "its length cannot be told";
                 return 3;
             }
             m_frames += frames;
         }
-        if (!ended && m_failure.empty()) m_failure = "ストリームの途中でファイルが終わっている";
+        if (!ended && m_failure.empty()) m_failure = "the file ends inside the stream";
         m_format.wFormatTag = Tamberlo::WAVE_FORMAT_PCM;
         m_format.nChannels = WORD(info->channels);
         m_format.nSamplesPerSec = DWORD(info->rate);
@@ -131,11 +132,11 @@ public:
             const long n = ov_read(&m_vorbis, out + got, int(bytes - got), 0, 2, 1, &section);
             if (n == 0) break;
             if (n == OV_HOLE) {
-                if (m_failure.empty()) m_failure = "データが欠けている所を飛ばした";
+                if (m_failure.empty()) m_failure = "a hole in the data was skipped";
                 continue;
             }
             if (n < 0) {
-                if (m_failure.empty()) m_failure = "デコードに失敗";
+                if (m_failure.empty()) m_failure = "the data does not decode";
                 return got ? got : DWORD(-1);
             }
             // A link of another format ends what plays.
