@@ -55,13 +55,15 @@ std::int64_t Id3v2Bytes(const std::uint8_t* p, std::uint64_t left) {
 }
 
 // The first header at or after from (and before from + kMp3SyncSearch) that a whole frame and
-// a header of the same kind follow, or that ends the data exactly: its offset, or size.
-std::uint32_t FindMp3Sync(const std::uint8_t* data, std::uint32_t size, std::uint32_t from) {
+// a header of the same kind follow, or that ends the data exactly: its offset, or size. With
+// kind, only headers of the same kind as that one count.
+std::uint32_t FindMp3Sync(const std::uint8_t* data, std::uint32_t size, std::uint32_t from,
+                          const std::uint8_t* kind = nullptr) {
     const std::uint64_t last = std::min<std::uint64_t>(
         std::uint64_t(from) + CACMStream::kMp3SyncSearch, size >= 4 ? size - 4 : 0);
     for (std::uint64_t at = from; at <= last && size >= 4; ++at) {
         const std::uint8_t* h = data + at;
-        if (h[0] != 0xFF || !IsMp3Header(h)) continue;
+        if (h[0] != 0xFF || !IsMp3Header(h) || (kind && !SameKind(kind, h))) continue;
         const std::uint64_t next = at + Mp3FrameBytes(h);
         if (next == size) return std::uint32_t(at);
         if (next + 4 <= size && IsMp3Header(data + next) && SameKind(h, data + next))
@@ -387,11 +389,8 @@ std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frame
             at += std::uint32_t(tag);
             continue;
         }
-        const std::uint64_t bound = std::uint64_t(at) + kMp3SyncSearch;
-        std::uint32_t next = FindMp3Sync(frames, size, at + 1);
-        while (next < size && next <= bound && !SameKind(frames, frames + next))
-            next = FindMp3Sync(frames, size, next + 1);
-        if (next >= size || next > bound) break;
+        const std::uint32_t next = FindMp3Sync(frames, size, at + 1, frames);
+        if (next >= size) break;
         at = next;
     }
     return offsets;
