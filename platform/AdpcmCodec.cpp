@@ -177,11 +177,14 @@ std::uint32_t CMsAdpcmCodec::DecodeBlock(const std::uint8_t* block, std::uint32_
         const int raw = i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4;
         const std::uint32_t c = ch == 2 ? i & 1 : 0;
         const int signedNibble = raw >= 8 ? raw - 16 : raw;
-        const int predicted = (s1[c] * c1[c] + s2[c] * c2[c]) >> 8;
-        const int sample = Clamp16(predicted + signedNibble * delta[c]);
+        const std::int64_t predicted =
+            (std::int64_t(s1[c]) * c1[c] + std::int64_t(s2[c]) * c2[c]) >> 8;
+        const int sample = int(std::clamp<std::int64_t>(
+            predicted + std::int64_t(signedNibble) * delta[c], -32768, 32767));
         s2[c] = s1[c];
         s1[c] = sample;
-        delta[c] = std::max(16, kAdpcmMsAdapt[raw] * delta[c] / 256);
+        delta[c] =
+            std::clamp(kAdpcmMsAdapt[raw] * delta[c] / 256, kAdpcmMsMinDelta, kAdpcmMsMaxDelta);
         out[2 * ch + i] = std::int16_t(sample);
     }
     return frames;
@@ -197,8 +200,10 @@ bool CMsAdpcmCodec::Convert(SCodecBuffers& buffers) {
     const std::uint32_t ch = m_channels;
     return ConvertBlocks(
         buffers, m_blockAlign, ch, [ch](std::uint32_t s) { return FramesPerBlock(s, ch); },
-        [this](const std::uint8_t* p, std::uint32_t s, std::int16_t* out) {
-            return DecodeBlock(p, s, out);
+        [this, ch](const std::uint8_t* p, std::uint32_t s, std::int16_t* out) {
+            const std::uint32_t got = DecodeBlock(p, s, out);
+            if (got < FramesPerBlock(s, ch)) m_damaged = true;
+            return got;
         });
 }
 

@@ -21,6 +21,10 @@ inline constexpr int kAdpcmImaStep[89] = {
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 inline constexpr int kAdpcmMsAdapt[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                           768, 614, 512, 409, 307, 230, 230, 230};
+// The bounds of the Microsoft ADPCM step size after each adaptation: a damaged block cannot grow
+// it past what the next adaptation can multiply without overflow.
+inline constexpr int kAdpcmMsMinDelta = 16;
+inline constexpr int kAdpcmMsMaxDelta = 0x7FFFFFFF / 768;
 inline constexpr int kAdpcmMsCoefficients[7][2] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
                                                    {240, 0}, {460, -208}, {392, -232}};
 
@@ -60,12 +64,15 @@ public:
                               std::int16_t* out) const;
 
     bool Size(std::uint32_t bytes, std::uint32_t& out, int direction) const override;
+    // A block naming a coefficient pair past the table gives no frames and counts as damage.
     bool Convert(SCodecBuffers& buffers) override;
+    bool SawDamage() const override { return m_damaged; }
 
 private:
     std::uint32_t m_channels;
     std::uint32_t m_blockAlign;
     std::vector<std::array<int, 2>> m_coefficients;
+    bool m_damaged = false;
 };
 
 } // namespace Platform

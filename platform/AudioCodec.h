@@ -55,6 +55,8 @@ public:
     virtual bool Size(std::uint32_t bytes, std::uint32_t& out, int direction) const = 0;
     // Converts as much as fits; false on a failure of the codec.
     virtual bool Convert(SCodecBuffers& buffers) = 0;
+    // Whether a conversion met a block it could not decode and went on after it.
+    virtual bool SawDamage() const { return false; }
 };
 
 } // namespace Platform

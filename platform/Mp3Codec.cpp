@@ -36,6 +36,7 @@ CMp3Codec::CMp3Codec(const SCodecFormat& f)
     m_handle = mpg123_new(nullptr, &err);
     if (!m_handle) return;
     mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(m_handle, MPG123_RESYNC_LIMIT, kResyncLimit, 0);
     mpg123_format_none(m_handle);
     if (mpg123_format(m_handle, long(m_rate), m_channels == 1 ? MPG123_MONO : MPG123_STEREO,
                       MPG123_ENC_SIGNED_16) != MPG123_OK ||

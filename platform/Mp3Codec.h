@@ -11,6 +11,8 @@ class CMp3Codec : public CAudioCodec {
 public:
     static constexpr std::uint32_t kFeedBytes = 1024;
     static constexpr std::uint32_t kFrameSamples = 1152;
+    // How far the decoder looks past junk inside the stream for the next frame.
+    static constexpr long kResyncLimit = 65536;
 
     // Checks the format: 1 or 2 channels, a rate, a block size (the frame length) in extra.
     static bool Accepts(const SCodecFormat& f);

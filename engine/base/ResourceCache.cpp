@@ -161,8 +161,4 @@ int CResourceCache::GetLoadedCount() {
     return m_registry->GetCount();
 }
 
-std::vector<std::pair<int, ResourceEntryPtr>> CResourceCache::SnapshotEntries() {
-    return {m_entries.begin(), m_entries.end()};
-}
-
 } // namespace Tamberlo

@@ -120,8 +120,11 @@ protected:
     virtual int CreateObject(ResourceEntryPtr& entry) = 0;
     // Called for each entry read from a list file.
     virtual void PrepareEntry(ResourceEntryPtr&, int) {}
-    // Every (id, entry) in ascending id order, as counted copies.
-    std::vector<std::pair<int, ResourceEntryPtr>> SnapshotEntries();
+    // Calls visit(id, entry) for every entry in ascending id order, without copying them;
+    // visit must not add or remove entries.
+    template <class Visit> void ForEachEntry(Visit visit) {
+        for (auto& [id, entry] : m_entries) visit(id, entry);
+    }
 
 private:
     const void* Identity() const { return &m_entries; }

@@ -3,9 +3,12 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
 #include "engine/sound/RiffWaveWalker.h"
+#include "platform/AdpcmCodec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace Tamberlo {
 
@@ -33,6 +36,42 @@ std::uint32_t Mp3FrameBytes(const std::uint8_t* h) {
     return 144000u * unsigned(bitrate) / unsigned(rate) + pad;
 }
 
+// Whether h (4 bytes) is an MPEG-1 frame header this stream plays: sync, a layer, a bitrate
+// and a rate.
+bool IsMp3Header(const std::uint8_t* h) {
+    return h[0] == 0xFF && (h[1] & 0xF8) == 0xF8 && ((h[1] >> 1) & 3) != 0 && Mp3FrameBytes(h) != 0;
+}
+
+// Whether b is a header of the same version, layer and rate as a.
+bool SameKind(const std::uint8_t* a, const std::uint8_t* b) {
+    return b[0] == 0xFF && (b[1] & 0xFE) == (a[1] & 0xFE) && (b[2] & 0x0C) == (a[2] & 0x0C);
+}
+
+// Bytes of the ID3v2 tag at p (with its footer), 0 when none starts there.
+std::int64_t Id3v2Bytes(const std::uint8_t* p, std::uint64_t left) {
+    if (left < 10 || std::memcmp(p, "ID3", 3) != 0) return 0;
+    const std::int64_t size = ((std::int64_t(p[6]) * 128 + p[7]) * 128 + p[8]) * 128 + p[9];
+    return size + (p[3] >= 4 && (p[5] & 0x10) ? 20 : 10);
+}
+
+// The first header at or after from (and before from + kMp3SyncSearch) that a whole frame and
+// a header of the same kind follow, or that ends the data exactly: its offset, or size. With
+// kind, only headers of the same kind as that one count.
+std::uint32_t FindMp3Sync(const std::uint8_t* data, std::uint32_t size, std::uint32_t from,
+                          const std::uint8_t* kind = nullptr) {
+    const std::uint64_t last = std::min<std::uint64_t>(
+        std::uint64_t(from) + CACMStream::kMp3SyncSearch, size >= 4 ? size - 4 : 0);
+    for (std::uint64_t at = from; at <= last && size >= 4; ++at) {
+        const std::uint8_t* h = data + at;
+        if (h[0] != 0xFF || !IsMp3Header(h) || (kind && !SameKind(kind, h))) continue;
+        const std::uint64_t next = at + Mp3FrameBytes(h);
+        if (next == size) return std::uint32_t(at);
+        if (next + 4 <= size && IsMp3Header(data + next) && SameKind(h, data + next))
+            return std::uint32_t(at);
+    }
+    return size;
+}
+
 // Where the "Xing" or "Info" tag of a layer-3 information frame stands in the first frame (after
 // the header, the CRC and the side information), 0 when the first frame is no such frame.
 std::uint32_t Mp3InfoTagAt(const std::uint8_t* frames, std::uint32_t size, int layer,
@@ -43,6 +82,12 @@ std::uint32_t Mp3InfoTagAt(const std::uint8_t* frames, std::uint32_t size, int l
     if (at + 8 > first) return 0;
     return std::memcmp(frames + at, "Xing", 4) == 0 || std::memcmp(frames + at, "Info", 4) == 0 ? at
                                                                                                 : 0;
+}
+
+std::string Hex(unsigned v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", v);
+    return text;
 }
 
 void Put16(std::vector<std::uint8_t>& b, unsigned v) {
@@ -69,23 +114,29 @@ int CACMStream::Mp3SampleRate(int index) {
 
 int CACMStream::Open(const char* fileName) {
     Close();
+    m_failure.clear();
     const std::string name = fileName ? fileName : "";
     const int read = m_file->ReadWithSearchPath(name);
     if (read != 0) {
-        CDebugLog::Print("CACMStream::Open ファイル読み込みに失敗(ret=%d) - %s", read,
+        CDebugLog::Trace("CACMStream::Open ファイル読み込みに失敗(ret=%d) - %s", read,
                          name.c_str());
+        m_failure = "ファイルが読めない";
         return 1;
     }
     int r = InitializeNormal();
     if (r == 2) r = InitializeMP3();
     if (r != 0) {
-        CDebugLog::Print("CACMStream::Open オープンに失敗(ret=%d) - %s", r, name.c_str());
+        CDebugLog::Trace("CACMStream::Open オープンに失敗(ret=%d) - %s", r, name.c_str());
         Close();
         return 2;
     }
     Platform::SCodecFormat pcm;
     if (!Platform::CAudioCodec::Suggest(m_source, pcm)) {
-        CDebugLog::Print("CACMStream::Open acmFormatSuggest()に失敗");
+        CDebugLog::Trace("CACMStream::Open acmFormatSuggest()に失敗");
+        m_failure = "この圧縮形式(タグ0x" + Hex(m_source.tag) + ", " +
+                    std::to_string(m_source.channels) + "チャンネル, " +
+                    std::to_string(m_source.bits) + "ビット, ブロック" +
+                    std::to_string(m_source.blockAlign) + "バイト)は再生できない";
         Close();
         return 3;
     }
@@ -97,7 +148,8 @@ int CACMStream::Open(const char* fileName) {
     m_pcm.wBitsPerSample = pcm.bits;
     m_pcm.cbSize = 0;
     if (!OpenCodec()) {
-        CDebugLog::Print("CACMStream::Open acmStreamOpen()に失敗");
+        CDebugLog::Trace("CACMStream::Open acmStreamOpen()に失敗");
+        m_failure = "デコーダを開けない";
         Close();
         return 4;
     }
@@ -105,11 +157,25 @@ int CACMStream::Open(const char* fileName) {
     if (!m_codec->Size(std::uint32_t(m_sourceBlockSize), destination,
                        Platform::CAudioCodec::SIZE_FROM_SOURCE) ||
         destination == 0 || destination > 0x7FFFFFFFu) {
-        CDebugLog::Print("CACMStream::Open acmStreamSize()に失敗");
+        CDebugLog::Trace("CACMStream::Open acmStreamSize()に失敗");
+        m_failure = "ブロックの大きさが異常";
         Close();
         return 5;
     }
     m_destinationBlockSize = int(destination);
+    if (m_source.tag != Platform::kCodecMp3) {
+        std::uint32_t pcm = 0;
+        if (!m_codec->Size(std::uint32_t(m_sourceSize), pcm,
+                           Platform::CAudioCodec::SIZE_FROM_SOURCE)) {
+            CDebugLog::Trace("CACMStream::Open acmStreamSize()に失敗");
+            m_failure = "ブロックの大きさが異常";
+            Close();
+            return 5;
+        }
+        std::uint64_t frames = pcm / m_pcm.nBlockAlign;
+        if (m_factFrames > 0 && m_factFrames < frames) frames = m_factFrames;
+        m_length = int(std::min<std::uint64_t>(frames * 1000u / m_pcm.nSamplesPerSec, 0x7FFFFFFF));
+    }
     return 0;
 }
 
@@ -129,7 +195,7 @@ int CACMStream::InitializeNormal() {
     const std::uint8_t* data = m_file->GetMemory();
     const std::uint32_t size = m_file->GetSize();
     if (!data) {
-        CDebugLog::Print("CACMStream::InitializeNormal mmioOpenに失敗");
+        CDebugLog::Trace("CACMStream::InitializeNormal mmioOpenに失敗");
         return 1;
     }
     SRiffChunks chunks;
@@ -139,35 +205,57 @@ int CACMStream::InitializeNormal() {
         CDebugLog::Trace("CACMStream::InitializeNormal Waveファイルでない");
         return 2;
     case CRiffWaveWalker::NO_FORMAT:
-        CDebugLog::Print("CACMStream::InitializeNormal fmtチャンクが指定できない");
+        CDebugLog::Trace("CACMStream::InitializeNormal fmtチャンクが指定できない");
+        m_failure = "fmtチャンクが無い";
         return 3;
     default:
         break;
     }
     // The record is copied out of the file; its extra bytes are only those inside the chunk.
     if (!Platform::SCodecFormat::Parse(data + chunks.formatOffset, chunks.formatSize, m_source)) {
-        CDebugLog::Print("CACMStream::InitializeNormal fmtチャンクが指定できない");
+        CDebugLog::Trace("CACMStream::InitializeNormal fmtチャンクが指定できない");
+        m_failure = "fmtチャンクが16バイトに足りない";
         return 3;
     }
-    if (m_source.tag == Platform::kCodecPcm) {
-        CDebugLog::Print("CACMStream::InitializeNormal ACMを使うまでもない");
+    if (CRiffWaveWalker::FormatTag(data + chunks.formatOffset, chunks.formatSize) ==
+        Platform::kCodecPcm) {
+        CDebugLog::Trace("CACMStream::InitializeNormal ACMを使うまでもない");
         return 4;
     }
     if (found != CRiffWaveWalker::OK) {
-        CDebugLog::Print("CACMStream::InitializeNormal データチャンクに行けない");
+        CDebugLog::Trace("CACMStream::InitializeNormal データチャンクに行けない");
+        m_failure = "dataチャンクが無い";
         return 4;
     }
-    if (m_source.avgBytes == 0 || m_source.blockAlign == 0 || chunks.dataSize > 0x7FFFFFFFu) {
-        CDebugLog::Print(
-            "CACMStream::InitializeNormal 形式が異常(nAvgBytesPerSec=%u, nBlockAlign=%u)",
-            unsigned(m_source.avgBytes), unsigned(m_source.blockAlign));
+    if (m_source.blockAlign == 0 || chunks.dataSize > 0x7FFFFFFFu) {
+        CDebugLog::Trace("CACMStream::InitializeNormal 形式が異常(nBlockAlign=%u)",
+                         unsigned(m_source.blockAlign));
+        m_failure = "nBlockAlignが0";
         return 5;
     }
+    // ADPCM records say how many frames a block holds; a block size that disagrees is damage.
+    if ((m_source.tag == Platform::kCodecImaAdpcm || m_source.tag == Platform::kCodecMsAdpcm) &&
+        m_source.extra.size() >= 2) {
+        const unsigned perBlock = unsigned(m_source.extra[0] | m_source.extra[1] << 8);
+        const unsigned frames =
+            m_source.tag == Platform::kCodecImaAdpcm
+                ? Platform::CImaAdpcmCodec::FramesPerBlock(m_source.blockAlign, m_source.channels)
+                : Platform::CMsAdpcmCodec::FramesPerBlock(m_source.blockAlign, m_source.channels);
+        if (perBlock != frames) {
+            CDebugLog::Trace("CACMStream::InitializeNormal 形式が異常(nBlockAlign=%u)",
+                             unsigned(m_source.blockAlign));
+            m_failure = "nBlockAlign " + std::to_string(m_source.blockAlign) +
+                        "がwSamplesPerBlock " + std::to_string(perBlock) + "と合わない";
+            return 5;
+        }
+    }
+    if (chunks.dataCut) m_failure = "dataチャンクがファイルかRIFFチャンクの終わりで切れている";
     m_sourceSize = int(chunks.dataSize);
     m_sourceOffset = int(chunks.dataOffset);
     m_sourceBlockSize = m_source.blockAlign;
-    const std::uint64_t length = std::uint64_t(m_sourceSize) * 1000u / m_source.avgBytes;
-    m_length = int(std::min<std::uint64_t>(length, 0x7FFFFFFF));
+    // The length follows from the blocks once the codec is open (the byte rate of the header
+    // is often wrong); a fact chunk that counts fewer frames than they hold cuts it.
+    m_factFrames = chunks.hasFact ? chunks.factSamples : 0;
     m_sourcePosition = 0;
     m_pcmPosition = 0;
     return 0;
@@ -176,48 +264,56 @@ int CACMStream::InitializeNormal() {
 int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out) {
     out = SMp3Header{};
     if (!data || size <= 128 || size > 0x7FFFFFFFu) {
-        CDebugLog::Print("CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=%d)",
+        CDebugLog::Trace("CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=%d)",
                          int(size));
         return 1;
     }
+    // Any number of ID3v2 tags, one after the other.
     std::int64_t tag = 0;
-    if (std::memcmp(data, "ID3", 3) == 0) {
-        if (size < 10) return 1;
-        tag = ((std::int64_t(data[6]) * 128 + data[7]) * 128 + data[8]) * 128 + data[9];
-        tag += data[3] >= 4 && (data[5] & 0x10) ? 20 : 10;
+    while (const std::int64_t bytes = Id3v2Bytes(data + tag, size - std::uint64_t(tag))) {
+        tag += bytes;
         if (std::int64_t(size) <= tag + 128) {
-            CDebugLog::Print(
+            CDebugLog::Trace(
                 "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=%d, dwID3Size=%d)",
                 int(size), int(tag));
             return 1;
         }
     }
-    std::int64_t available = std::int64_t(size) - tag;
+    // The first frame follows the tags, or comes after padding or junk: then two frames that
+    // agree mark it.
     const std::uint8_t* h = data + tag;
+    if (!IsMp3Header(h)) {
+        const std::uint32_t sync = FindMp3Sync(data, size, std::uint32_t(tag) + 1);
+        if (sync < size) {
+            tag = sync;
+            h = data + tag;
+        }
+    }
+    std::int64_t available = std::int64_t(size) - tag;
     if (h[0] != 0xFF) {
-        CDebugLog::Print("CACMStream::InitializeMP3 MP3チェックphase1に失敗(src[0]=0x%X)", h[0]);
+        CDebugLog::Trace("CACMStream::InitializeMP3 MP3チェックphase1に失敗(src[0]=0x%X)", h[0]);
         return 1;
     }
     if ((h[1] & 0xF8) != 0xF8) {
-        CDebugLog::Print("CACMStream::InitializeMP3 MP3チェックphase2に失敗(src[1]=0x%X)", h[1]);
+        CDebugLog::Trace("CACMStream::InitializeMP3 MP3チェックphase2に失敗(src[1]=0x%X)", h[1]);
         return 1;
     }
     const int layer = 4 - ((h[1] >> 1) & 3);
     if (layer == 4) {
-        CDebugLog::Print("CACMStream::InitializeMP3 MP3が無効なレイヤ");
+        CDebugLog::Trace("CACMStream::InitializeMP3 MP3が無効なレイヤ");
         return 1;
     }
     const int bitrate = Mp3Bitrate(layer, h[2] >> 4);
     const int rate = Mp3SampleRate((h[2] >> 2) & 3);
     if (bitrate == 0 || rate == 0) {
-        CDebugLog::Print(
+        CDebugLog::Trace(
             "CACMStream::InitializeMP3 MP3のビットレートかサンプリングレートが無効(src[2]=0x%X)",
             h[2]);
         return 1;
     }
     if (std::memcmp(data + size - 128, "TAG", 3) == 0) available -= 128;
     if (available <= 4) {
-        CDebugLog::Print("CACMStream::InitializeMP3 データが無い(availSize=%d)", int(available));
+        CDebugLog::Trace("CACMStream::InitializeMP3 データが無い(availSize=%d)", int(available));
         return 1;
     }
     out.tagSize = int(tag);
@@ -231,8 +327,9 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
 }
 
 std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
-                                     const SMp3Header& header) {
+                                     const SMp3Header& header, std::uint64_t* dropped) {
     const std::uint64_t perFrame = header.layer == 1 ? 384 : 1152;
+    if (dropped) *dropped = 0;
     if (!frames || size < 4) return 0;
     const std::uint32_t first = std::min(Mp3FrameBytes(frames), size);
     if (header.layer == 3) {
@@ -251,7 +348,11 @@ std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t s
                     const std::uint8_t* d = frames + at + 21;
                     const std::uint64_t delay = unsigned(d[0]) << 4 | d[1] >> 4;
                     const std::uint64_t padding = unsigned(d[1] & 15) << 8 | d[2];
-                    if (samples > delay + padding) samples -= delay + padding;
+                    if (samples > delay + padding) {
+                        samples -= delay + padding;
+                        // The decoder's own delay comes on top of the encoder's.
+                        if (dropped) *dropped = delay + 529;
+                    }
                 }
                 if (samples > 0) return samples;
             }
@@ -260,32 +361,47 @@ std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t s
             Be32(frames + 36 + 14) > 0)
             return Be32(frames + 36 + 14) * perFrame;
     }
-    // Without a frame count (or with 0): the whole frames that follow one another.
-    return Mp3FrameOffsets(frames, size).size() * perFrame;
+    // Without a frame count (or with 0): the audio frames the scan finds (an information frame
+    // decodes to nothing).
+    std::uint64_t count = Mp3FrameOffsets(frames, size).size();
+    if (count > 0 && Mp3InfoTagAt(frames, size, header.layer, header.channels) != 0) --count;
+    return count * perFrame;
 }
 
 std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frames,
                                                        std::uint32_t size) {
     std::vector<std::uint32_t> offsets;
-    if (!frames) return offsets;
+    if (!frames || size < 4) return offsets;
     std::uint32_t at = 0;
     while (at + 4 <= size) {
         const std::uint8_t* h = frames + at;
         // Of the same version, layer and rate as the first.
-        if (h[0] != 0xFF || (h[1] & 0xFE) != (frames[1] & 0xFE) ||
-            (h[2] & 0x0C) != (frames[2] & 0x0C))
-            break;
-        const std::uint32_t bytes = Mp3FrameBytes(h);
-        if (bytes == 0 || bytes > size - at) break;
-        offsets.push_back(at);
-        at += bytes;
+        const std::uint32_t bytes = SameKind(frames, h) ? Mp3FrameBytes(h) : 0;
+        if (bytes != 0 && bytes <= size - at) {
+            offsets.push_back(at);
+            at += bytes;
+            continue;
+        }
+        if (bytes != 0) break; // a frame cut by the end
+        // A tag inside the stream, or junk: the frames go on after it.
+        const std::int64_t tag = Id3v2Bytes(h, size - at);
+        if (tag > 0 && tag <= std::int64_t(size - at)) {
+            at += std::uint32_t(tag);
+            continue;
+        }
+        const std::uint32_t next = FindMp3Sync(frames, size, at + 1, frames);
+        if (next >= size) break;
+        at = next;
     }
     return offsets;
 }
 
 int CACMStream::InitializeMP3() {
     SMp3Header header;
-    if (ParseMp3Header(m_file->GetMemory(), m_file->GetSize(), header) != 0) return 1;
+    if (ParseMp3Header(m_file->GetMemory(), m_file->GetSize(), header) != 0) {
+        if (m_failure.empty()) m_failure = "RIFF WAVEでもMPEG-1オーディオでもない";
+        return 1;
+    }
     // The record of an MPEG layer 3 source, as a fmt chunk would carry it.
     m_source = Platform::SCodecFormat{};
     m_source.tag = Platform::kCodecMp3;
@@ -305,14 +421,23 @@ int CACMStream::InitializeMP3() {
     // first frame's bitrate, which a variable-bitrate file does not keep.
     m_sourceSize = header.availableSize;
     m_sourceOffset = header.tagSize;
-    const std::uint64_t samples =
-        Mp3Samples(m_file->GetMemory() + m_sourceOffset, std::uint32_t(m_sourceSize), header);
+    std::uint64_t dropped = 0;
+    const std::uint64_t samples = Mp3Samples(m_file->GetMemory() + m_sourceOffset,
+                                             std::uint32_t(m_sourceSize), header, &dropped);
+    m_mp3Delay = dropped;
+    // After a seek the decoder does not drop the padding at the end: the stream stops there.
+    if (dropped > 0) m_endBytes = samples * 2u * unsigned(header.channels);
     m_length =
         int(std::min<std::uint64_t>(samples * 1000u / unsigned(header.sampleRate), 0x7FFFFFFF));
     // Seeks go to the frame that holds the position, whatever the bitrate of each frame.
     const std::uint8_t* first = m_file->GetMemory() + m_sourceOffset;
     m_frameOffsets = Mp3FrameOffsets(first, std::uint32_t(m_sourceSize));
     m_framePcm = (header.layer == 1 ? 384 : 1152) * header.channels * 2;
+    if (!m_frameOffsets.empty()) {
+        const std::uint32_t last = m_frameOffsets.back();
+        if (std::uint64_t(last) + Mp3FrameBytes(first + last) + 4 <= std::uint64_t(m_sourceSize))
+            m_failure = "MPEGフレームの後に読めないデータがある";
+    }
     m_firstAudioFrame = !m_frameOffsets.empty() && Mp3InfoTagAt(first, std::uint32_t(m_sourceSize),
                                                                 header.layer, header.channels) != 0
                             ? 1
@@ -332,6 +457,12 @@ int CACMStream::Close() {
     m_sourceBlockSize = m_destinationBlockSize = 0;
     m_frameOffsets.clear();
     m_framePcm = m_firstAudioFrame = 0;
+    m_mp3Delay = 0;
+    m_factFrames = 0;
+    m_endBytes = ~std::uint64_t(0);
+    m_carry.clear();
+    m_carryAt = m_carryEnd = 0;
+    m_skip = 0;
     return 0;
 }
 
@@ -350,43 +481,90 @@ int CACMStream::SetCurrentPos(int ms) {
             return 3;
         }
     }
+    m_carryAt = m_carryEnd = 0;
+    m_skip = 0;
     std::uint32_t source = 0;
+    std::int64_t at = bytes;
     if (bytes == 0) {
         source = 0; // from the start, information frame and all
     } else if (m_framePcm > 0 && !m_frameOffsets.empty()) {
-        const std::uint64_t frame =
-            std::uint64_t(bytes) / unsigned(m_framePcm) + unsigned(m_firstAudioFrame);
-        source = frame < m_frameOffsets.size() ? m_frameOffsets[std::size_t(frame)]
-                                               : std::uint32_t(m_sourceSize);
+        // Sample-exact: the frame that holds the position (counted as the decoder does when it
+        // does not see the information frame, with the samples it would have dropped), a few
+        // frames before it to decode and drop, then the samples before the position.
+        const std::uint64_t frameBytes = std::uint64_t(m_pcm.nBlockAlign);
+        const std::uint64_t perFrame = std::uint64_t(m_framePcm) / frameBytes;
+        const std::uint64_t raw = std::uint64_t(bytes) / frameBytes + m_mp3Delay;
+        const std::uint64_t frame = raw / perFrame;
+        const std::uint64_t start = frame > kMp3Preroll ? frame - kMp3Preroll : 0;
+        const std::uint64_t index = start + unsigned(m_firstAudioFrame);
+        if (index < m_frameOffsets.size()) {
+            source = m_frameOffsets[std::size_t(index)];
+            m_skip = (raw - start * perFrame) * frameBytes;
+        } else {
+            source = std::uint32_t(m_sourceSize);
+        }
+        at = std::int64_t(std::uint64_t(bytes) / frameBytes * frameBytes);
     } else if (!m_codec || bytes > 0xFFFFFFFF ||
                !m_codec->Size(std::uint32_t(bytes), source,
                               Platform::CAudioCodec::SIZE_FROM_DESTINATION)) {
         source = 0;
     }
     m_sourcePosition = int(std::min<std::uint32_t>(source, std::uint32_t(m_sourceSize)));
-    m_pcmPosition = int(std::min<std::int64_t>(bytes, 0x7FFFFFFF));
+    m_pcmPosition = int(std::min<std::int64_t>(at, 0x7FFFFFFF));
     return 0;
 }
 
 DWORD CACMStream::Read(void* buffer, DWORD bytes) {
     if (!m_file->GetMemory() || !m_codec) return DWORD(-1);
-    if (m_sourcePosition >= m_sourceSize) return 0;
-    Platform::SCodecBuffers b;
-    b.source = m_file->GetMemory() + m_sourceOffset + m_sourcePosition;
-    b.sourceLength = std::uint32_t(m_sourceSize - m_sourcePosition);
-    b.destination = static_cast<std::uint8_t*>(buffer);
-    b.destinationLength = bytes;
-    if (!m_codec->Convert(b)) {
-        CDebugLog::Print("CACMStream::Read acmStreamConvert()に失敗");
-        return 0;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    if (!out) return 0;
+    bytes -= bytes % m_pcm.nBlockAlign;
+    if (std::uint64_t(m_pcmPosition) >= m_endBytes) return 0;
+    bytes = DWORD(std::min<std::uint64_t>(bytes, m_endBytes - std::uint64_t(m_pcmPosition)));
+    DWORD done = 0;
+    while (done < bytes) {
+        if (m_carryAt < m_carryEnd) {
+            const std::size_t n = std::min<std::size_t>(m_carryEnd - m_carryAt, bytes - done);
+            std::memcpy(out + done, m_carry.data() + m_carryAt, n);
+            m_carryAt += n;
+            done += DWORD(n);
+            continue;
+        }
+        if (m_sourcePosition >= m_sourceSize) break;
+        // Straight into the caller's buffer while it has room for a whole block and nothing is
+        // to be dropped; else a block into the carry buffer, handed out over the next reads.
+        const bool direct =
+            m_skip == 0 && std::uint64_t(bytes - done) >= std::uint64_t(m_destinationBlockSize);
+        if (!direct && m_carry.size() < std::size_t(m_destinationBlockSize))
+            m_carry.resize(std::size_t(m_destinationBlockSize));
+        Platform::SCodecBuffers b;
+        b.source = m_file->GetMemory() + m_sourceOffset + m_sourcePosition;
+        b.sourceLength = std::uint32_t(m_sourceSize - m_sourcePosition);
+        b.destination = direct ? out + done : m_carry.data();
+        b.destinationLength = direct ? bytes - done : std::uint32_t(m_carry.size());
+        if (!m_codec->Convert(b)) {
+            CDebugLog::Trace("CACMStream::Read acmStreamConvert()に失敗");
+            m_failure = "デコードに失敗(データの" + std::to_string(m_sourcePosition) + "バイト目)";
+            m_sourcePosition = m_sourceSize;
+            break;
+        }
+        if (m_codec->SawDamage() && m_failure.empty()) m_failure = "壊れたブロックを飛ばした";
+        const std::uint32_t used = std::min(b.sourceUsed, b.sourceLength);
+        m_sourcePosition += int(used);
+        if (b.destinationUsed == 0 && used == 0) {
+            m_sourcePosition = m_sourceSize; // nothing more comes out of the rest
+            break;
+        }
+        if (direct) {
+            done += b.destinationUsed;
+        } else {
+            m_carryEnd = b.destinationUsed;
+            m_carryAt = std::size_t(std::min<std::uint64_t>(m_skip, m_carryEnd));
+            m_skip -= m_carryAt;
+        }
     }
-    if (b.destinationUsed > 0)
-        m_sourcePosition += int(std::min(b.sourceUsed, b.sourceLength));
-    else if (b.sourceUsed >= b.sourceLength)
-        m_sourcePosition = m_sourceSize; // nothing more comes out of the rest
-    m_pcmPosition =
-        int(std::min<std::int64_t>(std::int64_t(m_pcmPosition) + b.destinationUsed, 0x7FFFFFFF));
-    return b.destinationUsed;
+    m_pcmPosition = int(std::min<std::int64_t>(std::int64_t(m_pcmPosition) + done, 0x7FFFFFFF));
+    return done;
 }
 
 } // namespace Tamberlo

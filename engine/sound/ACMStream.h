@@ -5,16 +5,18 @@
 
 #include "engine/sound/WaveStream.h"
 #include "platform/AudioCodec.h"
+#include "platform/Mp3Codec.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tamberlo {
 
 // What the first frame header of an MPEG audio file says.
 struct SMp3Header {
-    int tagSize = 0;       // bytes of the ID3v2 tag before the frame
+    int tagSize = 0;       // bytes before the first frame: ID3v2 tags, padding, junk
     int availableSize = 0; // the file less its tags
     int layer = 0;
     int bitrate = 0; // kbit/s
@@ -25,6 +27,12 @@ struct SMp3Header {
 
 class CACMStream : public IWaveStream {
 public:
+    // How far past the tags (or past junk inside the stream) the next frame header is sought.
+    static constexpr std::uint32_t kMp3SyncSearch = Platform::CMp3Codec::kResyncLimit;
+    // Frames decoded and dropped before the one a seek lands in, so that it has the bits its
+    // predecessors leave it.
+    static constexpr std::uint32_t kMp3Preroll = 10;
+
     CACMStream();
     ~CACMStream() override;
 
@@ -38,6 +46,7 @@ public:
     int GetCurrentPos() override;
     DWORD Read(void* buffer, DWORD bytes) override;
     const WAVEFORMATEX* GetFormat() override { return m_codec ? &m_pcm : nullptr; }
+    const char* GetFailure() override { return m_failure.c_str(); }
 
     // The compressed format (the fmt chunk, or the record built from the first MPEG frame).
     const Platform::SCodecFormat& GetSourceFormat() const { return m_source; }
@@ -48,15 +57,21 @@ public:
 
     // Reads the tags and the first frame header of an MPEG audio file in memory: 0, or 1 with
     // its message (too small, bad tag size, no frame sync, not MPEG-1, no layer, a bitrate
-    // or sample rate index that names none, nothing left after the tags).
+    // or sample rate index that names none, nothing left after the tags). The first frame is
+    // the header right after the ID3v2 tags, else the first within kMp3SyncSearch bytes that a
+    // frame of the same kind follows.
     static int ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out);
     // PCM frames (samples a channel) of an MPEG audio stream of size bytes that starts with the
     // frame the header describes: from its information frame (Xing or Info with the frame
-    // count, less the encoder's delay and padding when it gives them; VBRI), else the sum of
-    // the whole frames of the same kind that follow one another from the start.
+    // count, less the encoder's delay and padding when it gives them; VBRI), else the audio
+    // frames Mp3FrameOffsets finds.
+    // dropped, when given, receives the samples the decoder drops at the start for the delay
+    // that frame tells (0 without one).
     static std::uint64_t Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
-                                    const SMp3Header& header);
-    // The offsets of the whole frames of the same kind that follow one another from the start.
+                                    const SMp3Header& header, std::uint64_t* dropped = nullptr);
+    // The offsets of the whole frames of the same kind as the first, from the start: past a tag
+    // or junk inside the stream the scan goes on at the next header a frame of the same kind
+    // follows (sought within kMp3SyncSearch bytes).
     static std::vector<std::uint32_t> Mp3FrameOffsets(const std::uint8_t* frames,
                                                       std::uint32_t size);
     // kbit/s by layer (1 to 3) and bitrate index, 0 for the indexes 0 and 15.
@@ -81,10 +96,23 @@ private:
     int m_sourceBlockSize = 0;
     int m_destinationBlockSize = 0;
     // MPEG: where each frame starts in the data, and the PCM frames a frame decodes to; the
-    // first audio frame (1 after an information frame, which decodes to nothing).
+    // first audio frame (1 after an information frame, which decodes to nothing); the samples
+    // the decoder drops at the start when it reads the information frame (the encoder's delay
+    // and its own), which a seek past the start adds back.
     std::vector<std::uint32_t> m_frameOffsets;
     int m_framePcm = 0;
     int m_firstAudioFrame = 0;
+    std::uint64_t m_mp3Delay = 0;
+    std::uint64_t m_factFrames = 0; // the fact chunk's count of a compressed WAVE, 0 without
+    // PCM bytes the stream ends at when the file tells its length exactly (else no end).
+    std::uint64_t m_endBytes = ~std::uint64_t(0);
+    // Decoded PCM not yet handed out (a block's worth when a read asks for less), and the
+    // bytes still to drop before the position a seek asked for.
+    std::vector<std::uint8_t> m_carry;
+    std::size_t m_carryAt = 0;
+    std::size_t m_carryEnd = 0;
+    std::uint64_t m_skip = 0;
+    std::string m_failure;
 };
 
 } // namespace Tamberlo

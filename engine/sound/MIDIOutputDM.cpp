@@ -2,6 +2,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/sound/DirectMusic.h"
+#include "engine/sound/SoundFailureLog.h"
 #include "engine/sound/WaveStreamSound.h"
 
 namespace Tamberlo {
@@ -20,7 +21,8 @@ CMIDIOutputDM::~CMIDIOutputDM() {
 int CMIDIOutputDM::Load(const std::string& fileName) {
     Release();
     if (m_file.ReadWithSearchPath(fileName) != 0) {
-        CDebugLog::Print("CMIDIOutputDM::Openで読み込むファイルが無い %s", fileName.c_str());
+        CDebugLog::Trace("CMIDIOutputDM::Openで読み込むファイルが無い %s", fileName.c_str());
+        CSoundFailureLog::Report(fileName, "ファイルが読めない");
         return 1;
     }
     if (!m_holder || m_holder->GetStatus() != CDirectMusic::STATUS_READY || !m_output) return 2;

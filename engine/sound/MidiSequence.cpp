@@ -41,6 +41,20 @@ void CMidiSequence::Clear() {
     m_division = 480;
     m_microsPerTickSmpte = 0;
     m_endTick = 0;
+    m_damage.clear();
+}
+
+const char* CMidiSequence::Reason(int result) {
+    switch (result) {
+    case NOT_MIDI:
+        return "MIDIファイルでない";
+    case DAMAGED:
+        return "トラックがファイルの終わりを越えるか、イベントでないバイトがある";
+    case TOO_LARGE:
+        return "イベントかティックが多すぎる";
+    default:
+        return "";
+    }
 }
 
 int CMidiSequence::Parse(const void* data, std::size_t size) {
@@ -86,6 +100,11 @@ int CMidiSequence::Parse(const void* data, std::size_t size) {
         pos += 8 + std::size_t(length);
     }
     m_tracks = found;
+    if (found < tracks) {
+        if (!m_damage.empty()) m_damage += ", ";
+        m_damage += "ヘッダのトラック数" + std::to_string(tracks) + "に対してトラックが" +
+                    std::to_string(found) + "個しかない";
+    }
     std::stable_sort(m_events.begin(), m_events.end(),
                      [](const SMidiEvent& a, const SMidiEvent& b) { return a.tick < b.tick; });
     BuildTempoMap(tempos);
@@ -112,7 +131,10 @@ int CMidiSequence::ParseTrack(const std::uint8_t* p, std::size_t size,
             if (!ReadVarLen(p, end, length) || length > std::size_t(end - p)) return DAMAGED;
             if (type == 0x51 && length == 3) {
                 const std::uint32_t tempo = std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
-                if (tempo > 0) tempos.push_back({tick, 0, tempo});
+                if (tempo > 0)
+                    tempos.push_back({tick, 0, tempo});
+                else if (m_damage.find("テンポ0") == std::string::npos)
+                    m_damage += std::string(m_damage.empty() ? "" : ", ") + "テンポ0を無視した";
             }
             p += length;
             m_endTick = std::max(m_endTick, tick);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Tamberlo {
@@ -26,6 +27,11 @@ public:
     // ticks). A failed read leaves the sequence empty.
     int Parse(const void* data, std::size_t size);
     void Clear();
+    // Damage a read that succeeded went around (fewer tracks than the header counts, a tempo
+    // of 0, which is ignored); empty when none.
+    const std::string& GetDamage() const { return m_damage; }
+    // A few words on a failed read's answer.
+    static const char* Reason(int result);
 
     const std::vector<SMidiEvent>& GetEvents() const { return m_events; }
     int GetFormat() const { return m_format; }
@@ -57,6 +63,7 @@ private:
     int m_division = 480;
     std::uint64_t m_microsPerTickSmpte = 0; // SMPTE timing: a fixed tick
     std::uint64_t m_endTick = 0;
+    std::string m_damage;
 };
 
 } // namespace Tamberlo

@@ -31,17 +31,23 @@ int CMidiStream::Open(const char* fileName) {
     const std::string name = fileName ? fileName : "";
     CFile file;
     if (file.ReadWithSearchPath(name) != 0) {
-        CDebugLog::Print("CMidiStream::Open 読み込むファイルが無い %s", name.c_str());
+        CDebugLog::Trace("CMidiStream::Open 読み込むファイルが無い %s", name.c_str());
+        m_failure = "ファイルが読めない";
         return 1;
     }
     const int r = OpenMemory(file.GetMemory(), file.GetSize());
-    if (r == 2) CDebugLog::Print("CMidiStream::Open MIDIファイルでない %s", name.c_str());
+    if (r == 2) CDebugLog::Trace("CMidiStream::Open MIDIファイルでない %s", name.c_str());
     return r;
 }
 
 int CMidiStream::OpenMemory(const void* data, std::size_t size) {
     Close();
-    if (m_sequence.Parse(data, size) != CMidiSequence::OK) return 2;
+    m_failure.clear();
+    const int parsed = m_sequence.Parse(data, size);
+    if (parsed != CMidiSequence::OK) {
+        m_failure = CMidiSequence::Reason(parsed);
+        return 2;
+    }
     auto synth = std::make_unique<Platform::CMidiSynth>();
     std::string why;
     if (!synth->Open(why)) {
@@ -50,6 +56,7 @@ int CMidiStream::OpenMemory(const void* data, std::size_t size) {
         return 3;
     }
     m_synth = std::move(synth);
+    m_failure = m_sequence.GetDamage();
     m_endFrame = FrameOfTick(m_sequence.GetEndTick());
     m_open = true;
     SeekFrame(0);

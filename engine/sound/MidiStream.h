@@ -7,6 +7,7 @@
 #include "platform/MidiSynth.h"
 
 #include <memory>
+#include <string>
 
 namespace Tamberlo {
 
@@ -25,6 +26,7 @@ public:
     int GetCurrentPos() override;
     DWORD Read(void* buffer, DWORD bytes) override;
     const WAVEFORMATEX* GetFormat() override { return m_open ? &m_format : nullptr; }
+    const char* GetFailure() override { return m_failure.c_str(); }
 
     // Reads a sequence from memory (as Open does after reading the file): 0 or 2.
     int OpenMemory(const void* data, std::size_t size);
@@ -45,6 +47,7 @@ private:
     std::uint64_t m_frame = 0;    // next frame to render
     std::uint64_t m_endFrame = 0; // frames of the whole sequence
     std::size_t m_nextEvent = 0;  // first event not yet sent
+    std::string m_failure;
 };
 
 } // namespace Tamberlo

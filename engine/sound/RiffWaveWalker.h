@@ -1,6 +1,8 @@
 // Finds the format and the data of a PCM RIFF WAVE file by walking its chunks. Chunk sizes
 // are clamped to the file, odd chunks skip their pad byte, and the data is cut to whole frames.
-// The block size and byte rate are taken from the channels, depth and rate, not the file.
+// The block size and byte rate are taken from the channels, depth and rate, not the file. A
+// RIFF size of 0 or one past the end of the file means "to the end of the file", as streaming
+// writers leave it. The extensible format record with the PCM sub-format is PCM.
 #pragma once
 
 #include "engine/sound/WaveFormat.h"
@@ -23,14 +25,19 @@ struct SRiffWave {
     WAVEFORMATEX format{};
     std::uint32_t dataOffset = 0;
     std::uint32_t dataSize = 0;
+    bool dataCut = false; // the data chunk says more than the file (or its RIFF chunk) holds
 };
 
-// Where the fmt and data chunks of any RIFF WAVE file lie (sizes clamped to the file).
+// Where the fmt and data chunks of any RIFF WAVE file lie (sizes clamped to the file), and
+// the sample count of its fact chunk when it has one of at least 4 bytes.
 struct SRiffChunks {
     std::uint32_t formatOffset = 0;
     std::uint32_t formatSize = 0;
     std::uint32_t dataOffset = 0;
     std::uint32_t dataSize = 0;
+    bool dataCut = false;
+    bool hasFact = false;
+    std::uint32_t factSamples = 0;
 };
 
 class CRiffWaveWalker {
@@ -42,6 +49,9 @@ public:
     // Finds the first fmt chunk and the data chunk after it, whatever the format:
     // OK, NOT_WAVE, NO_FORMAT or NO_DATA.
     static int FindChunks(const void* data, std::size_t size, SRiffChunks& out);
+    // The format tag of a fmt chunk body: the sub-format's tag for the extensible record
+    // (0xFFFE) when it carries one of the standard sub-format GUIDs, else its own.
+    static std::uint16_t FormatTag(const std::uint8_t* body, std::uint32_t size);
 };
 
 } // namespace Tamberlo

@@ -73,7 +73,10 @@ void CSoundCache::Request(int id, bool loop, bool ifStopped) {
     SSoundEntry* s = SoundEntryOf(entry);
     if (!s) return;
     DTL::CRefPtr<ISound> sound = Get(id);
-    if (s->startCounter == 0 && !(ifStopped && sound->IsPlay())) s->startCounter = m_startDelay;
+    if (s->startCounter == 0 && !(ifStopped && sound->IsPlay())) {
+        s->startCounter = m_startDelay;
+        m_counting.insert(id);
+    }
     sound->SetLoopPlay(loop);
 }
 
@@ -105,21 +108,30 @@ bool CSoundCache::IsPlay(int id) {
 
 void CSoundCache::OnFrame() {
     if (m_suspended) return;
-    // A snapshot: making a sound may evict entries from the map.
-    for (auto& [id, entry] : SnapshotEntries()) {
-        SSoundEntry* s = SoundEntryOf(entry);
-        if (!s) continue;
-        if (m_stopAll) {
+    if (m_stopAll) {
+        ForEachEntry([](int, ResourceEntryPtr& entry) {
+            SSoundEntry* s = SoundEntryOf(entry);
+            if (!s) return;
             if (!s->sound.IsNull() && s->sound->IsPlay()) {
                 s->sound->Stop();
                 s->startCounter = 0;
             }
+        });
+        m_stopAll = false;
+        return;
+    }
+    // A copy of the few counting ids: making a sound may evict entries from the map.
+    const std::vector<int> counting(m_counting.begin(), m_counting.end());
+    for (int id : counting) {
+        ResourceEntryPtr entry;
+        SSoundEntry* s = FindEntry(id, entry) == 0 ? SoundEntryOf(entry) : nullptr;
+        if (!s || s->startCounter <= 0) {
+            m_counting.erase(id);
             continue;
         }
         if (s->startCounter == m_startDelay) Get(id)->Play();
-        if (s->startCounter > 0) --s->startCounter;
+        if (--s->startCounter == 0) m_counting.erase(id);
     }
-    m_stopAll = false;
 }
 
 } // namespace Tamberlo

@@ -6,6 +6,8 @@
 #include "engine/base/StepCounter.h"
 #include "engine/sound/SoundFactory.h"
 
+#include <set>
+
 namespace Tamberlo {
 
 // A sound cache entry's object.
@@ -48,7 +50,8 @@ public:
     // Only for ids that were loaded; IsPlay answers false for the others.
     void Stop(int id);
     bool IsPlay(int id);
-    // Once a frame, after the present: starts the scheduled sounds and counts down.
+    // Once a frame, after the present: starts the scheduled sounds and counts down. Its cost
+    // follows the scheduled ids, not the idle entries; a stop-all frame walks every entry.
     void OnFrame();
 
     // The sound entry of an id, or null.
@@ -60,6 +63,9 @@ protected:
 
 private:
     void Request(int id, bool loop, bool ifStopped);
+
+    // The ids whose start counter runs: OnFrame walks only these.
+    std::set<int> m_counting;
 
     DTL::CRefPtr<ISoundFactory> m_factory;
     bool m_suspended = false;

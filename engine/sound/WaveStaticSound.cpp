@@ -1,6 +1,7 @@
 #include "engine/sound/WaveStaticSound.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/sound/SoundFailureLog.h"
 #include "engine/sound/WaveOutput.h"
 
 #include <cstring>
@@ -22,8 +23,7 @@ int CWaveStaticSound::Load(const std::string& fileName) {
     Release();
     m_fileName.clear();
     if (fileName.empty()) return 0;
-    DTL::CRefPtr<IWaveStream> stream =
-        m_output->GetOption()->GetStreamFactory()->Create(fileName);
+    DTL::CRefPtr<IWaveStream> stream = m_output->GetOption()->GetStreamFactory()->Create(fileName);
     const WAVEFORMATEX* f = stream->GetFormat();
     if (!f) return 0;
     // The length in whole milliseconds drops a fraction of one: read up to one more, then
@@ -34,11 +34,19 @@ int CWaveStaticSound::Load(const std::string& fileName) {
     if (room > 0x7FFFFFFFu) room = 0x7FFFFFFFu;
     std::vector<std::uint8_t> data(std::size_t(room) + f->nBlockAlign,
                                    f->wBitsPerSample == 8 ? 0x80 : 0);
-    DWORD n = room ? stream->Read(data.data(), DWORD(room)) : 0;
-    if (n > room) {
-        CDebugLog::Print("CWaveStaticSound::Load stream->Read()に失敗！");
-        return 3;
+    DWORD n = 0;
+    while (n < room) {
+        const DWORD got = stream->Read(data.data() + n, DWORD(room) - n);
+        if (got > DWORD(room) - n) {
+            if (n > 0) break; // what came before the failure plays
+            CDebugLog::Print("CWaveStaticSound::Load stream->Read()に失敗！");
+            return 3;
+        }
+        if (got == 0) break;
+        n += got;
     }
+    if (const char* failure = stream->GetFailure(); failure && *failure)
+        CSoundFailureLog::Report(fileName, std::string("一部だけ鳴らす: ") + failure);
     n -= n % f->nBlockAlign;
     const DWORD bytes = n ? n : f->nBlockAlign; // an empty file still gets a silent buffer
     m_buffer = m_output->CreateBuffer();

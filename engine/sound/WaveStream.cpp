@@ -46,12 +46,15 @@ int CWaveStream::Load(const char* fileName) {
         m_memoryMode = true;
         if (m_file->ReadWithSearchPath(name) != 0) {
             m_memoryMode = false;
-            CDebugLog::Print("CWaveStream::Load %sのファイル読み込み時のエラー", name.c_str());
+            CDebugLog::Trace("CWaveStream::Load %sのファイル読み込み時のエラー", name.c_str());
+            m_failure = "ファイルが読めない";
             return 1;
         }
     }
     if (Initialize() != 0) {
+        const std::string why = m_failure;
         Close();
+        m_failure = why;
         return 2;
     }
     m_open = true;
@@ -68,7 +71,8 @@ int CWaveStream::Initialize() {
         CStreamSource source(m_file->GetStream());
         r = CRiffWaveWalker::Walk(source, wave);
     } else {
-        CDebugLog::Print("CWaveStream::Initialize mmioOpenに失敗");
+        CDebugLog::Trace("CWaveStream::Initialize mmioOpenに失敗");
+        m_failure = "ファイルが読めない";
         return 1;
     }
     switch (r) {
@@ -78,15 +82,20 @@ int CWaveStream::Initialize() {
         CDebugLog::Trace("CWaveStream::Initialize Waveファイルでない");
         return r;
     case CRiffWaveWalker::NO_FORMAT:
-        CDebugLog::Print("CWaveStream::Initialize fmtチャンクが指定できない");
+        CDebugLog::Trace("CWaveStream::Initialize fmtチャンクが指定できない");
+        m_failure = "fmtチャンクが無いか16バイトに足りない";
         return r;
     case CRiffWaveWalker::NOT_PCM:
         CDebugLog::Trace("CWaveStream::Initialize WAVE_FORMAT_PCMじゃない");
         return r;
     default:
-        CDebugLog::Print("CWaveStream::Initialize データチャンクに行けない");
+        CDebugLog::Trace("CWaveStream::Initialize データチャンクに行けない");
+        m_failure = "dataチャンクが無い";
         return r;
     }
+    if (wave.dataCut)
+        m_failure = "dataチャンクがファイルかRIFFチャンクの終わりで切れている(" +
+                    std::to_string(wave.dataSize) + "バイトまで鳴らす)";
     m_format = wave.format;
     m_dataOffset = wave.dataOffset;
     m_dataSize = wave.dataSize;
@@ -96,6 +105,7 @@ int CWaveStream::Initialize() {
 
 int CWaveStream::Close() {
     m_file->Close();
+    m_failure.clear();
     m_memoryMode = false;
     m_open = false;
     m_format = WAVEFORMATEX{};

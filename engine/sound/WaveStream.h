@@ -7,6 +7,7 @@
 #include "engine/sound/WaveFormat.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Tamberlo {
 
@@ -25,6 +26,10 @@ public:
     virtual DWORD Read(void* buffer, DWORD bytes) = 0;
     // The format of what Read delivers; null while nothing is open.
     virtual const WAVEFORMATEX* GetFormat() = 0;
+    // Why the last Open failed, or the damage an open stream found that it plays around (a
+    // file that plays only in part); empty when there is none or the file is not of the
+    // stream's kind.
+    virtual const char* GetFailure() { return ""; }
 
     // -1 without a format or byte rate.
     std::int64_t BytesToMSec(std::uint64_t bytes) {
@@ -55,6 +60,7 @@ public:
     int GetCurrentPos() override;
     DWORD Read(void* buffer, DWORD bytes) override;
     const WAVEFORMATEX* GetFormat() override;
+    const char* GetFailure() override { return m_failure.c_str(); }
 
     bool IsMemoryMode() const { return m_memoryMode; }
     DWORD GetDataOffset() const { return m_dataOffset; }
@@ -72,6 +78,7 @@ private:
     DWORD m_dataSize = 0;
     DWORD m_readPosition = 0;
     bool m_open = false;
+    std::string m_failure;
 };
 
 } // namespace Tamberlo

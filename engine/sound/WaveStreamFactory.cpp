@@ -5,6 +5,7 @@
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/MidiStream.h"
 #include "engine/sound/NullWaveStream.h"
+#include "engine/sound/SoundFailureLog.h"
 
 #include <mutex>
 
@@ -29,13 +30,25 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
     const std::string full = CFile::MakeFullName(fileName);
     std::string ext = CFile::GetSuffix(full);
     CFile::ToLower(ext);
+    // The reason of the last stream that knew the file's kind but could not open it.
+    std::string why;
+    auto opened = [&](const DTL::CRefPtr<IWaveStream>& stream) {
+        const bool ok = stream->Open(full.c_str()) == 0;
+        const char* failure = stream->GetFailure();
+        if (ok && failure && *failure)
+            CSoundFailureLog::Report(full, std::string("一部だけ鳴らす: ") + failure);
+        else if (!ok && failure && *failure)
+            why = failure;
+        return ok;
+    };
     if (ext == "wav") {
         DTL::CRefPtr<IWaveStream> wave(new CWaveStream);
-        if (wave->Open(full.c_str()) == 0) return wave;
+        if (opened(wave)) return wave;
     }
     if (ext == "mid" || ext == "midi") {
         DTL::CRefPtr<IWaveStream> midi(new CMidiStream);
-        if (midi->Open(full.c_str()) == 0) return midi;
+        if (opened(midi)) return midi;
+        if (!why.empty()) CSoundFailureLog::Report(full, why);
         return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
     }
     for (const auto& [key, className] : GetClassMap()->GetMap()) {
@@ -46,10 +59,11 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
             static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject(className));
         if (!stream) continue;
         DTL::CRefPtr<IWaveStream> held(stream);
-        if (stream->Open(full.c_str()) == 0) return held;
+        if (opened(held)) return held;
     }
     DTL::CRefPtr<IWaveStream> compressed(new CACMStream);
-    if (compressed->Open(full.c_str()) == 0) return compressed;
+    if (opened(compressed)) return compressed;
+    CSoundFailureLog::Report(full, why.empty() ? "鳴らせる形式でない" : why);
     return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
 }
 

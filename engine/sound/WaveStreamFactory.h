@@ -1,7 +1,9 @@
 // The stream factory: opens a sound file with the stream its extension calls for. WAV files go
 // to CWaveStream, MIDI files to CMidiStream; extensions in the class map go to plug-in stream
 // classes made by name through the class registry; a file neither opens goes to CACMStream
-// (compressed WAVE, MPEG audio), and a file nothing opens gets a CNullWaveStream.
+// (compressed WAVE, MPEG audio), and a file nothing opens gets a CNullWaveStream. A file
+// nothing opens, or that opens with damage it plays around, is named in the failure log
+// (CSoundFailureLog) with the stream's reason.
 #pragma once
 
 #include "engine/base/RefPtr.h"

@@ -2,6 +2,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/sound/NullWaveStream.h"
+#include "engine/sound/SoundFailureLog.h"
 #include "engine/sound/WaveOutput.h"
 
 #include <algorithm>
@@ -225,6 +226,12 @@ DWORD CWaveStreamSound::GetFillOffset() {
     return m_fillOffset;
 }
 
+void CWaveStreamSound::ReportDamage() {
+    const char* failure = m_stream->GetFailure();
+    if (failure && *failure)
+        CSoundFailureLog::Report(m_fileName, std::string("一部だけ鳴らす: ") + failure);
+}
+
 int CWaveStreamSound::InitBuffer() {
     CScopedLock lock(m_lock);
     if (m_fileName.empty() || m_byteRate == 0) {
@@ -254,6 +261,7 @@ int CWaveStreamSound::InitBuffer() {
         return 4;
     }
     const DWORD n = m_stream->Read(part, size);
+    ReportDamage();
     if (n > size) {
         m_buffer->Unlock(part, size, nullptr, 0);
         CDebugLog::Print("CWaveStreamSound::InitBuffer GetStream()->Read()に失敗！");
@@ -273,9 +281,8 @@ void CWaveStreamSound::UpdatePlayPosition(DWORD play) {
     const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
     const DWORD advance =
         play >= m_lastPlayCursor ? play - m_lastPlayCursor : play + total - m_lastPlayCursor;
-    m_playPosition = m_streamLength ? DWORD((std::uint64_t(m_playPosition) + advance) %
-                                            m_streamLength)
-                                    : 0;
+    m_playPosition =
+        m_streamLength ? DWORD((std::uint64_t(m_playPosition) + advance) % m_streamLength) : 0;
     m_lastPlayCursor = play;
 }
 
@@ -299,6 +306,7 @@ int CWaveStreamSound::GetNextSoundData(DWORD play, DWORD write) {
 
     m_scratch.resize(claim);
     const DWORD n = m_stream->Read(m_scratch.data(), claim);
+    ReportDamage();
     if (n == 0) {
         m_carry = claim;
         return 1;

@@ -60,6 +60,8 @@ public:
     DWORD GetFillOffset();
 
 private:
+    // Names the file in the failure log when its stream met damage it read around.
+    void ReportDamage();
     // 0 refilled, 1 end of the data, 2 Read failed, 3 Lock failed, 4 Unlock failed, and
     // REFILL_NOTHING when there is nothing to do yet.
     int GetNextSoundData(DWORD play, DWORD write);

@@ -2,6 +2,7 @@
 // decodes it, MPEG files as mpg123 decodes them, the MPEG frame-header table, seeks and
 // damaged files.
 #include "engine/sound/ACMStream.h"
+#include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamFactory.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
@@ -12,6 +13,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using namespace Tamberlo;
@@ -62,6 +64,24 @@ std::string Mp3Bytes(std::uint8_t h1, std::uint8_t h2, std::uint8_t h3, std::siz
     std::string b = {char(0xFF), char(h1), char(h2), char(h3)};
     b.resize(size, '\x55');
     return b;
+}
+
+// The whole frames of a stream of MPEG-1 frames from its start.
+std::size_t Mp3FrameCount(const std::string& frames) {
+    return CACMStream::Mp3FrameOffsets(reinterpret_cast<const std::uint8_t*>(frames.data()),
+                                       std::uint32_t(frames.size()))
+        .size();
+}
+
+// After a seek the stream gives exactly the samples from frame `from` on, as the reference
+// decode has them.
+void ExpectTailFrom(IWaveStream& s, const std::vector<std::int16_t>& expected, std::size_t from,
+                    int channels) {
+    const std::size_t at = from * std::size_t(channels);
+    ASSERT_LE(at, expected.size());
+    const std::vector<std::int16_t> got = ReadAll(s, 4096);
+    ASSERT_EQ(got.size(), expected.size() - at) << "samples after the seek";
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + std::ptrdiff_t(at)));
 }
 
 std::string Id3v2(int version, int flags, const std::uint8_t size[4]) {
@@ -162,7 +182,7 @@ TEST(ACMStream, DamagedCompressedFilesStayInsideTheirMemory) {
     std::string badPredictor = AdpcmEncoder::MsWave(tone, 22050, 1, 512);
     badPredictor[badPredictor.find("data") + 8] = char(7); // a pair past the table
     const Case cases[] = {
-        {"byte rate 0", zeroRate, 2},
+        {"byte rate 0 (the length comes from the blocks)", zeroRate, 0},
         {"block align 0", zeroBlock, 2},
         {"data longer than the file", longData, 0},
         {"cut in a block", cut, 0},
@@ -297,8 +317,7 @@ TEST(ACMStream, Mp3FileOpensWithItsFormatRecordAndDecodesTheTone) {
     const std::string mp3 = SoundTest::Slurp(SoundTest::kFixtures + "tone.mp3");
     const std::uint8_t id3_256[4] = {0, 0, 2, 0};
     const std::string tagged = Id3v2(3, 0, id3_256) + std::string(256, '\0') + mp3;
-    const std::string expected =
-        SoundTest::Mpg123Decode(dir.Loose("plain.mp3", mp3), 32000, 1);
+    const std::string expected = SoundTest::Mpg123Decode(dir.Loose("plain.mp3", mp3), 32000, 1);
     ASSERT_FALSE(expected.empty());
     for (const std::string& file : {mp3, tagged}) {
         const std::string path = dir.Loose("m.mp3", file);
@@ -342,7 +361,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
     cbrInfo.infoFrame = true;
     const std::string vbrPlain = Mp3File::Encode(stereo, 44100, 2, vbr);
     // A VBRI frame (as other encoders write) before the frames: the decoder plays it as a
-    // silent frame, and its frame count holds it.
+    // silent frame, and its frame count (which holds it) gives the length.
     auto withVbri = [](const std::string& frames) {
         std::string v(417, '\0');
         v[0] = char(0xFF), v[1] = char(0xFB), v[2] = char(0x90);
@@ -353,6 +372,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
             at += std::size_t(144000 * CACMStream::Mp3Bitrate(3, h[2] >> 4) / 44100 +
                               ((h[2] >> 1) & 1));
         }
+        count -= 5; // a count the frame scan cannot give: the length follows it
         for (int i = 0; i < 4; ++i) v[std::size_t(36 + 14 + i)] = char(count >> (24 - 8 * i));
         return v + frames;
     };
@@ -362,6 +382,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         long rate;
         int channels;
         bool exactLength; // the information frame gives the length without the encoder's delay
+        int length = -1;  // the length when it is not that of the samples
     } cases[] = {
         {"constant bitrate without an information frame", Mp3File::EncodeCbr(mono, 32000, 1, 32),
          32000, 1, false},
@@ -370,7 +391,8 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         {"variable bitrate with a Xing frame", Mp3File::Encode(stereo, 44100, 2, vbrInfo), 44100, 2,
          true},
         {"variable bitrate without an information frame", vbrPlain, 44100, 2, false},
-        {"variable bitrate after a VBRI frame", withVbri(vbrPlain), 44100, 2, false},
+        {"variable bitrate after a VBRI frame", withVbri(vbrPlain), 44100, 2, false,
+         int((Mp3FrameCount(vbrPlain) + 1 - 5) * 1152 * 1000 / 44100)},
         {"variable bitrate with tags",
          [&] {
              const std::uint8_t id3[4] = {0, 0, 1, 0};
@@ -388,11 +410,11 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         const std::string path = dir.Loose("v.mp3", c.file);
         const auto expected = Samples(SoundTest::Mpg123Decode(path, c.rate, c.channels));
         ASSERT_GT(expected.size(), std::size_t(c.rate * c.channels * 29 / 10));
-        const int lengthOfSamples = int(expected.size() / std::size_t(c.channels) * 1000 /
-                                        std::size_t(c.rate));
+        const int lengthOfSamples =
+            int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);
-        EXPECT_EQ(s.GetLength(), lengthOfSamples);
+        EXPECT_EQ(s.GetLength(), c.length >= 0 ? c.length : lengthOfSamples);
         if (c.exactLength) {
             EXPECT_EQ(s.GetLength(), 3000);
         }
@@ -405,9 +427,123 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
             ASSERT_EQ(s.SetCurrentPos(0), 0); // as a looping sound rewinds
         }
         EXPECT_EQ(s.SetCurrentPos(s.GetLength()), 2);
-        // A seek goes to the frame that holds the position, whatever the frames' bitrates.
-        ASSERT_EQ(s.SetCurrentPos(s.GetLength() - 100), 0);
-        EXPECT_NEAR(double(ReadAll(s, 4096).size() / std::size_t(c.channels)),
-                    double(c.rate) / 10, 3 * 1152);
+        // A seek lands on the sample of the position, whatever the frames' bitrates.
+        const int to = s.GetLength() - 100;
+        ASSERT_EQ(s.SetCurrentPos(to), 0);
+        ExpectTailFrom(s, expected, std::size_t(std::int64_t(c.rate) * to / 1000), c.channels);
+    }
+}
+
+// Compressed WAVE files as ffmpeg and sox write them (ffmpeg's header byte rate is 16000 at
+// every rate): the length follows from the blocks and the fact chunk, reads smaller than one
+// block's output still give every frame sox decodes, and a static sound keeps them all.
+TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
+    if (!SoundTest::HaveTool("ffmpeg") || !SoundTest::HaveTool("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    struct Case {
+        const char* name;
+        int rate, channels;
+        const char* encode; // %s in, %s out
+    } cases[] = {
+        {"ffmpeg IMA 22050 Hz mono", 22050, 1, "ffmpeg -y -i %s -c:a adpcm_ima_wav %s"},
+        {"ffmpeg Microsoft 8000 Hz mono", 8000, 1, "ffmpeg -y -i %s -c:a adpcm_ms %s"},
+        {"ffmpeg IMA 44100 Hz stereo", 44100, 2, "ffmpeg -y -i %s -c:a adpcm_ima_wav %s"},
+        {"sox Microsoft 44100 Hz stereo", 44100, 2, "sox %s -e ms-adpcm %s"},
+        {"sox IMA 22050 Hz mono", 22050, 1, "sox %s -e ima-adpcm %s"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string src = root + "src" + tag + ".wav";
+        const std::string out = root + "adpcm" + tag + ".wav";
+        const std::string raw = root + "ref" + tag + ".raw";
+        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c " +
+                                   std::to_string(c.channels) + " -b 16 " + src +
+                                   " synth 2.31 sine 300-2000 vol 0.5"));
+        char command[512];
+        std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
+        ASSERT_TRUE(SoundTest::Run(command));
+        const auto expected =
+            Samples(SoundTest::RawDecode("sox " + out + " -t raw -e signed -b 16 " + raw, raw));
+        const std::size_t frames = expected.size() / std::size_t(c.channels);
+        ASSERT_GT(frames, std::size_t(c.rate) * 2);
+        // The sound is as long as the fact chunk says where it says less than the blocks hold
+        // (sox counts the frames it was given, ffmpeg the whole blocks).
+        const std::string bytes = SoundTest::Slurp(out);
+        const std::size_t fact = bytes.find("fact");
+        ASSERT_NE(fact, std::string::npos);
+        const auto* f = reinterpret_cast<const std::uint8_t*>(bytes.data()) + fact + 8;
+        const std::size_t factFrames = std::size_t(f[0] | f[1] << 8 | f[2] << 16 | f[3] << 24);
+        const int length = int(std::min(frames, factFrames) * 1000 / std::size_t(c.rate));
+        EXPECT_GE(length, 2309); // 2.31 s given to the encoder
+        CACMStream s;
+        ASSERT_EQ(s.Open(out.c_str()), 0);
+        EXPECT_EQ(s.GetLength(), length);
+        EXPECT_GT(s.GetDestinationBlockSize(), 1000);
+        const auto got = ReadAll(s, 1000);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+
+        SoundTest::CPullOutput pull;
+        CWaveStaticSound sound(&pull.output);
+        ASSERT_EQ(sound.Load(out), 0);
+        EXPECT_NEAR(sound.GetLength(), double(length), 1);
+    }
+}
+
+// lame's files with bytes the tags do not count before the first frame (zero padding after an
+// ID3v2 tag, junk, two tags in a row), junk and a tag inside the stream, and an Info frame
+// without its frame count: each gives every sample mpg123 decodes from it, its length, and a
+// seek past the junk lands on the sample.
+TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
+    if (!SoundTest::HaveTool("lame") || !SoundTest::HaveTool("sox"))
+        GTEST_SKIP() << "lame or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "src.wav synth 3 sine 300-3000 vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "src.wav " + root + "lame.mp3"));
+    const std::string mp3 = SoundTest::Slurp(root + "lame.mp3");
+    ASSERT_GT(mp3.size(), 10000u);
+    ASSERT_EQ(std::uint8_t(mp3[0]), 0xFF) << "lame wrote no tag before the frames";
+    const std::uint8_t id3_64[4] = {0, 0, 0, 64};
+    const std::string tag = Id3v2(3, 0, id3_64) + std::string(64, 'T');
+    // Cut between whole frames somewhere in the middle.
+    const auto offsets = CACMStream::Mp3FrameOffsets(
+        reinterpret_cast<const std::uint8_t*>(mp3.data()), std::uint32_t(mp3.size()));
+    ASSERT_GT(offsets.size(), 40u);
+    const std::size_t middle = offsets[offsets.size() / 2];
+    std::string noCount = mp3;
+    const std::size_t xing = std::min(noCount.find("Xing"), noCount.find("Info"));
+    ASSERT_LT(xing, 200u);
+    noCount[xing + 7] = char(noCount[xing + 7] & ~1); // the frame-count flag
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"zero padding after the tag", tag + std::string(700, '\0') + mp3},
+        {"junk before the first frame", SoundTest::Noise(500, 7) + mp3},
+        {"two tags in a row", tag + tag + mp3},
+        {"junk and a tag inside the stream",
+         mp3.substr(0, middle) + SoundTest::Noise(300, 9) + tag + mp3.substr(middle)},
+        {"an Info frame without its frame count", noCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Loose("c.mp3", c.file);
+        const auto expected = Samples(SoundTest::Mpg123Decode(path, 44100, 2));
+        ASSERT_GT(expected.size(), 44100u * 2 * 29 / 10);
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_EQ(s.GetLength(), int(expected.size() / 2 * 1000 / 44100));
+        const auto got = ReadAll(s, 4096);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        const int to = s.GetLength() - 300;
+        ASSERT_EQ(s.SetCurrentPos(to), 0);
+        ExpectTailFrom(s, expected, std::size_t(44100) * std::size_t(to) / 1000, 2);
     }
 }

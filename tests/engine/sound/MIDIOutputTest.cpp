@@ -184,6 +184,7 @@ TEST(MIDIOutputAlone, WithoutAHolderNothingLoadsAndNothingBreaks) {
     EXPECT_EQ(sound.SetVolume(-100), -1);
     EXPECT_EQ(sound.GetVolume(), -10000);
     EXPECT_EQ(sound.Load("missing.mid"), 1);
-    ASSERT_FALSE(log.Messages().empty());
-    EXPECT_EQ(log.Messages().back(), "CMIDIOutputDM::Openで読み込むファイルが無い missing.mid");
+    ASSERT_EQ(log.Failures().size(), 1u);
+    EXPECT_EQ(log.Failures()[0],
+              "サウンドファイル " + CFile::MakeFullName("missing.mid") + ": ファイルが読めない");
 }

@@ -134,6 +134,50 @@ TEST_F(SoundCache, StopAllStopsEverythingAndStartsNothingThatStep) {
     EXPECT_EQ(Sound(3)->plays, 1) << "the request waits for the next step";
 }
 
+// Requests among many idle entries still start once and count down; an entry erased while its
+// counter runs is let go; a sound the game started itself is stopped by a stop-all too.
+TEST_F(SoundCache, FrameStepsKeepTheirBookkeepingAmongIdleEntries) {
+    std::string list;
+    for (int id = 10; id < 2010; ++id)
+        list += "idle" + std::to_string(id) + ".wav, " + std::to_string(id) + "\r\n";
+    ASSERT_EQ(m_cache.LoadListFile(m_dir.Write("idle.txt", list), true), 0);
+    for (int id = 10; id < 2010; id += 97) m_cache.Get(id); // loaded, never requested
+    m_cache.Play(1);
+    m_cache.Play(2);
+    Frames(1);
+    EXPECT_EQ(Sound(1)->plays, 1);
+    EXPECT_EQ(Sound(2)->plays, 1);
+    m_cache.Play(2); // inside the guard
+    Frames(3);
+    m_cache.Play(1);
+    m_cache.Play(2);
+    Frames(1);
+    EXPECT_EQ(Sound(1)->plays, 1);
+    EXPECT_EQ(Sound(2)->plays, 1);
+    Frames(1);
+    m_cache.Play(1);
+    m_cache.Play(2);
+    Frames(1);
+    EXPECT_EQ(Sound(1)->plays, 2);
+    EXPECT_EQ(Sound(2)->plays, 2);
+    for (int id = 10; id < 2010; id += 97) EXPECT_EQ(Sound(id)->plays, 0) << id;
+
+    m_cache.Play(3);
+    ASSERT_EQ(m_cache.Erase(3), 0);
+    Frames(5);
+    Add(3, "se3.wav");
+    m_cache.Play(3);
+    Frames(1);
+    EXPECT_EQ(Sound(3)->plays, 1) << "the new entry starts on its own request";
+
+    CFakeSound* own = Sound(1500);
+    own->Play(); // started by the game, not through a request
+    m_cache.RequestStopAll();
+    Frames(1);
+    EXPECT_FALSE(own->playing);
+    EXPECT_FALSE(Sound(1)->playing);
+}
+
 TEST_F(SoundCache, StopAndIsPlayOnlyForLoadedIds) {
     EXPECT_FALSE(m_cache.IsPlay(1));
     EXPECT_EQ(m_factory->made, 0) << "asking did not load the sound";
@@ -204,8 +248,7 @@ TEST(SoundCacheLoad, ASoundTheFactoryLoadedIsNotLoadedAgain) {
     CTempDir dir;
     CSoundCache cache;
     cache.SetSoundFactory(DTL::CRefPtr<ISoundFactory>(new CHoldingFactory));
-    ASSERT_EQ(cache.LoadListFile(dir.Write("list.txt", "se.wav, 1\r\nbroken.wav, 2\r\n"), true),
-              0);
+    ASSERT_EQ(cache.LoadListFile(dir.Write("list.txt", "se.wav, 1\r\nbroken.wav, 2\r\n"), true), 0);
     ASSERT_EQ(cache.Load(1), 0);
     auto* sound = dynamic_cast<CHoldingSound*>(cache.Get(1).Get());
     ASSERT_NE(sound, nullptr);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -127,8 +128,8 @@ inline std::string Mpg123Decode(const std::string& path, long rate, int channels
     std::string out;
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     mpg123_format_none(h);
-    if (mpg123_format(h, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO,
-                      MPG123_ENC_SIGNED_16) == MPG123_OK &&
+    if (mpg123_format(h, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16) ==
+            MPG123_OK &&
         mpg123_open(h, path.c_str()) == MPG123_OK) {
         unsigned char buffer[16384];
         for (;;) {
@@ -141,6 +142,22 @@ inline std::string Mpg123Decode(const std::string& path, long rate, int channels
     }
     mpg123_delete(h);
     return out;
+}
+
+// Whether a program is on the PATH (tests that need a file it writes skip without it).
+inline bool HaveTool(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command quietly; true when it ended with status 0.
+inline bool Run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Every sample a decoding program writes as raw 16-bit little-endian PCM (sox or ffmpeg).
+inline std::string RawDecode(const std::string& command, const std::string& raw) {
+    if (!Run(command)) return {};
+    return Slurp(raw);
 }
 
 // A tone that sweeps and switches a high partial on and off, so that a variable-bitrate

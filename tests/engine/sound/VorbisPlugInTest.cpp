@@ -134,3 +134,25 @@ TEST_F(VorbisPlugIn, OggMemberOfAnArchivePlaysThroughTheFactory) {
         sound->Stop();
     }
 }
+
+// oggenc's links chained in one file, the second of another rate and channel count: what plays
+// is the first link, and the length is that of the first link.
+TEST_F(VorbisPlugIn, AChainedLinkOfAnotherFormatEndsWhatPlaysAndItsLength) {
+    if (!SoundTest::HaveTool("oggenc") || !SoundTest::HaveTool("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "a.wav synth 2.3 sine 440 vol 0.5"));
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root + "b.wav synth 1.15 sine 660 vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "b.ogg " + root + "b.wav"));
+    const std::string first = SoundTest::Slurp(root + "a.ogg");
+    dir.Loose("chained.ogg", first + SoundTest::Slurp(root + "b.ogg"));
+    DTL::CRefPtr<IWaveStream> s = factory.Create("chained.ogg");
+    ASSERT_NE(s->GetFormat(), nullptr);
+    EXPECT_EQ(+s->GetFormat()->nSamplesPerSec, 44100u);
+    EXPECT_EQ(s->GetLength(), 2300);
+    EXPECT_EQ(Decode("chained.ogg").size(), std::size_t(44100) * 23 / 10 * 4);
+    EXPECT_EQ(Decode("chained.ogg"), Decode(dir.Loose("first.ogg", first)));
+}

@@ -52,6 +52,24 @@ TEST(WaveStream, LooseFileAndArchiveMemberGiveTheSameBytes) {
     }
 }
 
+namespace {
+
+// The WAVE_FORMAT_EXTENSIBLE record of a 16-byte format body: tag 0xFFFE, cbSize 22, the
+// valid bits, a channel mask and the sub-format GUID whose first two bytes are subTag.
+std::string Extensible(const std::string& body, unsigned subTag) {
+    std::string f = body;
+    f[0] = char(0xFE);
+    f[1] = char(0xFF);
+    WaveFile::Put16(f, 22);
+    WaveFile::Put16(f, unsigned(std::uint8_t(body[14])));
+    WaveFile::Put32(f, body[2] == 2 ? 3 : 4);
+    WaveFile::Put16(f, subTag);
+    f += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    return f;
+}
+
+} // namespace
+
 TEST(WaveStream, ChunksAreWalkedClampedAndValidated) {
     const std::string fmt = Chunk("fmt ", FormatBody(8000, 8, 1));
     const std::string data = "abcdefgh";
@@ -65,16 +83,33 @@ TEST(WaveStream, ChunksAreWalkedClampedAndValidated) {
         {"plain", Riff(fmt + Chunk("data", data)), 0, nullptr, data},
         {"chunk after data", Riff(fmt + Chunk("data", data) + Chunk("LIST", "zzzz")), 0, nullptr,
          data},
-        {"odd chunk with its pad byte first", Riff(Chunk("junk", "xyz") + fmt + Chunk("data", data)),
-         0, nullptr, data},
+        {"odd chunk with its pad byte first",
+         Riff(Chunk("junk", "xyz") + fmt + Chunk("data", data)), 0, nullptr, data},
         {"fmt chunk longer than 16 bytes",
          Riff(Chunk("fmt ", FormatBody(8000, 8, 1) + std::string(4, '\0')) + Chunk("data", data)),
          0, nullptr, data},
-        {"data longer than the file", Riff(fmt + "data" + std::string("\xff\x00\x00\x00", 4) + data),
-         0, nullptr, data},
-        {"RIFF size past the end", "RIFF" + std::string("\xff\xff\xff\x7f", 4) + "WAVE" + fmt +
-                                       Chunk("data", data),
-         0, nullptr, data},
+        {"data longer than the file",
+         Riff(fmt + "data" + std::string("\xff\x00\x00\x00", 4) + data), 0, nullptr, data},
+        {"RIFF size past the end",
+         "RIFF" + std::string("\xff\xff\xff\x7f", 4) + "WAVE" + fmt + Chunk("data", data), 0,
+         nullptr, data},
+        // Streaming writers leave the RIFF size 0: to the end of the file, as sox and ffmpeg
+        // read it.
+        {"RIFF size 0", "RIFF" + std::string(4, '\0') + "WAVE" + fmt + Chunk("data", data), 0,
+         nullptr, data},
+        {"extensible PCM, 16-bit stereo",
+         Riff(Chunk("fmt ", Extensible(FormatBody(8000, 16, 2), 1)) + Chunk("data", data)), 0,
+         nullptr, data},
+        {"extensible PCM, 8-bit mono",
+         Riff(Chunk("fmt ", Extensible(FormatBody(8000, 8, 1), 1)) + Chunk("data", data)), 0,
+         nullptr, data},
+        {"extensible float",
+         Riff(Chunk("fmt ", Extensible(FormatBody(8000, 16, 2), 3)) + Chunk("data", data)), 2,
+         "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
+        {"extensible record cut short",
+         Riff(Chunk("fmt ", Extensible(FormatBody(8000, 16, 2), 1).substr(0, 30)) +
+              Chunk("data", data)),
+         2, "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
         {"data cut to whole frames",
          Riff(Chunk("fmt ", FormatBody(8000, 16, 2)) + Chunk("data", "0123456789")), 0, nullptr,
          "01234567"},
@@ -82,12 +117,14 @@ TEST(WaveStream, ChunksAreWalkedClampedAndValidated) {
         {"not RIFF", "RIFX" + Riff(fmt).substr(4), 2, "CWaveStream::Initialize Waveファイルでない",
          ""},
         {"too short for a header", "RIFF", 2, "CWaveStream::Initialize Waveファイルでない", ""},
-        {"no fmt", Riff(Chunk("data", data)), 2, "CWaveStream::Initialize fmtチャンクが指定できない",
-         ""},
-        {"fmt too short", Riff(Chunk("fmt ", FormatBody(8000, 8, 1).substr(0, 14)) + Chunk("data", data)),
-         2, "CWaveStream::Initialize fmtチャンクが指定できない", ""},
-        {"ADPCM", Riff(Chunk("fmt ", "\x11" + FormatBody(8000, 4, 1).substr(1)) + Chunk("data", data)),
-         2, "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
+        {"no fmt", Riff(Chunk("data", data)), 2,
+         "CWaveStream::Initialize fmtチャンクが指定できない", ""},
+        {"fmt too short",
+         Riff(Chunk("fmt ", FormatBody(8000, 8, 1).substr(0, 14)) + Chunk("data", data)), 2,
+         "CWaveStream::Initialize fmtチャンクが指定できない", ""},
+        {"ADPCM",
+         Riff(Chunk("fmt ", "\x11" + FormatBody(8000, 4, 1).substr(1)) + Chunk("data", data)), 2,
+         "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
         {"24-bit", Riff(Chunk("fmt ", FormatBody(8000, 24, 1)) + Chunk("data", data)), 2,
          "CWaveStream::Initialize WAVE_FORMAT_PCMじゃない", ""},
         {"three channels", Riff(Chunk("fmt ", FormatBody(8000, 8, 3)) + Chunk("data", data)), 2,
@@ -102,8 +139,9 @@ TEST(WaveStream, ChunksAreWalkedClampedAndValidated) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = "c" + std::to_string(n++) + ".wav";
-        const std::string paths[] = {dir.Loose(name, c.file),
-                                     CFile::MakeFullName(dir.Member("a" + std::to_string(n), name, c.file))};
+        const std::string paths[] = {
+            dir.Loose(name, c.file),
+            CFile::MakeFullName(dir.Member("a" + std::to_string(n), name, c.file))};
         for (const std::string& path : paths) {
             TestSupport::CLogCapture log;
             const std::string before = SoundTest::Slurp(dir.Loose(name, c.file));
@@ -231,8 +269,8 @@ TEST(WaveStream, SeeksLandOnWholeFramesAndStopBeforeTheEnd) {
         struct Case {
             int ms, result;
             DWORD at; // the byte the next Read starts from
-        } cases[] = {{3, 0, 528}, {0, 0, 0}, {999, 0, 176220}, {1000, 2, 176220},
-                     {5000, 2, 176220}, {-1, 1, 176220}};
+        } cases[] = {{3, 0, 528},       {0, 0, 0},         {999, 0, 176220},
+                     {1000, 2, 176220}, {5000, 2, 176220}, {-1, 1, 176220}};
         for (const Case& c : cases) {
             EXPECT_EQ(s.SetCurrentPos(c.ms), c.result) << c.ms;
             char four[4];
@@ -272,8 +310,8 @@ TEST(WaveStreamFactory, ChoosesTheStreamByExtension) {
     struct Case {
         const char* name;
         bool wave;
-    } cases[] = {{"a.wav", true}, {"b.WAV", true}, {"c", false}, {"d.xyz", false},
-                 {"e.wav", false}, {"missing.wav", false}};
+    } cases[] = {{"a.wav", true},  {"b.WAV", true},  {"c", false},
+                 {"d.xyz", false}, {"e.wav", false}, {"missing.wav", false}};
     for (const Case& c : cases) {
         TestSupport::CLogCapture log;
         DTL::CRefPtr<IWaveStream> s = factory.Create(c.name);

@@ -1,5 +1,6 @@
 // The Ogg Vorbis stream plug-in ("ogg.dll", built as ogg.so): registers "CVorbisStream", a
-// wave stream that decodes Ogg Vorbis to 16-bit PCM. Files are read through the program's
+// wave stream that decodes Ogg Vorbis to 16-bit PCM. Its failure reasons are plain ASCII (it is
+// built without the program's character set). Files are read through the program's
 // file layer (the class "CFile" it offers), so loose files and archive members both play.
 #include "engine/base/File.h"
 #include "engine/base/ObjectCreater.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,9 +26,11 @@ public:
     CVorbisStream& operator=(const CVorbisStream&) = delete;
 
     // 0 open; 1 the file cannot be read; 2 not Ogg Vorbis; 3 more than two channels or a
-    // length that cannot be told.
+    // length that cannot be told. The length is that of the links from the first up to one
+    // of another channel count or rate (those are not played).
     int Open(const char* fileName) override {
         Close();
+        m_failure.clear();
         if (!g_creater || !fileName) return 1;
         m_file = static_cast<Tamberlo::IFile*>(g_creater->CreateObject("CFile"));
         if (!m_file) return 1;
@@ -40,20 +44,41 @@ public:
             callbacks = {&MemoryRead, &MemorySeek, nullptr, &MemoryTell};
         } else {
             Close();
+            m_failure = "the file cannot be read";
             return 1;
         }
+        const bool ended = EndsWithLastPage();
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
+            m_failure = "not Ogg Vorbis";
             return 2;
         }
         m_vorbisOpen = true;
-        const vorbis_info* info = ov_info(&m_vorbis, -1);
-        m_frames = ov_pcm_total(&m_vorbis, -1);
+        const vorbis_info* info = ov_info(&m_vorbis, 0);
         if (!info || info->channels < 1 || info->channels > 2 || info->rate < 100 ||
-            info->rate > 200000 || m_frames < 0) {
+            info->rate > 200000) {
             Close();
+            m_failure = "not 1 or 2 channels at 100 to 200000 Hz";
             return 3;
         }
+        // What plays: the links from the first up to one of another format.
+        m_frames = 0;
+        for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
+            const vorbis_info* l = ov_info(&m_vorbis, link);
+            if (!l || l->channels != info->channels || l->rate != info->rate) {
+                m_failure =
+                    "link " + std::to_string(link + 1) + " on is of another format and not played";
+                break;
+            }
+            const ogg_int64_t frames = ov_pcm_total(&m_vorbis, link);
+            if (frames < 0) {
+                Close();
+                m_failure = "its length cannot be told";
+                return 3;
+            }
+            m_frames += frames;
+        }
+        if (!ended && m_failure.empty()) m_failure = "the file ends inside the stream";
         m_format.wFormatTag = Tamberlo::WAVE_FORMAT_PCM;
         m_format.nChannels = WORD(info->channels);
         m_format.nSamplesPerSec = DWORD(info->rate);
@@ -96,7 +121,7 @@ public:
     }
 
     // Whole frames only; a damaged stream answers what was decoded before the damage, or
-    // DWORD(-1) when nothing was.
+    // DWORD(-1) when nothing was. The stream ends where a link of another format starts.
     DWORD Read(void* buffer, DWORD bytes) override {
         if (!m_vorbisOpen || !buffer) return 0;
         bytes -= bytes % m_format.nBlockAlign;
@@ -106,18 +131,55 @@ public:
             int section = 0;
             const long n = ov_read(&m_vorbis, out + got, int(bytes - got), 0, 2, 1, &section);
             if (n == 0) break;
-            if (n == OV_HOLE) continue;
-            if (n < 0) return got ? got : DWORD(-1);
+            if (n == OV_HOLE) {
+                if (m_failure.empty()) m_failure = "a hole in the data was skipped";
+                continue;
+            }
+            if (n < 0) {
+                if (m_failure.empty()) m_failure = "the data does not decode";
+                return got ? got : DWORD(-1);
+            }
+            // A link of another format ends what plays.
             const vorbis_info* info = ov_info(&m_vorbis, section);
-            if (!info || info->channels != m_format.nChannels) return got ? got : DWORD(-1);
+            if (!info || info->channels != m_format.nChannels ||
+                DWORD(info->rate) != m_format.nSamplesPerSec)
+                break;
             got += DWORD(n);
         }
         return got - got % m_format.nBlockAlign;
     }
 
     const WAVEFORMATEX* GetFormat() override { return m_vorbisOpen ? &m_format : nullptr; }
+    const char* GetFailure() override { return m_failure.c_str(); }
 
 private:
+    // Whether the file's last page is whole and ends the stream (a cut file does not end so).
+    bool EndsWithLastPage() {
+        std::string tail;
+        if (m_memory) {
+            const size_t n = m_memorySize < 65536 ? m_memorySize : 65536;
+            tail.assign(reinterpret_cast<const char*>(m_memory + m_memorySize - n), n);
+        } else {
+            std::FILE* f = m_file->GetStream();
+            if (std::fseek(f, 0, SEEK_END) != 0) return true;
+            const long size = std::ftell(f);
+            const long n = size < 65536 ? size : 65536;
+            tail.resize(size_t(n > 0 ? n : 0));
+            if (std::fseek(f, size - n, SEEK_SET) != 0 ||
+                std::fread(tail.data(), 1, tail.size(), f) != tail.size() ||
+                std::fseek(f, 0, SEEK_SET) != 0)
+                return true;
+        }
+        const size_t at = tail.rfind("OggS");
+        if (at == std::string::npos || tail.size() - at < 27) return false;
+        const auto* h = reinterpret_cast<const unsigned char*>(tail.data() + at);
+        const size_t segments = h[26];
+        if (tail.size() - at < 27 + segments) return false;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += h[27 + i];
+        return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
+    }
+
     static size_t StreamRead(void* ptr, size_t size, size_t count, void* self) {
         return std::fread(ptr, size, count, static_cast<CVorbisStream*>(self)->m_file->GetStream());
     }
@@ -159,6 +221,7 @@ private:
     bool m_vorbisOpen = false;
     ogg_int64_t m_frames = 0;
     WAVEFORMATEX m_format{};
+    std::string m_failure;
 };
 
 class CVorbisStreamCreator : public Tamberlo::IClassCreator {
