@@ -240,22 +240,9 @@ bool CInterfaceDB::TakeObject(const SWidgetDef& record) {
 
 ITaskBase* CInterfaceDB::CreateChild(const SPlacedDef& record) {
     Brim::Movie::CBuildBudget::CScope build(m_symbols->GetBuildBudget());
-    // Children naming a definition or a symbol are counted where that is built.
-    switch (record.kind) {
-    case kChildSymbol:
-    case kChildGraphic:
-    case kChildPanel:
-    case kChildRemain:
-    case kChildGauge:
-    case kChildMenuItem:
-        break;
-    case kChildText:
-        if (static_cast<const STextChildDef&>(record).attrs.type == kTextNamed) break;
-        [[fallthrough]];
-    default:
-        if (!TakeObject(record)) return nullptr;
-        break;
-    }
+    // Every child placed counts, whatever it builds: a list of children naming nothing costs
+    // work too.
+    if (!TakeObject(record)) return nullptr;
     ITaskBase* widget = nullptr;
     switch (record.kind) {
     case kChildSymbol:
