@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -209,7 +210,7 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size) 
         if (!S_ISREG(st.st_mode)) return 1;
         mode = st.st_mode & 07777;
     }
-    std::string pattern = target + ".XXXXXX";
+    std::string pattern = target + "." + kWriteTempMark + "XXXXXX";
     std::vector<char> tmp(pattern.begin(), pattern.end());
     tmp.push_back('\0');
     const int fd = ::mkstemp(tmp.data());
@@ -239,7 +240,7 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size) 
 
 namespace {
 
-// The part mkstemp puts after "<file>.": six ASCII letters or digits.
+// The part mkstemp puts after the mark: six ASCII letters or digits.
 bool IsTempSuffix(std::string_view s) {
     if (s.size() != 6) return false;
     for (char c : s)
@@ -256,7 +257,7 @@ int RemoveWriteLeftovers(const std::string& path) {
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const std::string prefix =
-        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + "." + kWriteTempMark;
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return 0;
     DIR* dir = ::fdopendir(dirFd);
@@ -270,11 +271,16 @@ int RemoveWriteLeftovers(const std::string& path) {
         if (name.starts_with(prefix) && IsTempSuffix(name.substr(prefix.size())))
             names.emplace_back(name);
     }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     int removed = 0;
     for (const auto& name : names) {
         struct stat st;
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        // A younger file may be another copy's write between its creation and its rename; a
+        // time in the future is never old enough.
+        if (now.tv_sec - st.st_mtim.tv_sec < kWriteLeftoverAgeSeconds) continue;
         if (::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
     }
     ::closedir(dir);

@@ -41,14 +41,20 @@ std::string GetRuntimeDir();
 // Creates a new empty file "<temp dir>/<prefix>XXXXXX" with mode 0600.
 bool MakeTempFile(const std::string& prefix, std::string& out);
 
-// Replaces (or creates) a whole file: the data goes to a temporary file in the same folder,
-// is synced, and is renamed over the target; then the folder is synced. The target is never
-// half written. 0 written, 1 the file could not be created, 2 writing failed, 3 finishing
-// failed.
+// Replaces (or creates) a whole file: the data goes to a temporary file
+// "<file>.arcbolt-tmp-XXXXXX" in the same folder, is synced, and is renamed over the target;
+// then the folder is synced. The target is never half written. 0 written, 1 the file could not
+// be created, 2 writing failed, 3 finishing failed.
 int WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+// What a temporary file of WriteWholeFile is named after its file's name and the dot.
+inline constexpr char kWriteTempMark[] = "arcbolt-tmp-";
+// A temporary file younger than this (by its modification time) may belong to a write still
+// running in another copy of the program, and is left alone.
+inline constexpr long kWriteLeftoverAgeSeconds = 60;
 // Removes the temporary files a WriteWholeFile of path left behind when the process was
-// killed: regular files of the current user named exactly "<file>." and six letters or
-// digits, in the file's folder. Links, folders and every other name stay. The count removed.
+// killed: regular files of the current user named exactly "<file>.arcbolt-tmp-" and six
+// letters or digits, in the file's folder, last changed kWriteLeftoverAgeSeconds or more ago.
+// Links, folders, younger files and every other name stay. The count removed.
 int RemoveWriteLeftovers(const std::string& path);
 // Appends the bytes to out as a text stream writes them: every LF as CR LF.
 void AppendWithCrLf(std::string& out, const char* data, std::size_t size);

@@ -3,7 +3,9 @@
 #include "platform/FileSystem.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -27,6 +29,55 @@ int g_listener = -1;
 std::string g_listenName;
 std::string g_socketFile;   // the listener's socket file; empty for an abstract address
 std::vector<int> g_pending; // accepted connections whose message has not arrived yet
+
+// The socket file as the signal handlers see it: its path, the file it was when bound (a
+// later copy may have put its own in its place), and the process that made it (a child
+// forked from this one must not remove it). Armed only while set.
+char g_signalPath[sizeof(sockaddr_un::sun_path)];
+dev_t g_fileDev = 0;
+ino_t g_fileIno = 0;
+pid_t g_filePid = 0;
+volatile sig_atomic_t g_fileArmed = 0;
+
+// Removes the socket file when it is still the one this process bound. Async-signal-safe.
+void RemoveOwnSocketFile() {
+    if (!g_fileArmed || getpid() != g_filePid) return;
+    g_fileArmed = 0;
+    struct stat st;
+    if (lstat(g_signalPath, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == g_fileDev &&
+        st.st_ino == g_fileIno)
+        unlink(g_signalPath);
+}
+
+// The signals that end the program by default and let it run a handler first.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT};
+
+void OnEndingSignal(int sig) {
+    const int savedErrno = errno;
+    RemoveOwnSocketFile();
+    // Then end as the signal would have.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    errno = savedErrno;
+}
+
+// Handles the ending signals nobody else handles (or ignores), once.
+void HandleEndingSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int sig : kEndingSignals) {
+            struct sigaction old {};
+            if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+                (old.sa_flags & SA_SIGINFO))
+                continue;
+            struct sigaction act {};
+            act.sa_handler = OnEndingSignal;
+            sigemptyset(&act.sa_mask);
+            act.sa_flags = SA_RESTART;
+            sigaction(sig, &act, nullptr);
+        }
+    });
+}
 
 // The socket's address from the user id and a hash of the lock name: a socket file in the
 // user's private run-time folder when there is one, else an abstract address (no file, but
@@ -87,6 +138,15 @@ bool ListenForActivation(const std::string& lockName) {
     g_listener = fd;
     g_listenName = lockName;
     g_socketFile = file;
+    struct stat st;
+    if (!file.empty() && lstat(file.c_str(), &st) == 0) {
+        std::memcpy(g_signalPath, file.c_str(), file.size() + 1);
+        g_fileDev = st.st_dev;
+        g_fileIno = st.st_ino;
+        g_filePid = getpid();
+        g_fileArmed = 1;
+        HandleEndingSignals();
+    }
     return true;
 }
 
@@ -94,8 +154,9 @@ void StopListeningForActivation() {
     std::lock_guard guard(g_lock);
     for (int fd : g_pending) close(fd);
     g_pending.clear();
+    // Only the file this process bound: a later copy may have put its own in its place.
+    RemoveOwnSocketFile();
     if (g_listener >= 0) close(g_listener);
-    if (!g_socketFile.empty()) unlink(g_socketFile.c_str());
     g_listener = -1;
     g_listenName.clear();
     g_socketFile.clear();
@@ -147,6 +208,13 @@ EActivation SendActivation(const std::string& lockName, int timeoutMs) {
         poll(nullptr, 0, static_cast<int>(wait < 20 ? wait : 20));
     }
 }
+
+namespace {
+// A program that ends through exit() without stopping removes its socket file too.
+const struct SStopAtExit {
+    ~SStopAtExit() { StopListeningForActivation(); }
+} stopAtExit;
+} // namespace
 
 bool PollActivation() {
     std::lock_guard guard(g_lock);

@@ -11,6 +11,10 @@ namespace Platform {
 std::uint64_t HashLockName(const std::string& lockName);
 
 // Starts listening under the name (the running copy). False when the socket cannot be made.
+// A socket file is removed when listening stops, when the process ends through exit(), and
+// on SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGABRT (where nobody else handles them; the
+// process then ends as the signal would have) - only while it is still the file this
+// process bound, and never by a child forked from it.
 bool ListenForActivation(const std::string& lockName);
 void StopListeningForActivation();
 // What SendActivation found under the name.

@@ -8,10 +8,14 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tamberlo {
 
@@ -252,8 +256,8 @@ int CFile::Read(const std::string& name) {
         constexpr std::size_t kShown = 200;
         CDebugLog::Print("CFile::Read \"%.*s%s\" (%zu bytes) is longer than the path limit of "
                          "%zu bytes",
-                         int(std::min(name.size(), kShown)), name.c_str(),
-                         name.size() > kShown ? "..." : "", name.size(), kMaxPathBytes);
+                         int(std::min(full.size(), kShown)), full.c_str(),
+                         full.size() > kShown ? "..." : "", full.size(), kMaxPathBytes);
         return 1;
     }
     Platform::CFileHandle file;
@@ -319,6 +323,35 @@ int CFile::Read(const std::string& name) {
         m_position = 0;
     }
     return 0;
+}
+
+std::string CFile::DescribeReadFailure(const std::string& name, int code) {
+    switch (code) {
+    case -1:
+        return "an empty name";
+    case 2:
+        return "its size cannot be found";
+    case 3:
+        return "too big for the memory";
+    case 4:
+        return "reading or decoding failed";
+    case 5:
+        return "closing failed";
+    default:
+        break;
+    }
+    const std::string full = MakeFullName(name);
+    if (full.size() > kMaxPathBytes) return "the name is longer than the path limit";
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0) return "not found";
+    if (S_ISLNK(st.st_mode) && ::stat(full.c_str(), &st) != 0)
+        return std::string("a link that leads nowhere: ") + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "cannot be read";
 }
 
 int CFile::ReadWithSearchPath(const std::string& name) {

@@ -101,6 +101,9 @@ public:
     // reading or decoding failed, 5 closing failed. A damaged member (3 or 4) is reported with
     // its archive.
     int Read(const std::string& name);
+    // Why Read(name) answered code, in a few words for a message ("not found", "is a
+    // folder", the system's reason an existing file cannot be opened ...).
+    static std::string DescribeReadFailure(const std::string& name, int code);
     // Uses size bytes at data as the loaded file, without copying; Close forgets them.
     // For the program's own blocks only: names never lead here.
     int ReadFromMemory(const void* data, DWORD size);

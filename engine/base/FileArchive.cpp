@@ -2,6 +2,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
+#include "engine/base/UnusableFile.h"
 
 #include <cstring>
 #include <vector>
@@ -72,20 +73,33 @@ std::string CFileArchive::Normalize(const std::string& path) {
 bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view memberName,
                               SArchiveMember& member) {
     std::uint64_t fileSize = 0;
-    if (!archive.GetSize(fileSize) || fileSize < HEADER_SIZE) return false;
+    if (!archive.GetSize(fileSize)) return false;
+    if (fileSize < HEADER_SIZE) {
+        ReportUnusableFile(member.archive, "an archive shorter than its " +
+                                               std::to_string(HEADER_SIZE) + "-byte header (" +
+                                               std::to_string(fileSize) + " bytes)");
+        return false;
+    }
     BYTE header[HEADER_SIZE];
     if (!archive.Seek(0) || !archive.ReadExact(header, sizeof header)) return false;
     const SKind* kind = nullptr;
     for (const auto& k : KINDS)
         if (std::memcmp(header, k.magic, 8) == 0) kind = &k;
+    // Another kind of file named like an archive is left alone.
     if (!kind) return false;
     const auto count = static_cast<std::int32_t>(LoadU32(header + 8));
+    // Entries that lie wholly inside the file; a directory cut short ends the search.
+    const std::uint64_t available = (fileSize - HEADER_SIZE) / kind->entrySize;
+    if (count < 0 || static_cast<std::uint64_t>(count) > available)
+        ReportUnusableFile(member.archive, "an archive whose directory claims " +
+                                               std::to_string(count) + " entries, of which " +
+                                               std::to_string(available) + " fit in the file");
     if (count < 1) return false;
 
     const std::string key = MemberKey(memberName);
-    // Entries that lie wholly inside the file; a directory cut short ends the search.
-    const std::uint64_t available = (fileSize - HEADER_SIZE) / kind->entrySize;
     std::uint64_t remaining = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available);
+    // Stored bytes begin after the directory.
+    const std::uint64_t directoryEnd = HEADER_SIZE + remaining * kind->entrySize;
     constexpr std::size_t CHUNK_ENTRIES = 256;
     std::vector<BYTE> chunk(CHUNK_ENTRIES * kind->entrySize);
     while (remaining > 0) {
@@ -101,9 +115,16 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
                 CDebugLog::Print("CFileArchive::Lookup \"%s\": member \"%s\" is damaged: "
                                  "offset %u and stored size %u lie outside the archive "
                                  "(%llu bytes)",
-                                 member.archive.c_str(), entry.name.c_str(),
-                                 unsigned(entry.offset), unsigned(entry.storedSize),
+                                 member.archive.c_str(), entry.name.c_str(), unsigned(entry.offset),
+                                 unsigned(entry.storedSize),
                                  static_cast<unsigned long long>(fileSize));
+                return false;
+            }
+            if (entry.storedSize > 0 && entry.offset < directoryEnd) {
+                ReportUnusableFile(member.archive,
+                                   "member \"" + entry.name + "\" lies in the directory (offset " +
+                                       std::to_string(entry.offset) + ", directory ends at " +
+                                       std::to_string(directoryEnd) + ")");
                 return false;
             }
             if (!archive.Seek(entry.offset)) return false;
@@ -117,13 +138,10 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
 }
 
 bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& archive,
-                          SArchiveMember& member, SLookupWork* work) {
-    SLookupWork ignored;
-    if (!work) work = &ignored;
+                          SArchiveMember& member) {
     std::string launch = Normalize(Platform::ToSlashes(CFile::GetLaunchDir()));
     if (launch.empty() || launch.back() != '/') launch += '/';
     const std::string full = Normalize(Platform::ToSlashes(fullPath));
-    work->bytesHandled += 2 * fullPath.size() + 2 * full.size();
     // Only files inside the launch directory are looked up; nothing climbs out of it.
     if (full.size() <= launch.size() || full.compare(0, launch.size(), launch) != 0) return false;
     if (full.find("/../") != std::string::npos || full.rfind("../", 0) == 0) return false;
@@ -133,23 +151,25 @@ bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& ar
     // deepest first. The archive's name is the path cut at that '/' plus ".dat", made in
     // one buffer that only ever gets shorter; the member is the rest of the path.
     std::string name = full;
-    work->bytesHandled += full.size();
     std::size_t end = full.size();
     // A folder name ending in '/' names no member of its own folder.
     if (end > 0 && full[end - 1] == '/') --end;
     while (end > launch.size()) {
         const std::size_t slash = full.rfind('/', end - 1);
         if (slash == std::string::npos || slash < launch.size()) return false;
-        work->bytesHandled += end - slash;
         end = slash;
         // The archive for the folder full[0, slash] lies in its parent, the launch directory
         // or below it.
         const std::string_view memberName = std::string_view(full).substr(slash + 1);
         name.resize(slash);
         name += ".dat";
-        work->bytesHandled += 4;
-        ++work->archivesTried;
-        if (!archive.OpenRead(name)) continue;
+        if (!archive.OpenRead(name)) {
+            // Nothing there is the usual case; something that cannot be opened is named.
+            if (Platform::PathExists(name))
+                ReportUnusableFile(name, "an archive that cannot be opened: " +
+                                             CFile::DescribeReadFailure(name, 1));
+            continue;
+        }
         member.archive = name;
         if (FindMember(archive, memberName, member)) {
             member.name = std::string(memberName);

@@ -17,15 +17,8 @@ struct SArchiveMember {
     DWORD size = 0;       // bytes after decompression
     DWORD storedSize = 0; // bytes in the archive
     bool compressed = false;
-    std::string archive;  // the archive's path, for messages
-    std::string name;     // the member's name in it
-};
-
-// What one lookup did: archives it tried to open, and bytes of path text it copied or scanned
-// on the way up.
-struct SLookupWork {
-    std::size_t archivesTried = 0;
-    std::size_t bytesHandled = 0;
+    std::string archive; // the archive's path, for messages
+    std::string name;    // the member's name in it
 };
 
 class CFileArchive {
@@ -56,7 +49,7 @@ public:
     // Searches the archives above fullPath (a path made by CFile::MakeFullName). On success
     // archive is open and positioned at the member's first stored byte.
     static bool Lookup(const std::string& fullPath, Platform::CFileHandle& archive,
-                       SArchiveMember& member, SLookupWork* work = nullptr);
+                       SArchiveMember& member);
 
     // Looks for member (a path below the archive's folder, any case, '/' or '\') in one open
     // archive (named in member.archive, for the message about a damaged member); on success

@@ -79,6 +79,11 @@ void CMutex::Wait() {
 
 void CMutex::Close() {
     if (!m_open) return;
+    // The next owner binds its own socket file once it has the lock; ours goes first.
+    if (m_listening) {
+        Platform::StopListeningForActivation();
+        m_listening = false;
+    }
     if (m_fd >= 0) {
         ::flock(m_fd, LOCK_UN);
         ::close(m_fd);
@@ -99,16 +104,24 @@ bool CMutex::IsFirstInstance(const std::string& name) {
         return true;
     }
     if (r == 0) {
-        Platform::ListenForActivation(mutexName);
+        m_listening = Platform::ListenForActivation(mutexName);
         return true;
     }
-    if (CAppStartup::ActivateOtherInstance(mutexName) == Platform::EActivation::kOtherUser) {
+    const Platform::EActivation answer = CAppStartup::ActivateOtherInstance(mutexName);
+    if (answer == Platform::EActivation::kOtherUser) {
         // Another user took the channel's name: the copy holding the lock cannot be reached,
         // so nothing tells this one not to run.
         CDebugLog::Print("CMutex::IsFirstInstance: the instance channel of %s belongs to another "
                          "user; running as if no other copy were there",
                          LockFilePath(mutexName).c_str());
         return true;
+    }
+    if (answer == Platform::EActivation::kNoAnswer) {
+        // The copy holding the lock took no "activate" (it does not listen, or its queue is
+        // full): say why this copy ends without showing anything.
+        CDebugLog::Print("CMutex::IsFirstInstance: another copy seems to run (it holds %s) but "
+                         "did not answer; this copy ends",
+                         LockFilePath(mutexName).c_str());
     }
     return false;
 }

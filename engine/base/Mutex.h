@@ -20,12 +20,14 @@ public:
     virtual int Open(const std::string& name);
     // Blocks until this object owns the mutex.
     virtual void Wait();
-    // Releases and closes.
+    // Releases and closes; a copy that listens for activation stops first, removing its
+    // socket file while it still holds the lock.
     virtual void Close();
 
     // The single-instance guard: opens the named mutex (an empty name: the executable's
     // path as a mutex name). Owning it makes this the first instance, which then listens for
-    // activation requests; otherwise the instance that owns it is asked to show its window.
+    // activation requests; otherwise the instance that owns it is asked to show its window
+    // (false; reported to the failure-message sink when it took no request).
     // When the lock file cannot be trusted or made, or another user's process listens where
     // the owner should, the program runs without the guard (true, reported to the
     // failure-message sink).
@@ -41,6 +43,8 @@ private:
     bool m_open = false;
     int m_fd = -1;
     bool m_unguarded = false;
+    // IsFirstInstance made this copy listen: Close stops it before letting the lock go.
+    bool m_listening = false;
 };
 
 } // namespace Tamberlo

@@ -68,10 +68,8 @@ void InitConfigTable() {
 }
 
 int LoadConfig(const std::string& file) {
-    const int r = GetConfigTable().Load(file);
-    if (r == kLoadUnreadable)
-        Tamberlo::CDebugLog::Print("LoadConfig: cannot read \"%s\"", file.c_str());
-    return r;
+    // An unreadable index is named by the text reader.
+    return GetConfigTable().Load(file);
 }
 
 std::string GetConfigSrc(const std::string& id) {

@@ -1,6 +1,7 @@
 #include "framework/definition/DefinitionText.h"
 
 #include "engine/base/File.h"
+#include "engine/base/UnusableFile.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -9,7 +10,10 @@ namespace Brim::Movie {
 
 int CDefinitionText::Read(const std::string& file) {
     Tamberlo::CFile f;
-    if (f.ReadWithSearchPath(file) != 0 || !f.GetMemory()) {
+    const int r = f.ReadWithSearchPath(file);
+    if (r != 0 || !f.GetMemory()) {
+        Tamberlo::ReportUnusableFile(Tamberlo::CFile::MakeFullName(file),
+                                     Tamberlo::CFile::DescribeReadFailure(file, r));
         Assign(file, {});
         return 1;
     }

@@ -14,7 +14,8 @@ public:
     CDefinitionText() = default;
 
     // Reads the file through the file layer's search (the name, then the search path):
-    // 0 read, 1 not readable (the text is then empty).
+    // 0 read, 1 not readable (the text is then empty, and the file is named in the
+    // failure-message sink with the reason, once per file and reason).
     int Read(const std::string& file);
     // Takes the bytes of a file named name.
     void Assign(const std::string& name, std::string_view bytes);

@@ -41,6 +41,10 @@ CText* MakeText(int type) {
     return type == kTextSize ? new CTextSize : new CText;
 }
 
+const char* FileOf(const SWidgetDef& def) {
+    return def.file.empty() ? "no file" : def.file.c_str();
+}
+
 void Place(ITaskBase* widget, const SPlacedDef& record) {
     if (!widget) return;
     widget->setX(record.placement.x);
@@ -90,19 +94,19 @@ ITaskBase* CInterfaceDB::Create(const std::string& name) {
                                    name.c_str());
         return nullptr;
     }
-    if (m_building.empty()) m_tooDeepReported = false;
+    Brim::Movie::CBuildBudget::CScope build(m_symbols->GetBuildBudget());
     if (m_building.size() >= kMaxBuildDepth) {
-        if (!m_tooDeepReported) {
-            m_tooDeepReported = true;
+        if (m_tooDeepBuild != m_symbols->GetBuildBudget().GetBuild()) {
+            m_tooDeepBuild = m_symbols->GetBuildBudget().GetBuild();
             const SWidgetDef* outer = m_building.front();
             Tamberlo::CDebugLog::Print(
                 "CInterfaceDB::Create: \"%s\" of %s lies more than %zu levels deep in \"%s\" "
                 "of %s; built without it",
-                name.c_str(), def->file.empty() ? "no file" : def->file.c_str(), kMaxBuildDepth,
-                outer->name.c_str(), outer->file.empty() ? "no file" : outer->file.c_str());
+                name.c_str(), FileOf(*def), kMaxBuildDepth, outer->name.c_str(), FileOf(*outer));
         }
         return nullptr;
     }
+    if (!TakeObject(*def)) return nullptr;
     m_building.push_back(def);
     ITaskBase* widget = nullptr;
     switch (def->kind) {
@@ -205,6 +209,7 @@ CMenu* CInterfaceDB::CreateMenu(const SContainerDef& def) {
         if (!elementDef || elementDef->kind != kWidgetMenuElement ||
             elementDef->subType != kMenuElementType)
             continue;
+        if (!TakeObject(item)) break;
         auto* element = new CMenuElement;
         element->setMotionParam(item.placement);
         menu->addElement(item.itemName, element);
@@ -220,7 +225,24 @@ CMenu* CInterfaceDB::CreateMenu(const SContainerDef& def) {
     return menu;
 }
 
+bool CInterfaceDB::TakeObject(const SWidgetDef& record) {
+    Brim::Movie::CBuildBudget& budget = m_symbols->GetBuildBudget();
+    if (budget.Take()) return true;
+    if (budget.FirstRefusal()) {
+        const SWidgetDef& outer = m_building.empty() ? record : *m_building.front();
+        Tamberlo::CDebugLog::Print("CInterfaceDB::Create: \"%s\" of %s is left out: the build of "
+                                   "\"%s\" of %s has made %zu objects already",
+                                   record.name.c_str(), FileOf(record), outer.name.c_str(),
+                                   FileOf(outer), Brim::Movie::CBuildBudget::kMaxObjects);
+    }
+    return false;
+}
+
 ITaskBase* CInterfaceDB::CreateChild(const SPlacedDef& record) {
+    Brim::Movie::CBuildBudget::CScope build(m_symbols->GetBuildBudget());
+    // Every child placed counts, whatever it builds: a list of children naming nothing costs
+    // work too.
+    if (!TakeObject(record)) return nullptr;
     ITaskBase* widget = nullptr;
     switch (record.kind) {
     case kChildSymbol:

@@ -7,6 +7,7 @@
 #include "framework/movie/SymbolDB.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ public:
     // Definitions built inside one another (a panel holding a panel ...) nest at most this
     // deep; a deeper one is reported once per build and left out, what lies above it is built.
     static constexpr std::size_t kMaxBuildDepth = 256;
+    // A build (Create or CreateChild with what it builds inside, clips included) makes at most
+    // Brim::Movie::CBuildBudget::kMaxObjects objects; the rest is left out, reported once.
 
     // A new widget of the name's definition, owned by the caller; null for an unknown name, a
     // menu element, a definition that refers back to itself or lies too deep, or a kind
@@ -73,14 +76,17 @@ protected:
 private:
     Brim::Task::ITaskBase* CreateTextChild(const STextChildDef& def);
     Brim::Task::ITaskBase* CreateNumberChild(const SNumberChildDef& def);
+    // Takes one object of the build for record; false (reported once per build) when the
+    // build has made all it may.
+    bool TakeObject(const SWidgetDef& record);
 
     std::map<std::string, std::unique_ptr<SWidgetDef>> m_definitions;
     std::unique_ptr<Brim::Movie::CSymbolDB> m_symbols;
     Brim::Movie::CIncludeStack m_reading;
     // The definitions being built, outermost first: a reference back to one is refused.
     std::vector<const SWidgetDef*> m_building;
-    // The running build has reported a definition too deep.
-    bool m_tooDeepReported = false;
+    // The build that has reported a definition too deep.
+    std::uint64_t m_tooDeepBuild = 0;
 };
 
 } // namespace ArcBolt::GUI

@@ -62,12 +62,15 @@ Task::ITaskBase* CSymbolDB::CreateSymbol(int number, int expectedKind) {
     const SSymbolDef* def = FindSymbol(number);
     if (!def) return nullptr;
     if (expectedKind >= 0 && def->kind != expectedKind) return nullptr;
+    CBuildBudget::CScope build(m_budget);
     switch (def->kind) {
     case kSymbolGraphic:
-        if (auto* graphic = dynamic_cast<const SSpriteListDef*>(def)) return CreateSprite(*graphic);
+        if (auto* graphic = dynamic_cast<const SSpriteListDef*>(def))
+            return TakeObject(*def) ? CreateSprite(*graphic) : nullptr;
         return nullptr;
     case kSymbolNumber:
-        if (auto* glyphs = dynamic_cast<const SSpriteListDef*>(def)) return CreateNumber(*glyphs);
+        if (auto* glyphs = dynamic_cast<const SSpriteListDef*>(def))
+            return TakeObject(*def) ? CreateNumber(*glyphs) : nullptr;
         return nullptr;
     case kSymbolMovieClip:
         if (auto* clip = dynamic_cast<const SMovieClipDef*>(def)) return CreateMovieClip(*clip, -1);
@@ -156,27 +159,59 @@ void CSymbolDB::SetUpTween(CTween& tween, const STweenDef& def) {
 }
 
 namespace {
+
 // Clips built inside one another nest at most this deep; a deeper one shows nothing.
 constexpr std::size_t kMaxClipDepth = 256;
+
+const char* FileOf(const SSymbolDef& def) {
+    return def.file.empty() ? "no file" : def.file.c_str();
+}
+
 } // namespace
+
+bool CSymbolDB::TakeObject(const SSymbolDef& def) {
+    if (m_budget.Take()) return true;
+    if (m_budget.FirstRefusal()) {
+        const SSymbolDef& outer = m_building.empty() ? def : *m_building.front();
+        Tamberlo::CDebugLog::Print("CSymbolDB: \"%s\" of %s is left out: the build of \"%s\" of "
+                                   "%s has made %zu objects already",
+                                   def.name.c_str(), FileOf(def), outer.name.c_str(), FileOf(outer),
+                                   CBuildBudget::kMaxObjects);
+    }
+    return false;
+}
 
 CMovieClip* CSymbolDB::CreateMovieClip(const SMovieClipDef& def, int) {
     if (std::find(m_building.begin(), m_building.end(), &def) != m_building.end()) return nullptr;
+    CBuildBudget::CScope build(m_budget);
     if (m_building.size() >= kMaxClipDepth) {
-        Tamberlo::CDebugLog::Print("CSymbolDB: a clip lies more than %zu clips deep; built without it",
-                                   kMaxClipDepth);
+        if (m_tooDeepBuild != m_budget.GetBuild()) {
+            m_tooDeepBuild = m_budget.GetBuild();
+            const SMovieClipDef& outer = *m_building.front();
+            Tamberlo::CDebugLog::Print("CSymbolDB: clip \"%s\" of %s lies more than %zu clips "
+                                       "deep in \"%s\" of %s; built without it",
+                                       def.name.c_str(), FileOf(def), kMaxClipDepth,
+                                       outer.name.c_str(), FileOf(outer));
+        }
         return nullptr;
     }
+    if (!TakeObject(def)) return nullptr;
     m_building.push_back(&def);
     const bool born = def.mode == kBornBorn;
     auto* clip = new CMovieClip(born);
     const CRefPtr<Task::ITaskList> clipLink(clip, false);
     int n = 0;
+    bool full = false;
     for (const auto& layerDef : def.layers) {
+        if (full || !TakeObject(def)) break;
         auto* layer = new CLayer;
         Task::AddTask(clip, layer, n++, true);
         int i = 0;
         for (const auto& entryDef : layerDef->entries) {
+            if (!TakeObject(def)) {
+                full = true;
+                break;
+            }
             CLayerFrame* entry = nullptr;
             if (entryDef->kind == kEntryTween || entryDef->kind == kEntryCircleTween) {
                 CTween* tween = CreateTween(entryDef->kind == kEntryCircleTween ? 1 : 0, born);

@@ -5,8 +5,10 @@
 #include "framework/definition/IncludeStack.h"
 #include "framework/definition/NameMap.h"
 #include "framework/definition/SpriteDB.h"
+#include "framework/movie/BuildBudget.h"
 #include "framework/movie/SymbolDef.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,12 +80,18 @@ public:
     const std::vector<SUnresolvedName>& GetUnresolved() const { return m_unresolved; }
 
     CSpriteDB& GetSpriteDB() { return m_sprites; }
+    // The objects one build makes, shared with the builders that call this one (an interface
+    // build counts the clips it places).
+    CBuildBudget& GetBuildBudget() { return m_budget; }
     const CNameMap& GetNames() const { return m_names; }
 
 private:
     void SetUpEntry(CSymbolInstance& entry, const SKeyFrameDef& def);
     void SetUpTween(CTween& tween, const STweenDef& def);
     Task::ITaskBase* CreateShown(std::int32_t number);
+    // Takes one object of the build for def; false (reported once per build) when the build
+    // has made all it may.
+    bool TakeObject(const SSymbolDef& def);
 
     std::map<int, std::unique_ptr<SSymbolDef>> m_defs;
     CNameMap m_names;
@@ -93,6 +101,9 @@ private:
     std::vector<SUnresolvedName> m_unresolved;
     // The clips being built, to refuse one that contains itself.
     std::vector<const SMovieClipDef*> m_building;
+    CBuildBudget m_budget;
+    // The build that has reported a clip too deep.
+    std::uint64_t m_tooDeepBuild = 0;
 };
 
 } // namespace Brim::Movie

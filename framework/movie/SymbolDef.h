@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Brim::Movie {
@@ -30,6 +31,10 @@ struct SSymbolDef {
     explicit SSymbolDef(int k = 0) : kind(k) {}
     virtual ~SSymbolDef() = default;
     std::int32_t kind;
+    // The name it is registered under and the file it was read from (empty when not read
+    // from one), for messages.
+    std::string name;
+    std::string file;
 };
 
 // A graphic (one sprite, type = draw type) or a number (twelve glyphs, type = reference kind).

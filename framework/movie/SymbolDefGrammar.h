@@ -77,6 +77,8 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             // Registers record under name unless taken; answers the record the element fills.
             auto enter = [st, g](SSymbolDef* record, const std::string& registered) {
                 st->unregistered.reset();
+                record->name = registered;
+                record->file = g->m_reader->GetText().GetName();
                 if (g->m_db->GetSymbolIndex(registered) >= 0) {
                     st->unregistered.reset(record);
                 } else {

@@ -5,6 +5,8 @@
 #include "support/TempDir.h"
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -116,33 +118,52 @@ TEST_F(FileSystemTest, TempFilesArePrivate) {
         ::unsetenv("TMPDIR");
 }
 
-// Only what a killed WriteWholeFile leaves: "<file>." and six letters or digits, a regular
-// file of ours.
+// Sets a file's modification time (a link's own) to seconds before now.
+void Age(const std::string& path, long seconds) {
+    struct timespec times[2] = {};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Only what a killed WriteWholeFile leaves: "<file>.arcbolt-tmp-" and six letters or digits,
+// a regular file of ours, old enough that no running write can still own it. The player's
+// own files next to the save stay, whatever they are called.
 TEST_F(FileSystemTest, WriteLeftoversOfOurOwnPatternAreRemovedAndNothingElse) {
     const bool root = ::geteuid() == 0;
+    const long old = Platform::kWriteLeftoverAgeSeconds;
     struct {
         const char* name;
         const char* kind; // "file", "link" (to keep.txt), "dir", "other user"
+        long age;         // seconds since the last change
         bool removed;
     } cases[] = {
-        {"arcbolt.sav.Ab3xYz", "file", true},
-        {"arcbolt.sav.000000", "file", true},
-        {"arcbolt.sav.zzzzzz", "file", true},
-        {"arcbolt.sav", "file", false},
-        {"arcbolt.sav.bak", "file", false},
-        {"arcbolt.savX", "file", false},
-        {"arcbolt.savXAbcdef", "file", false},
-        {"arcbolt.sav.Abcde", "file", false},
-        {"arcbolt.sav.Abcdefg", "file", false},
-        {"arcbolt.sav.Ab-def", "file", false},
-        {"arcbolt.sav.Ab.def", "file", false},
-        {"arcbolt.sav.bak.Abcdef", "file", false},
-        {"Arcbolt.sav.Abcdef", "file", false},
-        {"other.sav.Abcdef", "file", false},
-        {"xarcbolt.sav.Abcdef", "file", false},
-        {"arcbolt.sav.LinkAb", "link", false},
-        {"arcbolt.sav.DirAbc", "dir", false},
-        {"arcbolt.sav.NotOur", "other user", false},
+        {"arcbolt.sav.arcbolt-tmp-Ab3xYz", "file", old + 60, true},
+        {"arcbolt.sav.arcbolt-tmp-000000", "file", old, true},
+        {"arcbolt.sav.arcbolt-tmp-zzzzzz", "file", 3600 * 24, true},
+        // A write of another running copy may be between its creation and its rename.
+        {"arcbolt.sav.arcbolt-tmp-Fresh0", "file", 0, false},
+        {"arcbolt.sav.arcbolt-tmp-Young0", "file", old - 2, false},
+        {"arcbolt.sav.arcbolt-tmp-Future", "file", -3600, false},
+        // The player's own names.
+        {"arcbolt.sav.backup", "file", old + 60, false},
+        {"arcbolt.sav.before", "file", old + 60, false},
+        {"arcbolt.sav.old123", "file", old + 60, false},
+        {"arcbolt.sav.Ab3xYz", "file", old + 60, false},
+        {"arcbolt.sav", "file", old + 60, false},
+        {"arcbolt.sav.bak", "file", old + 60, false},
+        {"arcbolt.sav.arcbolt-tmp-Abcde", "file", old + 60, false},
+        {"arcbolt.sav.arcbolt-tmp-Abcdefg", "file", old + 60, false},
+        {"arcbolt.sav.arcbolt-tmp-Ab-def", "file", old + 60, false},
+        {"arcbolt.sav.arcbolt-tmpXAbcdef", "file", old + 60, false},
+        {"arcbolt.sav.bak.arcbolt-tmp-Abcdef", "file", old + 60, false},
+        {"Arcbolt.sav.arcbolt-tmp-Abcdef", "file", old + 60, false},
+        {"other.sav.arcbolt-tmp-Abcdef", "file", old + 60, false},
+        {"xarcbolt.sav.arcbolt-tmp-Abcdef", "file", old + 60, false},
+        {"arcbolt.sav.arcbolt-tmp-LinkAb", "link", old + 60, false},
+        {"arcbolt.sav.arcbolt-tmp-DirAbc", "dir", old + 60, false},
+        {"arcbolt.sav.arcbolt-tmp-NotOur", "other user", old + 60, false},
     };
     Put("keep.txt", "kept");
     for (const auto& c : cases) {
@@ -159,6 +180,7 @@ TEST_F(FileSystemTest, WriteLeftoversOfOurOwnPatternAreRemovedAndNothingElse) {
                 ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
             }
         }
+        Age(path, c.age);
     }
     const int expected = 3 + (root ? 0 : 1); // not root: the "other user" file is ours
     EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "arcbolt.sav"), expected);
@@ -169,7 +191,8 @@ TEST_F(FileSystemTest, WriteLeftoversOfOurOwnPatternAreRemovedAndNothingElse) {
     }
     EXPECT_EQ(Get("keep.txt"), "kept");
     // A name given in another case finds the file's own folder and spelling.
-    Put("Sub/Game.sav.Abcdef", "x");
+    Put("Sub/Game.sav.arcbolt-tmp-Abcdef", "x");
+    Age(m_root + "Sub/Game.sav.arcbolt-tmp-Abcdef", old + 60);
     Put("Sub/Game.sav", "x");
     EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "sub/game.sav"), 1);
     EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "none/game.sav"), 0);

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +72,92 @@ TEST(InstanceChannel, SocketLivesInThePrivateRunTimeFolderWhenThereIsOne) {
     EXPECT_TRUE(seen);
     Platform::StopListeningForActivation();
     EXPECT_TRUE(Entries(runtime.Root()).empty()) << "the socket file stayed";
+}
+
+// The socket file goes on every way out a program can clean up after: exit() and the signals
+// that end it by default. Each way runs in a child process that listens, then ends that way.
+TEST(InstanceChannel, TheSocketFileGoesWhenTheProgramEnds) {
+    const struct {
+        const char* way;
+        int signal; // 0: the child calls exit
+    } ways[] = {{"exit", 0},        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT},
+                {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"SIGABRT", SIGABRT}};
+    for (const auto& w : ways) {
+        CTempDir runtime;
+        ASSERT_TRUE(runtime.IsValid());
+        ASSERT_EQ(chmod(runtime.Root().c_str(), 0700), 0);
+        TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", runtime.Root().c_str());
+        int ready[2], go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            close(go[1]);
+            alarm(120); // a child nobody ends ends itself
+            if (!Platform::ListenForActivation(UniqueName("ending"))) _exit(2);
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            // Waits here for the signal, or for the word to exit.
+            if (read(go[0], &byte, 1) != 1) _exit(4);
+            std::exit(0);
+        }
+        close(ready[1]);
+        close(go[0]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << w.way;
+        close(ready[0]);
+        EXPECT_EQ(Entries(runtime.Root()).size(), 1u) << w.way;
+        if (w.signal != 0)
+            kill(child, w.signal);
+        else
+            EXPECT_EQ(write(go[1], &byte, 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (w.signal != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == w.signal)
+                << w.way << ": the program no longer ends as the signal would have";
+        } else {
+            // The status is the leak checker's in a sanitizer build; the end is what counts.
+            EXPECT_TRUE(WIFEXITED(status)) << w.way;
+        }
+        close(go[1]);
+        EXPECT_TRUE(Entries(runtime.Root()).empty()) << w.way << ": the socket file stayed";
+    }
+}
+
+// Only this process's own file goes: not one a later copy bound in its place, and not the
+// listener's file when a child forked from the listener ends.
+TEST(InstanceChannel, AnotherCopysSocketFileStays) {
+    CTempDir runtime;
+    ASSERT_TRUE(runtime.IsValid());
+    ASSERT_EQ(chmod(runtime.Root().c_str(), 0700), 0);
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", runtime.Root().c_str());
+    std::string name = UniqueName("replaced");
+    ASSERT_TRUE(Platform::ListenForActivation(name));
+    ASSERT_EQ(Entries(runtime.Root()).size(), 1u);
+    const std::string file = runtime.Root() + "/" + Entries(runtime.Root())[0];
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(Entries(runtime.Root()).size(), 1u) << "a forked child removed the listener's file";
+
+    // A later copy puts its own socket where ours was.
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(file.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, file.c_str(), file.size() + 1);
+    int other = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    Platform::StopListeningForActivation();
+    EXPECT_EQ(Entries(runtime.Root()).size(), 1u) << "another copy's socket file was removed";
+    close(other);
 }
 
 // The abstract address the program of this user listens on for a lock name.

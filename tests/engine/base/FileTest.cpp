@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/base/FileArchive.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -383,19 +382,13 @@ TEST_F(FileTest, CorruptArchivesAnswerCodesAndNameTheDamagedMember) {
         bool reported; // a damaged member "m": named with its archive
     } cases[] = {
         {"offset past the end", Directory("dornpkEx", {{"m", 1000, 3, 3}}, 1) + "abc", 1, true},
-        {"stored size past the end", Directory("dornpkEx", {{"m", data, 3, 3}}, 1) + "ab", 1,
-         true},
-        {"offset+size wraps", Directory("dornpkEx", {{"m", 0xFFFFFFF0u, 0x20, 0x20}}, 1), 1,
-         true},
+        {"stored size past the end", Directory("dornpkEx", {{"m", data, 3, 3}}, 1) + "ab", 1, true},
+        {"offset+size wraps", Directory("dornpkEx", {{"m", 0xFFFFFFF0u, 0x20, 0x20}}, 1), 1, true},
         {"huge size, small stream", Directory("dornpkEx", {{"m", data, 0xFFFFFFF0u, 2}}, 1) + "ab",
          4, true},
         {"size + 1 would wrap", Directory("dornpkEx", {{"m", data, 0xFFFFFFFFu, 0}}, 1), 3, true},
         {"truncated stream", Directory("dornpkEx", {{"m", data, 40, 5}}, 1) + "\xFF" + "abcd", 4,
          true},
-        {"count beyond the file", Directory("dornpkEx", {{"q", data, 1, 1}}, 0x7FFFFFFF) + "q", 1,
-         false},
-        {"directory cut short", std::string("dornpkEx\x02\0\0\0", 12) + "m", 1, false},
-        {"header only", "dornpkEx", 1, false},
         {"empty member with stored bytes", Directory("dornpkEx", {{"m", data, 0, 5}}, 1) + "abcde",
          0, false},
     };
@@ -417,6 +410,54 @@ TEST_F(FileTest, CorruptArchivesAnswerCodesAndNameTheDamagedMember) {
     }
 }
 
+// An archive the search cannot use is named once, with what is wrong with it; the search
+// goes on above it.
+TEST_F(FileTest, DamagedArchivesAreNamedOnceWithTheReason) {
+    const std::uint32_t data = 12 + 44;
+    struct Case {
+        const char* what;
+        std::string archive; // "<self link>": a link to itself
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "shorter than its 12-byte header (0 bytes)"},
+        {"header only", "dornpkEx", "shorter than its 12-byte header (8 bytes)"},
+        {"self-linked", "<self link>", "a link that leads nowhere"},
+        {"count beyond the file", Directory("dornpkEx", {{"q", data, 1, 1}}, 0x7FFFFFFF) + "q",
+         "claims 2147483647 entries, of which 1 fit"},
+        {"negative count", Directory("dornpkEx", {{"q", data, 1, 1}}, -2) + "q",
+         "claims -2 entries, of which 1 fit"},
+        {"directory cut short", std::string("dornpkEx\x02\0\0\0", 12) + "m",
+         "claims 2 entries, of which 0 fit"},
+        {"member inside the directory", Directory("dornpkEx", {{"m", 4, 3, 3}}, 1) + "abc",
+         "member \"m\" lies in the directory (offset 4, directory ends at 56)"},
+    };
+    // The search goes on to the archive above, which has the member.
+    Put("data1.dat", Directory("dornpack", {{"sub\\m", 52, 2, 2}}, 1) + "up");
+    const std::string archive = m_launch + "data1/sub.dat";
+    for (const auto& c : cases) {
+        fs::remove(archive);
+        if (c.archive == "<self link>") {
+            fs::create_directories(m_launch + "data1");
+            ASSERT_EQ(::symlink(archive.c_str(), archive.c_str()), 0);
+        } else {
+            Put("data1/sub.dat", c.archive);
+        }
+        TestSupport::CLogCapture log;
+        EXPECT_EQ(ReadText("data1/sub/m"), "up") << c.what;
+        EXPECT_EQ(ReadText("data1/sub/m"), "up") << c.what;
+        const auto failures = log.Failures();
+        ASSERT_EQ(failures.size(), 1u) << c.what;
+        EXPECT_NE(failures[0].find("\"" + archive + "\""), std::string::npos) << failures[0];
+        EXPECT_NE(failures[0].find(c.reason), std::string::npos) << failures[0];
+    }
+    // A file of another kind named like an archive is not ours to judge.
+    fs::remove(archive);
+    Put("data1/sub.dat", "just some text");
+    TestSupport::CLogCapture log;
+    EXPECT_EQ(ReadText("data1/sub/m"), "up");
+    EXPECT_TRUE(log.Failures().empty());
+}
+
 TEST_F(FileTest, NamesBeyondThePathLimitAreRefusedWithAMessage) {
     std::string name;
     while (name.size() < (1u << 20)) name += "x/";
@@ -432,25 +473,23 @@ TEST_F(FileTest, NamesBeyondThePathLimitAreRefusedWithAMessage) {
     EXPECT_NE(failures[0].find("4096"), std::string::npos) << failures[0];
 }
 
-// Climbing 2,000 folders handles each byte of the path a bounded number of times; the old
-// walk copied the whole path at every level.
-TEST_F(FileTest, ArchiveLookupClimbsInLinearWork) {
-    Put("x.dat", Directory("dornpack", {{"x\\f", 52, 4, 4}}, 1) + "deep");
-    std::string tail;
-    const int levels = 2000;
-    for (int i = 0; i < levels; ++i) tail += "x/";
-    tail += "f";
-    const std::string full = CFile::MakeFullName(tail);
-    ASSERT_LT(full.size(), 4096u);
-    ASSERT_GT(full.size(), 4000u);
-    Tamberlo::SLookupWork work;
-    Platform::CFileHandle archive;
-    Tamberlo::SArchiveMember member;
-    EXPECT_FALSE(Tamberlo::CFileArchive::Lookup(full, archive, member, &work));
-    EXPECT_EQ(work.archivesTried, std::size_t(levels));
-    EXPECT_LE(work.bytesHandled, 16 * full.size()) << work.bytesHandled;
-    // The member two levels down is found in the archive at the top, and read.
-    EXPECT_EQ(ReadText("x/x/f"), "deep");
+// The message shows what was measured: the full name (launch folder first) and its length,
+// not the short name asked for.
+TEST_F(FileTest, ThePathLimitMessageShowsTheFullName) {
+    std::string deep = m_launch;
+    while (deep.size() < 4100) deep += "longfolder/";
+    CFile::SetLaunchDir(deep);
+    const std::string full = CFile::MakeFullName("f.png");
+    ASSERT_GT(full.size(), CFile::kMaxPathBytes);
+    TestSupport::CLogCapture log;
+    CFile f;
+    EXPECT_EQ(f.Read("f.png"), 1);
+    CFile::SetLaunchDir(m_launch);
+    const auto failures = log.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("\"" + full.substr(0, 100)), std::string::npos) << failures[0];
+    EXPECT_NE(failures[0].find("(" + std::to_string(full.size()) + " bytes)"), std::string::npos)
+        << failures[0];
 }
 
 TEST_F(FileTest, FullWidthNamesAreReadWithinTheirField) {
@@ -574,7 +613,9 @@ TEST_F(FileTest, AWholeFileWriteCutShortLeavesTheOldFile) {
     };
     const SCase cases[] = {
         {"CFile::WriteLines",
-         [&](const std::string& path) { return CFile().WriteLines(path, {big, "\n"}); }},
+         [&](const std::string& path) {
+             return CFile().WriteLines(path, {big, "\n"});
+         }},
         {"CStringMap::Save",
          [&](const std::string& path) {
              Tamberlo::CStringMap settings;

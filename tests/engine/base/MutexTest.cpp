@@ -12,16 +12,18 @@
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Tamberlo;
 
@@ -202,8 +204,8 @@ TEST(MutexTest, AnotherUsersListenerInPlaceOfTheOwnersLetsTheProgramRun) {
     ASSERT_EQ(owner.Open(name), 0) << "the first copy holds the lock but could not listen";
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    int n = std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1, "arcbolt-instance-%u-%016llx",
-                          static_cast<unsigned>(::getuid()),
+    int n = std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1,
+                          "arcbolt-instance-%u-%016llx", static_cast<unsigned>(::getuid()),
                           static_cast<unsigned long long>(Platform::HashLockName(name)));
     socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
     int ready[2], done[2];
@@ -217,7 +219,8 @@ TEST(MutexTest, AnotherUsersListenerInPlaceOfTheOwnersLetsTheProgramRun) {
         ::close(done[1]);
         if (::setuid(65534) != 0) ::_exit(2);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0)
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(fd, 8) != 0)
             ::_exit(3);
         char byte = 1;
         if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
@@ -243,6 +246,68 @@ TEST(MutexTest, AnotherUsersListenerInPlaceOfTheOwnersLetsTheProgramRun) {
     std::vector<std::string> messages = sink->Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("another user"), std::string::npos) << messages[0];
+}
+
+// The copy holding the lock takes no "activate" (nobody listens, or a listener never accepts
+// and its queue is full): the second copy ends, and says why in one line.
+TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndEnds) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr); // the abstract address
+    for (const bool listener : {false, true}) {
+        std::string name = UniqueName(listener ? "full-queue" : "silent");
+        SLockFileRemover remover{name};
+        CMutex owner;
+        ASSERT_EQ(owner.Open(name), 0);
+        std::vector<int> fds;
+        if (listener) {
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            int n = std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1,
+                                  "arcbolt-instance-%u-%016llx", static_cast<unsigned>(::getuid()),
+                                  static_cast<unsigned long long>(Platform::HashLockName(name)));
+            socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+            // listen(fd, 0) takes one connection; then connects fail with EAGAIN.
+            int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            fds.push_back(fd);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+            ASSERT_EQ(::listen(fd, 0), 0);
+            for (int i = 0; i < 64; ++i) {
+                int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                ASSERT_GE(c, 0);
+                fds.push_back(c);
+                if (::connect(c, reinterpret_cast<sockaddr*>(&addr), len) != 0) break;
+            }
+        }
+        TestSupport::CLogCapture log;
+        CMutex second;
+        EXPECT_FALSE(second.IsFirstInstance(name));
+        for (int fd : fds) ::close(fd);
+        const auto failures = log.Failures();
+        ASSERT_EQ(failures.size(), 1u) << listener;
+        EXPECT_NE(failures[0].find("another copy seems to run"), std::string::npos) << failures[0];
+    }
+}
+
+// The first copy's socket file goes when its guard ends, so none stays once every copy has.
+TEST(MutexTest, TheFirstCopysSocketFileGoesWithItsGuard) {
+    CTempDir runtime;
+    ASSERT_TRUE(runtime.IsValid());
+    ASSERT_EQ(::chmod(runtime.Root().c_str(), 0700), 0);
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", runtime.Root().c_str());
+    std::string name = UniqueName("socket-file");
+    SLockFileRemover remover{name};
+    auto sockets = [&runtime] {
+        int count = 0;
+        for (const auto& e : std::filesystem::directory_iterator(runtime.Root()))
+            if (e.is_socket()) ++count;
+        return count;
+    };
+    {
+        CMutex first;
+        ASSERT_TRUE(first.IsFirstInstance(name));
+        EXPECT_EQ(sockets(), 1);
+    }
+    EXPECT_EQ(sockets(), 0) << "the socket file stayed after the copy ended";
 }
 
 } // namespace

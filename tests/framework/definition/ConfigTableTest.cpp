@@ -97,7 +97,8 @@ TEST_F(ConfigTableTest, TheGameIndexStartsEmptyAndAMissingFileIsReported) {
     EXPECT_EQ(GetConfigSrc("LOGO"), "");
     EXPECT_EQ(LoadConfig("data1/config.xml"), kLoadUnreadable);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], "LoadConfig: cannot read \"data1/config.xml\"");
+    EXPECT_EQ(Messages()[0], "\"" + Tamberlo::CFile::MakeFullName("data1/config.xml") +
+                                 "\" could not be used: not found");
 
     Put("data1/config.xml", Index(Entry("LOGO", "data1/logo.xml")));
     EXPECT_EQ(LoadConfig("data1/config.xml"), kLoadRead);

@@ -1,10 +1,15 @@
 #include "framework/definition/DefinitionText.h"
 
+#include "framework/definition/DefinitionFixture.h"
+
 #include "framework/definition/DefinitionPath.h"
 #include "framework/definition/IncludeStack.h"
 #include "framework/definition/NameMap.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Brim::Movie;
 
@@ -51,6 +56,52 @@ TEST(DefinitionText, ReadsThroughTheFileLayerAndAnswersOneForAMissingFile) {
     CDefinitionText text;
     EXPECT_EQ(text.Read("no/such/file.xml"), 1);
     EXPECT_EQ(text.GetText(), "");
+}
+
+class DefinitionFileTest : public DefinitionFixture {};
+
+// A definition file that cannot be read is named once in the failure messages, with why.
+TEST_F(DefinitionFileTest, AFileThatCannotBeReadIsNamedOnceWithTheReason) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        const char* make; // "none", "deleted", "folder", "self link", "unreadable"
+        const char* reason;
+    } cases[] = {
+        {"none.xml", "none", "not found"},
+        {"deleted.xml", "deleted", "not found"},
+        {"data1/ui", "folder", "a folder, not a file"},
+        {"loop.xml", "self link", "a link that leads nowhere"},
+        {"locked.xml", "unreadable", "Permission denied"},
+        {"lead\x81", "none", "not found"}, // a name ending in a lone lead byte
+    };
+    for (const auto& c : cases) {
+        const std::string make = c.make;
+        const std::string path = m_dir.Path(c.name);
+        if (make == "unreadable" && root) continue; // root reads every file
+        if (make == "deleted") {
+            Put(c.name, "<config></config>");
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+        } else if (make == "folder") {
+            Put(std::string(c.name) + "/x.xml", "x");
+        } else if (make == "self link") {
+            ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0);
+        } else if (make == "unreadable") {
+            Put(c.name, "<config></config>");
+            ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        }
+        const std::size_t before = Messages().size();
+        for (int i = 0; i < 2; ++i) {
+            CDefinitionText text;
+            EXPECT_EQ(text.Read(c.name), 1) << c.name;
+        }
+        const auto messages = Messages();
+        ASSERT_EQ(messages.size(), before + 1) << c.name << "\n" << AllMessages();
+        const std::string full = Tamberlo::CFile::MakeFullName(c.name);
+        EXPECT_NE(messages.back().find("\"" + full + "\" could not be used"), std::string::npos)
+            << messages.back();
+        EXPECT_NE(messages.back().find(c.reason), std::string::npos) << messages.back();
+    }
 }
 
 TEST(DefinitionPath, ResolvesNamesInsideTheTreeAndRefusesTheRest) {

@@ -126,10 +126,13 @@ TEST_F(PlaneDBTest, IncludeCyclesAndMissingIncludesAreReportedAndReadingGoesOn) 
     EXPECT_EQ(db.GetPlaneIndex("bb"), 1);
     EXPECT_EQ(db.GetPlaneIndex("a"), 2);
     const auto messages = Messages();
-    ASSERT_EQ(messages.size(), 3u) << AllMessages();
+    ASSERT_EQ(messages.size(), 4u) << AllMessages();
     EXPECT_EQ(messages[0], "self.xml:3:15: \"self.xml\" is being read already (an include cycle)");
     EXPECT_EQ(messages[1], "b.xml:3:15: \"A.XML\" is being read already (an include cycle)");
-    EXPECT_EQ(messages[2], "b.xml:4:15: cannot read \"gone.xml\"");
+    // The file itself is named with the reason, then the include where it stands.
+    EXPECT_EQ(messages[2],
+              "\"" + Tamberlo::CFile::MakeFullName("gone.xml") + "\" could not be used: not found");
+    EXPECT_EQ(messages[3], "b.xml:4:15: cannot read \"gone.xml\"");
 }
 
 TEST_F(PlaneDBTest, IncludesNestOnlySoDeep) {

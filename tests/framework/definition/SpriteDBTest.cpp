@@ -131,10 +131,12 @@ TEST_F(SpriteDBTest, IncludeCyclesAndMissingFilesAreReportedAndReadingGoesOn) {
     EXPECT_EQ(db.GetSpriteIndex("b"), 0);
     EXPECT_EQ(db.GetSpriteIndex("a"), 1);
     const auto messages = Messages();
-    ASSERT_EQ(messages.size(), 3u) << AllMessages();
+    ASSERT_EQ(messages.size(), 4u) << AllMessages();
     EXPECT_NE(messages[0].find("include cycle"), std::string::npos);
-    EXPECT_NE(messages[1].find("cannot read \"none.xml\""), std::string::npos);
-    EXPECT_NE(messages[2].find("climbs out"), std::string::npos);
+    EXPECT_NE(messages[1].find("/none.xml\" could not be used: not found"), std::string::npos)
+        << messages[1];
+    EXPECT_NE(messages[2].find("cannot read \"none.xml\""), std::string::npos);
+    EXPECT_NE(messages[3].find("climbs out"), std::string::npos);
     EXPECT_EQ(db.LoadSpriteDef("missing.xml", ""), kLoadUnreadable);
 }
 

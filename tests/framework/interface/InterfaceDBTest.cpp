@@ -244,8 +244,10 @@ TEST_F(Builders, ChainsDeeperThanTheLimitAreBuiltDownToIt) {
     std::string body;
     for (int i = 0; i < kLinks; ++i) {
         body += "<panel name=\"C" + std::to_string(i) + "\"><widget name=\"w\">";
-        if (i + 1 < kLinks) body += "<panel name=\"C" + std::to_string(i + 1) + "\"/>";
-        else body += "<obj/>";
+        if (i + 1 < kLinks)
+            body += "<panel name=\"C" + std::to_string(i + 1) + "\"/>";
+        else
+            body += "<obj/>";
         body += "</widget></panel>";
     }
     ASSERT_EQ(LoadInterface(body), 0);
@@ -257,15 +259,28 @@ TEST_F(Builders, ChainsDeeperThanTheLimitAreBuiltDownToIt) {
         ++levels;
     }
     EXPECT_EQ(levels, CInterfaceDB::kMaxBuildDepth);
+    const auto depthReports = [this] {
+        std::vector<std::string> reports;
+        for (const auto& m : Messages())
+            if (m.find("levels deep") != std::string::npos) reports.push_back(m);
+        return reports;
+    };
     const std::string deepest = "\"C" + std::to_string(CInterfaceDB::kMaxBuildDepth) + "\"";
-    std::vector<std::string> reports;
-    for (const auto& m : Messages())
-        if (m.find("levels deep") != std::string::npos) reports.push_back(m);
+    auto reports = depthReports();
     ASSERT_EQ(reports.size(), 1u) << AllMessages();
     EXPECT_THAT(reports[0], HasSubstr(deepest));
     EXPECT_THAT(reports[0], HasSubstr("\"C0\""));
     EXPECT_THAT(reports[0], HasSubstr("ui.xml"));
-    // A panel near the end of the chain is built whole, and reported anew.
+    // The next build that goes too deep is reported anew, with its own outermost panel.
+    const int again = kLinks - 300;
+    ASSERT_TRUE(Make<CPanel>("C" + std::to_string(again)));
+    reports = depthReports();
+    ASSERT_EQ(reports.size(), 2u) << AllMessages();
+    EXPECT_THAT(reports[1], HasSubstr("\"C" + std::to_string(again) + "\""));
+    EXPECT_THAT(
+        reports[1],
+        HasSubstr("\"C" + std::to_string(again + int(CInterfaceDB::kMaxBuildDepth)) + "\""));
+    // A panel near the end of the chain is built whole, without a report.
     auto tail = Make<CPanel>("C" + std::to_string(kLinks - 10));
     ASSERT_TRUE(tail);
     levels = 1;
@@ -273,6 +288,47 @@ TEST_F(Builders, ChainsDeeperThanTheLimitAreBuiltDownToIt) {
          at = static_cast<CPanel*>(at)->findChild("w"))
         ++levels;
     EXPECT_EQ(levels, 10u);
+    EXPECT_EQ(depthReports().size(), 2u) << AllMessages();
+}
+
+// Counts the panels it builds. Past a bound far above the build budget it builds no more, so
+// that a build without a budget ends (and fails) instead of running for ever.
+class CCountingInterfaceDB : public CInterfaceDB {
+public:
+    std::size_t panels = 0;
+
+protected:
+    CPanelBase* CreatePanel(const SContainerDef& def) override {
+        if (++panels > 4 * Brim::Movie::CBuildBudget::kMaxObjects) return nullptr;
+        return CInterfaceDB::CreatePanel(def);
+    }
+};
+
+// Nesting is bounded, but thirty panels each placing the next twice would build 2^30: one
+// build makes a bounded number of objects and says so once, naming the file and the panel.
+TEST_F(Builders, ABuildMakesABoundedNumberOfObjects) {
+    const int kLinks = 30;
+    std::string body;
+    for (int i = 0; i < kLinks; ++i) {
+        const std::string next = i + 1 < kLinks ? "<panel name=\"P" + std::to_string(i + 1) + "\"/>"
+                                                : std::string("<obj/>");
+        body += "<panel name=\"P" + std::to_string(i) + "\"><widget name=\"a\">" + next +
+                "</widget><widget name=\"b\">" + next + "</widget></panel>";
+    }
+    Put("ui.xml", "<interface>" + body + "</interface>");
+    CCountingInterfaceDB db;
+    ASSERT_EQ(db.Load("ui.xml"), 0);
+    for (int build = 1; build <= 2; ++build) {
+        db.panels = 0;
+        std::unique_ptr<ITaskBase> top(db.Create("P0"));
+        EXPECT_NE(dynamic_cast<CPanel*>(top.get()), nullptr);
+        EXPECT_LE(db.panels, Brim::Movie::CBuildBudget::kMaxObjects);
+        std::vector<std::string> reports;
+        for (const auto& m : Messages())
+            if (m.find("objects already") != std::string::npos) reports.push_back(m);
+        ASSERT_EQ(reports.size(), std::size_t(build)) << "one report per build";
+        EXPECT_THAT(reports.back(), HasSubstr("\"P0\" of ui.xml"));
+    }
 }
 
 // Elements written inside one another, as deep as the chain above: the reader refuses the

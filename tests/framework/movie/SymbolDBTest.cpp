@@ -158,9 +158,10 @@ TEST_F(SymbolDBTest, KeyframesAndTweensStoreWhatTheirElementsSay) {
 
 TEST_F(SymbolDBTest, UnresolvedNamesAreKeptWithTheirPlaceOnlyWhenAsked) {
     const std::string text = Symbols(
-        Graphic("g") + Clip("m", "<layer>" + Key("<symbol name=\"g\"/>") +
-                                     Key("<symbol name=\"later\"/>") + "\r\n<tween><symbol name=\"*\"/><draw/><draw/>"
-                                     "</tween><tween><symbol name=\"nowhere\"/><draw/><draw/></tween></layer>") +
+        Graphic("g") +
+        Clip("m", "<layer>" + Key("<symbol name=\"g\"/>") + Key("<symbol name=\"later\"/>") +
+                      "\r\n<tween><symbol name=\"*\"/><draw/><draw/>"
+                      "</tween><tween><symbol name=\"nowhere\"/><draw/><draw/></tween></layer>") +
         Graphic("later"));
     EXPECT_EQ(Read(text), kLoadRead) << AllMessages();
     EXPECT_TRUE(db.GetUnresolved().empty());
@@ -327,8 +328,9 @@ TEST_F(SymbolDBTest, AChainOfClipsFarDeeperThanTheLimitIsBuiltDownToIt) {
     const int kLinks = 100000;
     std::string body = Clip("C0", "<layer>" + Key("<no/>") + "</layer>");
     for (int i = 1; i < kLinks; ++i)
-        body += Clip("C" + std::to_string(i),
-                     "<layer>" + Key("<symbol name=\"C" + std::to_string(i - 1) + "\"/>") + "</layer>");
+        body +=
+            Clip("C" + std::to_string(i),
+                 "<layer>" + Key("<symbol name=\"C" + std::to_string(i - 1) + "\"/>") + "</layer>");
     ASSERT_EQ(Read(Symbols(body)), 0);
     std::unique_ptr<Brim::Task::ITaskBase> made(
         db.CreateSymbolByName("C" + std::to_string(kLinks - 1)));
@@ -340,6 +342,68 @@ TEST_F(SymbolDBTest, AChainOfClipsFarDeeperThanTheLimitIsBuiltDownToIt) {
         ++levels;
     EXPECT_EQ(levels, 256u);
     EXPECT_NE(AllMessages().find("clips deep"), std::string::npos) << AllMessages();
+}
+
+// Counts the clips it builds. Past a bound far above the build budget it builds no more, so
+// that a build without a budget ends (and fails) instead of running for ever.
+class CCountingSymbolDB : public CSymbolDB {
+public:
+    CMovieClip* CreateMovieClip(const SMovieClipDef& def, int number) override {
+        if (++clips > 4 * CBuildBudget::kMaxObjects) return nullptr;
+        return CSymbolDB::CreateMovieClip(def, number);
+    }
+    std::size_t clips = 0;
+};
+
+// Clips C0 ... C<links - 1>, each showing the one before it twice: 2^links clips unbounded.
+std::string DoublingChain(int links) {
+    std::string body = Clip("C0", "<layer>" + Key("<no/>") + "</layer>");
+    for (int i = 1; i < links; ++i) {
+        const std::string shown = Key("<symbol name=\"C" + std::to_string(i - 1) + "\"/>");
+        body += Clip("C" + std::to_string(i), "<layer>" + shown + shown + "</layer>");
+    }
+    return Symbols(body);
+}
+
+std::vector<std::string> Containing(const std::vector<std::string>& messages,
+                                    const std::string& part) {
+    std::vector<std::string> found;
+    for (const auto& m : messages)
+        if (m.find(part) != std::string::npos) found.push_back(m);
+    return found;
+}
+
+// Nesting is bounded, but a clip placing the next one twice doubles the work at each level:
+// one build makes a bounded number of objects, and says so once, naming the file and clip.
+TEST_F(SymbolDBTest, AClipBuildMakesABoundedNumberOfObjects) {
+    CCountingSymbolDB counting;
+    Put("t.xml", DoublingChain(30));
+    ASSERT_EQ(counting.Load("t.xml"), kLoadRead);
+    for (int build = 1; build <= 2; ++build) {
+        counting.clips = 0;
+        std::unique_ptr<Brim::Task::ITaskBase> made(counting.CreateSymbolByName("C29"));
+        EXPECT_NE(dynamic_cast<CMovieClip*>(made.get()), nullptr);
+        EXPECT_LE(counting.clips, CBuildBudget::kMaxObjects);
+        const auto reports = Containing(Messages(), "objects already");
+        ASSERT_EQ(reports.size(), std::size_t(build)) << "one report per build";
+        EXPECT_NE(reports.back().find("\"C29\" of t.xml"), std::string::npos) << reports.back();
+        EXPECT_NE(reports.back().find(std::to_string(CBuildBudget::kMaxObjects)), std::string::npos)
+            << reports.back();
+    }
+}
+
+// A chain deeper than the nesting limit, reached at every branch: one report per build.
+TEST_F(SymbolDBTest, AChainTooDeepIsReportedOncePerBuild) {
+    CCountingSymbolDB counting;
+    Put("t.xml", DoublingChain(300));
+    ASSERT_EQ(counting.Load("t.xml"), kLoadRead);
+    std::unique_ptr<Brim::Task::ITaskBase> made(counting.CreateSymbolByName("C299"));
+    auto reports = Containing(Messages(), "clips deep");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("\"C43\" of t.xml"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("\"C299\" of t.xml"), std::string::npos) << reports[0];
+    made.reset(counting.CreateSymbolByName("C299"));
+    EXPECT_EQ(Containing(Messages(), "clips deep").size(), 2u);
 }
 
 TEST_F(SymbolDBTest, WidgetsTakeTheSpritesOfASymbol) {

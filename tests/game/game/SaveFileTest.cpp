@@ -1,12 +1,16 @@
 #include "game/game/SaveFile.h"
 #include "engine/base/File.h"
+#include "platform/FileSystem.h"
 #include "support/LogCapture.h"
 #include "support/SaveImage.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include <string>
 
@@ -45,14 +49,23 @@ TEST_F(SaveFile, FirstStartWritesTheDefaultsAndReadsThemBack) {
     EXPECT_FALSE(Exists(Path() + ".bak"));
 }
 
+// A killed write's temporary file, a minute old, goes; the player's own files stay.
 TEST_F(SaveFile, StartRemovesTheTemporariesOfKilledWrites) {
-    m_dir.Write("arcbolt.sav.q3Zx9A", "half");
-    m_dir.Write("arcbolt.sav.bak", "kept");
+    const std::string leftover = "arcbolt.sav." + std::string(Platform::kWriteTempMark) + "q3Zx9A";
+    m_dir.Write(leftover, "half");
+    struct timespec times[2] = {};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+    times[0].tv_sec -= Platform::kWriteLeftoverAgeSeconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_dir.Path(leftover).c_str(), times, 0), 0);
+    const char* kept[] = {"arcbolt.sav.bak", "arcbolt.sav.backup", "arcbolt.sav.before",
+                          "arcbolt.sav.old123"};
+    for (const char* name : kept) m_dir.Write(name, "kept");
     CSaveFile file(Path());
     CSaveData data;
     file.Load(data);
-    EXPECT_FALSE(Exists(Path() + ".q3Zx9A"));
-    EXPECT_EQ(m_dir.Read("arcbolt.sav.bak"), "kept");
+    EXPECT_FALSE(Exists(m_dir.Path(leftover)));
+    for (const char* name : kept) EXPECT_EQ(m_dir.Read(name), "kept") << name;
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
 }
 

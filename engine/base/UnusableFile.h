@@ -1,0 +1,14 @@
+// Naming a file the game could not use: one failure message per file and reason, however
+// often the file is asked for.
+#pragma once
+
+#include <string>
+
+namespace Tamberlo {
+
+// Reports "file: reason" to the failure-message sink the first time this file is reported
+// with this reason; later calls with the same pair say nothing. An empty reason reads
+// "cannot be used". Answers whether a message was written.
+bool ReportUnusableFile(const std::string& file, const std::string& reason);
+
+} // namespace Tamberlo
