@@ -18,11 +18,16 @@ public:
     bool normalize(std::int32_t i, std::size_t& out) const;
     // Inserts v before index at (at most size()), counting the growth against the heap.
     void insert(std::size_t at, Value v) {
+        std::size_t room = items_.capacity();
         admit(growthBytes(items_, 1));
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(v));
-        recount();
+        if (items_.capacity() != room) recount();
     }
     void push(Value v) {
+        if (items_.size() < items_.capacity()) {
+            items_.push_back(std::move(v));
+            return;
+        }
         admit(growthBytes(items_, 1));
         items_.push_back(std::move(v));
         recount();

@@ -70,21 +70,19 @@ void Map::set(const Value& key, Value value) {
         rebuild(slots);
         recount();
     }
-    if (isNaN(key)) {
-        admit(growthBytes(entries_, 1));
-        entries_.push_back(Entry{key, std::move(value)});
-        recount();
-        return;
+    std::size_t i = 0;
+    if (!isNaN(key)) {
+        i = probe(key);
+        if (slots_[i] != Empty) {
+            entries_[slots_[i]].second = std::move(value);
+            return;
+        }
     }
-    std::size_t i = probe(key);
-    if (slots_[i] != Empty) {
-        entries_[slots_[i]].second = std::move(value);
-        return;
-    }
+    std::size_t room = entries_.capacity();
     admit(growthBytes(entries_, 1));
-    slots_[i] = static_cast<std::uint32_t>(entries_.size());
+    if (!isNaN(key)) slots_[i] = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(Entry{key, std::move(value)});
-    recount();
+    if (entries_.capacity() != room) recount();
 }
 
 bool Map::erase(const Value& key) {
