@@ -96,8 +96,8 @@ std::size_t Heap::collect() {
     }
     for (Object* o = head_.next_; o != &head_; o = o->next_) o->trace(unref);
     // One walk down the list sorts it: a root, or an object something reached marks, is
-    // traced; any other moves to the unreached list until something reaches it, which moves
-    // it back to the end of the walk. No memory is needed, even when none is left.
+    // traced; any other moves to the unreached list, pinned, until something reaches it, which
+    // moves it back to the end of the walk. No memory is needed, even when none is left.
     Sentinel unreached;
     unreached.prev_ = &unreached;
     unreached.next_ = &unreached;
@@ -108,6 +108,7 @@ std::size_t Heap::collect() {
             if (o->mark_ == Object::Unreached) {
                 moveBefore(o, head);
                 o->mark_ = Object::Unseen;
+                o->refs_ -= 1u << 30;
             }
             if (o->gc_ == 0) o->gc_ = 1;
         }
@@ -121,13 +122,13 @@ std::size_t Heap::collect() {
         } else {
             Object* next = o->next_;
             o->mark_ = Object::Unreached;
+            o->refs_ += 1u << 30;
             moveBefore(o, &unreached);
             o = next;
         }
     }
-    // Pin the unreached, drop what they hold (their references to each other included), then
-    // free them; nothing reached loses its last reference on the way.
-    for (Object* o = unreached.next_; o != &unreached; o = o->next_) o->refs_ += 1u << 30;
+    // Drop what the unreached hold (their references to each other included), then free them;
+    // nothing reached loses its last reference on the way.
     for (Object* o = unreached.next_; o != &unreached; o = o->next_) o->clearRefs();
     std::size_t freed = 0;
     while (unreached.next_ != &unreached) {

@@ -134,16 +134,16 @@ public:
     Heap& operator=(const Heap&) = delete;
 
     template <class T, class... A> T* make(A&&... args) {
+        static_assert(sizeof(T) <= 0xFFFF, "an object's own size is kept in 16 bits");
         if (bytes_ + sizeof(T) > limit_) throw std::bad_alloc();
         T* o = new T(static_cast<A&&>(args)...);
         link(o, sizeof(T));
         return o;
     }
 
-    // Most bytes the objects may take (0: no limit).
+    // The most bytes the objects may take together, until setLimit (0: no limit).
     static constexpr std::size_t DefaultLimit = std::size_t(512) << 20;
     void setLimit(std::size_t bytes) { limit_ = bytes ? bytes : SIZE_MAX; }
-    std::size_t bytes() const { return bytes_; }
 
     // A full collection; answers how many objects it freed.
     std::size_t collect();
