@@ -448,6 +448,7 @@ NodePtr Parser::expression() {
     Token at = tok_;
     auto e = binary(-2);
     if (tok_.type == Tok::Question) {
+        Nest nest(*this);
         shift();
         auto c = node(NodeKind::Cond, at);
         add(*c, std::move(e));
@@ -673,7 +674,8 @@ NodePtr Parser::primary() {
         n = node(NodeKind::Name, at);
         n->name = " ...";
         return n;
-    case Tok::KwYield:
+    case Tok::KwYield: {
+        Nest nest(*this);
         shift();
         n = node(NodeKind::Yield, at);
         if (tok_.type != Tok::Semicolon && tok_.type != Tok::RParen && tok_.type != Tok::RBrace &&
@@ -682,6 +684,7 @@ NodePtr Parser::primary() {
         else
             add(*n, nullptr);
         return n;
+    }
     default:
         unexpected();
     }

@@ -30,7 +30,7 @@ private:
     };
     // One level of nesting in the source: a statement holding statements, a parenthesis, a
     // call's or an index's brackets, an array or map literal, a function or class literal, a
-    // unary operator.
+    // unary operator, a `?:`, a `yield` in an expression.
     struct Nest {
         explicit Nest(Parser& p);
         ~Nest() { --p.nesting_; }

@@ -91,6 +91,7 @@ TEST(SourceLimit, EachConstructNestsTwoHundredDeep) {
         {"array", "x: ", "[", "1", "][0]", "; println(x);"},
         {"call", "fun id(x){ return x; } x: ", "id(", "1", ")", "; println(x);"},
         {"unary", "x: ", "- ", "1", "", "; println(x);"},
+        {"conditional", "x: ", "true ? ", "1", " : 0", "; println(x);"},
         {"function", "f: ", "fun(){ return ", "1", "; }()", "; println(f);"},
     };
     for (const auto& c : cases) {
