@@ -156,13 +156,13 @@ CScriptHost::CScriptHost() {
         m_env.defineGlobal(name, m_env.makeMethod(name, f, xtal::Value(), std::move(params), this));
     };
     global(std::begin(kInputConstants), std::end(kInputConstants));
-    fn("Atan", &AtanFn, {m_env.param("x", m_env.classInt), m_env.param("y", m_env.classInt)});
-    fn("Rand", &RandFn, {m_env.param("n", m_env.classInt)});
+    fn("Atan", &AtanFn, {m_env.param("", m_env.classInt), m_env.param("", m_env.classInt)});
+    fn("Rand", &RandFn, {m_env.param("", m_env.classInt)});
     global(std::begin(kMenuConstants), std::end(kMenuConstants));
     fn("compileWithCFile", &CompileFn,
-       {m_env.param("fileName", m_env.classString), m_env.param("run", m_env.classBool)});
+       {m_env.param("", m_env.classString), m_env.param("", m_env.classBool)});
     fn("gameBind", &GameBindFn,
-       {m_env.param("code", m_env.classCode), m_env.param("run", m_env.classBool)});
+       {m_env.param("", m_env.classCode), m_env.param("", m_env.classBool)});
 
     Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
 }

@@ -1,6 +1,6 @@
 // The script VM against Lua 5.4 on the same work: recursive calls, a tight loop, method calls,
 // fiber resumes against coroutines, map and array work against tables, string appends, and
-// short-lived cycles left to each side's collector.
+// short-lived cycles left to each side's collector, map erases.
 #include "platform/xtal/Environment.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +79,26 @@ const char* const luaCycles =
     "local function run() for i = 0, 99999 do local a = {i} local b = {a} a[2] = b end end\n"
     "result = run()";
 
+// 60,000 inserts, then every key erased (half in insertion order, half from the back), then
+// 2,000 erases from a 200,000-entry map, and 20,000 NaN keys: each erase and insert is O(1) on
+// average.
+const char* const xtalMapErase =
+    "fun run(){ m: [:]; for(i: 0; i < 60000; ++i){ m[i] = i; } "
+    "for(i: 0; i < 30000; ++i){ m.erase(i); m.erase(59999 - i); } "
+    "big: [:]; for(i: 0; i < 200000; ++i){ big[i] = i; } "
+    "for(i: 0; i < 2000; ++i){ big.erase(i * 97); } "
+    "n: \"nan\".to_f; nan: [:]; for(i: 0; i < 20000; ++i){ nan[n] = i; } "
+    "return m.size() + big.size() + nan.size(); }\n"
+    "result: run();";
+const char* const luaMapErase =
+    "local function run() local m = {} for i = 0, 59999 do m[i] = i end "
+    "for i = 0, 29999 do m[i] = nil m[59999 - i] = nil end "
+    "local big = {} for i = 0, 199999 do big[i] = i end "
+    "for i = 0, 1999 do big[i * 97] = nil end "
+    "local nan = {} for i = 0, 19999 do nan[#nan + 1] = i end "
+    "return #nan end\n"
+    "result = run()";
+
 void runXtal(benchmark::State& state, const char* src) {
     xtal::Environment env;
     xtal::Value code = env.compile(src, "bench.xtal");
@@ -147,6 +167,7 @@ PEERS(MapInsertLookup, xtalMap, luaMap)
 PEERS(ArrayFillSum, xtalArray, luaArray)
 PEERS(StringAppend, xtalAppend, luaAppend)
 PEERS(ShortLivedCycles, xtalCycles, luaCycles)
+PEERS(MapErase, xtalMapErase, luaMapErase)
 
 BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,28 @@ public:
     std::size_t size() const { return items_.size(); }
     // Index from the front, or from the back when negative; false when outside.
     bool normalize(std::int32_t i, std::size_t& out) const;
+    // Inserts v before index at (at most size()), counting the growth against the heap.
+    void insert(std::size_t at, Value v) {
+        std::size_t room = items_.capacity();
+        admit(growthBytes(items_, 1));
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(v));
+        if (items_.capacity() != room) recount();
+    }
+    void push(Value v) {
+        if (items_.size() < items_.capacity()) {
+            items_.push_back(std::move(v));
+            return;
+        }
+        admit(growthBytes(items_, 1));
+        items_.push_back(std::move(v));
+        recount();
+    }
+    void resize(std::size_t n) {
+        if (n > items_.size()) admit(growthBytes(items_, n - items_.size()));
+        items_.resize(n);
+        recount();
+    }
+    std::size_t heldBytes() const override { return items_.capacity() * sizeof(Value); }
 
     void trace(Tracer& t) override {
         for (const Value& v : items_) t(v);

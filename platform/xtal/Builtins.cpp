@@ -17,6 +17,16 @@ namespace xtal {
 
 namespace {
 
+// Most elements Array(n) and resize make, and most pieces split and each make.
+constexpr std::int32_t MaxArrayItems = 1 << 20;
+
+// Counts one more piece of a split: a step each, and no more than MaxArrayItems.
+void madePiece(VM& vm, std::size_t made) {
+    if (made >= static_cast<std::size_t>(MaxArrayItems))
+        raise(err::Overflow, "配列が大きすぎる(" + std::to_string(MaxArrayItems) + "個まで)");
+    vm.charge(1);
+}
+
 Array* selfArray(const Value& self) {
     if (!self.is(ObjType::Array)) raise(err::ArgumentType, "thisが配列ではない");
     return self.as<Array>();
@@ -35,16 +45,22 @@ std::int32_t intArg(const Value* args, int i) {
     return args[i].asInt();
 }
 
-Value printLine(VM& vm, const Value&, const Value* args, int argc, void*) {
+// The text of the arguments one after another, held to the string cap.
+std::string joinedText(VM& vm, const Value* args, int argc) {
     std::string s;
-    for (int i = 0; i < argc; ++i) s += vm.toString(args[i]);
-    vm.env().write(s + "\n");
+    for (int i = 0; i < argc; ++i) {
+        s += vm.toString(args[i]);
+        if (s.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+    }
+    return s;
+}
+
+Value printLine(VM& vm, const Value&, const Value* args, int argc, void*) {
+    vm.env().write(joinedText(vm, args, argc) + "\n");
     return Value();
 }
 Value print(VM& vm, const Value&, const Value* args, int argc, void*) {
-    std::string s;
-    for (int i = 0; i < argc; ++i) s += vm.toString(args[i]);
-    vm.env().write(s);
+    vm.env().write(joinedText(vm, args, argc));
     return Value();
 }
 Value objectToS(VM& vm, const Value& self, const Value*, int, void*) {
@@ -91,6 +107,7 @@ Value stringToF(VM&, const Value& self, const Value*, int, void*) {
 Value stringCat(VM& vm, const Value& self, const Value* args, int, void*) {
     std::string s = selfString(self) + vm.toString(args[0]);
     if (s.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+    vm.charge(VM::textSteps(s.size()));
     return vm.env().makeString(s);
 }
 Value stringEmpty(VM&, const Value& self, const Value*, int, void*) {
@@ -101,10 +118,12 @@ Value stringSplit(VM& vm, const Value& self, const Value* args, int, void*) {
     const std::string& s = selfString(self);
     if (!args[0].isString()) raise(err::ArgumentType, "引数1が文字列ではない");
     const std::string& sep = args[0].as<String>()->str();
+    vm.charge(VM::textSteps(s.size()));
     std::vector<Value> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i < s.size();) {
         if (!sep.empty() && s.compare(i, sep.size(), sep) == 0) {
+            madePiece(vm, parts.size());
             parts.push_back(vm.env().makeString(std::string_view(s).substr(start, i - start)));
             i += sep.size();
             start = i;
@@ -112,6 +131,7 @@ Value stringSplit(VM& vm, const Value& self, const Value* args, int, void*) {
         }
         i += isLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
     }
+    madePiece(vm, parts.size());
     parts.push_back(vm.env().makeString(std::string_view(s).substr(start)));
     return Value::object(vm.env().heap().make<Array>(std::move(parts)));
 }
@@ -121,6 +141,7 @@ Value stringEach(VM& vm, const Value& self, const Value*, int, void*) {
     std::vector<Value> chars;
     for (std::size_t i = 0; i < s.size();) {
         std::size_t n = isLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+        madePiece(vm, chars.size());
         chars.push_back(vm.env().makeString(std::string_view(s).substr(i, n)));
         i += n;
     }
@@ -138,12 +159,12 @@ Value arrayEmpty(VM&, const Value& self, const Value*, int, void*) {
     return Value::boolean(selfArray(self)->size() == 0);
 }
 Value arrayPushBack(VM&, const Value& self, const Value* args, int, void*) {
-    selfArray(self)->items().push_back(args[0]);
+    selfArray(self)->push(args[0]);
     return self;
 }
-Value arrayPushFront(VM&, const Value& self, const Value* args, int, void*) {
-    auto& items = selfArray(self)->items();
-    items.insert(items.begin(), args[0]);
+Value arrayPushFront(VM& vm, const Value& self, const Value* args, int, void*) {
+    vm.charge(selfArray(self)->size());
+    selfArray(self)->insert(0, args[0]);
     return self;
 }
 Value arrayPopBack(VM&, const Value& self, const Value*, int, void*) {
@@ -153,9 +174,10 @@ Value arrayPopBack(VM&, const Value& self, const Value*, int, void*) {
     items.pop_back();
     return v;
 }
-Value arrayPopFront(VM&, const Value& self, const Value*, int, void*) {
+Value arrayPopFront(VM& vm, const Value& self, const Value*, int, void*) {
     auto& items = selfArray(self)->items();
     if (items.empty()) raise(err::Index, "空の配列から取り出した");
+    vm.charge(items.size());
     Value v = std::move(items.front());
     items.erase(items.begin());
     return v;
@@ -170,35 +192,41 @@ Value arrayBack(VM&, const Value& self, const Value*, int, void*) {
     if (items.empty()) raise(err::Index, "空の配列");
     return items.back();
 }
-Value arrayInsert(VM&, const Value& self, const Value* args, int, void*) {
+Value arrayInsert(VM& vm, const Value& self, const Value* args, int, void*) {
     Array* a = selfArray(self);
     std::int32_t i = intArg(args, 0);
     if (i < 0 || static_cast<std::size_t>(i) > a->size())
         raise(err::Index, "配列の範囲外(" + std::to_string(i) + ")");
-    a->items().insert(a->items().begin() + i, args[1]);
+    vm.charge(a->size() - static_cast<std::size_t>(i));
+    a->insert(static_cast<std::size_t>(i), args[1]);
     return self;
 }
-Value arrayErase(VM&, const Value& self, const Value* args, int, void*) {
+Value arrayErase(VM& vm, const Value& self, const Value* args, int, void*) {
     Array* a = selfArray(self);
     std::size_t i;
     if (!a->normalize(intArg(args, 0), i))
         raise(err::Index, "配列の範囲外(" + std::to_string(args[0].asInt()) + ")");
+    vm.charge(a->size() - i);
     a->items().erase(a->items().begin() + static_cast<std::ptrdiff_t>(i));
     return self;
 }
-Value arrayClear(VM&, const Value& self, const Value*, int, void*) {
+Value arrayClear(VM& vm, const Value& self, const Value*, int, void*) {
+    vm.charge(selfArray(self)->size());
     selfArray(self)->items().clear();
     return self;
 }
 Value arrayClone(VM& vm, const Value& self, const Value*, int, void*) {
+    vm.charge(selfArray(self)->size());
     return Value::object(vm.env().heap().make<Array>(selfArray(self)->items()));
 }
 Value arrayReverse(VM& vm, const Value& self, const Value*, int, void*) {
+    vm.charge(selfArray(self)->size());
     std::vector<Value> items(selfArray(self)->items().rbegin(), selfArray(self)->items().rend());
     return Value::object(vm.env().heap().make<Array>(std::move(items)));
 }
 Value arrayJoin(VM& vm, const Value& self, const Value* args, int argc, void*) {
     std::string sep = argc > 0 ? vm.toString(args[0]) : "";
+    vm.charge(selfArray(self)->size());
     std::vector<Value> items = selfArray(self)->items();
     std::string s;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -206,6 +234,7 @@ Value arrayJoin(VM& vm, const Value& self, const Value* args, int argc, void*) {
         s += vm.toString(items[i]);
         if (s.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
     }
+    vm.charge(VM::textSteps(s.size()));
     return vm.env().makeString(s);
 }
 Value iterableSelf(VM&, const Value& self, const Value*, int, void*) {
@@ -219,17 +248,20 @@ Value arraySlice(VM& vm, const Value& self, const Value* args, int argc, void*) 
     std::int64_t count = argc > 1 ? intArg(args, 1) : n - from;
     if (from < 0 || from > n || count < 0 || from + count > n)
         raise(err::Index, "配列の範囲外(" + std::to_string(from) + ", " + std::to_string(count) + ")");
+    vm.charge(static_cast<std::size_t>(count));
     std::vector<Value> part(items.begin() + from, items.begin() + from + count);
     return Value::object(vm.env().heap().make<Array>(std::move(part)));
 }
-Value arrayResize(VM&, const Value& self, const Value* args, int, void*) {
+Value arrayResize(VM& vm, const Value& self, const Value* args, int, void*) {
     std::int32_t n = intArg(args, 0);
-    if (n < 0 || n > (1 << 20)) raise(err::ArgumentType, "配列の大きさが不正");
-    selfArray(self)->items().resize(static_cast<std::size_t>(n));
+    if (n < 0 || n > MaxArrayItems) raise(err::ArgumentType, "配列の大きさが不正");
+    vm.charge(static_cast<std::size_t>(n));
+    selfArray(self)->resize(static_cast<std::size_t>(n));
     return self;
 }
-Value arrayIndexOf(VM&, const Value& self, const Value* args, int, void*) {
+Value arrayIndexOf(VM& vm, const Value& self, const Value* args, int, void*) {
     auto& items = selfArray(self)->items();
+    vm.charge(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].equals(args[0])) return Value::integer(static_cast<std::int32_t>(i));
     return Value::integer(-1);
@@ -239,7 +271,8 @@ Value arrayConstruct(VM& vm, const Value&, const Value* args, int argc, void*) {
     std::vector<Value> items;
     if (argc > 0) {
         std::int32_t n = intArg(args, 0);
-        if (n < 0 || n > (1 << 20)) raise(err::ArgumentType, "配列の大きさが不正");
+        if (n < 0 || n > MaxArrayItems) raise(err::ArgumentType, "配列の大きさが不正");
+        vm.charge(static_cast<std::size_t>(n));
         items.resize(static_cast<std::size_t>(n));
     }
     return Value::object(vm.env().heap().make<Array>(std::move(items)));
@@ -266,23 +299,30 @@ Value mapErase(VM&, const Value& self, const Value* args, int, void*) {
     selfMap(self)->erase(args[0]);
     return self;
 }
-Value mapClear(VM&, const Value& self, const Value*, int, void*) {
+Value mapClear(VM& vm, const Value& self, const Value*, int, void*) {
+    vm.charge(selfMap(self)->entries().size());
     selfMap(self)->clearRefs();
     return self;
 }
 Value mapKeys(VM& vm, const Value& self, const Value*, int, void*) {
+    vm.charge(selfMap(self)->entries().size());
     std::vector<Value> items;
-    for (const auto& e : selfMap(self)->entries()) items.push_back(e.first);
+    for (const auto& e : selfMap(self)->entries())
+        if (!e.dead) items.push_back(e.first);
     return Value::object(vm.env().heap().make<Array>(std::move(items)));
 }
 Value mapValues(VM& vm, const Value& self, const Value*, int, void*) {
+    vm.charge(selfMap(self)->entries().size());
     std::vector<Value> items;
-    for (const auto& e : selfMap(self)->entries()) items.push_back(e.second);
+    for (const auto& e : selfMap(self)->entries())
+        if (!e.dead) items.push_back(e.second);
     return Value::object(vm.env().heap().make<Array>(std::move(items)));
 }
 Value mapClone(VM& vm, const Value& self, const Value*, int, void*) {
+    vm.charge(selfMap(self)->entries().size());
     Value copy = Value::object(vm.env().heap().make<Map>());
-    for (const auto& e : selfMap(self)->entries()) copy.as<Map>()->set(e.first, e.second);
+    for (const auto& e : selfMap(self)->entries())
+        if (!e.dead) copy.as<Map>()->set(e.first, e.second);
     return copy;
 }
 
@@ -445,6 +485,7 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
         if (out.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
         i = j;
     }
+    vm.charge(VM::textSteps(fmt.size() + out.size()));
     return vm.env().makeString(out);
 }
 

@@ -84,6 +84,7 @@ public:
     Instance(ObjType type, Value cls);
     Class* cls() const { return cls_.as<Class>(); }
     std::vector<Value>& ivars() { return ivars_; }
+    std::size_t heldBytes() const override { return ivars_.capacity() * sizeof(Value); }
     void trace(Tracer& t) override;
     void clearRefs() override;
 

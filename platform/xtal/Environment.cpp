@@ -162,10 +162,11 @@ const Value& Environment::classAt(std::uint32_t index) const {
 
 Value Environment::makeMethod(std::string name, NativeFn fn, const Value& thisClass,
                               std::vector<NativeParam> params, void* data) {
+    // Every parameter without a default must get a value, as with named arguments: the
+    // positional count must reach the last of them.
     int required = 0;
-    while (required < static_cast<int>(params.size()) &&
-           !params[static_cast<std::size_t>(required)].hasDefault)
-        ++required;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        if (!params[i].hasDefault) required = static_cast<int>(i) + 1;
     Value f = makeNative(std::move(name), fn, required, static_cast<int>(params.size()), data);
     auto* nf = f.as<NativeFunction>();
     nf->declared = true;
@@ -292,13 +293,9 @@ bool Environment::call(const Value& fn, const Value* args, int argc, Value* resu
     struct AfterCall {
         Environment& env;
         ~AfterCall() {
-            if (!env.vm_->running() && (env.collectPending_ || env.heap_.collectionDue())) {
-                try {
-                    env.collect();
-                } catch (const std::bad_alloc&) {
-                    // Left for the next collection.
-                }
-            }
+            // Collecting allocates nothing: it works after the script ran out of memory.
+            if (!env.vm_->running() && (env.collectPending_ || env.heap_.collectionDue()))
+                env.collect();
         }
     } after{*this};
     try {
@@ -321,14 +318,29 @@ std::string Environment::exceptionText() {
     try {
         if (exception_.is(ObjType::Exception)) return exception_.as<Exception>()->text();
         // A thrown value whose to_s fails is named by what it is, with the error of its to_s.
+        std::string code, message;
         try {
             return vm_->toString(exception_);
         } catch (const ScriptError& e) {
-            return "<" + vm_->describe(exception_) + "> (" + e.code + ": " +
-                   messageText(e.code, e.message) + ")";
-        } catch (...) {
+            code = e.code;
+            message = messageText(e.code, e.message);
+        } catch (ScriptThrow& t) {
+            if (t.value.is(ObjType::Exception)) {
+                code = t.value.as<Exception>()->code;
+                message = t.value.as<Exception>()->message;
+            } else {
+                // A to_s that throws a value of its own: a script-made error.
+                code = err::User;
+                message = t.value.isString() ? bytes(t.value) : "<" + vm_->describe(t.value) + ">";
+            }
+        } catch (const std::bad_alloc&) {
+            code = err::Overflow;
+            message = messageText(err::Overflow, "メモリが足りない");
+        } catch (const std::length_error&) {
+            code = err::Overflow;
+            message = messageText(err::Overflow, "メモリが足りない");
         }
-        return "<" + vm_->describe(exception_) + ">";
+        return "<" + vm_->describe(exception_) + "> (" + code + ": " + message + ")";
     } catch (const std::bad_alloc&) {
         return std::string();
     }

@@ -73,6 +73,9 @@ public:
     // outermost call returns. A due light step also runs there by itself.
     void collect();
     void collectStep();
+    // The most bytes script objects may take together (their own size and the items and text
+    // they hold); making or growing one past it raises XRE1011. 0: no limit.
+    void setMemoryLimit(std::size_t bytes) { heap_.setLimit(bytes); }
     std::size_t liveObjects() const { return heap_.liveCount(); }
 
     // Native classes. Each gets the next slot of the class table, which native references

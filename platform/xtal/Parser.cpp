@@ -4,7 +4,9 @@ namespace xtal {
 
 namespace {
 
-constexpr int MaxDepth = 200;
+constexpr int MaxNesting = 200;
+// Each level of nesting passes at most six guarded parser routines.
+constexpr int MaxDepth = 6 * MaxNesting + 50;
 constexpr int MaxHeight = 1000;
 
 bool isAssignOp(Tok t) {
@@ -51,6 +53,10 @@ constexpr int levelCount = sizeof levels / sizeof levels[0];
 
 Parser::Depth::Depth(Parser& parser) : p(parser) {
     if (++p.depth_ > MaxDepth) p.fail(p.tok_, "入れ子が深すぎる");
+}
+
+Parser::Nest::Nest(Parser& parser) : p(parser) {
+    if (++p.nesting_ > MaxNesting) p.fail(p.tok_, "入れ子が深すぎる");
 }
 
 // Long left-leaning chains (a + b + c..., a.b.c..., f()()...) deepen the tree without nesting
@@ -127,13 +133,20 @@ NodePtr Parser::statement() {
     case Tok::Semicolon:
         shift();
         return node(NodeKind::Block, at);
-    case Tok::LBrace:
+    case Tok::LBrace: {
+        Nest n(*this);
         return block();
-    case Tok::KwIf:
+    }
+    case Tok::KwIf: {
+        Nest n(*this);
         return ifStatement();
-    case Tok::KwSwitch:
+    }
+    case Tok::KwSwitch: {
+        Nest n(*this);
         return switchStatement();
+    }
     case Tok::KwWhile: {
+        Nest n(*this);
         shift();
         s = node(NodeKind::While, at);
         expect(Tok::LParen);
@@ -142,10 +155,14 @@ NodePtr Parser::statement() {
         add(*s, body());
         return s;
     }
-    case Tok::KwFor:
+    case Tok::KwFor: {
+        Nest n(*this);
         return forStatement();
-    case Tok::KwTry:
+    }
+    case Tok::KwTry: {
+        Nest n(*this);
         return tryStatement();
+    }
     case Tok::KwBreak:
     case Tok::KwContinue:
         shift();
@@ -280,6 +297,7 @@ NodePtr Parser::multiStatement(NodePtr first) {
 // `iterable{ |a, b| statements }`: runs the statements for each value the iterable gives.
 NodePtr Parser::eachStatement(NodePtr iterable, const Token& at) {
     Depth d(*this);
+    Nest nest(*this);
     auto s = node(NodeKind::Each, at);
     add(*s, std::move(iterable));
     expect(Tok::LBrace);
@@ -430,6 +448,7 @@ NodePtr Parser::expression() {
     Token at = tok_;
     auto e = binary(-2);
     if (tok_.type == Tok::Question) {
+        Nest nest(*this);
         shift();
         auto c = node(NodeKind::Cond, at);
         add(*c, std::move(e));
@@ -481,6 +500,7 @@ NodePtr Parser::unary() {
     case Tok::Plus:
     case Tok::Not:
     case Tok::Tilde: {
+        Nest nest(*this);
         shift();
         auto n = node(NodeKind::Unary, at);
         n->op = at.type;
@@ -505,6 +525,7 @@ NodePtr Parser::unary() {
 }
 
 void Parser::arguments(Node& call) {
+    Nest nest(*this);
     expect(Tok::LParen);
     bool named = false;
     while (tok_.type != Tok::RParen) {
@@ -565,6 +586,7 @@ NodePtr Parser::postfix(NodePtr e) {
             break;
         }
         case Tok::LBracket: {
+            Nest nest(*this);
             shift();
             auto n = node(NodeKind::Index, at);
             add(*n, std::move(e));
@@ -628,11 +650,13 @@ NodePtr Parser::primary() {
         n->op = Tok::At; // always an instance variable
         shift();
         return n;
-    case Tok::LParen:
+    case Tok::LParen: {
+        Nest nest(*this);
         shift();
         n = expression();
         expect(Tok::RParen);
         return n;
+    }
     case Tok::LBracket:
         return arrayOrMap();
     case Tok::KwFun:
@@ -650,7 +674,8 @@ NodePtr Parser::primary() {
         n = node(NodeKind::Name, at);
         n->name = " ...";
         return n;
-    case Tok::KwYield:
+    case Tok::KwYield: {
+        Nest nest(*this);
         shift();
         n = node(NodeKind::Yield, at);
         if (tok_.type != Tok::Semicolon && tok_.type != Tok::RParen && tok_.type != Tok::RBrace &&
@@ -659,6 +684,7 @@ NodePtr Parser::primary() {
         else
             add(*n, nullptr);
         return n;
+    }
     default:
         unexpected();
     }
@@ -666,6 +692,7 @@ NodePtr Parser::primary() {
 
 NodePtr Parser::arrayOrMap() {
     Depth d(*this);
+    Nest nest(*this);
     Token at = tok_;
     shift();
     if (tok_.type == Tok::Colon) {
@@ -702,6 +729,7 @@ NodePtr Parser::arrayOrMap() {
 // After the keyword (and the name of a named definition): optional parameters, then the body.
 NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool needParams) {
     Depth d(*this);
+    Nest nest(*this);
     auto f = node(NodeKind::Fun, at);
     f->isMethod = isMethod;
     f->isFiber = isFiber;
@@ -780,6 +808,7 @@ void Parser::addAccessors(Node& cls, const std::string& ivar, const Token& at) {
 // After `class` (and the name of a named definition): optional bases, then the members.
 NodePtr Parser::classBody(const Token& at) {
     Depth d(*this);
+    Nest nest(*this);
     auto c = node(NodeKind::Class, at);
     c->isSingleton = at.type == Tok::KwSingleton;
     if (accept(Tok::LParen)) {

@@ -22,9 +22,18 @@ public:
     NodePtr parseProgram();
 
 private:
+    // Guards the parser's own recursion, whatever the input.
     struct Depth {
         explicit Depth(Parser& p);
         ~Depth() { --p.depth_; }
+        Parser& p;
+    };
+    // One level of nesting in the source: a statement holding statements, a parenthesis, a
+    // call's or an index's brackets, an array or map literal, a function or class literal, a
+    // unary operator, a `?:`, a `yield` in an expression.
+    struct Nest {
+        explicit Nest(Parser& p);
+        ~Nest() { --p.nesting_; }
         Parser& p;
     };
 
@@ -66,6 +75,7 @@ private:
     Token ahead_;
     bool haveAhead_ = false;
     int depth_ = 0;
+    int nesting_ = 0;
 };
 
 } // namespace xtal

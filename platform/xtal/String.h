@@ -23,8 +23,14 @@ public:
     // Appends in place. Only for a string nobody else can see (its one reference is the
     // variable being appended to), so it still looks immutable to scripts.
     void appendUnshared(std::string_view more) {
+        std::size_t room = s_.capacity();
+        admit(growthBytes(s_, more.size()));
         s_ += more;
         hashed_ = false;
+        if (s_.capacity() != room) recount();
+    }
+    std::size_t heldBytes() const override {
+        return s_.capacity() > 15 ? s_.capacity() + 1 : 0; // short texts live in the object
     }
 
 private:

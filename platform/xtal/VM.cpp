@@ -219,14 +219,28 @@ Value VM::makeException(const char* code, const std::string& message) const {
 }
 
 void VM::prepareOutOfMemory() {
-    Value v = Value::object(env_.heap().make<Exception>(
-        env_.classException, err::Overflow, env_.messageText(err::Overflow, "メモリが足りない")));
+    outOfMemoryText_ = env_.messageText(err::Overflow, "メモリが足りない");
+    Value v = Value::object(
+        env_.heap().make<Exception>(env_.classException, err::Overflow, outOfMemoryText_));
     v.as<Exception>()->file.reserve(255); // room for the file name it is placed in
     outOfMemory_ = std::move(v);
 }
 
+// A new exception for each raise while memory allows, so one a script holds never changes;
+// the one made in advance only when even that cannot be made, its code and text set again
+// (within the room they already have) in case a script's initialize changed them.
 Value VM::outOfMemory() {
+    try {
+        Value v = Value::object(
+            env_.heap().make<Exception>(env_.classException, err::Overflow, outOfMemoryText_));
+        place(*v.as<Exception>());
+        return v;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
     Exception& e = *outOfMemory_.as<Exception>();
+    if (e.code.capacity() >= std::strlen(err::Overflow)) e.code.assign(err::Overflow);
+    if (e.message.capacity() >= outOfMemoryText_.size()) e.message.assign(outOfMemoryText_);
     e.file.clear();
     e.line = 0;
     // A file name that does not fit the room made in advance is left out.
@@ -272,6 +286,15 @@ Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) 
     bool pushed;
     try {
         pushed = invoke(at, argc, self, true);
+    } catch (const ScriptError& e) {
+        // Refused before the callee ran (the step budget already used up): a call from the
+        // host has no script line yet, so the error is placed at the called function.
+        Value ex;
+        if (frames_.empty()) ex = placedAtCallee(stack_[at], e);
+        for (std::size_t i = at; i < stack_.size() && i < sp_; ++i) stack_[i] = Value();
+        sp_ = at;
+        if (ex.isNull()) throw;
+        throw ScriptThrow{std::move(ex)};
     } catch (...) {
         for (std::size_t i = at; i < stack_.size() && i < sp_; ++i) stack_[i] = Value();
         sp_ = at;
@@ -284,6 +307,29 @@ Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) 
     Value result = std::move(stack_[at]);
     sp_ = at;
     return result;
+}
+
+Value VM::placedAtCallee(const Value& callee, const ScriptError& e) {
+    const Closure* c = callee.is(ObjType::Closure) ? callee.as<Closure>()
+                       : callee.is(ObjType::Fiber) && callee.as<Fiber>()->fn.is(ObjType::Closure)
+                           ? callee.as<Fiber>()->fn.as<Closure>()
+                           : nullptr;
+    if (!c) return Value();
+    Value ex = exceptionFor(e.code.c_str(), e.message);
+    if (!ex.is(ObjType::Exception) || ex.identical(outOfMemory_)) return ex;
+    Exception& x = *ex.as<Exception>();
+    x.file = c->code.as<Code>()->file();
+    x.line = c->proto->lines.empty() ? 0 : c->proto->lines.front();
+    return ex;
+}
+
+void VM::charge(std::size_t units) {
+    if (!stepLimited_ || units == 0) return;
+    if (units >= stepsLeft_) {
+        stepsLeft_ = 0;
+        stepLimitReached();
+    }
+    stepsLeft_ -= units;
 }
 
 Value VM::callMethod(const Value& obj, Symbol name, const Value* args, int argc) {
@@ -310,6 +356,7 @@ void VM::gatherRest(std::size_t base, std::size_t params, std::size_t n) {
     Value rest = Value::object(env_.heap().make<Array>());
     for (std::size_t i = params; i < n; ++i)
         rest.as<Array>()->items().push_back(std::move(stack_[base + i]));
+    rest.as<Array>()->recount();
     restSpare_ = std::move(rest);
 }
 
@@ -712,11 +759,13 @@ bool VM::appendInPlace(Value& v, const Value& w) {
         const std::string& more = w.as<String>()->str();
         if (s->str().size() + more.size() > MaxStringLength)
             raise(err::Overflow, "文字列が長すぎる");
+        charge(textSteps(more.size()));
         s->appendUnshared(more);
     } else {
         std::string more = toString(w);
         if (s->str().size() + more.size() > MaxStringLength)
             raise(err::Overflow, "文字列が長すぎる");
+        charge(textSteps(more.size()));
         s->appendUnshared(more);
     }
     return true;
@@ -725,6 +774,7 @@ bool VM::appendInPlace(Value& v, const Value& w) {
 std::string VM::toString(const Value& v) {
     std::string out;
     appendText(v, 0, out);
+    charge(textSteps(out.size()));
     return out;
 }
 
@@ -758,6 +808,7 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         break;
     }
     auto item = [&](const Value& x) {
+        charge(1);
         if (x.isString()) {
             out += '"';
             out += x.as<String>()->str();
@@ -796,8 +847,11 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
             }
         } else {
             auto entries = v.as<Map>()->entries();
+            bool first = true;
             for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (i) out += ", ";
+                if (entries[i].dead) continue;
+                if (!first) out += ", ";
+                first = false;
                 item(entries[i].first);
                 out += ": ";
                 item(entries[i].second);
@@ -890,6 +944,7 @@ Value VM::binary(Op op, const Value& a, const Value& b) {
             s += toString(b);
         }
         if (s.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+        charge(textSteps(s.size()));
         return env_.adoptString(std::move(s));
     }
     if (a.isInt() && b.isInt()) {
@@ -1125,8 +1180,10 @@ void VM::dispatch(std::size_t stopFrame) {
                           "インスタンス変数 " + env_.symbolName(sym) + " がない");
                 auto& ivars = inst->ivars();
                 // A class that gained variables after the instance was made.
-                if (static_cast<std::size_t>(slot) >= ivars.size())
+                if (static_cast<std::size_t>(slot) >= ivars.size()) {
                     ivars.resize(inst->cls()->ivarCount());
+                    inst->recount();
+                }
                 Value& iv = ivars[static_cast<std::size_t>(slot)];
                 if (ip->op == Op::LoadIVar)
                     *sp++ = iv;
@@ -1453,16 +1510,20 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(NewArray) {
                 if (ip->pad) { // a later piece of a long literal
                     std::size_t n = ip->a;
-                    auto& items = sp[-static_cast<std::ptrdiff_t>(n) - 1].as<Array>()->items();
-                    for (Value* p = sp - n; p < sp; ++p) items.push_back(std::move(*p));
+                    Array* a = sp[-static_cast<std::ptrdiff_t>(n) - 1].as<Array>();
+                    a->admit(growthBytes(a->items(), n));
+                    for (Value* p = sp - n; p < sp; ++p) a->items().push_back(std::move(*p));
+                    a->recount();
                     sp -= n;
                     break;
                 }
                 Array* a = env_.heap().make<Array>();
                 Value v = Value::object(a);
                 std::size_t n = ip->a;
+                a->admit(n * sizeof(Value));
                 a->items().reserve(n);
                 for (Value* p = sp - n; p < sp; ++p) a->items().push_back(std::move(*p));
+                a->recount();
                 sp -= n;
                 *sp++ = std::move(v);
                 break;
@@ -1587,6 +1648,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     if (it->pos < items.size()) got[have++] = items[it->pos++];
                 } else if (src.is(ObjType::Map)) {
                     const auto& entries = src.as<Map>()->entries();
+                    while (it->pos < entries.size() && entries[it->pos].dead) ++it->pos;
                     if (it->pos < entries.size()) {
                         got[have++] = entries[it->pos].first;
                         got[have++] = entries[it->pos].second;

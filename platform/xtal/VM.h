@@ -53,8 +53,8 @@ public:
     Value makeException(const char* code, const std::string& message) const;
     // Places an exception at the current script line.
     void place(Exception& e) const;
-    // The exception for running out of memory, made in advance: handing it out, placed at the
-    // current line, allocates nothing.
+    // The exception for running out of memory, placed at the current line: a new one when it
+    // can be made, else the one made in advance (handing that out allocates nothing).
     Value outOfMemory();
     // Makes the out-of-memory exception again (its message comes from the host's texts).
     void prepareOutOfMemory();
@@ -63,6 +63,12 @@ public:
     // Limits the loop iterations and calls still allowed (0: no limit); going past it raises
     // a script error (XRE1014), and so does every step after, caught or not, until the host
     // sets a limit again. Guards a host against a script that never ends.
+    // Uses up steps for work a built-in does over script data (elements made, visited or
+    // moved); raises like a step when the budget cannot pay for it.
+    void charge(std::size_t units);
+    // The steps text of this many bytes costs a built-in that makes or scans it.
+    static constexpr std::size_t textSteps(std::size_t bytes) { return bytes / TextBytesPerStep; }
+    static constexpr std::size_t TextBytesPerStep = 64;
     void setStepLimit(std::uint64_t steps) {
         stepsLeft_ = steps;
         stepLimited_ = steps != 0;
@@ -118,6 +124,8 @@ private:
     void suspend(Value v);
     // Fibers whose frames were unwound (an exception, clear) have ended.
     void endFibersFrom(std::size_t frameCount);
+    // The exception for an error raised calling callee, placed at the callee's first line.
+    Value placedAtCallee(const Value& callee, const ScriptError& e);
     void placeNamed(std::size_t at, int& argc, const std::string& packed);
     void placeNamedDeclared(std::size_t at, int& argc, const std::string& packed);
     const Value* lookUp(const Value& obj, Symbol name) const;
@@ -151,6 +159,7 @@ private:
     bool stepLimited_ = false;
     std::vector<Object*> printing_; // containers toString is inside
     Value outOfMemory_;
+    std::string outOfMemoryText_;
 };
 
 } // namespace xtal

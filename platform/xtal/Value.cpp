@@ -21,11 +21,7 @@ void Object::destroy(Object* o) {
     thread_local bool active = false;
     // A script-made native object is ended by the collector, not by its last release.
     if (o->type_ == ObjType::Native && o->prev_) return;
-    if (o->prev_) {
-        o->prev_->next_ = o->next_;
-        o->next_->prev_ = o->prev_;
-        o->prev_ = nullptr;
-    }
+    if (o->prev_) Heap::unlink(o);
     o->next_ = pending;
     pending = o;
     if (active) return;
@@ -39,18 +35,47 @@ void Object::destroy(Object* o) {
     active = false;
 }
 
+void Object::admit(std::size_t more) const {
+    if (heap_ && heap_->bytes_ + more > heap_->limit_) throw std::bad_alloc();
+}
+
+void Object::recount() {
+    std::size_t now = heldBytes();
+    if (now > UINT32_MAX) now = UINT32_MAX;
+    if (heap_) heap_->bytes_ = heap_->bytes_ - counted_ + now;
+    counted_ = static_cast<std::uint32_t>(now);
+}
+
 Heap::Heap() {
     head_.prev_ = &head_;
     head_.next_ = &head_;
     head_.retain();
 }
 
-void Heap::link(Object* o) {
+void Heap::link(Object* o, std::size_t size) {
+    std::size_t held = o->heldBytes();
+    if (held > UINT32_MAX) held = UINT32_MAX;
+    if (bytes_ + size + held > limit_) {
+        delete o;
+        throw std::bad_alloc();
+    }
+    o->size_ = static_cast<std::uint16_t>(size);
+    o->counted_ = static_cast<std::uint32_t>(held);
+    bytes_ += size + held;
+    o->heap_ = this;
     o->next_ = head_.next_;
     o->prev_ = &head_;
     head_.next_->prev_ = o;
     head_.next_ = o;
     ++madeSinceCollect_;
+}
+
+void Heap::unlink(Object* o) {
+    o->prev_->next_ = o->next_;
+    o->next_->prev_ = o->prev_;
+    o->prev_ = nullptr;
+    if (o->heap_) o->heap_->bytes_ -= o->size_ + o->counted_;
+    o->heap_ = nullptr;
 }
 
 std::size_t Heap::liveCount() const {
@@ -67,44 +92,64 @@ std::size_t Heap::collect() {
     } unref;
     for (Object* o = head_.next_; o != &head_; o = o->next_) {
         o->gc_ = o->refs_;
-        o->marked_ = false;
+        o->mark_ = Object::Unseen;
     }
     for (Object* o = head_.next_; o != &head_; o = o->next_) o->trace(unref);
-    struct Mark final : Tracer {
-        std::vector<Object*> work;
+    // One walk down the list sorts it: a root, or an object something reached marks, is
+    // traced; any other moves to the unreached list, pinned, until something reaches it, which
+    // moves it back to the end of the walk. No memory is needed, even when none is left.
+    Sentinel unreached;
+    unreached.prev_ = &unreached;
+    unreached.next_ = &unreached;
+    struct Reach final : Tracer {
+        Object* head;
         void visit(Object* o) override {
-            if (!o->marked_) {
-                o->marked_ = true;
-                work.push_back(o);
+            if (o->mark_ == Object::Reached) return;
+            if (o->mark_ == Object::Unreached) {
+                moveBefore(o, head);
+                o->mark_ = Object::Unseen;
+                o->refs_ -= 1u << 30;
             }
+            if (o->gc_ == 0) o->gc_ = 1;
         }
-    } mark;
-    for (Object* o = head_.next_; o != &head_; o = o->next_)
-        if (o->gc_ > 0) mark.visit(o);
-    while (!mark.work.empty()) {
-        Object* o = mark.work.back();
-        mark.work.pop_back();
-        o->trace(mark);
-    }
-    // Pin the unreached, drop what they hold (their references to each other included), then
-    // free them; nothing reached loses its last reference on the way.
-    std::vector<Object*> dead;
-    for (Object* o = head_.next_; o != &head_; o = o->next_)
-        if (!o->marked_) {
+    } reach;
+    reach.head = &head_;
+    for (Object* o = head_.next_; o != &head_;) {
+        if (o->gc_ > 0) {
+            o->mark_ = Object::Reached;
+            o->trace(reach);
+            o = o->next_;
+        } else {
+            Object* next = o->next_;
+            o->mark_ = Object::Unreached;
             o->refs_ += 1u << 30;
-            dead.push_back(o);
+            moveBefore(o, &unreached);
+            o = next;
         }
-    for (Object* o : dead) o->clearRefs();
-    for (Object* o : dead) {
-        o->prev_->next_ = o->next_;
-        o->next_->prev_ = o->prev_;
-        o->prev_ = nullptr;
+    }
+    // Drop what the unreached hold (their references to each other included), then free them;
+    // nothing reached loses its last reference on the way.
+    for (Object* o = unreached.next_; o != &unreached; o = o->next_) o->clearRefs();
+    std::size_t freed = 0;
+    while (unreached.next_ != &unreached) {
+        Object* o = unreached.next_;
+        unlink(o);
         delete o;
+        ++freed;
     }
     std::size_t live = liveCount();
     madeSinceCollect_ = 0;
     collectThreshold_ = live > MinCollectThreshold ? live : MinCollectThreshold;
-    return dead.size();
+    return freed;
+}
+
+void Heap::moveBefore(Object* o, Object* at) {
+    o->prev_->next_ = o->next_;
+    o->next_->prev_ = o->prev_;
+    o->prev_ = at->prev_;
+    o->next_ = at;
+    at->prev_->next_ = o;
+    at->prev_ = o;
 }
 
 Heap::~Heap() {
@@ -117,6 +162,7 @@ Heap::~Heap() {
         head_.next_ = o->next_;
         o->next_->prev_ = &head_;
         o->prev_ = nullptr;
+        o->heap_ = nullptr;
         o->refs_ -= 1u << 30;
         if (o->refs_ == 0) delete o;
     }

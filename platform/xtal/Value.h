@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace xtal {
@@ -83,6 +84,14 @@ public:
     virtual void trace(Tracer&) {}
     // Drops every value trace would visit (the collector and the heap's teardown).
     virtual void clearRefs() {}
+    // Bytes the object holds beyond its own size (its items, its text), as counted against
+    // its heap's limit.
+    virtual std::size_t heldBytes() const { return 0; }
+    // Raises std::bad_alloc when growing what the object holds by about `more` bytes would
+    // take its heap past the limit; call before the growth.
+    void admit(std::size_t more) const;
+    // Counts what the object holds now against its heap; call after it changed.
+    void recount();
 
 private:
     friend class Heap;
@@ -90,17 +99,33 @@ private:
 
     std::uint32_t refs_ = 0;
     std::uint32_t gc_ = 0; // the collector's count of references from outside the heap
-    bool marked_ = false;
+    // The collector's state: not seen yet, reached from a root, or thought unreachable.
+    enum : std::uint8_t { Unseen, Reached, Unreached };
+    std::uint8_t mark_ = Unseen;
     ObjType type_;
+    std::uint16_t size_ = 0;    // its own size, as counted against the heap
+    std::uint32_t counted_ = 0; // bytes it holds, as counted against the heap (saturates)
     Object* prev_ = nullptr;
     Object* next_ = nullptr;
+    Heap* heap_ = nullptr; // the heap whose list it is on; null once off it
 };
+
+// Bytes a vector would newly take for `add` more elements: none while its capacity holds them.
+template <class V> std::size_t growthBytes(const V& v, std::size_t add) {
+    if (v.size() + add <= v.capacity()) return 0;
+    std::size_t cap = v.capacity() * 2;
+    if (cap < v.size() + add) cap = v.size() + add;
+    return cap * sizeof(typename V::value_type);
+}
 
 // Owns every object made in one environment. Objects are freed when their count drops to
 // zero; collect() frees the cycles: every object counted from outside the heap (the host's
 // handles, the VM's stacks, the environment's own values) is a root, and whatever no root
-// reaches is swept. At the end it frees everything; objects the host still holds then are
-// emptied and left to be freed by their last release.
+// reaches is swept. Collecting allocates nothing: it sorts the objects through their own
+// links, so it works when memory has run out. At the end it frees everything; objects the
+// host still holds then are emptied and left to be freed by their last release.
+// The heap counts the bytes its objects take (their own size and what they hold); making or
+// growing an object past the limit raises std::bad_alloc, which scripts get as XRE1011.
 class Heap {
 public:
     Heap();
@@ -109,10 +134,16 @@ public:
     Heap& operator=(const Heap&) = delete;
 
     template <class T, class... A> T* make(A&&... args) {
+        static_assert(sizeof(T) <= 0xFFFF, "an object's own size is kept in 16 bits");
+        if (bytes_ + sizeof(T) > limit_) throw std::bad_alloc();
         T* o = new T(static_cast<A&&>(args)...);
-        link(o);
+        link(o, sizeof(T));
         return o;
     }
+
+    // The most bytes the objects may take together, until setLimit (0: no limit).
+    static constexpr std::size_t DefaultLimit = std::size_t(512) << 20;
+    void setLimit(std::size_t bytes) { limit_ = bytes ? bytes : SIZE_MAX; }
 
     // A full collection; answers how many objects it freed.
     std::size_t collect();
@@ -126,7 +157,13 @@ public:
 
 private:
     friend class Object;
-    void link(Object* o);
+    // Puts o on the list and counts it; frees it and raises std::bad_alloc when that takes the
+    // heap past the limit.
+    void link(Object* o, std::size_t size);
+    static void unlink(Object* o);
+    static void moveBefore(Object* o, Object* at);
+    std::size_t bytes_ = 0;
+    std::size_t limit_ = DefaultLimit;
     std::size_t madeSinceCollect_ = 0;
     std::size_t collectThreshold_ = MinCollectThreshold;
     struct Sentinel : Object {

@@ -1,4 +1,5 @@
 #include "platform/xtal/Environment.h"
+#include "ScriptRunner.h"
 #include "platform/xtal/Array.h"
 #include "platform/xtal/Error.h"
 #include "platform/xtal/String.h"
@@ -242,6 +243,155 @@ TEST(EnvironmentLimits, HugeFramesAndArgumentListsAreRefusedCleanly) {
     EXPECT_TRUE(env.compile(call).isNull());
 }
 
+// A thrown object whose to_s fails in its own body is named with the error of that to_s,
+// whatever kind of failure it is.
+TEST(EnvironmentErrors, ThrownObjectWhoseToSFailsGivesCodeAndMessage) {
+    const struct {
+        const char* body;
+        const char* code;
+    } cases[] = {
+        {"return [][3];", "XRE1010"},
+        {"yield 1; return \"x\";", "XRE1013"},
+        {"while(true){ } return \"x\";", "XRE1014"},
+        {"return 5;", "XRE1001"},
+        {"throw \"plain\";", "XRE1000"},
+    };
+    for (const auto& c : cases) {
+        Environment env;
+        env.vm().setStepLimit(100000);
+        Value code = env.compile(std::string("class W{ to_s(){ ") + c.body + " } } throw W();");
+        ASSERT_FALSE(code.isNull()) << c.body;
+        ASSERT_FALSE(env.run(code));
+        std::string want = std::string("<instance of W> (") + c.code + ": ";
+        std::string text = env.exceptionText();
+        EXPECT_EQ(text.rfind(want, 0), 0u) << c.body << " gave " << text;
+        EXPECT_EQ(text.back(), ')') << text;
+    }
+}
+
+// Each XRE1011 a script catches is its own: a later one, or initialize on a caught one,
+// changes nothing the script holds.
+TEST(EnvironmentErrors, OutOfMemoryExceptionsAreNotShared) {
+    Environment env;
+    env.setMemoryLimit(std::size_t(8) << 20);
+    std::string out;
+    env.setOutput([&](std::string_view s) { out += s; });
+    Value code =
+        env.compile("fun fillA(){ a: []; while(true){ a.push_back(1); } }\n"
+                    "fun fillB(){ b: []; while(true){ b.push_back(1); } }\n"
+                    "first: null;\n"
+                    "try { fillA(); } catch(e){ first = e; }\n"
+                    "first.initialize(\"changed\");\n"
+                    "try { fillB(); } catch(e){\n"
+                    "  println(e.code, \" \", e === first, \" \", e.message == \"changed\",\n"
+                    "          \" \", first.line, \" \", e.line);\n"
+                    "}\n",
+                    "oom.xtal");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_EQ(out, "XRE1011 false false 1 2\n");
+}
+
+// The step budget used up before a host call starts: the error names the called function.
+TEST(EnvironmentErrors, StepLimitAtTheStartOfAHostCallIsPlacedAtTheCallee) {
+    Environment env;
+    Value code =
+        env.compile("spin: fun(){ while(true){ } };\n\nfun later(){ return 1; }\n", "budget.xtal");
+    ASSERT_TRUE(env.run(code));
+    env.vm().setStepLimit(1000);
+    EXPECT_FALSE(env.call(*env.findMember(code, "spin"), nullptr, 0));
+    EXPECT_FALSE(env.call(*env.findMember(code, "later"), nullptr, 0));
+    EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit);
+    EXPECT_EQ(env.exceptionText().rfind("budget.xtal:3: XRE1014: ", 0), 0u) << env.exceptionText();
+}
+
+// A script that hoards memory meets the heap's own limit (the default one here) long before
+// the machine's: XRE1011, and after a collection the next call runs. The step limit only
+// stops a run that the memory limit failed to stop.
+TEST(EnvironmentLimits, HoardingScriptMeetsTheHeapLimit) {
+    const struct {
+        std::size_t limit; // 0: the default
+        const char* fill;
+    } cases[] = {
+        {0, "fun fill(){ s: \"x\"; for(i: 0; i < 18; ++i){ s ~= s; } keep: []; "
+            "while(true){ keep.push_back(s ~ \"\"); } }"},
+        {std::size_t(8) << 20, "fun fill(){ keep: []; while(true){ keep.push_back(1); } }"},
+        {std::size_t(8) << 20, "fun fill(){ keep: [:]; i: 0; while(true){ keep[i] = i; ++i; } }"},
+        {std::size_t(8) << 20,
+         "class P{ _o: null; set(o){ _o = o; } } "
+         "fun fill(){ keep: []; while(true){ a: P(); b: P(); a.set(b); b.set(a); "
+         "keep.push_back(a); } }"},
+    };
+    for (const auto& c : cases) {
+        Environment env;
+        if (c.limit) env.setMemoryLimit(c.limit);
+        Value code = env.compile(std::string(c.fill) +
+                                 " fun small(){ return Array(1000).size() + [1, 2].size(); }");
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        env.vm().setStepLimit(16000000);
+        EXPECT_FALSE(env.call(*env.findMember(code, "fill"), nullptr, 0)) << c.fill;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::Overflow)
+            << c.fill << ": " << env.exceptionText();
+        env.collect();
+        env.vm().setStepLimit(16000000);
+        Value r;
+        ASSERT_TRUE(env.call(*env.findMember(code, "small"), nullptr, 0, &r))
+            << c.fill << ": " << env.exceptionText();
+        EXPECT_EQ(r.asInt(), 1002);
+    }
+}
+
+// Built-ins that loop over script data pay for their work in steps: under a small budget each
+// of these single calls over half a million elements runs out of steps.
+TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
+    const char* const setup =
+        "text: \"a,\"; for(i: 0; i < 19; ++i){ text ~= text; } "
+        "items: Array(1 << 19); map: [:]; for(i: 0; i < (1 << 19); ++i){ map[i] = i; } "
+        "form: %f\"%s\"; ";
+    const char* const work[] = {
+        "text.split(\",\");",
+        "text.each();",
+        "items.join(\",\");",
+        "items ~ \"\";",
+        "println(items);",
+        "form(items);",
+        "items.clone();",
+        "items.reverse();",
+        "items.slice(0);",
+        "items.index_of(1);",
+        "for(i: 0; i < 100; ++i){ items.push_front(1); }",
+        "for(i: 0; i < 100; ++i){ items.pop_front(); }",
+        "for(i: 0; i < 100; ++i){ items.insert(0, 1); }",
+        "for(i: 0; i < 100; ++i){ items.erase(0); }",
+        "Array(1 << 20);",
+        "map.keys();",
+        "map.values();",
+        "map.clone();",
+        "for(i: 0; i < 100; ++i){ x: text ~ \"b\"; }",
+        "for(i: 0; i < 100; ++i){ x: text.cat(\"b\"); }",
+    };
+    for (const char* w : work) {
+        Environment env;
+        env.setOutput([](std::string_view) {});
+        Value code = env.compile(std::string(setup) + "fun work(){ " + w + " }");
+        ASSERT_FALSE(code.isNull()) << w;
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        env.vm().setStepLimit(200000);
+        EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << w;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << w << ": " << env.exceptionText();
+    }
+}
+
+// Without a budget, what split and each make is capped like Array(n).
+TEST(EnvironmentLimits, SplitAndEachMakeAtMostTheArrayCap) {
+    auto o =
+        xtaltest::runScript("s: \"a\"; for(i: 0; i < 20; ++i){ s ~= s; } println(s.each().size()); "
+                            "t: s ~ \"b\"; try { t.each(); } catch(e){ println(e.code); } "
+                            "u: \",\"; for(i: 0; i < 20; ++i){ u ~= u; } try { u.split(\",\"); } "
+                            "catch(e){ println(e.code); }");
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.output, "1048576\nXRE1011\nXRE1011\n");
+}
+
 } // namespace
 
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
@@ -272,9 +422,10 @@ void fillMemory() {
     {
         Environment env;
         env.setOutput([&](std::string_view s) { out += s; });
-        Value script = env.compile(
-            "fun fill(){ head: null; while(true){ head = [head, 1]; } } "
-            "try { fill(); } catch(e){ println(e.code); } fill();");
+        // Each link holds its own small array before the rest of the chain, so freeing the
+        // chain queues one more object per link: a queue that needed memory would fail here.
+        Value script = env.compile("fun fill(){ head: null; while(true){ head = [[], head]; } } "
+                                   "try { fill(); } catch(e){ println(e.code); } fill();");
         ran = env.run(script);
         code = env.exceptionCode();
     }
@@ -284,6 +435,44 @@ void fillMemory() {
 
 TEST(EnvironmentLimitsDeathTest, RunningOutOfMemoryWithSmallObjectsIsAScriptError) {
     EXPECT_EXIT(fillMemory(), testing::ExitedWithCode(0), "out=XRE1011\n ran=0 code=XRE1011");
+}
+
+// Pairs of objects that refer to each other fill memory: each call ends in XRE1011, and the
+// collection after it frees the pairs (needing no memory itself), so every call gets as far.
+void fillWithCycles() {
+    std::size_t now = addressSpaceNow();
+    rlimit cap{now + (std::size_t(256) << 20), now + (std::size_t(256) << 20)};
+    if (now == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+    std::int32_t made[3] = {0, 0, 0};
+    std::size_t left[3] = {0, 0, 0};
+    {
+        Environment env;
+        env.setMemoryLimit(0);
+        Value code = env.compile(
+            "class P{ _o: null; set(o){ _o = o; } } "
+            "fun OnStage(f){ n: 0; try { while(true){ a: P(); b: P(); a.set(b); b.set(a); n++; } } "
+            "catch(e){ } return n; }");
+        if (!env.run(code)) std::_Exit(4);
+        for (int i = 0; i < 3; ++i) {
+            Value r;
+            Value arg = Value::integer(i);
+            if (!env.call(*env.findMember(code, "OnStage"), &arg, 1, &r) || !r.isInt())
+                std::_Exit(5);
+            made[i] = r.asInt();
+            env.collect();
+            env.collectStep();
+            left[i] = env.liveObjects();
+        }
+    }
+    std::fprintf(stderr, "made=%d,%d,%d\n", made[0], made[1], made[2]);
+    bool same = made[1] > made[0] / 2 && made[2] > made[0] / 2 && made[0] > 1000;
+    bool freed = left[0] < 1000 && left[1] < 1000 && left[2] < 1000;
+    std::fprintf(stderr, "again=%d freed=%d\n", same ? 1 : 0, freed ? 1 : 0);
+    std::_Exit(0);
+}
+
+TEST(EnvironmentLimitsDeathTest, CyclesThatFilledMemoryAreFreedByTheNextCollection) {
+    EXPECT_EXIT(fillWithCycles(), testing::ExitedWithCode(0), "again=1 freed=1");
 }
 
 } // namespace

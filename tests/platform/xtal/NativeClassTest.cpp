@@ -182,6 +182,31 @@ TEST_F(Bound, NamedArgumentsAreMatchedByTheDeclaredNames) {
     EXPECT_EQ(run("Gauge().level(1, foo: 1);"), "XRE1007");
 }
 
+// A parameter without a default is required wherever it stands, by position or by name.
+TEST_F(Bound, AParameterWithoutDefaultAfterADefaultIsRequiredEitherWay) {
+    env.defineMethod(gauge, "mix",
+                     [](VM&, const Value&, const Value* a, int, void*) {
+                         return Value::integer(a[0].asInt() * 100 + a[1].asInt() * 10 +
+                                               a[2].asInt());
+                     },
+                     {env.param("a", env.classInt), env.param("b", env.classInt, Value::integer(1)),
+                      env.param("c", env.classInt)});
+    const struct {
+        const char* args;
+        const char* code;
+        const char* printed;
+    } cases[] = {
+        {"1", "XRE1006", ""},     {"1, b: 2", "XRE1006", ""}, {"1, 2", "XRE1006", ""},
+        {"1, 2, 3", "", "123\n"}, {"1, c: 3", "", "113\n"},   {"1, b: 2, c: 3", "", "123\n"},
+    };
+    for (const auto& c : cases) {
+        out.clear();
+        std::string call = std::string("println(Gauge().mix(") + c.args + "));";
+        EXPECT_EQ(run(call.c_str()), c.code) << call << "\n" << lastText;
+        EXPECT_EQ(out, c.printed) << call;
+    }
+}
+
 TEST_F(Bound, DerivedClassPassesWhereTheBaseIsRequired) {
     Gauge host;
     host.level = 9;

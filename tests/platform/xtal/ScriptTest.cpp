@@ -340,6 +340,17 @@ const Case builtinCases[] = {
      "m: [16777217: \"i\"]; m[16777216.0] = \"f\"; println(m[16777217] ~ m[16777216.0]); "
      "m[2147483647] = \"max\"; println(m[2147483648.0]);",
      "ff\nmax\n", ""},
+    {"map_many_erases_keep_order_and_lookups",
+     "m: [:]; for(i: 0; i < 1000; ++i){ m[i] = i * 2; } "
+     "for(i: 0; i < 1000; ++i){ if(i % 10 != 3){ m.erase(i); } } "
+     "s: 0; m{ |k, v| s += v; } m[5000] = 1; m.erase(23); m[23] = 7; "
+     "println(m.size(), \" \", m[13], \" \", m[14], \" \", m.keys()[0], \" \", m.keys()[99], "
+     "\" \", m.values()[100], \" \", s); e: [1: 1, 2: 2, 3: 3]; e.erase(2); println(e, e.clone());",
+     "101 26 undefined 3 5000 7 99600\n[1: 1, 3: 3][1: 1, 3: 3]\n", ""},
+    {"map_nan_keys_are_each_their_own",
+     "n: \"nan\".to_f; m: [:]; for(i: 0; i < 3; ++i){ m[n] = i; } m[1] = 1; "
+     "println(m.size(), \" \", m[n], \" \", m.has(n)); m.erase(n); println(m.size());",
+     "4 undefined false\n4\n", ""},
     {"map_keeps_order", "m: [:]; m[\"z\"] = 1; m[\"a\"] = 2; m[3] = 3; println(m);",
      "[\"z\": 1, \"a\": 2, 3: 3]\n", ""},
     {"string_methods",
@@ -381,7 +392,7 @@ const Case sourceCases[] = {
      "x: ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
      "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
      "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1;",
-     "", "XCE1001 1:103"},
+     "", "XCE1001 1:204"}, // the 201st parenthesis
 };
 
 INSTANTIATE_TEST_SUITE_P(Source, ScriptCase, testing::ValuesIn(sourceCases),

@@ -73,6 +73,46 @@ TEST(SourceLimit, DeepNestingStillFails) {
     }
 }
 
+// Each construct nests 200 deep on its own: that compiles and runs, one more level is a compile
+// error, and so is a depth far past any limit.
+TEST(SourceLimit, EachConstructNestsTwoHundredDeep) {
+    const struct {
+        const char* name;
+        const char* before;
+        const char* open;
+        const char* inner;
+        const char* close;
+        const char* after;
+    } cases[] = {
+        {"if", "n: 0; ", "if(true){ ", "n += 1;", "} ", " println(n);"},
+        {"block", "n: 0; ", "{ ", "n += 1;", "} ", " println(n);"},
+        {"while", "n: 0; ", "while(true){ ", "n += 1; break;", "break; } ", " println(n);"},
+        {"parenthesis", "x: ", "(", "1", ")", "; println(x);"},
+        {"array", "x: ", "[", "1", "][0]", "; println(x);"},
+        {"call", "fun id(x){ return x; } x: ", "id(", "1", ")", "; println(x);"},
+        {"unary", "x: ", "- ", "1", "", "; println(x);"},
+        {"conditional", "x: ", "true ? ", "1", " : 0", "; println(x);"},
+        {"function", "f: ", "fun(){ return ", "1", "; }()", "; println(f);"},
+    };
+    for (const auto& c : cases) {
+        for (int depth : {200, 201, 100000}) {
+            std::string src = c.before;
+            for (int i = 0; i < depth; ++i) src += c.open;
+            src += c.inner;
+            for (int i = 0; i < depth; ++i) src += c.close;
+            src += c.after;
+            auto o = runScript(src);
+            if (depth == 200) {
+                EXPECT_EQ(o.error, "") << c.name;
+                EXPECT_EQ(o.output, "1\n") << c.name;
+            } else {
+                EXPECT_EQ(o.error.rfind("XCE1001 1:", 0), 0u)
+                    << c.name << " " << depth << ": " << o.error;
+            }
+        }
+    }
+}
+
 // Literals longer than one instruction's count are built in pieces.
 TEST(SourceLimit, LongArrayLiteral) {
     std::string src = "a: [";
