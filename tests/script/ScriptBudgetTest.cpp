@@ -198,6 +198,8 @@ TEST_F(ScriptBudget, TheTextOfAnUncaughtErrorIsMadeWithinTheCallsBudget) {
         const std::string reporter =
             c.atLoad ? "compileWithCFile: " + path + ": " : std::string("OnStageInit: ");
         EXPECT_EQ(reported[0].rfind(reporter, 0), 0u) << reported[0];
+        // The to_s stopped by the budget gives its code after the object's name.
+        EXPECT_NE(reported[0].find("instance of U> (XRE1014"), std::string::npos) << reported[0];
         EXPECT_TRUE(Matching(log.Messages(), "made its text").empty()) << reported[0];
     }
 
