@@ -14,25 +14,6 @@ using namespace Platform;
 
 namespace {
 
-// Keeps every row as red, green, blue bytes.
-class CRgbRows : public IImageRowSink {
-public:
-    CRgbRows(LONG width, LONG height) : m_width(width), m_rgb(std::size_t(width) * height * 3, 0) {}
-    void PutRow(LONG y, const BYTE* p) override {
-        for (LONG x = 0; x < m_width; ++x) {
-            char* d = &m_rgb[(std::size_t(y) * m_width + x) * 3];
-            d[0] = char(p[4 * x + 2]);
-            d[1] = char(p[4 * x + 1]);
-            d[2] = char(p[4 * x]);
-        }
-    }
-    const std::string& Rgb() const { return m_rgb; }
-
-private:
-    LONG m_width;
-    std::string m_rgb;
-};
-
 TEST(BmpDecoder, Os2BitmapsFromImageMagickReadAsPilReadsThem) {
     if (!TestSupport::HasProgram("convert")) GTEST_SKIP() << "ImageMagick's convert is missing";
     if (!TestSupport::HasPil()) GTEST_SKIP() << "PIL for /usr/bin/python3 is missing";
@@ -57,7 +38,7 @@ TEST(BmpDecoder, Os2BitmapsFromImageMagickReadAsPilReadsThem) {
         ASSERT_EQ(kBmpDecoder.GetPictureInfo(data, file.size(), info), 0);
         EXPECT_EQ(info.width, 23);
         EXPECT_EQ(info.height, 17);
-        CRgbRows rows(23, 17);
+        TestSupport::CRgbRows rows(23, 17);
         ASSERT_EQ(kBmpDecoder.GetPicture(data, file.size(), rows), 0);
         const TestSupport::SPilPicture pil = TestSupport::PilRgb(path);
         ASSERT_EQ(pil.width, 23);

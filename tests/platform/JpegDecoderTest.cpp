@@ -18,24 +18,6 @@ int AdobeTransform(const std::string& file) {
     return at == std::string::npos || at + 11 >= file.size() ? -1 : BYTE(file[at + 11]);
 }
 
-class CRgbRows : public IImageRowSink {
-public:
-    CRgbRows(LONG width, LONG height) : m_width(width), m_rgb(std::size_t(width) * height * 3, 0) {}
-    void PutRow(LONG y, const BYTE* p) override {
-        for (LONG x = 0; x < m_width; ++x) {
-            char* d = &m_rgb[(std::size_t(y) * m_width + x) * 3];
-            d[0] = char(p[4 * x + 2]);
-            d[1] = char(p[4 * x + 1]);
-            d[2] = char(p[4 * x]);
-        }
-    }
-    const std::string& Rgb() const { return m_rgb; }
-
-private:
-    LONG m_width;
-    std::string m_rgb;
-};
-
 TEST(JpegDecoder, CmykAndYcckPicturesConvertAsPilConvertsThem) {
     if (!TestSupport::HasProgram("convert")) GTEST_SKIP() << "ImageMagick's convert is missing";
     if (!TestSupport::HasPil()) GTEST_SKIP() << "PIL for /usr/bin/python3 is missing";
@@ -65,7 +47,7 @@ TEST(JpegDecoder, CmykAndYcckPicturesConvertAsPilConvertsThem) {
         ImageInfo info;
         ASSERT_EQ(decoder->GetPictureInfo(data, file.size(), info), 0);
         EXPECT_EQ(info.bitCount, 32) << "four channels";
-        CRgbRows rows(29, 19);
+        TestSupport::CRgbRows rows(29, 19);
         ASSERT_EQ(decoder->GetPicture(data, file.size(), rows), 0);
         const TestSupport::SPilPicture pil = TestSupport::PilRgb(path);
         ASSERT_EQ(pil.width, 29);

@@ -2,6 +2,7 @@
 // of a file as the reference.
 #pragma once
 
+#include "platform/ImageDecoder.h"
 #include "support/Xvfb.h"
 
 #include <sys/resource.h>
@@ -94,5 +95,25 @@ inline bool CapAddressSpace(std::size_t extra) {
     rlimit cap{now + extra, now + extra};
     return now != 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
 }
+
+// Keeps every decoded row (blue, green, red, alpha) as red, green, blue bytes, to compare
+// with PilRgb.
+class CRgbRows : public Platform::IImageRowSink {
+public:
+    CRgbRows(LONG width, LONG height) : m_width(width), m_rgb(std::size_t(width) * height * 3, 0) {}
+    void PutRow(LONG y, const BYTE* p) override {
+        for (LONG x = 0; x < m_width; ++x) {
+            char* d = &m_rgb[(std::size_t(y) * m_width + x) * 3];
+            d[0] = char(p[4 * x + 2]);
+            d[1] = char(p[4 * x + 1]);
+            d[2] = char(p[4 * x]);
+        }
+    }
+    const std::string& Rgb() const { return m_rgb; }
+
+private:
+    LONG m_width;
+    std::string m_rgb;
+};
 
 } // namespace TestSupport
