@@ -316,6 +316,8 @@ TEST(DIBTextPlane, SmoothTextEndsWhereThePlainTextEndsAndIsNotCut) {
         "Quick brown fox, jumping Wolves 0123456789",
         "ひらがなとカタカナのテスト、漢字も一緒。",
         "Score 12345 点　ランキング1位",
+        "ABCDEFGHIJ 0123456789 WMW",
+        "fff jjj ygq",
     };
     for (BYTE vertical : {0, 1})
         for (int face : faces)
@@ -332,7 +334,7 @@ TEST(DIBTextPlane, SmoothTextEndsWhereThePlainTextEndsAndIsNotCut) {
                         SCOPED_TRACE(kModes[mode].name);
                         const Drawn smooth = DrawOne(face, size, text, vertical, mode);
                         EXPECT_EQ(smooth.box, plain.box);
-                        EXPECT_LE(std::abs(smooth.end - plain.end), 3)
+                        EXPECT_LE(std::abs(smooth.end - plain.end), 1)
                             << smooth.end << " against " << plain.end;
                         const Drawn wide = DrawOne(face, size, roomy.c_str(), vertical, mode);
                         EXPECT_GT(wide.box, smooth.box);
