@@ -114,7 +114,8 @@ int CDIBTextPlane::RenderSmooth(int factor, bool vertical) {
 
     // Laid out at the factor times the advances of the text's own size, so that the large
     // drawing shrinks back into the box that size measures (which holds its ink).
-    const LONG bigW = std::max<LONG>(factor * textW, 1), bigH = std::max<LONG>(factor * textH, 1);
+    const LONG bigW = LONG(std::clamp<long long>(factor * 1LL * textW, 1, INT_MAX));
+    const LONG bigH = LONG(std::clamp<long long>(factor * 1LL * textH, 1, INT_MAX));
     CDIBPlane big;
     if (big.CreateSurface(bigW, bigH, 32, true) != 0) return 2;
     big.GetSurfaceInfo()->SetFillColor(own->GetFillColor());

@@ -182,7 +182,9 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
     take(left, end, 1);
     if (layoutScale != 1) return;
     for (int factor : {2, 4}) {
+        // As the smoothed renders draw it: anti-aliased, at the factor times the height.
         CGdiText large(*this);
+        large.m_quality = ANTIALIASED_QUALITY;
         large.m_fontHeight =
             LONG(std::clamp<long long>(factor * 1LL * m_fontHeight, INT_MIN, INT_MAX));
         ink(large, factor, left, end);
