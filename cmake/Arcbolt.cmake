@@ -37,8 +37,10 @@ if(_san)
     target_link_options(arcbolt_options INTERFACE ${_san})
 endif()
 if(ARCBOLT_FUZZ)
-    target_compile_options(arcbolt_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
-    target_link_options(arcbolt_options INTERFACE -fsanitize=address,undefined)
+    # No recovery: any undefined behaviour ends the run as a crash the fuzzer reports.
+    target_compile_options(arcbolt_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=all)
+    target_link_options(arcbolt_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
 # arcbolt_library(NAME DIR [DEPS ...] [EXCLUDE subdir ...])

@@ -59,6 +59,26 @@ bool CDrawContext::GetTextExtentPoint(const char* text, std::size_t size, SIZE& 
     return true;
 }
 
+bool CDrawContext::GetTextInk(const char* text, std::size_t size, long long& left,
+                              long long& right) const {
+    left = right = 0;
+    if (!m_font) return false;
+    long long pen = 0;
+    bool any = false;
+    for (const Cp932Char& c : DecodeCp932(text, size)) {
+        const bool upright = !(m_font->IsVertical() && c.size == 2);
+        const std::shared_ptr<const GlyphImage> glyph = m_font->GetGlyph(c.code, upright);
+        if (glyph->width > 0 && glyph->height > 0) {
+            const long long from = pen + glyph->left, to = from + glyph->width;
+            left = any ? std::min(left, from) : from;
+            right = any ? std::max(right, to) : to;
+            any = true;
+        }
+        pen += m_layoutFont ? Advance(c.code, upright) : glyph->advance;
+    }
+    return true;
+}
+
 bool CDrawContext::TextOut(LONG x, LONG y, const char* text, std::size_t size) {
     if (!m_font) return false;
     const std::vector<Cp932Char> chars = DecodeCp932(text, size);

@@ -45,6 +45,10 @@ public:
     bool TextOut(LONG x, LONG y, const char* text, std::size_t size);
     // The width (sum of the advances) and the cell height of the text; false without a font.
     bool GetTextExtentPoint(const char* text, std::size_t size, SIZE& extent) const;
+    // The columns TextOut's glyph images cover, from the pen's start: [left, right). A glyph
+    // may reach before its pen position or past its advance. Both 0 when no glyph has an
+    // image; false without a font.
+    bool GetTextInk(const char* text, std::size_t size, long long& left, long long& right) const;
 
     // CLR_INVALID outside the target.
     COLORREF GetPixel(LONG x, LONG y) const;

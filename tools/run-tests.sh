@@ -27,8 +27,15 @@ build build-test all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCBOLT_BENCH=ON
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 build build-asan all -DCMAKE_BUILD_TYPE=Debug -DARCBOLT_SANITIZE=address -DARCBOLT_BENCH=OFF
-(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs") || status=1
+# Any sanitizer report fails the run, also one a passing test printed (a program it ran).
+if grep -qE "runtime error:|ERROR: (Address|Leak)Sanitizer" \
+    "$root/build-asan/Testing/Temporary/LastTest.log" 2>/dev/null; then
+    echo "sanitizer reports in the AddressSanitizer run:"
+    grep -nE "runtime error:|ERROR: (Address|Leak)Sanitizer" "$root/build-asan/Testing/Temporary/LastTest.log" | head -n 20
+    status=1
+fi
 
 echo "== ThreadSanitizer build (thread tests)"
 build build-tsan all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCBOLT_SANITIZE=thread -DARCBOLT_BENCH=OFF
@@ -45,9 +52,13 @@ if [ -d "$root/tests/fuzz" ] && ls "$root"/tests/fuzz/*.cpp >/dev/null 2>&1; the
         corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
         mkdir -p "$root/build-fuzz/corpus-$name"
         echo "-- $name"
-        "$f" -max_total_time=5 -rss_limit_mb=2048 "$root/build-fuzz/corpus-$name" \
-            $( [ -d "$corpus" ] && echo "$corpus" ) >"$root/build-fuzz/$name.log" 2>&1 \
-            || { tail -n 40 "$root/build-fuzz/$name.log"; status=1; }
+        # Built without sanitizer recovery, so a report ends the run; the log is checked too.
+        if ! UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$f" -max_total_time=5 \
+            -rss_limit_mb=2048 "$root/build-fuzz/corpus-$name" $( [ -d "$corpus" ] && echo "$corpus" ) \
+            >"$root/build-fuzz/$name.log" 2>&1 || grep -q "runtime error:" "$root/build-fuzz/$name.log"; then
+            tail -n 40 "$root/build-fuzz/$name.log"
+            status=1
+        fi
     done
 fi
 

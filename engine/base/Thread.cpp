@@ -23,8 +23,11 @@ CThread::~CThread() {
 }
 
 CThreadLocal& CThread::GetCurrentThreadCell() {
-    static CThreadLocal cell;
-    return cell;
+    // Never destroyed: thread objects still held at exit are stopped and joined from the exit
+    // handlers (the thread manager's release), which may run after this function's statics
+    // are gone.
+    static CThreadLocal* const cell = new CThreadLocal;
+    return *cell;
 }
 
 CThread* CThread::GetCurrent() {

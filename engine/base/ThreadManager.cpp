@@ -9,6 +9,15 @@
 
 namespace Tamberlo {
 
+CThreadManager::~CThreadManager() {
+    std::list<DTL::CRefPtr<SHeldThread>> held;
+    {
+        CScopedLock lock(m_monitor);
+        held.swap(m_held);
+    }
+    held.clear();
+}
+
 CThreadManager* CThreadManager::EnsureInstance() {
     return CSingleton<CThreadManager>::Ensure();
 }

@@ -22,7 +22,9 @@ struct SHeldThread {
 class CThreadManager {
 public:
     CThreadManager() = default;
-    virtual ~CThreadManager() = default;
+    // Deletes the thread objects still held (each joins its thread) while the manager is
+    // whole: an ending thread still reports to it.
+    virtual ~CThreadManager();
     CThreadManager(const CThreadManager&) = delete;
     CThreadManager& operator=(const CThreadManager&) = delete;
 

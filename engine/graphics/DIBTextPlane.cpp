@@ -62,7 +62,10 @@ int CDIBTextPlane::RenderPlain(bool vertical) {
     if (!vertical) {
         if (CreateSurface(w, h, 32, false) != 0) return 1;
         Clear();
-        m_text.OnDraw(GetDC(), m_x, m_y);
+        m_text.OnDraw(
+            GetDC(),
+            LONG(std::clamp<long long>(0LL + m_x + m_text.GetLeftOverhang(), INT_MIN, INT_MAX)),
+            m_y);
         return 0;
     }
     // Turned, the shadow must fall (ox, oy) away from the text as it does in horizontal text:
@@ -82,8 +85,10 @@ int CDIBTextPlane::RenderPlain(bool vertical) {
     if (upright.CreateSurface(w, h, 32, false) != 0) return 2;
     upright.GetSurfaceInfo()->SetFillColor(GetSurfaceInfo()->GetFillColor());
     upright.Clear();
-    m_text.OnDraw(upright.GetDC(), m_x,
-                  LONG(std::clamp<long long>(0LL + m_y + shift, INT_MIN, INT_MAX)));
+    m_text.OnDraw(
+        upright.GetDC(),
+        LONG(std::clamp<long long>(0LL + m_x + m_text.GetLeftOverhang(), INT_MIN, INT_MAX)),
+        LONG(std::clamp<long long>(0LL + m_y + shift, INT_MIN, INT_MAX)));
     TurnClockwise(*upright.GetSurfaceInfo(), *GetSurfaceInfo(), w, h);
     return 0;
 }
@@ -91,6 +96,7 @@ int CDIBTextPlane::RenderPlain(bool vertical) {
 int CDIBTextPlane::RenderSmooth(int factor, bool vertical) {
     LONG w, h;
     m_text.GetSize(w, h);
+    const long long left = m_text.GetLeftOverhang();
     if (CreateSurface(vertical ? h : w, vertical ? w : h, 32, true) != 0) return 1;
     Clear();
     CSurfaceInfo* own = GetSurfaceInfo();
@@ -98,21 +104,26 @@ int CDIBTextPlane::RenderSmooth(int factor, bool vertical) {
     CTextRestore restore(m_text);
     const CGdiText& saved = restore.Saved();
     m_text.SetShadowColor(kNoColor);
+    // The text's own box, without the shadow's room.
+    LONG textW, textH;
+    m_text.GetSize(textW, textH);
     m_text.SetColor(0xFFFFFF);
     m_text.SetQuality(4);
     m_text.SetSize(factor * saved.GetFontSize());
     m_text.SetLinePitch(factor * saved.GetLinePitch());
 
     // Laid out at the factor times the advances of the text's own size, so that the large
-    // drawing shrinks back into the box that size measures.
-    LONG bigW, bigH;
-    m_text.GetSize(bigW, bigH, factor);
-    if (bigW == 0 || bigH == 0) bigW = bigH = 1;
+    // drawing shrinks back into the box that size measures (which holds its ink).
+    const LONG bigW = LONG(std::clamp<long long>(factor * 1LL * textW, 1, INT_MAX));
+    const LONG bigH = LONG(std::clamp<long long>(factor * 1LL * textH, 1, INT_MAX));
     CDIBPlane big;
     if (big.CreateSurface(bigW, bigH, 32, true) != 0) return 2;
     big.GetSurfaceInfo()->SetFillColor(own->GetFillColor());
     big.Clear();
-    m_text.OnDraw(big.GetDC(), factor * m_x, factor * m_y, factor);
+    auto scaled = [factor](long long v) {
+        return LONG(std::clamp<long long>(factor * v, INT_MIN, INT_MAX));
+    };
+    m_text.OnDraw(big.GetDC(), scaled(0LL + m_x + left), scaled(m_y), factor);
 
     CSurfaceInfo* target = own;
     CDIBPlane upright;

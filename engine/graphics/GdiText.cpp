@@ -153,6 +153,52 @@ void CGdiText::OnDraw(HDC dc, LONG x, LONG y, int layoutScale) const {
     dc->SelectFont(previous);
 }
 
+void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) const {
+    before = right = 0;
+    // The text drawn with its own font, laid out at scale times the advances of 1/scale of
+    // that height; ink in its own pixels.
+    auto ink = [](const CGdiText& text, int scale, long long& left, long long& end) {
+        left = end = 0;
+        std::shared_ptr<CFont> font = text.CreateFont();
+        if (!font) return;
+        CDrawContext dc;
+        dc.SelectFont(font);
+        if (scale > 1) dc.SetLayoutFont(text.CreateFont(scale), scale);
+        ForEachLine(text.m_text, [&](std::size_t start, std::size_t length, bool) {
+            long long l, r;
+            dc.GetTextInk(text.m_text.data() + start, length, l, r);
+            if (l == r) return;
+            left = std::min(left, l);
+            end = std::max(end, r);
+        });
+    };
+    auto take = [&](long long left, long long end, int scale) {
+        // Outwards: a partly covered column of the smaller picture is kept.
+        before = std::max(before, (-left + scale - 1) / scale);
+        right = std::max(right, (end + scale - 1) / scale);
+    };
+    long long left, end;
+    ink(*this, layoutScale, left, end);
+    take(left, end, 1);
+    if (layoutScale != 1) return;
+    for (int factor : {2, 4}) {
+        // As the smoothed renders draw it: anti-aliased, at the factor times the height.
+        CGdiText large(*this);
+        large.m_quality = ANTIALIASED_QUALITY;
+        large.m_fontHeight =
+            LONG(std::clamp<long long>(factor * 1LL * m_fontHeight, INT_MIN, INT_MAX));
+        ink(large, factor, left, end);
+        take(left, end, factor);
+    }
+}
+
+LONG CGdiText::GetLeftOverhang() const {
+    if (m_text.empty()) return 0;
+    long long before, right;
+    MeasureInk(1, before, right);
+    return LONG(std::min<long long>(before, INT_MAX));
+}
+
 int CGdiText::GetSize(LONG& width, LONG& height, int layoutScale) const {
     width = height = 0;
     if (m_text.empty()) return 1;
@@ -173,6 +219,9 @@ int CGdiText::GetSize(LONG& width, LONG& height, int layoutScale) const {
         else
             total += m_linePitch;
     });
+    long long before, inkRight;
+    MeasureInk(layoutScale, before, inkRight);
+    maxWidth = std::max(maxWidth, inkRight) + before;
     long long h = total + lastHeight;
     if (m_shadowColor != kNoColor) {
         maxWidth += m_shadowOffsetX;

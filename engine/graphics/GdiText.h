@@ -86,13 +86,23 @@ public:
     // text's would, that many times as far: the smaller text enlarged, as text drawn large to
     // be smoothed down needs. GetSize measures the same way.
     void OnDraw(HDC dc, LONG x, LONG y, int layoutScale = 1) const;
-    // 0 measured; 1 when the text is empty or no font can be made (both sizes then 0).
+    // 0 measured; 1 when the text is empty or no font can be made (both sizes then 0). The
+    // width is the widest line's advances, or its glyphs' ink where that reaches further, plus
+    // GetLeftOverhang; measured at layout scale 1 it holds the smoothed renders' ink too (their
+    // large glyphs brought back to this size).
     int GetSize(LONG& width, LONG& height, int layoutScale = 1) const;
+    // The columns of ink before the lines' start that GetSize counts in the width (a hook that
+    // reaches left of its pen position): renders draw the text that far right of its position.
+    LONG GetLeftOverhang() const;
 
 private:
     // The font of the current attributes, at 1/divisor of the font height; null when none can
     // be made.
     std::shared_ptr<CFont> CreateFont(int divisor = 1) const;
+    // The ink of the lines, in this text's pixels, as drawn at a layout scale: the columns
+    // before the start (0 or more) and the furthest right edge. At scale 1 also the renders
+    // at two and four times the size, brought back (rounded outwards).
+    void MeasureInk(int layoutScale, long long& before, long long& right) const;
 
     std::string m_text;
     int m_quality = PROOF_QUALITY;

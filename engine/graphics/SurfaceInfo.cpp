@@ -54,6 +54,12 @@ int CSurfaceInfo::Set(BYTE* pixels, LONG pitch, SIZE size, ESurfaceType type) {
 }
 
 int CSurfaceInfo::GetPixel(LONG x, LONG y, DWORD& colour) {
+    bool read = false;
+    return GetPixel(x, y, colour, read);
+}
+
+int CSurfaceInfo::GetPixel(LONG x, LONG y, DWORD& colour, bool& read) {
+    read = false;
     // No access (not valid, or the handler refused): nothing read, and that is no error.
     if (Lock() != 0) return 0;
     CSurfaceLockGuard guard(this);
@@ -96,6 +102,7 @@ int CSurfaceInfo::GetPixel(LONG x, LONG y, DWORD& colour) {
         colour = 0;
         return -2;
     }
+    read = true;
     return 0;
 }
 

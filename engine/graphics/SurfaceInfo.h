@@ -298,6 +298,9 @@ public:
     // that is refused (or a description that is not valid) answers 0 too, with the colour
     // left as it was.
     int GetPixel(LONG x, LONG y, DWORD& colour);
+    // The same answer; read tells whether colour now holds the pixel (false also for the
+    // refused lock that answers 0).
+    int GetPixel(LONG x, LONG y, DWORD& colour, bool& read);
 
     // Copies rect (or the whole surface when null) into out, clamped to the surface; not
     // ordered: a rectangle outside comes back empty (left >= right or top >= bottom).

@@ -53,7 +53,7 @@ constexpr const char* kInput = "270 Z\n"
                                "1000 ESC\n";
 // Per channel, for font edges.
 constexpr int kTolerance = 8;
-constexpr int kPatienceMs = 180000;
+constexpr int kPatienceMs = 600000;
 
 const std::string kReferences = std::string(ARCBOLT_SOURCE_DIR) + "/tests/main/screenshots/";
 

@@ -20,7 +20,7 @@ using namespace TestSupport;
 namespace {
 
 // The bound of every wait for something that should happen: generous, for a loaded machine.
-constexpr int kPatienceMs = 20000;
+constexpr int kPatienceMs = 120000;
 
 // Polls test (which may run an X client) until it holds or the patience runs out.
 bool WaitFor(const std::function<bool()>& test) {

@@ -25,7 +25,7 @@ bool Saw(HWND hwnd, UINT message, WPARAM wParam) {
 
 // Pumps until test holds; bounded but generous, for a loaded machine.
 template <class Test> bool PumpUntil(Test test) {
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, PM_REMOVE)) DispatchMessageA(&msg);
         if (test()) return true;

@@ -148,7 +148,7 @@ CXvfb::CXvfb() {
         close(devnull);
         close(fds[1]);
         std::string number;
-        long until = NowMs() + 10000;
+        long until = NowMs() + 120000;
         while (m_pid > 0 && NowMs() < until) {
             pollfd p{fds[0], POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;

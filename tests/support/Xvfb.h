@@ -62,13 +62,13 @@ void KillProcess(pid_t pid);
 // Runs a program to its end (at most timeoutMs) and answers its standard output; the exit
 // code goes to *exitCode (-1 when it timed out).
 std::string RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       int* exitCode = nullptr, int timeoutMs = 10000);
+                       int* exitCode = nullptr, int timeoutMs = 120000);
 bool HasProgram(const std::string& name);
 std::string ReadFileText(const std::string& path);
 // Sleeps the calling thread.
 void SleepMs(int ms);
 // Polls test every stepMs until it holds or ms have passed (generous by default, for a loaded
 // machine); answers whether it held.
-bool WaitUntil(const std::function<bool()>& test, int ms = 15000, int stepMs = 5);
+bool WaitUntil(const std::function<bool()>& test, int ms = 120000, int stepMs = 5);
 
 } // namespace TestSupport

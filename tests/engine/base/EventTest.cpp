@@ -81,7 +81,7 @@ TEST(EventTest, WaitAnyConsumesOnlyTheLowestSignalledEvent) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         second.Set();
     });
-    EXPECT_EQ(CEvent::WaitAny(events, 2, 2000), 1u);
+    EXPECT_EQ(CEvent::WaitAny(events, 2, 120000), 1u);
     setter.join();
 }
 

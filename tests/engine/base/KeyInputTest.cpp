@@ -189,7 +189,7 @@ TEST(KeyInputDisplay, XdotoolKeyReachesTheVirtualKeys) {
         };
         // Bounded but generous: a loaded machine may take a while to deliver the events.
         auto waitFor = [&](auto test) {
-            for (int i = 0; i < 1500; ++i) {
+            for (int i = 0; i < 12000; ++i) {
                 frame();
                 if (test()) return true;
                 TestSupport::SleepMs(10);

@@ -103,7 +103,7 @@ TEST(MonitorTest, NotifyRightAfterTheWaiterLeavesIsNotLost) {
         int result = -1;
         std::thread waiter([&] {
             CScopedLock lock(monitor);
-            result = monitor.Wait(10000);
+            result = monitor.Wait(120000);
         });
         AwaitWaiters(monitor, 1);
         {

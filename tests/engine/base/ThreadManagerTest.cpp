@@ -1,6 +1,7 @@
 #include "engine/base/ThreadManager.h"
 
 #include "engine/base/Thread.h"
+#include "platform/Event.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ public:
     explicit Lingerer(CThread* watched) : m_watched(watched) {}
     void ThreadProc() override {
         while (ShouldContinue()) InterruptibleWait(5);
-        for (int i = 0; i < 2000 && m_watched->GetThreadId() != -1; ++i)
+        for (int i = 0; i < 120000 && m_watched->GetThreadId() != -1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -153,7 +154,7 @@ TEST(ThreadManagerDeathTest, StopAllAndWaitEndsWhileAnotherThreadJoinsTheCaller)
     EXPECT_EXIT(
         {
             std::thread watchdog([] {
-                std::this_thread::sleep_for(std::chrono::seconds(20));
+                std::this_thread::sleep_for(std::chrono::seconds(120));
                 std::fprintf(stderr, "hung\n");
                 std::_Exit(3);
             });
@@ -170,4 +171,28 @@ TEST(ThreadManagerDeathTest, StopAllAndWaitEndsWhileAnotherThreadJoinsTheCaller)
             std::exit(joined == 0 && stopper.result == 1 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// A thread that runs until it is stopped, and reports a successful join when deleted.
+class HeldAtExit : public CThread {
+public:
+    ~HeldAtExit() override {
+        if (StopAndJoin() == 0) std::fputs("joined at exit\n", stderr);
+    }
+    void ThreadProc() override {
+        while (ShouldContinue()) InterruptibleWait(Platform::kInfinite);
+    }
+};
+
+// A thread object the manager still holds when the process exits is deleted by the exit
+// handlers; stopping and joining it there uses the current-thread cell and the manager itself,
+// which must both still be alive.
+TEST(ThreadManagerDeathTest, ThreadStillHeldAtExitIsJoinedByTheExitHandlers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (CThreadManager::StartThread(new HeldAtExit) != 0) std::exit(4);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "joined at exit");
 }

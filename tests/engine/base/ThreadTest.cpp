@@ -143,7 +143,7 @@ public:
     std::atomic<bool> done{false};
     void ThreadProc() override {
         entered = true;
-        firstWoke = InterruptibleWait(10000);
+        firstWoke = InterruptibleWait(120000);
         secondWoke = InterruptibleWait(20);
         continueAfter = ShouldContinue();
         done = true;

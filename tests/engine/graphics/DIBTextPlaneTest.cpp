@@ -316,6 +316,8 @@ TEST(DIBTextPlane, SmoothTextEndsWhereThePlainTextEndsAndIsNotCut) {
         "Quick brown fox, jumping Wolves 0123456789",
         "ひらがなとカタカナのテスト、漢字も一緒。",
         "Score 12345 点　ランキング1位",
+        "ABCDEFGHIJ 0123456789 WMW",
+        "fff jjj ygq",
     };
     for (BYTE vertical : {0, 1})
         for (int face : faces)
@@ -332,11 +334,63 @@ TEST(DIBTextPlane, SmoothTextEndsWhereThePlainTextEndsAndIsNotCut) {
                         SCOPED_TRACE(kModes[mode].name);
                         const Drawn smooth = DrawOne(face, size, text, vertical, mode);
                         EXPECT_EQ(smooth.box, plain.box);
-                        EXPECT_LE(std::abs(smooth.end - plain.end), 3)
+                        EXPECT_LE(std::abs(smooth.end - plain.end), 1)
                             << smooth.end << " against " << plain.end;
                         const Drawn wide = DrawOne(face, size, roomy.c_str(), vertical, mode);
                         EXPECT_GT(wide.box, smooth.box);
                         EXPECT_EQ(wide.end, smooth.end) << "cut at " << smooth.box;
                     }
                 }
+}
+
+namespace {
+
+// The inked pixels of each column (row for vertical text) from the first inked one to the
+// last: the text's ink, wherever the render placed it.
+std::vector<int> InkProfile(int face, LONG size, const std::string& text, BYTE vertical, int mode) {
+    CDIBTextPlane plane;
+    CGdiText* t = plane.GetGdiText();
+    t->SetFace(face);
+    t->SetSize(size);
+    t->SetText(text);
+    t->SetShadowColor(kNoColor);
+    plane.SetVertical(vertical);
+    if (kModes[mode].render(plane) != 0) return {};
+    CSurfaceInfo* info = plane.GetSurfaceInfo();
+    const LONG along = vertical ? info->GetHeight() : info->GetWidth();
+    std::vector<int> profile(std::size_t(std::max<LONG>(along, 0)), 0);
+    for (LONG y = 0; y < info->GetHeight(); ++y)
+        for (LONG x = 0; x < info->GetWidth(); ++x)
+            if (Pixel(info, x, y) & (kModes[mode].alpha ? 0xFF000000 : 0xFFFFFF))
+                ++profile[std::size_t(vertical ? y : x)];
+    const auto first = std::find_if(profile.begin(), profile.end(), [](int n) { return n; });
+    const auto last = std::find_if(profile.rbegin(), profile.rend(), [](int n) { return n; });
+    if (first == profile.end()) return {};
+    return std::vector<int>(first, last.base());
+}
+
+} // namespace
+
+// Glyphs that reach before their pen position (a leading "j") or past their advance (a final
+// "W", "9" or "q") keep every inked column: the render shows what the same text padded with
+// spaces on both sides shows.
+TEST(DIBTextPlane, RendersKeepTheInkThatOverhangsTheAdvances) {
+    const int faces[] = {FONT_GOTHIC, FONT_P_GOTHIC, FONT_MINCHO, FONT_P_MINCHO};
+    const LONG sizes[] = {13, 24, 27, 33, 48};
+    const char* const texts[] = {"ABCDEFGHIJ 0123456789 WMW", "fff jjj ygq", "jAf", "Wj"};
+    for (int face : faces)
+        for (LONG size : sizes)
+            for (const char* text : texts)
+                for (int mode : {0, 1, 2})
+                    for (BYTE vertical : {0, 1}) {
+                        if (vertical && face != FONT_P_MINCHO) continue;
+                        SCOPED_TRACE(testing::Message()
+                                     << "face " << face << " size " << size << " \"" << text
+                                     << "\" " << kModes[mode].name << " vertical "
+                                     << int(vertical));
+                        const std::vector<int> ink = InkProfile(face, size, text, vertical, mode);
+                        ASSERT_FALSE(ink.empty());
+                        const std::string padded = std::string("  ") + text + "  ";
+                        EXPECT_EQ(ink, InkProfile(face, size, padded, vertical, mode));
+                    }
 }

@@ -210,6 +210,34 @@ TEST(SurfaceInfo, GetPixelFailures) {
     EXPECT_FALSE(s.info.IsLocked());
 }
 
+// A black pixel and a refused lock both answer 0; the read flag tells them apart.
+TEST(SurfaceInfo, GetPixelTellsABlackPixelFromNothingRead) {
+    Surface black(2, 2, SURFACE_XRGB8888);
+    DWORD c = 0xDEADBEEF;
+    bool read = false;
+    EXPECT_EQ(black.info.GetPixel(1, 1, c, read), 0);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(c, 0u);
+
+    Surface refused(2, 2, SURFACE_XRGB8888);
+    refused.info.SetLockCallback(SurfaceLockPtr(new CRefusingSurfaceLock));
+    c = 0xDEADBEEF;
+    read = true;
+    EXPECT_EQ(refused.info.GetPixel(1, 1, c, read), 0);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(c, 0xDEADBEEFu);
+
+    read = true;
+    EXPECT_EQ(black.info.GetPixel(2, 0, c, read), -1);
+    EXPECT_FALSE(read);
+    BYTE b[4] = {};
+    CSurfaceInfo unknown;
+    unknown.Set(b, 4, SIZE{1, 1}, SURFACE_UNKNOWN);
+    read = true;
+    EXPECT_EQ(unknown.GetPixel(0, 0, c, read), -2);
+    EXPECT_FALSE(read);
+}
+
 TEST(SurfaceInfo, ClipRect) {
     Surface s(8, 8, SURFACE_RGB565);
     struct Case {

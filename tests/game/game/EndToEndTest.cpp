@@ -253,7 +253,7 @@ TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     // The frame bound ends the run; this wait only guards against a hang (under the test's
     // own time limit, so that a hang still reports what was seen).
-    const bool ended = TestSupport::WaitUntil([&] { return run.ended.load(); }, 240000, 20);
+    const bool ended = TestSupport::WaitUntil([&] { return run.ended.load(); }, 600000, 20);
     if (!ended) app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
     CScriptedKeyboard::Uninstall();

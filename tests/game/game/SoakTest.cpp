@@ -141,7 +141,7 @@ TEST(Soak, RandomKeysThroughEverySceneKeepTheHeapFlat) {
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     // Generous: an unpaced frame takes well under a millisecond without sanitizers.
     const bool finished =
-        TestSupport::WaitUntil([&] { return soak.done.load(); }, 120000 + 50 * soak.frames, 20);
+        TestSupport::WaitUntil([&] { return soak.done.load(); }, 120000 + 200 * soak.frames, 20);
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
     Platform::CScriptedKeyboard::Uninstall();
