@@ -27,7 +27,7 @@ TEST(BmpDecoder, Os2BitmapsFromImageMagickReadAsPilReadsThem) {
         SCOPED_TRACE(c.options);
         const std::string path = dir.Path(std::to_string(c.bits) + ".bmp");
         ASSERT_TRUE(
-            TestSupport::RunCommand(std::string("convert -seed 5 -size 23x17 plasma:fractal ") +
+            TestSupport::RunShell(std::string("convert -seed 5 -size 23x17 plasma:fractal ") +
                                     c.options + " bmp2:" + path));
         const std::string file = dir.Read(std::to_string(c.bits) + ".bmp");
         ASSERT_GT(file.size(), 30u);

@@ -23,12 +23,12 @@ TEST(JpegDecoder, CmykAndYcckPicturesConvertAsPilConvertsThem) {
     if (!TestSupport::HasPil()) GTEST_SKIP() << "PIL for /usr/bin/python3 is missing";
     CTempDir dir;
     const std::string source = dir.Path("source.png");
-    ASSERT_TRUE(TestSupport::RunCommand("convert -seed 9 -size 29x19 plasma:fractal " + source));
+    ASSERT_TRUE(TestSupport::RunShell("convert -seed 9 -size 29x19 plasma:fractal " + source));
     // ImageMagick writes YCCK here, PIL plain CMYK; both store Adobe's inverted inks.
     const std::string ycck = dir.Path("magick.jpg"), cmyk = dir.Path("pil.jpg");
-    ASSERT_TRUE(TestSupport::RunCommand("convert " + source + " -colorspace CMYK " + ycck));
+    ASSERT_TRUE(TestSupport::RunShell("convert " + source + " -colorspace CMYK " + ycck));
     ASSERT_TRUE(
-        TestSupport::RunCommand(std::string(TestSupport::kPython) +
+        TestSupport::RunShell(std::string(TestSupport::kPython) +
                                 " -c 'import sys; from PIL import Image; "
                                 "Image.open(sys.argv[1]).convert(\"CMYK\").save(sys.argv[2])' " +
                                 source + " " + cmyk));

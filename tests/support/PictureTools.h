@@ -19,15 +19,9 @@ namespace TestSupport {
 
 constexpr const char* kPython = "/usr/bin/python3";
 
-// Runs a shell command: true when it exits 0.
-inline bool RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Whether /usr/bin/python3 can import PIL.
 inline bool HasPil() {
-    return RunCommand(std::string(kPython) + " -c 'import PIL.Image' >/dev/null 2>&1");
+    return RunShell(std::string(kPython) + " -c 'import PIL.Image' >/dev/null 2>&1");
 }
 
 // PIL's reading of file converted to RGB: width, height and 3 bytes a pixel, top row first.
@@ -49,7 +43,7 @@ inline SPilPicture PilRgb(const std::string& file) {
     const std::string scriptFile = file + ".py";
     std::ofstream(scriptFile) << script;
     SPilPicture picture;
-    if (!RunCommand(std::string(kPython) + " '" + scriptFile + "' '" + file + "' '" + out + "'"))
+    if (!RunShell(std::string(kPython) + " '" + scriptFile + "' '" + file + "' '" + out + "'"))
         return picture;
     std::ifstream in(out, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

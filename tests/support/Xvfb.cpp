@@ -119,6 +119,12 @@ bool HasProgram(const std::string& name) {
     return false;
 }
 
+bool RunShell(const std::string& command, bool quiet) {
+    const std::string line = quiet ? "{ " + command + "\n} >/dev/null 2>&1" : command;
+    const int status = std::system(line.c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::string ReadFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

@@ -64,6 +64,8 @@ void KillProcess(pid_t pid);
 std::string RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        int* exitCode = nullptr, int timeoutMs = 120000);
 bool HasProgram(const std::string& name);
+// Runs a shell command (its output thrown away when quiet): true when it exits 0.
+bool RunShell(const std::string& command, bool quiet = false);
 std::string ReadFileText(const std::string& path);
 // Sleeps the calling thread.
 void SleepMs(int ms);

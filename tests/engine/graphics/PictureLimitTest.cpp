@@ -67,7 +67,7 @@ std::string Jpeg(const CTempDir& dir, bool progressive, unsigned w, unsigned h) 
     for (int i = 0; i < 16; ++i) ppm += std::string{char(i * 16), char(255 - i * 16), '\x40'};
     const std::string in = dir.Write("small.ppm", ppm);
     const std::string out = dir.Path(progressive ? "p.jpg" : "b.jpg");
-    if (!TestSupport::RunCommand(std::string("cjpeg ") + (progressive ? "-progressive " : "") +
+    if (!TestSupport::RunShell(std::string("cjpeg ") + (progressive ? "-progressive " : "") +
                                  "-outfile " + out + " " + in))
         return {};
     std::string jpeg = TestSupport::ReadFileText(out);

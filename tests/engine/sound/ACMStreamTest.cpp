@@ -438,7 +438,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
 // every rate): the length follows from the blocks and the fact chunk, reads smaller than one
 // block's output still give every frame sox decodes, and a static sound keeps them all.
 TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
-    if (!SoundTest::HaveTool("ffmpeg") || !SoundTest::HaveTool("sox"))
+    if (!TestSupport::HasProgram("ffmpeg") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "ffmpeg or sox is not installed";
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
@@ -499,7 +499,7 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
 // without its frame count: each gives every sample mpg123 decodes from it, its length, and a
 // seek past the junk lands on the sample.
 TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
-    if (!SoundTest::HaveTool("lame") || !SoundTest::HaveTool("sox"))
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "lame or sox is not installed";
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();

@@ -26,8 +26,8 @@ int Naming(const std::vector<std::string>& failures, const std::string& name) {
 } // namespace
 
 TEST(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
-    if (!SoundTest::HaveTool("sox") || !SoundTest::HaveTool("ffmpeg") ||
-        !SoundTest::HaveTool("lame") || !SoundTest::HaveTool("oggenc"))
+    if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("ffmpeg") ||
+        !TestSupport::HasProgram("lame") || !TestSupport::HasProgram("oggenc"))
         GTEST_SKIP() << "sox, ffmpeg, lame or oggenc is not installed";
     CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
     Platform::CAudioMixer::SetPullMode(true);

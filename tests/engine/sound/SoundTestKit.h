@@ -8,6 +8,7 @@
 #include "engine/sound/WaveOutputDirectSound.h"
 #include "platform/AudioMixer.h"
 #include "support/TempDir.h"
+#include "support/Xvfb.h"
 #include "tools/soundgen/WaveFile.h"
 
 #include <mpg123.h>
@@ -144,14 +145,9 @@ inline std::string Mpg123Decode(const std::string& path, long rate, int channels
     return out;
 }
 
-// Whether a program is on the PATH (tests that need a file it writes skip without it).
-inline bool HaveTool(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Runs a shell command quietly; true when it ended with status 0.
 inline bool Run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    return TestSupport::RunShell(command, true);
 }
 
 // Every sample a decoding program writes as raw 16-bit little-endian PCM (sox or ffmpeg).

@@ -138,7 +138,7 @@ TEST_F(VorbisPlugIn, OggMemberOfAnArchivePlaysThroughTheFactory) {
 // oggenc's links chained in one file, the second of another rate and channel count: what plays
 // is the first link, and the length is that of the first link.
 TEST_F(VorbisPlugIn, AChainedLinkOfAnotherFormatEndsWhatPlaysAndItsLength) {
-    if (!SoundTest::HaveTool("oggenc") || !SoundTest::HaveTool("sox"))
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "oggenc or sox is not installed";
     const std::string root = CFile::GetLaunchDir();
     ASSERT_TRUE(
