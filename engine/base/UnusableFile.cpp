@@ -4,20 +4,25 @@
 
 #include <mutex>
 #include <set>
-#include <utility>
 
 namespace Tamberlo {
 
-bool ReportUnusableFile(const std::string& file, const std::string& reason) {
+bool ReportOnce(const std::string& key, const std::string& text) {
     static std::mutex lock;
-    static std::set<std::pair<std::string, std::string>> reported;
+    static std::set<std::string> reported;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (!reported.emplace(file, reason).second) return false;
+        if (!reported.insert(key).second) return false;
     }
-    CDebugLog::Print("\"%s\" could not be used: %s", file.c_str(),
-                     reason.empty() ? "cannot be used" : reason.c_str());
+    CDebugLog::Print("%s", text.c_str());
     return true;
+}
+
+bool ReportUnusableFile(const std::string& file, const std::string& reason) {
+    // The key keeps the pair apart: a file name holds no NUL.
+    return ReportOnce(std::string("file\0", 5) + file + '\0' + reason,
+                      "\"" + file + "\" could not be used: " +
+                          (reason.empty() ? std::string("cannot be used") : reason));
 }
 
 } // namespace Tamberlo

@@ -11,4 +11,8 @@ namespace Tamberlo {
 // "cannot be used". Answers whether a message was written.
 bool ReportUnusableFile(const std::string& file, const std::string& reason);
 
+// Writes text to the failure-message sink the first time key is given in this process;
+// answers whether it wrote.
+bool ReportOnce(const std::string& key, const std::string& text);
+
 } // namespace Tamberlo
