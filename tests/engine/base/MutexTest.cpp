@@ -34,6 +34,16 @@ std::string UniqueName(const char* tag) {
 }
 
 // Removes the lock file of a name when the test ends.
+// The abstract address a copy without a private run-time folder listens on for the lock name;
+// answers its length.
+socklen_t InstanceAddress(const std::string& name, sockaddr_un& addr) {
+    addr.sun_family = AF_UNIX;
+    const int n = std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1,
+                                "arcbolt-instance-%u-%016llx", static_cast<unsigned>(::getuid()),
+                                static_cast<unsigned long long>(Platform::HashLockName(name)));
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
 struct SLockFileRemover {
     std::string name;
     ~SLockFileRemover() { ::unlink(CMutex::LockFilePath(name).c_str()); }
@@ -203,11 +213,7 @@ TEST(MutexTest, AnotherUsersListenerInPlaceOfTheOwnersLetsTheProgramRun) {
     CMutex owner;
     ASSERT_EQ(owner.Open(name), 0) << "the first copy holds the lock but could not listen";
     sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    int n = std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1,
-                          "arcbolt-instance-%u-%016llx", static_cast<unsigned>(::getuid()),
-                          static_cast<unsigned long long>(Platform::HashLockName(name)));
-    socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    const socklen_t len = InstanceAddress(name, addr);
     int ready[2], done[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(done), 0);
@@ -260,11 +266,7 @@ TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndEnds) {
         std::vector<int> fds;
         if (listener) {
             sockaddr_un addr{};
-            addr.sun_family = AF_UNIX;
-            int n = std::snprintf(addr.sun_path + 1, sizeof addr.sun_path - 1,
-                                  "arcbolt-instance-%u-%016llx", static_cast<unsigned>(::getuid()),
-                                  static_cast<unsigned long long>(Platform::HashLockName(name)));
-            socklen_t len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+            const socklen_t len = InstanceAddress(name, addr);
             // listen(fd, 0) takes one connection; then connects fail with EAGAIN.
             int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             ASSERT_GE(fd, 0);

@@ -292,15 +292,21 @@ struct Drawn {
     LONG end; // InkedEnd
 };
 
-Drawn DrawOne(int face, LONG size, const char* text, BYTE vertical, int mode) {
-    CDIBTextPlane plane;
+// Sets the plane up for the text without a shadow and renders it in the mode: its answer.
+int RenderText(CDIBTextPlane& plane, int face, LONG size, const std::string& text, BYTE vertical,
+               int mode) {
     CGdiText* t = plane.GetGdiText();
     t->SetFace(face);
     t->SetSize(size);
     t->SetText(text);
     t->SetShadowColor(kNoColor);
     plane.SetVertical(vertical);
-    EXPECT_EQ(kModes[mode].render(plane), 0);
+    return kModes[mode].render(plane);
+}
+
+Drawn DrawOne(int face, LONG size, const char* text, BYTE vertical, int mode) {
+    CDIBTextPlane plane;
+    EXPECT_EQ(RenderText(plane, face, size, text, vertical, mode), 0);
     CSurfaceInfo* info = plane.GetSurfaceInfo();
     return {vertical ? info->GetHeight() : info->GetWidth(),
             InkedEnd(info, kModes[mode].alpha, vertical != 0)};
@@ -349,13 +355,7 @@ namespace {
 // last: the text's ink, wherever the render placed it.
 std::vector<int> InkProfile(int face, LONG size, const std::string& text, BYTE vertical, int mode) {
     CDIBTextPlane plane;
-    CGdiText* t = plane.GetGdiText();
-    t->SetFace(face);
-    t->SetSize(size);
-    t->SetText(text);
-    t->SetShadowColor(kNoColor);
-    plane.SetVertical(vertical);
-    if (kModes[mode].render(plane) != 0) return {};
+    if (RenderText(plane, face, size, text, vertical, mode) != 0) return {};
     CSurfaceInfo* info = plane.GetSurfaceInfo();
     const LONG along = vertical ? info->GetHeight() : info->GetWidth();
     std::vector<int> profile(std::size_t(std::max<LONG>(along, 0)), 0);
