@@ -110,6 +110,13 @@ int CResourceCache::ReleaseAll() {
     return 0;
 }
 
+void CResourceCache::ForgetFailures() {
+    if (m_failed.empty()) return;
+    for (const auto& [id, entry] : m_entries)
+        if (m_failed.count(entry->fileName) != 0) m_registry->Remove(Identity(), id);
+    m_failed.clear();
+}
+
 int CResourceCache::GetEntry(int id, ResourceEntryPtr& entry) {
     return FindEntry(id, entry);
 }

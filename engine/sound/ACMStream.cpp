@@ -19,27 +19,52 @@ constexpr int kBitrates[3][16] = {
     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}};
 constexpr int kSampleRates[4] = {44100, 48000, 32000, 0};
+// MPEG-2 and 2.5: layer 1, then layers 2 and 3.
+constexpr int kLowBitrates[2][16] = {
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
 
 std::uint32_t Be32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
            std::uint32_t(p[3]);
 }
 
-// Bytes of the MPEG-1 frame whose header is h, 0 when it names no bitrate or rate.
-std::uint32_t Mp3FrameBytes(const std::uint8_t* h) {
-    const int layer = 4 - ((h[1] >> 1) & 3);
-    const int bitrate = CACMStream::Mp3Bitrate(layer, h[2] >> 4);
-    const int rate = CACMStream::Mp3SampleRate((h[2] >> 2) & 3);
-    if (layer < 1 || layer > 3 || bitrate == 0 || rate == 0) return 0;
-    const std::uint32_t pad = (h[2] >> 1) & 1;
-    if (layer == 1) return (12000u * unsigned(bitrate) / unsigned(rate) + pad) * 4u;
-    return 144000u * unsigned(bitrate) / unsigned(rate) + pad;
+std::uint32_t Le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
 
-// Whether h (4 bytes) is an MPEG-1 frame header this stream plays: sync, a layer, a bitrate
-// and a rate.
-bool IsMp3Header(const std::uint8_t* h) {
-    return h[0] == 0xFF && (h[1] & 0xF8) == 0xF8 && ((h[1] >> 1) & 3) != 0 && Mp3FrameBytes(h) != 0;
+// The MPEG version of header h: 1, 2, 25 (2.5), or 0 for the reserved one.
+int MpegVersion(const std::uint8_t* h) {
+    static constexpr int kVersions[4] = {25, 0, 2, 1};
+    return kVersions[(h[1] >> 3) & 3];
+}
+
+// Bytes of the frame whose header is h, of any MPEG version; 0 when h has no frame sync or
+// names no version, layer, bitrate or rate.
+std::uint32_t AnyFrameBytes(const std::uint8_t* h) {
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
+    const int version = MpegVersion(h);
+    const int layer = 4 - ((h[1] >> 1) & 3);
+    const int index = h[2] >> 4;
+    const int rateIndex = (h[2] >> 2) & 3;
+    if (version == 0 || layer == 4 || index == 0 || index == 15 || rateIndex == 3) return 0;
+    const std::uint32_t pad = (h[2] >> 1) & 1;
+    if (version == 1) {
+        const unsigned bitrate = unsigned(CACMStream::Mp3Bitrate(layer, index));
+        const unsigned rate = unsigned(CACMStream::Mp3SampleRate(rateIndex));
+        if (layer == 1) return (12000u * bitrate / rate + pad) * 4u;
+        return 144000u * bitrate / rate + pad;
+    }
+    const unsigned bitrate = unsigned(kLowBitrates[layer == 1 ? 0 : 1][index]);
+    const unsigned rate = unsigned(kSampleRates[rateIndex]) / (version == 2 ? 2u : 4u);
+    if (layer == 1) return (12000u * bitrate / rate + pad) * 4u;
+    return (layer == 3 ? 72000u : 144000u) * bitrate / rate + pad;
+}
+
+// Bytes of the MPEG-1 frame whose header is h, 0 when it names no bitrate or rate.
+std::uint32_t Mp3FrameBytes(const std::uint8_t* h) {
+    return MpegVersion(h) == 1 ? AnyFrameBytes(h) : 0;
 }
 
 // Whether b is a header of the same version, layer and rate as a.
@@ -54,34 +79,96 @@ std::int64_t Id3v2Bytes(const std::uint8_t* p, std::uint64_t left) {
     return size + (p[3] >= 4 && (p[5] & 0x10) ? 20 : 10);
 }
 
-// The first header at or after from (and before from + kMp3SyncSearch) that a whole frame and
-// a header of the same kind follow, or that ends the data exactly: its offset, or size. With
-// kind, only headers of the same kind as that one count.
+// Where the tags that end an MPEG file start (an ID3v1 tag last, APEv2 tags and Lyrics3 blocks
+// before it, in any order): size when there are none.
+std::uint32_t TrailingTagsStart(const std::uint8_t* data, std::uint32_t size) {
+    std::uint32_t end = size;
+    if (end >= 128 && std::memcmp(data + end - 128, "TAG", 3) == 0) end -= 128;
+    for (;;) {
+        if (end >= 32 && std::memcmp(data + end - 32, "APETAGEX", 8) == 0) {
+            // The footer's size counts the items and itself; a header before them is flagged.
+            const std::uint64_t bytes = std::uint64_t(Le32(data + end - 20)) +
+                                        ((Le32(data + end - 12) & 0x80000000u) ? 32u : 0u);
+            if (bytes >= 32 && bytes <= end) {
+                end -= std::uint32_t(bytes);
+                continue;
+            }
+        }
+        if (end >= 15 + 11 && std::memcmp(data + end - 9, "LYRICS200", 9) == 0) {
+            // Lyrics3 v2: six digits give the size of the block before them.
+            std::uint32_t bytes = 0;
+            bool digits = true;
+            for (std::uint32_t i = 0; i < 6; ++i) {
+                const std::uint8_t c = data[end - 15 + i];
+                digits = digits && c >= '0' && c <= '9';
+                bytes = bytes * 10 + (c - '0');
+            }
+            if (digits && bytes >= 11 && bytes + 15 <= end &&
+                std::memcmp(data + end - 15 - bytes, "LYRICSBEGIN", 11) == 0) {
+                end -= bytes + 15;
+                continue;
+            }
+        }
+        if (end >= 9 + 11 && std::memcmp(data + end - 9, "LYRICSEND", 9) == 0) {
+            // Lyrics3 v1: at most 5100 bytes of text between its two marks.
+            const std::uint32_t from = end > 5100 + 20 ? end - (5100 + 20) : 0;
+            std::uint32_t at = end - 20;
+            while (at > from && std::memcmp(data + at, "LYRICSBEGIN", 11) != 0) --at;
+            if (std::memcmp(data + at, "LYRICSBEGIN", 11) == 0) {
+                end = at;
+                continue;
+            }
+        }
+        return end;
+    }
+}
+
+// Whether the header at `at` starts a run of kMp3SyncFrames whole frames of its kind (of
+// kind's, when given), or a shorter run that ends the data exactly.
+bool StartsRun(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
+               const std::uint8_t* kind) {
+    const std::uint8_t* first = data + at;
+    if (kind && !SameKind(kind, first)) return false;
+    for (std::uint32_t n = 0; n < CACMStream::kMp3SyncFrames; ++n) {
+        if (at == size) return n > 0;
+        if (at + 4 > size) return false;
+        const std::uint8_t* h = data + at;
+        const std::uint32_t bytes = AnyFrameBytes(h);
+        if (bytes == 0 || !SameKind(first, h)) return false;
+        at += bytes;
+        if (at > size) return false;
+    }
+    return true;
+}
+
+// The first header at or after from (and before from + kMp3SyncSearch) that starts a run of
+// frames (StartsRun): its offset, or size. Any MPEG version counts unless kind is given.
 std::uint32_t FindMp3Sync(const std::uint8_t* data, std::uint32_t size, std::uint32_t from,
                           const std::uint8_t* kind = nullptr) {
     const std::uint64_t last = std::min<std::uint64_t>(
         std::uint64_t(from) + CACMStream::kMp3SyncSearch, size >= 4 ? size - 4 : 0);
     for (std::uint64_t at = from; at <= last && size >= 4; ++at) {
-        const std::uint8_t* h = data + at;
-        if (h[0] != 0xFF || !IsMp3Header(h) || (kind && !SameKind(kind, h))) continue;
-        const std::uint64_t next = at + Mp3FrameBytes(h);
-        if (next == size) return std::uint32_t(at);
-        if (next + 4 <= size && IsMp3Header(data + next) && SameKind(h, data + next))
-            return std::uint32_t(at);
+        if (data[at] != 0xFF || AnyFrameBytes(data + at) == 0) continue;
+        if (StartsRun(data, size, at, kind)) return std::uint32_t(at);
     }
     return size;
 }
 
 // Where the "Xing" or "Info" tag of a layer-3 information frame stands in the first frame (after
-// the header, the CRC and the side information), 0 when the first frame is no such frame.
+// the header and the side information), 0 when the first frame is no such frame. Encoders put
+// it at the same place whether the frame has a CRC or not (lame does), or after the CRC.
 std::uint32_t Mp3InfoTagAt(const std::uint8_t* frames, std::uint32_t size, int layer,
                            int channels) {
     if (layer != 3 || size < 4) return 0;
     const std::uint32_t first = std::min(Mp3FrameBytes(frames), size);
-    const std::uint32_t at = 4u + ((frames[1] & 1) ? 0u : 2u) + (channels == 1 ? 17u : 32u);
-    if (at + 8 > first) return 0;
-    return std::memcmp(frames + at, "Xing", 4) == 0 || std::memcmp(frames + at, "Info", 4) == 0 ? at
-                                                                                                : 0;
+    const std::uint32_t plain = 4u + (channels == 1 ? 17u : 32u);
+    const bool crc = (frames[1] & 1) == 0;
+    for (const std::uint32_t at : {plain, plain + (crc ? 2u : 0u)}) {
+        if (at + 8 > first) return 0;
+        if (std::memcmp(frames + at, "Xing", 4) == 0 || std::memcmp(frames + at, "Info", 4) == 0)
+            return at;
+    }
+    return 0;
 }
 
 std::string Hex(unsigned v) {
@@ -124,7 +211,10 @@ int CACMStream::Open(const char* fileName) {
         return 1;
     }
     int r = InitializeNormal();
-    if (r == 2) r = InitializeMP3();
+    if (r == 2) {
+        r = InitializeMP3(0, m_file->GetSize());
+        if (r != 0 && m_failure.empty()) m_failure = "RIFF WAVEでもMPEG-1オーディオでもない";
+    }
     if (r != 0) {
         CDebugLog::Trace("CACMStream::Open オープンに失敗(ret=%d) - %s", r, name.c_str());
         Close();
@@ -227,6 +317,20 @@ int CACMStream::InitializeNormal() {
         m_failure = "dataチャンクが無い";
         return 4;
     }
+    if (chunks.dataCut) m_failure = "dataチャンクがファイルかRIFFチャンクの終わりで切れている";
+    // MPEG audio in WAVE is read as an MPEG file made of the data chunk: its frames, not the
+    // fmt record's block size or the fact chunk, give the length.
+    if (m_source.tag == Platform::kCodecMp3) {
+        const std::string cut = m_failure;
+        m_failure.clear();
+        if (InitializeMP3(chunks.dataOffset, chunks.dataSize) == 0) {
+            if (!cut.empty()) m_failure = cut;
+            return 0;
+        }
+        CDebugLog::Trace("CACMStream::InitializeNormal dataチャンクにMPEGフレームが無い");
+        if (m_failure.empty()) m_failure = "dataチャンクにMPEG-1オーディオのフレームが無い";
+        return 6;
+    }
     if (m_source.blockAlign == 0 || chunks.dataSize > 0x7FFFFFFFu) {
         CDebugLog::Trace("CACMStream::InitializeNormal 形式が異常(nBlockAlign=%u)",
                          unsigned(m_source.blockAlign));
@@ -249,7 +353,6 @@ int CACMStream::InitializeNormal() {
             return 5;
         }
     }
-    if (chunks.dataCut) m_failure = "dataチャンクがファイルかRIFFチャンクの終わりで切れている";
     m_sourceSize = int(chunks.dataSize);
     m_sourceOffset = int(chunks.dataOffset);
     m_sourceBlockSize = m_source.blockAlign;
@@ -279,22 +382,23 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
             return 1;
         }
     }
-    // The first frame follows the tags, or comes after padding or junk: then two frames that
-    // agree mark it.
+    // The first frame follows the tags, or comes after padding or junk: then a run of frames of
+    // one kind marks it. Tags at the end are no part of the stream.
+    const std::uint32_t end = TrailingTagsStart(data, size);
     const std::uint8_t* h = data + tag;
-    if (!IsMp3Header(h)) {
-        const std::uint32_t sync = FindMp3Sync(data, size, std::uint32_t(tag) + 1);
-        if (sync < size) {
+    if (AnyFrameBytes(h) == 0) {
+        const std::uint32_t sync = FindMp3Sync(data, end, std::uint32_t(tag) + 1);
+        if (sync < end) {
             tag = sync;
             h = data + tag;
         }
     }
-    std::int64_t available = std::int64_t(size) - tag;
+    const std::int64_t available = std::int64_t(end) - tag;
     if (h[0] != 0xFF) {
         CDebugLog::Trace("CACMStream::InitializeMP3 MP3チェックphase1に失敗(src[0]=0x%X)", h[0]);
         return 1;
     }
-    if ((h[1] & 0xF8) != 0xF8) {
+    if ((h[1] & 0xE0) != 0xE0 || MpegVersion(h) == 0) {
         CDebugLog::Trace("CACMStream::InitializeMP3 MP3チェックphase2に失敗(src[1]=0x%X)", h[1]);
         return 1;
     }
@@ -303,15 +407,20 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
         CDebugLog::Trace("CACMStream::InitializeMP3 MP3が無効なレイヤ");
         return 1;
     }
-    const int bitrate = Mp3Bitrate(layer, h[2] >> 4);
-    const int rate = Mp3SampleRate((h[2] >> 2) & 3);
-    if (bitrate == 0 || rate == 0) {
+    if (AnyFrameBytes(h) == 0) {
         CDebugLog::Trace(
             "CACMStream::InitializeMP3 MP3のビットレートかサンプリングレートが無効(src[2]=0x%X)",
             h[2]);
         return 1;
     }
-    if (std::memcmp(data + size - 128, "TAG", 3) == 0) available -= 128;
+    out.version = MpegVersion(h);
+    if (out.version != 1) {
+        CDebugLog::Trace("CACMStream::InitializeMP3 MPEG-1でない(MPEG-%s, src[1]=0x%X)",
+                         out.version == 2 ? "2" : "2.5", h[1]);
+        return 1;
+    }
+    const int bitrate = Mp3Bitrate(layer, h[2] >> 4);
+    const int rate = Mp3SampleRate((h[2] >> 2) & 3);
     if (available <= 4) {
         CDebugLog::Trace("CACMStream::InitializeMP3 データが無い(availSize=%d)", int(available));
         return 1;
@@ -396,10 +505,12 @@ std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frame
     return offsets;
 }
 
-int CACMStream::InitializeMP3() {
+int CACMStream::InitializeMP3(std::uint32_t offset, std::uint32_t size) {
     SMp3Header header;
-    if (ParseMp3Header(m_file->GetMemory(), m_file->GetSize(), header) != 0) {
-        if (m_failure.empty()) m_failure = "RIFF WAVEでもMPEG-1オーディオでもない";
+    if (ParseMp3Header(m_file->GetMemory() + offset, size, header) != 0) {
+        if (header.version == 2 || header.version == 25)
+            m_failure = std::string("MPEG-") + (header.version == 2 ? "2" : "2.5") +
+                        "オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)";
         return 1;
     }
     // The record of an MPEG layer 3 source, as a fmt chunk would carry it.
@@ -420,7 +531,7 @@ int CACMStream::InitializeMP3() {
     // The data starts with the first frame; the length is told by the frames, not by the
     // first frame's bitrate, which a variable-bitrate file does not keep.
     m_sourceSize = header.availableSize;
-    m_sourceOffset = header.tagSize;
+    m_sourceOffset = int(offset) + header.tagSize;
     std::uint64_t dropped = 0;
     const std::uint64_t samples = Mp3Samples(m_file->GetMemory() + m_sourceOffset,
                                              std::uint32_t(m_sourceSize), header, &dropped);
@@ -435,7 +546,8 @@ int CACMStream::InitializeMP3() {
     m_framePcm = (header.layer == 1 ? 384 : 1152) * header.channels * 2;
     if (!m_frameOffsets.empty()) {
         const std::uint32_t last = m_frameOffsets.back();
-        if (std::uint64_t(last) + Mp3FrameBytes(first + last) + 4 <= std::uint64_t(m_sourceSize))
+        if (std::uint64_t(last) + Mp3FrameBytes(first + last) + 4 <= std::uint64_t(m_sourceSize) &&
+            m_failure.empty())
             m_failure = "MPEGフレームの後に読めないデータがある";
     }
     m_firstAudioFrame = !m_frameOffsets.empty() && Mp3InfoTagAt(first, std::uint32_t(m_sourceSize),
@@ -504,10 +616,20 @@ int CACMStream::SetCurrentPos(int ms) {
             source = std::uint32_t(m_sourceSize);
         }
         at = std::int64_t(std::uint64_t(bytes) / frameBytes * frameBytes);
-    } else if (!m_codec || bytes > 0xFFFFFFFF ||
-               !m_codec->Size(std::uint32_t(bytes), source,
-                              Platform::CAudioCodec::SIZE_FROM_DESTINATION)) {
-        source = 0;
+    } else {
+        // Sample-exact: the block that holds the position, then the samples before it dropped.
+        const std::uint64_t frameBytes = std::max<std::uint64_t>(m_pcm.nBlockAlign, 1);
+        const std::uint64_t frame = std::uint64_t(bytes) / frameBytes * frameBytes;
+        std::uint32_t before = 0;
+        if (!m_codec || frame > 0xFFFFFFFF ||
+            !m_codec->Size(std::uint32_t(frame), source,
+                           Platform::CAudioCodec::SIZE_FROM_DESTINATION) ||
+            !m_codec->Size(source, before, Platform::CAudioCodec::SIZE_FROM_SOURCE) ||
+            before > frame) {
+            source = 0;
+            before = 0;
+        }
+        m_skip = frame - before;
     }
     m_sourcePosition = int(std::min<std::uint32_t>(source, std::uint32_t(m_sourceSize)));
     m_pcmPosition = int(std::min<std::int64_t>(at, 0x7FFFFFFF));

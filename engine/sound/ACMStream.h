@@ -16,8 +16,9 @@ namespace Tamberlo {
 
 // What the first frame header of an MPEG audio file says.
 struct SMp3Header {
+    int version = 0;       // 1, 2 or 25 (2.5): set once the first header is read
     int tagSize = 0;       // bytes before the first frame: ID3v2 tags, padding, junk
-    int availableSize = 0; // the file less its tags
+    int availableSize = 0; // from the first frame to the tags at the end (ID3v1, APEv2, Lyrics3)
     int layer = 0;
     int bitrate = 0; // kbit/s
     int sampleRate = 0;
@@ -29,6 +30,9 @@ class CACMStream : public IWaveStream {
 public:
     // How far past the tags (or past junk inside the stream) the next frame header is sought.
     static constexpr std::uint32_t kMp3SyncSearch = Platform::CMp3Codec::kResyncLimit;
+    // A header sought there counts when it starts this many whole frames of its kind (or fewer
+    // that end the data exactly): a run chance does not make inside the audio data.
+    static constexpr std::uint32_t kMp3SyncFrames = 4;
     // Frames decoded and dropped before the one a seek lands in, so that it has the bits its
     // predecessors leave it.
     static constexpr std::uint32_t kMp3Preroll = 10;
@@ -56,10 +60,10 @@ public:
     int GetDestinationBlockSize() const { return m_destinationBlockSize; }
 
     // Reads the tags and the first frame header of an MPEG audio file in memory: 0, or 1 with
-    // its message (too small, bad tag size, no frame sync, not MPEG-1, no layer, a bitrate
-    // or sample rate index that names none, nothing left after the tags). The first frame is
-    // the header right after the ID3v2 tags, else the first within kMp3SyncSearch bytes that a
-    // frame of the same kind follows.
+    // its message (too small, bad tag size, no frame sync, no layer, a bitrate or sample rate
+    // index that names none, MPEG-2 or 2.5 (out.version tells which), nothing left between the
+    // tags). The first frame is the header right after the ID3v2 tags, else the first within
+    // kMp3SyncSearch bytes that starts a run of frames of its kind, of any MPEG version.
     static int ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out);
     // PCM frames (samples a channel) of an MPEG audio stream of size bytes that starts with the
     // frame the header describes: from its information frame (Xing or Info with the frame
@@ -70,8 +74,8 @@ public:
     static std::uint64_t Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
                                     const SMp3Header& header, std::uint64_t* dropped = nullptr);
     // The offsets of the whole frames of the same kind as the first, from the start: past a tag
-    // or junk inside the stream the scan goes on at the next header a frame of the same kind
-    // follows (sought within kMp3SyncSearch bytes).
+    // or junk inside the stream the scan goes on at the next header of that kind that starts a
+    // run of frames (sought within kMp3SyncSearch bytes).
     static std::vector<std::uint32_t> Mp3FrameOffsets(const std::uint8_t* frames,
                                                       std::uint32_t size);
     // kbit/s by layer (1 to 3) and bitrate index, 0 for the indexes 0 and 15.
@@ -81,7 +85,9 @@ public:
 
 private:
     int InitializeNormal();
-    int InitializeMP3();
+    // The MPEG stream in size bytes at offset of the file (the whole file, or a WAVE file's
+    // data chunk): 0, or 1 (with the reason for MPEG-2 and 2.5).
+    int InitializeMP3(std::uint32_t offset, std::uint32_t size);
     bool OpenCodec();
 
     DTL::CRefPtr<CFile> m_file;

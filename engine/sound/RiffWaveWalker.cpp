@@ -88,6 +88,7 @@ int CRiffWaveWalker::Walk(IRiffSource& source, SRiffWave& out) {
                 format.wBitsPerSample = Le16(f + 14);
                 format.cbSize = 0;
                 if (!NormalizePcm(format)) {
+                    out.format = format;
                     result = NOT_PCM;
                     return false;
                 }

@@ -22,7 +22,7 @@ public:
 };
 
 struct SRiffWave {
-    WAVEFORMATEX format{};
+    WAVEFORMATEX format{}; // as the file has it when the walk answers NOT_PCM
     std::uint32_t dataOffset = 0;
     std::uint32_t dataSize = 0;
     bool dataCut = false; // the data chunk says more than the file (or its RIFF chunk) holds

@@ -5,6 +5,7 @@
 #include "engine/sound/RiffWaveWalker.h"
 
 #include <cstring>
+#include <string>
 
 namespace Tamberlo {
 
@@ -30,6 +31,19 @@ private:
     std::FILE* m_stream;
     std::uint64_t m_size = 0;
 };
+
+// What a PCM format has that the mixer does not play.
+std::string UnplayablePcm(const WAVEFORMATEX& f) {
+    std::string parts;
+    auto add = [&](const std::string& part) { parts += (parts.empty() ? "" : "、") + part; };
+    if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16)
+        add(std::to_string(f.wBitsPerSample) + "ビット(8か16ビットだけ)");
+    if (f.nChannels != 1 && f.nChannels != 2)
+        add(std::to_string(f.nChannels) + "チャンネル(1か2チャンネルだけ)");
+    if (f.nSamplesPerSec < 100 || f.nSamplesPerSec > 200000)
+        add(std::to_string(f.nSamplesPerSec) + "Hz(100から200000Hzだけ)");
+    return "鳴らせないPCM: " + (parts.empty() ? std::string("形式が異常") : parts);
+}
 
 } // namespace
 
@@ -87,6 +101,9 @@ int CWaveStream::Initialize() {
         return r;
     case CRiffWaveWalker::NOT_PCM:
         CDebugLog::Trace("CWaveStream::Initialize WAVE_FORMAT_PCMじゃない");
+        // PCM of a kind the mixer does not play: say which part (other tags are left to the
+        // decoders of compressed data).
+        if (wave.format.wFormatTag == WAVE_FORMAT_PCM) m_failure = UnplayablePcm(wave.format);
         return r;
     default:
         CDebugLog::Trace("CWaveStream::Initialize データチャンクに行けない");

@@ -30,14 +30,15 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
     const std::string full = CFile::MakeFullName(fileName);
     std::string ext = CFile::GetSuffix(full);
     CFile::ToLower(ext);
-    // The reason of the last stream that knew the file's kind but could not open it.
+    // The reason of the first stream that knew the file's kind but could not open it (the
+    // compressed-data stream, tried last, gives one for any file it cannot read).
     std::string why;
     auto opened = [&](const DTL::CRefPtr<IWaveStream>& stream) {
         const bool ok = stream->Open(full.c_str()) == 0;
         const char* failure = stream->GetFailure();
         if (ok && failure && *failure)
             CSoundFailureLog::Report(full, std::string("一部だけ鳴らす: ") + failure);
-        else if (!ok && failure && *failure)
+        else if (!ok && failure && *failure && why.empty())
             why = failure;
         return ok;
     };

@@ -124,7 +124,9 @@ void CGameFrame::CreateGameObjects() {
     SetSoundEffectVolume(kInitialSoundEffectVolume);
     m_fade = std::make_unique<Brim::Movie::CScreenFade>();
     ApplySettings(*m_context, m_saveData);
-    m_sceneManager = std::make_unique<Brim::Task::CSceneManager>(CreateSceneFactory());
+    m_sceneManager = std::make_unique<Brim::Task::CSceneManager>(
+        CRefPtr<Brim::Task::CSceneFactory>(
+            new CEffectRetryingSceneFactory(CreateSceneFactory(), &m_soundEffects)));
     m_sceneManager->JumpScene(Brim::Task::SCENE_ID_LOGO);
     Brim::Movie::InitConfigTable();
     Brim::Movie::LoadConfig(kConfigFile);

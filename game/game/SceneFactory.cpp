@@ -1,5 +1,6 @@
 #include "game/game/SceneFactory.h"
 
+#include "engine/sound/SoundCache.h"
 #include "framework/scenes/SceneManager.h"
 #include "game/game/EndingScene.h"
 #include "game/game/LogoScene.h"
@@ -22,6 +23,12 @@ Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CSceneFactory::CreateScene(int id)
     default:
         return {};
     }
+}
+
+Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CEffectRetryingSceneFactory::CreateScene(int id) {
+    if (m_effects) m_effects->ForgetFailures();
+    if (m_scenes.IsNull()) return {};
+    return m_scenes->CreateScene(id);
 }
 
 } // namespace ArcBolt::Game

@@ -3,6 +3,10 @@
 
 #include "framework/scenes/SceneFactory.h"
 
+namespace Tamberlo {
+class CSoundCache;
+}
+
 namespace ArcBolt::Game {
 
 class IStageScenario;
@@ -17,6 +21,23 @@ public:
 
 private:
     IStageScenario* m_scenario;
+};
+
+// Makes each scene with another factory once the effect cache has forgotten the files it could
+// not use, so that an effect file mended on disk is read again in the next scene, as the
+// scene's pictures are.
+class CEffectRetryingSceneFactory : public Brim::Task::CSceneFactory {
+public:
+    // The cache is not owned and outlives the factory.
+    CEffectRetryingSceneFactory(const Tamberlo::DTL::CRefPtr<Brim::Task::CSceneFactory>& scenes,
+                                Tamberlo::CSoundCache* effects)
+        : m_scenes(scenes), m_effects(effects) {}
+
+    Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CreateScene(int id) override;
+
+private:
+    Tamberlo::DTL::CRefPtr<Brim::Task::CSceneFactory> m_scenes;
+    Tamberlo::CSoundCache* m_effects;
 };
 
 } // namespace ArcBolt::Game

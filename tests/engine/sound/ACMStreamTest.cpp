@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace Tamberlo;
@@ -82,6 +83,22 @@ void ExpectTailFrom(IWaveStream& s, const std::vector<std::int16_t>& expected, s
     const std::vector<std::int16_t> got = ReadAll(s, 4096);
     ASSERT_EQ(got.size(), expected.size() - at) << "samples after the seek";
     EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + std::ptrdiff_t(at)));
+}
+
+// As ExpectTailFrom, for MPEG decoding that starts some frames before the position: libmpg123
+// rounds some samples of a frame 1 apart depending on how many frames it decoded before it
+// (its synthesis filter's slot), so the samples may differ by 1; a sample early or late
+// differs by thousands in these sweeps.
+void ExpectMp3TailFrom(IWaveStream& s, const std::vector<std::int16_t>& expected, std::size_t from,
+                       int channels) {
+    const std::size_t at = from * std::size_t(channels);
+    ASSERT_LE(at, expected.size());
+    const std::vector<std::int16_t> got = ReadAll(s, 4096);
+    ASSERT_EQ(got.size(), expected.size() - at) << "samples after the seek";
+    int worst = 0;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        worst = std::max(worst, std::abs(int(got[i]) - int(expected[at + i])));
+    EXPECT_LE(worst, 1);
 }
 
 std::string Id3v2(int version, int flags, const std::uint8_t size[4]) {
@@ -213,7 +230,7 @@ TEST(ACMStream, DamagedCompressedFilesStayInsideTheirMemory) {
     }
 }
 
-TEST(ACMStream, SeeksGoToTheBlockHoldingThePosition) {
+TEST(ACMStream, SeeksLandOnTheSampleInsideABlock) {
     const std::string path = SoundTest::kFixtures + "tone_ima_mono.wav";
     int channels = 0;
     const auto expected = Reference(path, channels);
@@ -223,10 +240,9 @@ TEST(ACMStream, SeeksGoToTheBlockHoldingThePosition) {
     EXPECT_EQ(s.SetCurrentPos(-1), 1);
     ASSERT_EQ(s.SetCurrentPos(250), 0);
     EXPECT_EQ(s.GetCurrentPos(), 250);
-    const std::size_t frame = std::size_t(22050 * 250 / 1000) / 1017 * 1017;
-    const auto got = ReadAll(s, 4096);
-    ASSERT_EQ(got.size(), expected.size() - frame);
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + std::ptrdiff_t(frame)));
+    const std::size_t frame = std::size_t(22050 * 250 / 1000);
+    ASSERT_NE(frame % 1017, 0u) << "the position is not inside a block";
+    ExpectTailFrom(s, expected, frame, 1);
     ASSERT_EQ(s.SetCurrentPos(0), 0);
     EXPECT_EQ(ReadAll(s, 100000), expected);
 }
@@ -267,7 +283,11 @@ TEST(ACMStream, Mp3FrameHeaderTable) {
         {"no frame sync", std::string(200, 'x'), 1, 0, 0, 0, 0, 0, 0, 0,
          "CACMStream::InitializeMP3 MP3チェックphase1に失敗(src[0]=0x78)"},
         {"MPEG-2", Mp3Bytes(0xF3, 0x90, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
-         "CACMStream::InitializeMP3 MP3チェックphase2に失敗(src[1]=0xF3)"},
+         "CACMStream::InitializeMP3 MPEG-1でない(MPEG-2, src[1]=0xF3)"},
+        {"MPEG-2.5", Mp3Bytes(0xE3, 0x90, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 MPEG-1でない(MPEG-2.5, src[1]=0xE3)"},
+        {"reserved version", Mp3Bytes(0xEB, 0x90, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 MP3チェックphase2に失敗(src[1]=0xEB)"},
         {"no layer", Mp3Bytes(0xF9, 0x90, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
          "CACMStream::InitializeMP3 MP3が無効なレイヤ"},
         {"free bitrate", Mp3Bytes(0xFB, 0x00, 0x00, 200), 1, 0, 0, 0, 0, 0, 0, 0,
@@ -450,6 +470,8 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         {"ffmpeg IMA 22050 Hz mono", 22050, 1, "ffmpeg -y -i %s -c:a adpcm_ima_wav %s"},
         {"ffmpeg Microsoft 8000 Hz mono", 8000, 1, "ffmpeg -y -i %s -c:a adpcm_ms %s"},
         {"ffmpeg IMA 44100 Hz stereo", 44100, 2, "ffmpeg -y -i %s -c:a adpcm_ima_wav %s"},
+        {"ffmpeg IMA 44100 Hz stereo, 8192-byte blocks", 44100, 2,
+         "ffmpeg -y -i %s -c:a adpcm_ima_wav -block_size 8192 %s"},
         {"sox Microsoft 44100 Hz stereo", 44100, 2, "sox %s -e ms-adpcm %s"},
         {"sox IMA 22050 Hz mono", 22050, 1, "sox %s -e ima-adpcm %s"},
     };
@@ -486,6 +508,13 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         const auto got = ReadAll(s, 1000);
         EXPECT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected);
+
+        // Seeks land on the sample, inside a block as at its start.
+        for (const int to : {length / 3 + 7, length - 200, 1}) {
+            SCOPED_TRACE(to);
+            ASSERT_EQ(s.SetCurrentPos(to), 0);
+            ExpectTailFrom(s, expected, std::size_t(c.rate) * std::size_t(to) / 1000, c.channels);
+        }
 
         SoundTest::CPullOutput pull;
         CWaveStaticSound sound(&pull.output);
@@ -545,5 +574,247 @@ TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
         const int to = s.GetLength() - 300;
         ASSERT_EQ(s.SetCurrentPos(to), 0);
         ExpectTailFrom(s, expected, std::size_t(44100) * std::size_t(to) / 1000, 2);
+    }
+}
+
+namespace {
+
+// The MPEG version of a frame header: 1, 2 or 25 (2.5).
+int VersionOf(const std::string& frames) {
+    const int bits = (std::uint8_t(frames[1]) >> 3) & 3;
+    return bits == 3 ? 1 : bits == 2 ? 2 : 25;
+}
+
+// The bytes of the chunk with the id in a RIFF file (the first one), empty without one.
+std::string ChunkOf(const std::string& riff, const char* id) {
+    for (std::size_t at = 12; at + 8 <= riff.size();) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(riff.data()) + at + 4;
+        const std::size_t size = std::size_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+        if (riff.compare(at, 4, id) == 0) return riff.substr(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+} // namespace
+
+// lame writes MPEG-2 and 2.5 frames at low bitrates and rates; the audio data of these holds
+// two MPEG-1 layer-1 headers a frame apart by chance. Each file is refused as what its first
+// frame is, also after junk, and the failure log names the version.
+TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "lame or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    struct Case {
+        const char* name;
+        const char* source; // sox's format and effect
+        const char* lame;
+        int version;
+    } cases[] = {
+        {"44100 Hz mono at 32 kbit/s resampled to 24000 Hz", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000",
+         "-b 32 --resample 24", 2},
+        {"44100 Hz mono at 32 kbit/s", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000", "-b 32", 2},
+        {"44100 Hz mono at the lowest VBR quality", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000",
+         "-V 9", 2},
+        {"32000 Hz stereo at 48 kbit/s resampled to 12000 Hz",
+         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 48 --resample 12", 25},
+        {"32000 Hz stereo at 32 kbit/s resampled to 24000 Hz",
+         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 32 --resample 24", 2},
+    };
+    CWaveStreamFactory factory;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string src = root + "src" + tag + ".wav";
+        char command[512];
+        std::snprintf(command, sizeof command, c.source, src.c_str());
+        ASSERT_TRUE(SoundTest::Run(std::string("sox -n ") + command));
+        ASSERT_TRUE(SoundTest::Run(std::string("lame --quiet ") + c.lame + " " + src + " " + root +
+                                   "low" + tag + ".mp3"));
+        const std::string mp3 = SoundTest::Slurp(root + "low" + tag + ".mp3");
+        ASSERT_GT(mp3.size(), 3000u);
+        ASSERT_EQ(VersionOf(mp3), c.version);
+        const std::string name = c.version == 2 ? "MPEG-2" : "MPEG-2.5";
+        for (const std::string& file : {mp3, SoundTest::Noise(700, 5) + mp3}) {
+            const std::string path = dir.Loose("low" + tag + (file.size() == mp3.size() ? "" : "j") +
+                                                   ".mp3",
+                                               file);
+            CACMStream s;
+            EXPECT_EQ(s.Open(path.c_str()), 2);
+            EXPECT_EQ(s.GetFormat(), nullptr);
+            EXPECT_EQ(std::string(s.GetFailure()),
+                      name + "オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)");
+            TestSupport::CLogCapture log;
+            auto stream = factory.Create(path);
+            EXPECT_EQ(stream->GetFormat(), nullptr);
+            ASSERT_EQ(log.Failures().size(), 1u);
+            EXPECT_NE(log.Failures()[0].find(path + ": " + name + "オーディオ"), std::string::npos)
+                << log.Failures()[0];
+        }
+    }
+}
+
+// MPEG audio in WAVE as ffmpeg writes it (its fmt record's block size and the fact chunk do
+// not give the length): every sample mpg123 decodes from the data chunk, its length, seeks on
+// the sample, and a static sound as long as the stream.
+TEST(ACMStream, ToolWrittenMp3InWaveGivesEverySampleAndItsLength) {
+    if (!TestSupport::HasProgram("ffmpeg") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    struct Case {
+        const char* name;
+        int rate, channels;
+        const char* bitrate;
+    } cases[] = {
+        {"44100 Hz stereo", 44100, 2, "128k"},
+        {"32000 Hz mono", 32000, 1, "48k"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string src = root + "src" + tag + ".wav";
+        const std::string out = root + "mp3in" + tag + ".wav";
+        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c " +
+                                   std::to_string(c.channels) + " -b 16 " + src +
+                                   " synth 1.749 sine 300-3000 vol 0.5"));
+        ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + src + " -f wav -c:a libmp3lame -b:a " +
+                                   c.bitrate + " " + out));
+        const std::string wave = SoundTest::Slurp(out);
+        const std::string fmt = ChunkOf(wave, "fmt ");
+        ASSERT_GE(fmt.size(), 2u);
+        ASSERT_EQ(std::uint8_t(fmt[0]), 0x55);
+        const std::string data = ChunkOf(wave, "data");
+        ASSERT_GT(data.size(), 10000u);
+        ASSERT_EQ(VersionOf(data), 1);
+        const auto expected =
+            Samples(SoundTest::Mpg123Decode(dir.Loose("frames" + tag + ".mp3", data), c.rate,
+                                            c.channels));
+        const std::size_t frames = expected.size() / std::size_t(c.channels);
+        ASSERT_GT(frames, std::size_t(c.rate) * 17 / 10);
+        const int length = int(frames * 1000 / std::size_t(c.rate));
+
+        CACMStream s;
+        ASSERT_EQ(s.Open(out.c_str()), 0);
+        EXPECT_STREQ(s.GetFailure(), "");
+        EXPECT_EQ(s.GetLength(), length);
+        const auto got = ReadAll(s, 4096);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        const int to = length / 2 + 3;
+        ASSERT_EQ(s.SetCurrentPos(to), 0);
+        ExpectMp3TailFrom(s, expected, std::size_t(c.rate) * std::size_t(to) / 1000, c.channels);
+
+        SoundTest::CPullOutput pull;
+        CWaveStaticSound sound(&pull.output);
+        ASSERT_EQ(sound.Load(out), 0);
+        EXPECT_NEAR(sound.GetLength(), double(length), 1);
+    }
+}
+
+// lame's files with a CRC in every frame (-p): the information frame is found where lame puts
+// it, so the length is that of mpg123's samples and seeks land on the sample.
+TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "lame or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    struct Case {
+        const char* name;
+        int rate, channels;
+        const char* lame;
+        int length;
+    } cases[] = {
+        {"44100 Hz stereo at 128 kbit/s", 44100, 2, "-p -b 128", 1700},
+        {"32000 Hz mono at 48 kbit/s", 32000, 1, "-p -b 48", 1700},
+        {"48000 Hz stereo, variable bitrate", 48000, 2, "-p -V 4", 1700},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string src = root + "src" + tag + ".wav";
+        const std::string out = root + "crc" + tag + ".mp3";
+        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c " +
+                                   std::to_string(c.channels) + " -b 16 " + src +
+                                   " synth 1.7 sine 300-3000 vol 0.5"));
+        ASSERT_TRUE(SoundTest::Run(std::string("lame --quiet ") + c.lame + " " + src + " " + out));
+        const std::string mp3 = SoundTest::Slurp(out);
+        ASSERT_GT(mp3.size(), 4u);
+        ASSERT_EQ(std::uint8_t(mp3[1]) & 1, 0) << "the frames carry no CRC";
+        const auto expected = Samples(SoundTest::Mpg123Decode(out, c.rate, c.channels));
+        ASSERT_EQ(expected.size(),
+                  std::size_t(c.rate) * std::size_t(c.length) / 1000 * std::size_t(c.channels));
+        CACMStream s;
+        ASSERT_EQ(s.Open(out.c_str()), 0);
+        EXPECT_EQ(s.GetLength(), c.length);
+        EXPECT_TRUE(ReadAll(s, 4096) == expected);
+        for (const int to : {c.length / 2, c.length - 100}) {
+            SCOPED_TRACE(to);
+            ASSERT_EQ(s.SetCurrentPos(to), 0);
+            ExpectMp3TailFrom(s, expected, std::size_t(c.rate) * std::size_t(to) / 1000, c.channels);
+        }
+    }
+}
+
+// Tags after the frames are no damage: an APEv2 tag (as ffmpeg writes one into a TTA file, and
+// mp3gain onto MP3 files), an ID3v1 tag (ffmpeg), both, and a Lyrics3 v2 block before an ID3v1
+// tag. Each file plays every sample mpg123 decodes from the frames alone, with their length,
+// and the stream reports nothing.
+TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox") ||
+        !TestSupport::HasProgram("ffmpeg"))
+        GTEST_SKIP() << "lame, sox or ffmpeg is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "src.wav synth 2 sine 300-3000 vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "src.wav " + root + "plain.mp3"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + root +
+                               "src.wav -metadata REPLAYGAIN_TRACK_GAIN=-6.5 -f tta " + root +
+                               "tagged.tta"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + root + "src.wav -metadata title=Tone -c:a " +
+                               "libmp3lame -write_id3v1 1 " + root + "v1.mp3"));
+    const std::string mp3 = SoundTest::Slurp(root + "plain.mp3");
+    const std::string tta = SoundTest::Slurp(root + "tagged.tta");
+    const std::string v1File = SoundTest::Slurp(root + "v1.mp3");
+    ASSERT_GT(v1File.size(), 128u);
+    const std::string v1 = v1File.substr(v1File.size() - 128);
+    ASSERT_EQ(v1.compare(0, 3, "TAG"), 0);
+    ASSERT_NE(tta.find("APETAGEX"), std::string::npos);
+    const std::string ape = tta.substr(tta.find("APETAGEX"));
+    ASSERT_GE(ape.size(), 64u);
+    const std::string lyrics = "LYRICSBEGININD0000210LYR00005hello";
+    char size[8];
+    std::snprintf(size, sizeof size, "%06zu", lyrics.size());
+    const std::string lyrics3 = lyrics + size + "LYRICS200";
+    const auto expected = Samples(SoundTest::Mpg123Decode(root + "plain.mp3", 44100, 2));
+    ASSERT_GT(expected.size(), 44100u * 2 * 19 / 10);
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"an APEv2 tag", mp3 + ape},
+        {"an ID3v1 tag", mp3 + v1},
+        {"an APEv2 tag before an ID3v1 tag", mp3 + ape + v1},
+        {"a Lyrics3 v2 block before an ID3v1 tag", mp3 + lyrics3 + v1},
+    };
+    CWaveStreamFactory factory;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Loose("t" + std::to_string(n++) + ".mp3", c.file);
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_STREQ(s.GetFailure(), "");
+        EXPECT_EQ(s.GetSourceSize(), int(mp3.size()));
+        EXPECT_EQ(s.GetLength(), int(expected.size() / 2 * 1000 / 44100));
+        EXPECT_TRUE(ReadAll(s, 4096) == expected);
+        TestSupport::CLogCapture log;
+        factory.Create(path);
+        EXPECT_TRUE(log.Failures().empty()) << log.Failures()[0];
     }
 }

@@ -97,3 +97,68 @@ TEST(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
     }
     CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
 }
+
+// Files other programs write that no stream plays are named with the part that is not played:
+// PCM of a depth, channel count or rate the mixer does not take, a format tag no decoder
+// knows, MPEG-2 audio, an Ogg file cut inside its headers. A file whose MPEG frames end in an
+// APEv2 tag (as ffmpeg writes one) plays whole and is not named.
+TEST(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
+    if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("ffmpeg") ||
+        !TestSupport::HasProgram("lame") || !TestSupport::HasProgram("oggenc"))
+        GTEST_SKIP() << "sox, ffmpeg, lame or oggenc is not installed";
+    CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
+    Platform::CAudioMixer::SetPullMode(true);
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    auto run = [](const std::string& command) { ASSERT_TRUE(SoundTest::Run(command)); };
+    const std::string synth = " synth 0.5 sine 200-5000 vol 0.5";
+    run("sox -n -r 44100 -c 1 -b 24 " + root + "deep.wav" + synth);
+    run("sox -n -r 200001 -c 1 -b 16 " + root + "fast.wav" + synth);
+    run("sox -n -r 44100 -c 3 -b 16 " + root + "three.wav" + synth);
+    run("sox -n -r 44100 -c 1 -e floating-point -b 32 " + root + "float.wav" + synth);
+    run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 3 sine 200-5000");
+    run("lame --quiet -b 32 " + root + "src.wav " + root + "low.mp3");
+    run("lame --quiet -b 128 " + root + "src.wav " + root + "good.mp3");
+    run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
+    run("ffmpeg -y -i " + root + "src.wav -metadata REPLAYGAIN_TRACK_GAIN=-6.5 -f tta " + root +
+        "tagged.tta");
+    const std::string ogg = SoundTest::Slurp(root + "src.ogg");
+    const std::string tta = SoundTest::Slurp(root + "tagged.tta");
+    const std::size_t ape = tta.find("APETAGEX");
+    ASSERT_NE(ape, std::string::npos);
+    ASSERT_GT(ogg.size(), 1700u);
+    dir.Loose("cut.ogg", ogg.substr(0, 1000));
+    dir.Loose("ape.mp3", SoundTest::Slurp(root + "good.mp3") + tta.substr(ape));
+
+    struct Case {
+        const char* name;
+        const char* reason; // null: not named
+    } cases[] = {
+        {"deep.wav", "鳴らせないPCM: 24ビット(8か16ビットだけ)"},
+        {"fast.wav", "鳴らせないPCM: 200001Hz(100から200000Hzだけ)"},
+        {"three.wav", "鳴らせないPCM: 3チャンネル(1か2チャンネルだけ)"},
+        {"float.wav", "この圧縮形式(タグ0x3, 1チャンネル, 32ビット, ブロック4バイト)は再生できない"},
+        {"low.mp3", "MPEG-2オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)"},
+        {"cut.ogg", "a damaged Ogg file (its Vorbis headers are cut or do not decode)"},
+        {"ape.mp3", nullptr},
+    };
+    TestSupport::CLogCapture log;
+    {
+        CSoundFactory sounds;
+        sounds.GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
+        for (const Case& c : cases) sounds.CreateSound(c.name);
+    }
+    const std::vector<std::string> failures = log.Failures();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string full = CFile::MakeFullName(c.name);
+        ASSERT_EQ(Naming(failures, full), c.reason ? 1 : 0);
+        if (!c.reason) continue;
+        for (const std::string& f : failures) {
+            if (f.find(full) != std::string::npos) {
+                EXPECT_EQ(f, "サウンドファイル " + full + ": " + c.reason);
+            }
+        }
+    }
+    CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
+}

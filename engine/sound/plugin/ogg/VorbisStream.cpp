@@ -25,7 +25,8 @@ public:
     CVorbisStream(const CVorbisStream&) = delete;
     CVorbisStream& operator=(const CVorbisStream&) = delete;
 
-    // 0 open; 1 the file cannot be read; 2 not Ogg Vorbis; 3 more than two channels or a
+    // 0 open; 1 the file cannot be read; 2 not Ogg Vorbis (the reason is given only for a file
+    // that starts as Ogg: damaged, or of another codec); 3 more than two channels or a
     // length that cannot be told. The length is that of the links from the first up to one
     // of another channel count or rate (those are not played).
     int Open(const char* fileName) override {
@@ -48,9 +49,19 @@ public:
             return 1;
         }
         const bool ended = EndsWithLastPage();
+        const std::string head = Head(64);
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
-            m_failure = "not Ogg Vorbis";
+            // Only a file that starts as Ogg is of this stream's kind: it is named damaged
+            // unless its first packet is of another codec.
+            const unsigned char* h = reinterpret_cast<const unsigned char*>(head.data());
+            const size_t first = head.size() >= 27 ? 27 + size_t(h[26]) : head.size();
+            if (head.compare(0, 4, "OggS") != 0)
+                m_failure.clear();
+            else if (head.size() >= first + 7 && head.compare(first, 7, "\x01vorbis") != 0)
+                m_failure = "an Ogg file without a Vorbis stream";
+            else
+                m_failure = "a damaged Ogg file (its Vorbis headers are cut or do not decode)";
             return 2;
         }
         m_vorbisOpen = true;
@@ -153,6 +164,20 @@ public:
     const char* GetFailure() override { return m_failure.c_str(); }
 
 private:
+    // Up to n bytes from the file's start (the read position is left at the start).
+    std::string Head(size_t n) {
+        if (m_memory) {
+            return std::string(reinterpret_cast<const char*>(m_memory),
+                               m_memorySize < n ? m_memorySize : n);
+        }
+        std::string head(n, '\0');
+        std::FILE* f = m_file->GetStream();
+        if (std::fseek(f, 0, SEEK_SET) != 0) return {};
+        head.resize(std::fread(head.data(), 1, n, f));
+        std::fseek(f, 0, SEEK_SET);
+        return head;
+    }
+
     // Whether the file's last page is whole and ends the stream (a cut file does not end so).
     bool EndsWithLastPage() {
         std::string tail;
