@@ -818,3 +818,25 @@ TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
         EXPECT_TRUE(log.Failures().empty()) << log.Failures()[0];
     }
 }
+
+// Two MPEG-1 headers a frame apart inside junk are not taken for the first frame: the frames
+// of lame's file after the junk are.
+TEST(ACMStream, TwoAgreeingHeadersInJunkAreNoSync) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "lame or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "src.wav synth 1 sine 300-3000 vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("lame --quiet -b 128 " + root + "src.wav " + root + "lame.mp3"));
+    const std::string mp3 = SoundTest::Slurp(root + "lame.mp3");
+    std::string junk = SoundTest::Noise(1200, 11);
+    for (std::size_t at : {std::size_t(100), std::size_t(100 + 417)}) // 128 kbit/s, 44100 Hz
+        junk.replace(at, 4, std::string("\xFF\xFB\x90\x00", 4));
+    const std::string file = junk + mp3;
+    SMp3Header h;
+    ASSERT_EQ(CACMStream::ParseMp3Header(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                         std::uint32_t(file.size()), h),
+              0);
+    EXPECT_EQ(h.tagSize, int(junk.size()));
+}
