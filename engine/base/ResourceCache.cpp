@@ -110,10 +110,15 @@ int CResourceCache::ReleaseAll() {
     return 0;
 }
 
-void CResourceCache::ForgetFailures() {
-    if (m_failed.empty()) return;
-    for (const auto& [id, entry] : m_entries)
-        if (m_failed.count(entry->fileName) != 0) m_registry->Remove(Identity(), id);
+void CResourceCache::ForgetFailures(
+    const std::function<bool(const SResourceEntry&)>& unusable) {
+    for (const auto& [id, entry] : m_entries) {
+        // An id that failed was never counted; one whose object is unusable was.
+        const bool failed = m_failed.count(entry->fileName) != 0;
+        if (!failed && !(unusable && unusable(*entry))) continue;
+        if (m_registry->Remove(Identity(), id) && !failed && m_counter)
+            m_counter->Dec(entry.GetPointer());
+    }
     m_failed.clear();
 }
 

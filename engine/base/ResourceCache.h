@@ -4,6 +4,7 @@
 
 #include "engine/base/RefPtr.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -97,9 +98,9 @@ public:
     virtual int Erase(int id);
     // Forgets every entry, record and failed file name.
     virtual int ReleaseAll();
-    // Forgets the failed file names and the records of the ids that failed with them: the
-    // next Load of such an id reads its file again.
-    void ForgetFailures();
+    // Forgets the failed file names and the records of the ids that failed with them, or whose
+    // entry unusable (when given) picks: the next Load of such an id makes its object again.
+    void ForgetFailures(const std::function<bool(const SResourceEntry&)>& unusable = {});
     // 0 with a counted copy of the entry, 1 when the id has none.
     virtual int GetEntry(int id, ResourceEntryPtr& entry);
     virtual void SetLoadListener(const DTL::CRefPtr<IResourceListener>& listener);

@@ -57,6 +57,16 @@ SSoundEntry* CSoundCache::FindSoundEntry(int id) {
     return SoundEntryOf(entry);
 }
 
+void CSoundCache::ForgetUnusable() {
+    ForgetFailures([](const SResourceEntry& entry) {
+        const SSoundEntry* s = dynamic_cast<const SSoundEntry*>(entry.object.GetPointer());
+        // A sound that holds no file plays nothing (the factory's null sound, or a wave sound
+        // whose file no stream opened).
+        return s && !s->sound.IsNull() &&
+               (s->sound->GetType() == SOUND_TYPE_NULL || s->sound->GetFileName().empty());
+    });
+}
+
 DTL::CRefPtr<ISound> CSoundCache::Get(int id) {
     Load(id);
     ResourceEntryPtr entry;

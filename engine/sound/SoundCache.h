@@ -56,6 +56,9 @@ public:
 
     // The sound entry of an id, or null.
     SSoundEntry* FindSoundEntry(int id);
+    // Forgets the ids whose file gave no sound (missing, or of no format a stream opens): each
+    // is read again at its next request.
+    void ForgetUnusable();
 
 protected:
     int CreateObject(ResourceEntryPtr& entry) override;

@@ -26,7 +26,7 @@ Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CSceneFactory::CreateScene(int id)
 }
 
 Tamberlo::DTL::CRefPtr<Brim::Task::ITaskList> CEffectRetryingSceneFactory::CreateScene(int id) {
-    if (m_effects) m_effects->ForgetFailures();
+    if (m_effects) m_effects->ForgetUnusable();
     if (m_scenes.IsNull()) return {};
     return m_scenes->CreateScene(id);
 }

@@ -23,9 +23,9 @@ private:
     IStageScenario* m_scenario;
 };
 
-// Makes each scene with another factory once the effect cache has forgotten the files it could
-// not use, so that an effect file mended on disk is read again in the next scene, as the
-// scene's pictures are.
+// Makes each scene with another factory once the effect cache has forgotten the files that
+// gave it no sound, so that an effect file put right on disk is read again in the next scene,
+// as the scene's pictures are.
 class CEffectRetryingSceneFactory : public Brim::Task::CSceneFactory {
 public:
     // The cache is not owned and outlives the factory.

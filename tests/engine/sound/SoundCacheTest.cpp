@@ -317,3 +317,26 @@ TEST(SoundTime, ConversionsBothWays) {
 }
 
 } // namespace
+
+// An effect whose file gave no sound is made again after ForgetUnusable, and counts once
+// towards the load limit; one that plays is kept.
+TEST(SoundCacheLoad, ForgetUnusableMakesOnlyTheSilentEffectsAgain) {
+    CTempDir dir;
+    CSoundCache cache;
+    cache.SetSoundFactory(DTL::CRefPtr<ISoundFactory>(new CHoldingFactory));
+    DTL::CRefPtr<CResourceCounter> counter(new CResourceCounter);
+    cache.SetLoadCounter(counter);
+    ASSERT_EQ(cache.LoadListFile(dir.Write("list.txt", "se.wav, 1\r\nbroken.wav, 2\r\n"), true), 0);
+    cache.Load(1);
+    cache.Load(2);
+    ASSERT_EQ(counter->GetCount(), 2);
+    const DTL::CRefPtr<ISound> kept = cache.Get(1);
+    const DTL::CRefPtr<ISound> silent = cache.Get(2);
+    cache.ForgetUnusable();
+    EXPECT_EQ(counter->GetCount(), 1);
+    EXPECT_FALSE(cache.IsLoaded(2));
+    EXPECT_TRUE(cache.IsLoaded(1));
+    EXPECT_EQ(cache.Get(1).Get(), kept.Get());
+    EXPECT_NE(cache.Get(2).Get(), silent.Get()) << "made again";
+    EXPECT_EQ(counter->GetCount(), 2);
+}
