@@ -287,3 +287,29 @@ TEST(WaveStreamSound, VolumeIsKeptAndGivenToEachNewRing) {
     EXPECT_EQ(volume, -300);
     EXPECT_EQ(h.sound.GetVolume(), -300);
 }
+
+// MPEG audio in WAVE as ffmpeg writes it loops as music with every sample mpg123 decodes from
+// its data chunk, and no gap.
+TEST(WaveStreamSound, Mp3InWaveMusicLoopsWithoutAGap) {
+    if (!TestSupport::HasProgram("ffmpeg") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    Harness h;
+    const std::string root = Tamberlo::CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "src.wav synth 1.749 sine 300-3000 vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + root + "src.wav -f wav -c:a libmp3lame " + root +
+                               "music.wav"));
+    const std::string wave = SoundTest::Slurp(root + "music.wav");
+    const std::size_t data = wave.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::string pcm =
+        SoundTest::Mpg123Decode(h.dir.Loose("frames.mp3", wave.substr(data + 8)), 44100, 2);
+    ASSERT_GT(pcm.size(), std::size_t(176400) * 17 / 10);
+    ASSERT_EQ(h.sound.Load(root + "music.wav"), 0);
+    EXPECT_EQ(h.sound.GetLength(), int(pcm.size() * 1000 / 176400));
+    h.sound.SetLoopPlay(true);
+    ASSERT_EQ(h.sound.Play(), 0);
+    h.Run(44100 * 5);
+    ASSERT_EQ(h.played.size(), std::size_t(44100 * 5 * 4));
+    EXPECT_TRUE(h.played == Repeat(pcm, h.played.size()));
+}
