@@ -3,6 +3,7 @@
 // registered by extension (PNG), then sized, decoded into a surface or drawn.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/base/File.h"
@@ -84,6 +85,8 @@ private:
     void NoteFailure(const std::string& reason);
     // Notes a decoder's refusal of a picture's headers (result and the size it read).
     void NoteRefusal(const char* format, int result, const Platform::ImageInfo& info);
+    // Why a decoder failed on the pixel data: its result, the picture's size known.
+    std::string DataFailure(const char* format, int result) const;
 
     IFile* m_file = nullptr;
     const BYTE* m_data = nullptr;       // file data while a bitmap is loaded
@@ -104,6 +107,9 @@ public:
     virtual IGraphicLoader* Create() { return new CGraphicLoader; }
     virtual ~CGraphicLoaderFactory() = default;
 };
+
+// The reason given for a picture of this size that could not be loaded for lack of memory.
+std::string PictureNoMemory(std::int64_t width, std::int64_t height);
 
 // A new loader from the process-wide factory, in an owning holder.
 DTL::CRefPtr<IGraphicLoader> CreateGraphicLoader();
