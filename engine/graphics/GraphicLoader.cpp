@@ -154,8 +154,13 @@ int CGraphicLoader::Draw(CSurfaceInfo* target) {
     if (!decoder || !CanReceive(target, SURFACE_ARGB8888)) return 1;
     LONG width = 0, height = 0;
     GetSize(width, height);
-    CSurfaceRowSink sink(target, width, true);
-    const int result = decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink);
+    int result;
+    try {
+        CSurfaceRowSink sink(target, width, true);
+        result = decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink);
+    } catch (const std::bad_alloc&) {
+        result = IMAGE_NO_MEMORY;
+    }
     if (result == 0) return 0;
     m_failure = result == IMAGE_NO_MEMORY ? PictureNoMemory(width, height)
                                           : DataFailure(decoder->name, result);
@@ -368,8 +373,13 @@ int CGraphicLoader::DecodeDgaPixels(CSurfaceInfo* surface) {
 
 int CGraphicLoader::DecodePicture(const ImageDecoder* decoder, CSurfaceInfo* surface) {
     if (!CanReceive(surface, SURFACE_ARGB8888)) return -1;
-    CSurfaceRowSink sink(surface, m_info.width, false);
-    const int result = decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink);
+    int result;
+    try {
+        CSurfaceRowSink sink(surface, m_info.width, false);
+        result = decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink);
+    } catch (const std::bad_alloc&) {
+        result = IMAGE_NO_MEMORY;
+    }
     if (result == 0) return 0;
     m_failure = DataFailure(decoder->name, result);
     Release();
