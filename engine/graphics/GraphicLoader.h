@@ -32,9 +32,10 @@ public:
     virtual int Draw(CSurfaceInfo* target) = 0;
     // Decodes into a surface that has the picture's size (a smaller one is clipped): 0 done;
     // bitmaps 2 compressed, 3 neither 16 nor 24 bits per pixel; dga and other pictures 3
-    // pixel data that cannot be read, and the picture is let go (Release), as drawing it
-    // would fail the same way; -1 the picture must be drawn through Draw instead (also for a
-    // surface type the rows cannot be converted to).
+    // pixel data that cannot be read or decoded for lack of memory (GetFailure says which),
+    // and the picture is let go (Release), as drawing it would fail the same way; -1 the
+    // picture must be drawn through Draw instead (also for a surface type the rows cannot be
+    // converted to).
     virtual int Decode(CSurfaceInfo* surface) = 0;
     // Back to the empty state: 0.
     virtual int Release() = 0;
