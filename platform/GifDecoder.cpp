@@ -55,7 +55,7 @@ public:
     GifFileType* Get() const { return m_gif; }
     // The result of opening: the screen's size may be over the limits (then Size tells it).
     int Result() const {
-        return m_gif ? IMAGE_OK
+        return m_gif        ? IMAGE_OK
                : m_tooLarge ? IMAGE_TOO_LARGE
                : m_noMemory ? IMAGE_NO_MEMORY
                             : IMAGE_DAMAGED;

@@ -26,7 +26,8 @@ struct ErrorJump {
 void ErrorExit(j_common_ptr info) {
     auto* error = reinterpret_cast<ErrorJump*>(info->err);
     const int code = info->err->msg_code;
-    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE) error->result = IMAGE_NO_MEMORY;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+        error->result = IMAGE_NO_MEMORY;
     std::longjmp(error->jump, 1);
 }
 
@@ -58,7 +59,7 @@ void OnMessage(j_common_ptr info, int level) {
     if (code != JWRN_JPEG_EOF) return;
     const bool rowsLeft = d->output_scanline < d->output_height;
     const bool singleScan = !d->progressive_mode && d->comps_in_scan == d->num_components;
-    const bool whole = d->arith_code ? !rowsLeft
+    const bool whole = d->arith_code         ? !rowsLeft
                        : d->progressive_mode ? AllScansRead(*d)
                                              : singleScan;
     if (!whole) ErrorExit(info);

@@ -184,8 +184,7 @@ int CheckDeclared(const BYTE* data, std::size_t size, ImageInfo& info) {
 }
 
 int GetPngInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
-    if (const int declared = CheckDeclared(data, size, info); declared != IMAGE_OK)
-        return declared;
+    if (const int declared = CheckDeclared(data, size, info); declared != IMAGE_OK) return declared;
     CPngReader reader(data, size);
     if (!reader.ReadInfo()) return reader.Failure();
     info.width = reader.Width();

@@ -111,8 +111,8 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
     CFile file;
     if (loader.IsNull()) return -1;
     if (const int read = file.ReadWithSearchPath(fileName); read != 0) {
-        ReportPicture(fileName, read == 3 ? "not enough memory to read the file"
-                                          : "the file cannot be read");
+        ReportPicture(fileName,
+                      read == 3 ? "not enough memory to read the file" : "the file cannot be read");
         return -1;
     }
     if (loader->Load(&file) != 0) {

@@ -314,8 +314,8 @@ TEST(ImageDecoder, APictureMissingOnlyItsEndMarkerLoadsWhole) {
         bool progressive;
     } cases[] = {
         {"cjpeg.jpg", "cjpeg -outfile " + dir.Path("cjpeg.jpg") + " " + source, false},
-        {"cjpeg-restart.jpg", "cjpeg -restart 1 -outfile " + dir.Path("cjpeg-restart.jpg") + " " + source,
-         false},
+        {"cjpeg-restart.jpg",
+         "cjpeg -restart 1 -outfile " + dir.Path("cjpeg-restart.jpg") + " " + source, false},
         {"cjpeg-progressive.jpg",
          "cjpeg -progressive -outfile " + dir.Path("cjpeg-progressive.jpg") + " " + source, true},
         {"cjpeg-grey.jpg", "cjpeg -grayscale -outfile " + dir.Path("cjpeg-grey.jpg") + " " + source,
@@ -324,10 +324,11 @@ TEST(ImageDecoder, APictureMissingOnlyItsEndMarkerLoadsWhole) {
         {"magick-progressive.jpg",
          "convert " + source + " -interlace JPEG " + dir.Path("magick-progressive.jpg"), true},
         {"pil.jpg", pil + dir.Path("pil.jpg") + " '{}'", false},
-        {"pil-progressive.jpg", pil + dir.Path("pil-progressive.jpg") + " '{\"progressive\": True}'",
-         true},
+        {"pil-progressive.jpg",
+         pil + dir.Path("pil-progressive.jpg") + " '{\"progressive\": True}'", true},
         {"stage1_back.jpg",
-         "cp " ARCBOLT_SOURCE_DIR "/data/data1/image/stage1_back.jpg " + dir.Path("stage1_back.jpg"),
+         "cp " ARCBOLT_SOURCE_DIR "/data/data1/image/stage1_back.jpg " +
+             dir.Path("stage1_back.jpg"),
          false},
         {"magick.gif", "convert " + source + " -colors 64 " + dir.Path("magick.gif"), false},
         {"pil.gif", pil + dir.Path("pil.gif") + " '{}'", false},

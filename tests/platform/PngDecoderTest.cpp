@@ -47,28 +47,29 @@ TEST(PngDecoderDeathTest, AChunkLengthBeyondTheLimitIsRefusedWithoutAllocatingIt
 TEST(PngDecoder, AChunkOtherThanThePixelDataMayHoldAtMost8MiB) {
     if (!TestSupport::HasPil()) GTEST_SKIP() << "PIL for /usr/bin/python3 is missing";
     CTempDir dir;
-    const std::string write = std::string(TestSupport::kPython) +
-                              " -c 'import sys; from PIL import Image, PngImagePlugin\n"
-                              "info = PngImagePlugin.PngInfo()\n"
-                              "n = int(sys.argv[3])\n"
-                              "if sys.argv[2] == \"text\": info.add_text(\"Comment\", \"x\" * n)\n"
-                              "else: info.add(b\"abCd\", b\"y\" * n)\n"
-                              "Image.new(\"RGB\", (5, 3), (9, 99, 199)).save(sys.argv[1], pnginfo=info)' ";
+    const std::string write =
+        std::string(TestSupport::kPython) +
+        " -c 'import sys; from PIL import Image, PngImagePlugin\n"
+        "info = PngImagePlugin.PngInfo()\n"
+        "n = int(sys.argv[3])\n"
+        "if sys.argv[2] == \"text\": info.add_text(\"Comment\", \"x\" * n)\n"
+        "else: info.add(b\"abCd\", b\"y\" * n)\n"
+        "Image.new(\"RGB\", (5, 3), (9, 99, 199)).save(sys.argv[1], pnginfo=info)' ";
     constexpr std::size_t kMiB = std::size_t(1) << 20;
     struct Case {
         const char* kind;
         std::size_t bytes;
         bool loads;
     } cases[] = {
-        {"text", 8 * kMiB - 8, true},  {"text", 9 * kMiB, false},   {"text", 17 * kMiB, false},
-        {"unknown", 8 * kMiB, true},   {"unknown", 8 * kMiB + 1, false},
-        {"unknown", 40 * kMiB, false},
+        {"text", 8 * kMiB - 8, true},     {"text", 9 * kMiB, false},
+        {"text", 17 * kMiB, false},       {"unknown", 8 * kMiB, true},
+        {"unknown", 8 * kMiB + 1, false}, {"unknown", 40 * kMiB, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.bytes);
         const std::string path = dir.Path("long.png");
-        ASSERT_TRUE(TestSupport::RunShell(write + path + " " + c.kind + " " +
-                                          std::to_string(c.bytes)));
+        ASSERT_TRUE(
+            TestSupport::RunShell(write + path + " " + c.kind + " " + std::to_string(c.bytes)));
         const std::string file = TestSupport::ReadFileText(path);
         ASSERT_GT(file.size(), c.bytes);
         const auto* data = reinterpret_cast<const BYTE*>(file.data());
@@ -82,7 +83,8 @@ TEST(PngDecoder, AChunkOtherThanThePixelDataMayHoldAtMost8MiB) {
         } else {
             EXPECT_EQ(png->GetPictureInfo(data, file.size(), info), IMAGE_UNSUPPORTED);
             ASSERT_NE(info.refusal, nullptr);
-            EXPECT_STREQ(info.refusal, "a png chunk other than the pixel data holds more than 8 MiB");
+            EXPECT_STREQ(info.refusal,
+                         "a png chunk other than the pixel data holds more than 8 MiB");
             EXPECT_EQ(png->GetPicture(data, file.size(), rows), IMAGE_UNSUPPORTED);
         }
     }

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -249,9 +249,9 @@ TEST(PictureLimitDeathTest, PicturesThatDoNotFitTheMemoryAreNamedOnceAndTheGameG
         EXPECT_EXIT(LoadCapped(c.path, file + 40 * kMiB, true), testing::ExitedWithCode(0),
                     "answer -3: " + named + noMemory + "\\|\n");
         EXPECT_EXIT(LoadCapped(c.path, file + 74 * kMiB, true), testing::ExitedWithCode(0),
-                    c.answer == 0 ? std::string("answer 0: \n")
-                                  : "answer " + std::to_string(c.answer) + ": " + named + noMemory +
-                                        "\\|\n");
+                    c.answer == 0
+                        ? std::string("answer 0: \n")
+                        : "answer " + std::to_string(c.answer) + ": " + named + noMemory + "\\|\n");
     }
     // A raw dga whose 64 MB of pixels cannot even be read.
     const std::string dga = dir.Path("raw.dga");

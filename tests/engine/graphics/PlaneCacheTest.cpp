@@ -153,7 +153,8 @@ TEST(PlaneCache, ADamagedPictureIsNamedOncePerRunWhateverTheCacheOrSpelling) {
     DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
     screen->ChangeDisplay(false, 32, 24, 32);
     CTempDir dir;
-    ASSERT_TRUE(TestSupport::RunShell("convert -size 40x30 gradient:red-blue " + dir.Path("w.png")));
+    ASSERT_TRUE(
+        TestSupport::RunShell("convert -size 40x30 gradient:red-blue " + dir.Path("w.png")));
     const std::string whole = dir.Read("w.png");
     ASSERT_GT(whole.size(), 100u);
     dir.Write("logo.png", whole.substr(0, whole.size() / 2));
