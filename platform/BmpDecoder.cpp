@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace Platform {
@@ -16,6 +17,30 @@ DWORD Read32(const BYTE* p) {
 
 WORD Read16(const BYTE* p) {
     return WORD(p[0] | p[1] << 8);
+}
+
+// Plain or bit-field rows of 1, 2, 4, 8, 16, 24 or 32 bits, or run-length coded 8 or 4 bits.
+bool IsSupportedCoding(const BitmapHeader& h) {
+    switch (h.compression) {
+    case 0:
+    case 3:
+        switch (h.bitCount) {
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            return true;
+        }
+        return false;
+    case 1:
+        return h.bitCount == 8;
+    case 2:
+        return h.bitCount == 4;
+    }
+    return false;
 }
 
 bool IsBitmap(const BYTE* data, std::size_t size) {
@@ -208,26 +233,12 @@ int GetBitmapInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
 int GetBitmap(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     BitmapHeader h;
     if (const int parsed = ParseBitmapHeader(data, size, h); parsed != 0) return parsed;
-    switch (h.compression) {
-    case 0:
-    case 3:
-        switch (h.bitCount) {
-        case 1:
-        case 2:
-        case 4:
-        case 8:
-        case 16:
-        case 24:
-        case 32:
-            return DecodePlain(data, h, sink);
-        }
-        return 1;
-    case 1:
-        return h.bitCount == 8 ? DecodeRunLength(data, size, h, sink) : 1;
-    case 2:
-        return h.bitCount == 4 ? DecodeRunLength(data, size, h, sink) : 1;
+    try {
+        if (h.compression == 1 || h.compression == 2) return DecodeRunLength(data, size, h, sink);
+        return DecodePlain(data, h, sink);
+    } catch (const std::bad_alloc&) {
+        return IMAGE_NO_MEMORY;
     }
-    return 1;
 }
 
 } // namespace
@@ -258,6 +269,14 @@ int ParseBitmapHeader(const BYTE* data, std::size_t size, BitmapHeader& out) {
     if (h.bitCount == 0 || h.bitCount > 32) return IMAGE_DAMAGED;
     h.compression = core ? 0 : Read32(data + 30);
     h.colourSize = core ? 3 : 4;
+    if (!IsSupportedCoding(h)) {
+        out = BitmapHeader();
+        out.width = h.width;
+        out.height = h.height;
+        out.bitCount = h.bitCount;
+        out.compression = h.compression;
+        return IMAGE_UNSUPPORTED;
+    }
 
     h.colourOffset = DWORD(kBitmapFileHeaderSize + h.infoSize);
     if (h.compression == 3) {

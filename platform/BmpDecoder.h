@@ -38,7 +38,9 @@ constexpr std::size_t kBitmapHeadersSize = 54;
 
 // IMAGE_OK parsed; IMAGE_DAMAGED not a bitmap, or its headers, colour table or rows do not fit
 // the data (a run-length stream that runs off the data, or whose moves leave the picture);
-// IMAGE_TOO_LARGE a size over the decoders' limits (out holds the size only).
+// IMAGE_TOO_LARGE a size over the decoders' limits (out holds the size only);
+// IMAGE_UNSUPPORTED a compression or bit count the decoder does not read (out holds the size,
+// bit count and compression only).
 int ParseBitmapHeader(const BYTE* data, std::size_t size, BitmapHeader& out);
 
 // The bitmap decoder of the table in ImageDecoder.h.

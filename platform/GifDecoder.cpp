@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <gif_lib.h>
@@ -36,6 +37,7 @@ public:
         if (!IsGif(data, size)) return;
         int error = 0;
         m_gif = DGifOpen(&m_reader, ReadMemory, &error);
+        m_noMemory = !m_gif && error == D_GIF_ERR_NOT_ENOUGH_MEM;
         if (!m_gif) return;
         if (m_gif->SWidth <= 0 || m_gif->SHeight <= 0) {
             Close();
@@ -52,7 +54,12 @@ public:
 
     GifFileType* Get() const { return m_gif; }
     // The result of opening: the screen's size may be over the limits (then Size tells it).
-    int Result() const { return m_gif ? IMAGE_OK : m_tooLarge ? IMAGE_TOO_LARGE : IMAGE_DAMAGED; }
+    int Result() const {
+        return m_gif        ? IMAGE_OK
+               : m_tooLarge ? IMAGE_TOO_LARGE
+               : m_noMemory ? IMAGE_NO_MEMORY
+                            : IMAGE_DAMAGED;
+    }
     void Size(ImageInfo& info) const {
         info.width = m_width;
         info.height = m_height;
@@ -68,6 +75,7 @@ private:
     MemoryReader m_reader;
     GifFileType* m_gif = nullptr;
     bool m_tooLarge = false;
+    bool m_noMemory = false;
     LONG m_width = 0, m_height = 0;
 };
 
@@ -111,12 +119,14 @@ bool SeekFirstImage(GifFileType* gif, int& transparent) {
     }
 }
 
-int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
-    CGifReader reader(data, size);
-    GifFileType* gif = reader.Get();
-    if (!gif) return reader.Result();
+// Why giflib failed: lack of memory or damage.
+int Failure(const GifFileType* gif) {
+    return gif->Error == D_GIF_ERR_NOT_ENOUGH_MEM ? IMAGE_NO_MEMORY : IMAGE_DAMAGED;
+}
+
+int Decode(GifFileType* gif, IImageRowSink& sink) {
     int transparent = -1;
-    if (!SeekFirstImage(gif, transparent)) return 1;
+    if (!SeekFirstImage(gif, transparent)) return Failure(gif);
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0) return 1;
@@ -145,7 +155,7 @@ int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
         for (int pass = 0; pass < passes && left > 0; ++pass)
             for (int y = desc.Interlace ? start[pass] : 0; y < desc.Height && left > 0;
                  y += desc.Interlace ? step[pass] : 1)
-                if (!read(y)) return 1;
+                if (!read(y)) return Failure(gif);
     }
 
     std::vector<BYTE> row(std::size_t(width) * 4);
@@ -168,6 +178,17 @@ int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
         sink.PutRow(y, row.data());
     }
     return 0;
+}
+
+int GetGif(const BYTE* data, std::size_t size, IImageRowSink& sink) {
+    try {
+        CGifReader reader(data, size);
+        GifFileType* gif = reader.Get();
+        if (!gif) return reader.Result();
+        return Decode(gif, sink);
+    } catch (const std::bad_alloc&) {
+        return IMAGE_NO_MEMORY;
+    }
 }
 
 } // namespace

@@ -16,8 +16,9 @@ namespace Platform {
 struct ImageInfo {
     LONG width = 0;
     LONG height = 0;
-    int bitCount = 0;   // bits per pixel as stored (palette pictures: index bits)
-    bool alpha = false; // the picture carries an alpha channel
+    int bitCount = 0;              // bits per pixel as stored (palette pictures: index bits)
+    bool alpha = false;            // the picture carries an alpha channel
+    const char* refusal = nullptr; // why headers were refused as IMAGE_UNSUPPORTED, if told
 };
 
 // Receives decoded rows. Rows may arrive in any order; each holds width pixels of 4 bytes
@@ -31,8 +32,10 @@ public:
 // Results of a decoder's entry points.
 enum EImageResult {
     IMAGE_OK = 0,
-    IMAGE_DAMAGED = 1,   // not this format, or data that cannot be read
-    IMAGE_TOO_LARGE = 2, // a size over the limits below (GetPictureInfo fills the size)
+    IMAGE_DAMAGED = 1,     // not this format, or data that cannot be read
+    IMAGE_TOO_LARGE = 2,   // a size over the limits below (GetPictureInfo fills the size)
+    IMAGE_UNSUPPORTED = 3, // a coding this decoder does not read, known from the headers
+    IMAGE_NO_MEMORY = 4,   // memory for decoding could not be had
 };
 
 // The three entry points of a decoder. Results are EImageResult values.

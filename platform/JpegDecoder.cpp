@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -15,26 +16,53 @@ namespace Platform {
 namespace {
 
 // libjpeg reports errors by calling error_exit, which must not return: it jumps back to the
-// set-up point of the call.
+// set-up point of the call with the result noted.
 struct ErrorJump {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    int result = IMAGE_DAMAGED;
 };
 
 void ErrorExit(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1);
+    auto* error = reinterpret_cast<ErrorJump*>(info->err);
+    const int code = info->err->msg_code;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+        error->result = IMAGE_NO_MEMORY;
+    std::longjmp(error->jump, 1);
 }
 
 void Silent(j_common_ptr) {}
 
-// Warnings are counted and dropped, except the one for data that ends before the last row:
-// libjpeg would fill the rest with grey, and that is a damaged picture.
+// Whether every coefficient of every component has come to full precision: the scans of a
+// progressive picture are all there.
+bool AllScansRead(const jpeg_decompress_struct& d) {
+    if (!d.coef_bits) return false;
+    for (int c = 0; c < d.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (d.coef_bits[c][k] != 0) return false;
+    return true;
+}
+
+// Warnings are counted and dropped, except those that mean pixels would be made up: a
+// Huffman-coded scan whose data ran out before its last block (libjpeg would decode zero
+// bits), and the end of the data while scans may be missing. Where only the end marker is
+// missing (libjpeg supplies one) nothing is made up, and the picture is whole: a single
+// Huffman-coded scan that needed no bits past the data, or a progressive picture whose
+// scans brought every coefficient to full precision. Other multi-scan and arithmetic-coded
+// pictures that end before their last row stay damaged.
 void OnMessage(j_common_ptr info, int level) {
     if (level >= 0) return;
     ++info->err->num_warnings;
     const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    const int code = info->err->msg_code;
+    if (code == JWRN_HIT_MARKER) ErrorExit(info);
+    if (code != JWRN_JPEG_EOF) return;
     const bool rowsLeft = d->output_scanline < d->output_height;
-    if (info->err->msg_code == JWRN_JPEG_EOF && rowsLeft) ErrorExit(info);
+    const bool singleScan = !d->progressive_mode && d->comps_in_scan == d->num_components;
+    const bool whole = d->arith_code         ? !rowsLeft
+                       : d->progressive_mode ? AllScansRead(*d)
+                                             : singleScan;
+    if (!whole) ErrorExit(info);
 }
 
 bool IsJpeg(const BYTE* data, std::size_t size) {
@@ -64,7 +92,7 @@ int Start(Session& s, const BYTE* data, std::size_t size) {
     s.error.manager.error_exit = ErrorExit;
     s.error.manager.output_message = Silent;
     s.error.manager.emit_message = OnMessage;
-    if (setjmp(s.error.jump)) return IMAGE_DAMAGED;
+    if (setjmp(s.error.jump)) return s.error.result;
     jpeg_create_decompress(&s.info);
     s.created = true;
     s.info.mem->max_memory_to_use = 256L << 20;
@@ -100,7 +128,8 @@ void InkToBgra(const BYTE* ink, BYTE* out, std::size_t width, bool inverted) {
 
 int GetJpegInfo(const BYTE* data, std::size_t size, ImageInfo& out) {
     if (!IsJpeg(data, size)) return IMAGE_DAMAGED;
-    auto s = std::make_unique<Session>();
+    std::unique_ptr<Session> s(new (std::nothrow) Session);
+    if (!s) return IMAGE_NO_MEMORY;
     const int started = Start(*s, data, size);
     if (started == IMAGE_TOO_LARGE) {
         out.width = LONG(std::min<JDIMENSION>(s->info.image_width, 0x7FFFFFFF));
@@ -114,16 +143,9 @@ int GetJpegInfo(const BYTE* data, std::size_t size, ImageInfo& out) {
     return IMAGE_OK;
 }
 
-int GetJpeg(const BYTE* data, std::size_t size, IImageRowSink& sink) {
-    if (!IsJpeg(data, size)) return IMAGE_DAMAGED;
-    auto s = std::make_unique<Session>();
-    if (const int started = Start(*s, data, size); started != IMAGE_OK) return started;
-    s->ink = IsInk(s->info);
-    s->inverted = s->ink && s->info.saw_Adobe_marker;
-    s->info.out_color_space = s->ink ? JCS_CMYK : JCS_EXT_BGRA;
-    s->row.resize(std::size_t(s->info.image_width) * 4);
-    s->bgra.resize(s->ink ? s->row.size() : 0);
-    if (setjmp(s->error.jump)) return IMAGE_DAMAGED;
+// Decodes into sink with s made and its headers read.
+int Decode(Session* s, IImageRowSink& sink) {
+    if (setjmp(s->error.jump)) return s->error.result;
     jpeg_start_decompress(&s->info);
     while (s->info.output_scanline < s->info.output_height) {
         const LONG y = LONG(s->info.output_scanline);
@@ -138,6 +160,22 @@ int GetJpeg(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     }
     jpeg_finish_decompress(&s->info);
     return IMAGE_OK;
+}
+
+int GetJpeg(const BYTE* data, std::size_t size, IImageRowSink& sink) {
+    if (!IsJpeg(data, size)) return IMAGE_DAMAGED;
+    try {
+        auto s = std::make_unique<Session>();
+        if (const int started = Start(*s, data, size); started != IMAGE_OK) return started;
+        s->ink = IsInk(s->info);
+        s->inverted = s->ink && s->info.saw_Adobe_marker;
+        s->info.out_color_space = s->ink ? JCS_CMYK : JCS_EXT_BGRA;
+        s->row.resize(std::size_t(s->info.image_width) * 4);
+        s->bgra.resize(s->ink ? s->row.size() : 0);
+        return Decode(s.get(), sink);
+    } catch (const std::bad_alloc&) {
+        return IMAGE_NO_MEMORY;
+    }
 }
 
 } // namespace

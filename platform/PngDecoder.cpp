@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <png.h>
@@ -17,17 +18,37 @@ bool IsPng(const BYTE* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
-// The most bytes one ancillary chunk (text, profile, unknown) may take, and the most such
-// chunks kept; longer chunks end the read before anything is allocated for them.
+// The most bytes one chunk other than the pixel data (text, profile, unknown) may hold: a file
+// with a longer one is refused from its chunk lengths, before libpng reads it (libpng only
+// warns about a length over its own limit, then reads or skips the chunk). At most
+// kMaxCachedChunks text and unknown chunks are kept; later ones are dropped.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 constexpr png_uint_32 kMaxCachedChunks = 1000;
 // The largest block libpng is given: rows take at most 16384 x 8 bytes, and chunks less than
-// kMaxChunkBytes. A chunk whose length field claims more is refused by this, not allocated:
-// libpng only warns about such a length before asking for it.
+// kMaxChunkBytes.
 constexpr png_alloc_size_t kMaxBlockBytes = 16u << 20;
 
-png_voidp LimitedMalloc(png_structp, png_alloc_size_t size) {
-    return size > kMaxBlockBytes ? nullptr : std::malloc(size);
+// Whether a chunk before IEND other than IDAT claims more than kMaxChunkBytes; the walk stops
+// where the data ends.
+bool HasOversizedChunk(const BYTE* data, std::size_t size) {
+    std::uint64_t pos = 8;
+    while (pos + 8 <= size) {
+        const png_uint_32 length = png_get_uint_32(data + pos);
+        const BYTE* type = data + pos + 4;
+        if (std::memcmp(type, "IEND", 4) == 0) return false;
+        if (std::memcmp(type, "IDAT", 4) != 0 && length > kMaxChunkBytes) return true;
+        pos += std::uint64_t(length) + 12;
+    }
+    return false;
+}
+
+// The allocator's memory pointer is a flag set when a block within the limit could not be
+// had: the read then failed for lack of memory, not for damage.
+png_voidp LimitedMalloc(png_structp png, png_alloc_size_t size) {
+    if (size > kMaxBlockBytes) return nullptr;
+    png_voidp p = std::malloc(size);
+    if (!p) *static_cast<bool*>(png_get_mem_ptr(png)) = true;
+    return p;
 }
 void LimitedFree(png_structp, png_voidp p) {
     std::free(p);
@@ -69,14 +90,18 @@ public:
     CPngReader(const BYTE* data, std::size_t size) : m_source{data, size, 0} {
         if (!IsPng(data, size)) return;
         m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning,
-                                         nullptr, LimitedMalloc, LimitedFree);
+                                         &m_noMemory, LimitedMalloc, LimitedFree);
         if (m_png) m_info = png_create_info_struct(m_png);
+        if (!m_png || !m_info) m_noMemory = true;
     }
     ~CPngReader() {
         if (m_png) png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr);
     }
     CPngReader(const CPngReader&) = delete;
     CPngReader& operator=(const CPngReader&) = delete;
+
+    // What a failed step means: damage, or a block within the limit that could not be had.
+    int Failure() const { return m_noMemory ? IMAGE_NO_MEMORY : IMAGE_DAMAGED; }
 
     // Reads the headers; false when libpng refuses them or the size is out of range.
     bool ReadInfo() {
@@ -135,16 +160,23 @@ public:
 
 private:
     MemorySource m_source;
+    bool m_noMemory = false;
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
 };
 
 // IMAGE_TOO_LARGE, with the size in info, for a picture whose header declares a size over
-// the limits; else IMAGE_OK.
-int CheckDeclaredSize(const BYTE* data, std::size_t size, ImageInfo& info) {
+// the limits; IMAGE_UNSUPPORTED, with the reason in info, for a chunk over kMaxChunkBytes;
+// else IMAGE_OK.
+int CheckDeclared(const BYTE* data, std::size_t size, ImageInfo& info) {
     std::int64_t width = 0, height = 0;
-    if (!IsPng(data, size) || !DeclaredSize(data, size, width, height) ||
-        IsImageSizeAllowed(width, height) || width == 0 || height == 0)
+    if (!IsPng(data, size)) return IMAGE_OK;
+    if (HasOversizedChunk(data, size)) {
+        info.refusal = "a png chunk other than the pixel data holds more than 8 MiB";
+        return IMAGE_UNSUPPORTED;
+    }
+    if (!DeclaredSize(data, size, width, height) || IsImageSizeAllowed(width, height) ||
+        width == 0 || height == 0)
         return IMAGE_OK;
     info.width = LONG(std::min<std::int64_t>(width, 0x7FFFFFFF));
     info.height = LONG(std::min<std::int64_t>(height, 0x7FFFFFFF));
@@ -152,9 +184,9 @@ int CheckDeclaredSize(const BYTE* data, std::size_t size, ImageInfo& info) {
 }
 
 int GetPngInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
-    if (CheckDeclaredSize(data, size, info) != IMAGE_OK) return IMAGE_TOO_LARGE;
+    if (const int declared = CheckDeclared(data, size, info); declared != IMAGE_OK) return declared;
     CPngReader reader(data, size);
-    if (!reader.ReadInfo()) return 1;
+    if (!reader.ReadInfo()) return reader.Failure();
     info.width = reader.Width();
     info.height = reader.Height();
     info.alpha = reader.HasAlpha();
@@ -162,21 +194,16 @@ int GetPngInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
     return 0;
 }
 
-// Rows go to the sink as they are read, so a plain picture needs one row of memory and a
-// damaged one fails at its first error. Interlaced pictures are gathered whole first.
-int GetPng(const BYTE* data, std::size_t size, IImageRowSink& sink) {
-    ImageInfo declared;
-    if (CheckDeclaredSize(data, size, declared) != IMAGE_OK) return IMAGE_TOO_LARGE;
-    CPngReader reader(data, size);
-    if (!reader.ReadInfo()) return 1;
+int Decode(CPngReader& reader, IImageRowSink& sink) {
+    if (!reader.ReadInfo()) return reader.Failure();
     const int passes = reader.SetBgra();
-    if (passes <= 0) return 1;
+    if (passes <= 0) return reader.Failure();
     const std::size_t stride = std::size_t(reader.Width()) * 4;
     const LONG height = reader.Height();
     if (passes == 1) {
         std::vector<BYTE> row(stride);
         for (LONG y = 0; y < height; ++y) {
-            if (!reader.ReadRow(row.data())) return 1;
+            if (!reader.ReadRow(row.data())) return reader.Failure();
             sink.PutRow(y, row.data());
         }
         return 0;
@@ -184,9 +211,23 @@ int GetPng(const BYTE* data, std::size_t size, IImageRowSink& sink) {
     std::vector<BYTE> pixels(stride * std::size_t(height));
     for (int pass = 0; pass < passes; ++pass)
         for (LONG y = 0; y < height; ++y)
-            if (!reader.ReadRow(&pixels[std::size_t(y) * stride])) return 1;
+            if (!reader.ReadRow(&pixels[std::size_t(y) * stride])) return reader.Failure();
     for (LONG y = 0; y < height; ++y) sink.PutRow(y, &pixels[std::size_t(y) * stride]);
     return 0;
+}
+
+// Rows go to the sink as they are read, so a plain picture needs one row of memory and a
+// damaged one fails at its first error. Interlaced pictures are gathered whole first.
+int GetPng(const BYTE* data, std::size_t size, IImageRowSink& sink) {
+    ImageInfo declared;
+    if (const int refused = CheckDeclared(data, size, declared); refused != IMAGE_OK)
+        return refused;
+    try {
+        CPngReader reader(data, size);
+        return Decode(reader, sink);
+    } catch (const std::bad_alloc&) {
+        return IMAGE_NO_MEMORY;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "engine/base/UnusableFile.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
+#include "platform/FileSystem.h"
 
 #include <mutex>
 #include <set>
@@ -18,9 +20,18 @@ bool ReportOnce(const std::string& key, const std::string& text) {
     return true;
 }
 
+std::string MatchedFileName(const std::string& file) {
+    const std::string full = CFile::MakeFullName(file);
+    std::string matched;
+    if (Platform::ResolveFile(full, matched)) return matched;
+    matched = full;
+    Platform::LowerAscii(matched);
+    return matched;
+}
+
 bool ReportUnusableFile(const std::string& file, const std::string& reason) {
     // The key keeps the pair apart: a file name holds no NUL.
-    return ReportOnce(std::string("file\0", 5) + file + '\0' + reason,
+    return ReportOnce(std::string("file\0", 5) + MatchedFileName(file) + '\0' + reason,
                       "\"" + file + "\" could not be used: " +
                           (reason.empty() ? std::string("cannot be used") : reason));
 }

@@ -6,10 +6,14 @@
 
 namespace Tamberlo {
 
-// Reports "file: reason" to the failure-message sink the first time this file is reported
-// with this reason; later calls with the same pair say nothing. An empty reason reads
-// "cannot be used". Answers whether a message was written.
+// Reports "file: reason" to the failure-message sink the first time this file (by
+// MatchedFileName) is reported with this reason; later calls with the same pair say nothing. An
+// empty reason reads "cannot be used". Answers whether a message was written.
 bool ReportUnusableFile(const std::string& file, const std::string& reason);
+
+// The name file is known by in the once-only keys: the loose file it resolves to (the file
+// layer matches names regardless of case), else its full name lower-cased.
+std::string MatchedFileName(const std::string& file);
 
 // Writes text to the failure-message sink the first time key is given in this process;
 // answers whether it wrote.

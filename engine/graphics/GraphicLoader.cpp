@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ std::string TooLarge(const char* format, std::int64_t width, std::int64_t height
     return text;
 }
 
+std::string UnsupportedBitmap(const BitmapHeader& h) {
+    const bool runLength = h.compression == 1 || h.compression == 2;
+    if (h.compression == 0 || h.compression == 3)
+        return "unsupported bitmap bit count " + std::to_string(h.bitCount);
+    return "unsupported bitmap compression " + std::to_string(h.compression) +
+           (runLength ? " at " + std::to_string(h.bitCount) + " bits per pixel" : std::string());
+}
+
 // The process-wide factory.
 DTL::CRefPtr<CGraphicLoaderFactory>& Factory() {
     static DTL::CRefPtr<CGraphicLoaderFactory> factory(new CGraphicLoaderFactory);
@@ -79,6 +88,11 @@ DTL::CRefPtr<CGraphicLoaderFactory>& Factory() {
 [[maybe_unused]] const bool kFactoryMade = (Factory(), true);
 
 } // namespace
+
+std::string PictureNoMemory(std::int64_t width, std::int64_t height) {
+    return "not enough memory for a picture of " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels";
+}
 
 CGraphicLoader::~CGraphicLoader() {
     Release();
@@ -106,8 +120,17 @@ void CGraphicLoader::NoteFailure(const std::string& reason) {
 void CGraphicLoader::NoteRefusal(const char* format, int result, const ImageInfo& info) {
     if (result == IMAGE_TOO_LARGE)
         NoteFailure(TooLarge(format, info.width, info.height));
+    else if (result == IMAGE_NO_MEMORY)
+        NoteFailure("not enough memory to read the " + std::string(format) + " headers");
+    else if (result == IMAGE_UNSUPPORTED && info.refusal)
+        NoteFailure(info.refusal);
     else
         NoteFailure(std::string("damaged ") + format + " headers");
+}
+
+std::string CGraphicLoader::DataFailure(const char* format, int result) const {
+    if (result == IMAGE_NO_MEMORY) return PictureNoMemory(m_info.width, m_info.height);
+    return std::string("damaged ") + format + " data";
 }
 
 int CGraphicLoader::GetSize(LONG& width, LONG& height) {
@@ -131,9 +154,16 @@ int CGraphicLoader::Draw(CSurfaceInfo* target) {
     if (!decoder || !CanReceive(target, SURFACE_ARGB8888)) return 1;
     LONG width = 0, height = 0;
     GetSize(width, height);
-    CSurfaceRowSink sink(target, width, true);
-    if (decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0) return 0;
-    m_failure = std::string("damaged ") + decoder->name + " data";
+    int result;
+    try {
+        CSurfaceRowSink sink(target, width, true);
+        result = decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink);
+    } catch (const std::bad_alloc&) {
+        result = IMAGE_NO_MEMORY;
+    }
+    if (result == 0) return 0;
+    m_failure = result == IMAGE_NO_MEMORY ? PictureNoMemory(width, height)
+                                          : DataFailure(decoder->name, result);
     // A picture found by extension that fails to draw is let go.
     if (decoder == m_plugIn) Release();
     return 1;
@@ -185,6 +215,8 @@ int CGraphicLoader::CheckBitmap() {
     if (const int parsed = ParseBitmapHeader(data, m_file->GetSize(), m_bitmap); parsed != 0) {
         if (parsed == IMAGE_TOO_LARGE) {
             NoteFailure(TooLarge("bitmap", m_bitmap.width, m_bitmap.height));
+        } else if (parsed == IMAGE_UNSUPPORTED) {
+            NoteFailure(UnsupportedBitmap(m_bitmap));
         } else if (kBmpDecoder.IsSupported(data, m_file->GetSize())) {
             NoteFailure("damaged bitmap headers or data");
         }
@@ -297,11 +329,15 @@ int CGraphicLoader::DecodeBitmap(CSurfaceInfo* surface) {
 }
 
 int CGraphicLoader::DecodeDga(CSurfaceInfo* surface) {
-    const int result = DecodeDgaPixels(surface);
-    if (result == 3) {
-        m_failure = "damaged dga pixel data";
-        Release();
+    int result;
+    try {
+        result = DecodeDgaPixels(surface);
+        if (result == 3) m_failure = "damaged dga pixel data";
+    } catch (const std::bad_alloc&) {
+        result = 3;
+        m_failure = PictureNoMemory(m_dgaWidth, m_dgaHeight);
     }
+    if (result == 3) Release();
     return result;
 }
 
@@ -337,9 +373,15 @@ int CGraphicLoader::DecodeDgaPixels(CSurfaceInfo* surface) {
 
 int CGraphicLoader::DecodePicture(const ImageDecoder* decoder, CSurfaceInfo* surface) {
     if (!CanReceive(surface, SURFACE_ARGB8888)) return -1;
-    CSurfaceRowSink sink(surface, m_info.width, false);
-    if (decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink) == 0) return 0;
-    m_failure = std::string("damaged ") + decoder->name + " data";
+    int result;
+    try {
+        CSurfaceRowSink sink(surface, m_info.width, false);
+        result = decoder->GetPicture(m_file->GetMemory(), m_file->GetSize(), sink);
+    } catch (const std::bad_alloc&) {
+        result = IMAGE_NO_MEMORY;
+    }
+    if (result == 0) return 0;
+    m_failure = DataFailure(decoder->name, result);
     Release();
     return 3;
 }

@@ -3,6 +3,7 @@
 // registered by extension (PNG), then sized, decoded into a surface or drawn.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/base/File.h"
@@ -31,9 +32,10 @@ public:
     virtual int Draw(CSurfaceInfo* target) = 0;
     // Decodes into a surface that has the picture's size (a smaller one is clipped): 0 done;
     // bitmaps 2 compressed, 3 neither 16 nor 24 bits per pixel; dga and other pictures 3
-    // pixel data that cannot be read, and the picture is let go (Release), as drawing it
-    // would fail the same way; -1 the picture must be drawn through Draw instead (also for a
-    // surface type the rows cannot be converted to).
+    // pixel data that cannot be read or decoded for lack of memory (GetFailure says which),
+    // and the picture is let go (Release), as drawing it would fail the same way; -1 the
+    // picture must be drawn through Draw instead (also for a surface type the rows cannot be
+    // converted to).
     virtual int Decode(CSurfaceInfo* surface) = 0;
     // Back to the empty state: 0.
     virtual int Release() = 0;
@@ -84,6 +86,8 @@ private:
     void NoteFailure(const std::string& reason);
     // Notes a decoder's refusal of a picture's headers (result and the size it read).
     void NoteRefusal(const char* format, int result, const Platform::ImageInfo& info);
+    // Why a decoder failed on the pixel data: its result, the picture's size known.
+    std::string DataFailure(const char* format, int result) const;
 
     IFile* m_file = nullptr;
     const BYTE* m_data = nullptr;       // file data while a bitmap is loaded
@@ -104,6 +108,9 @@ public:
     virtual IGraphicLoader* Create() { return new CGraphicLoader; }
     virtual ~CGraphicLoaderFactory() = default;
 };
+
+// The reason given for a picture of this size that could not be loaded for lack of memory.
+std::string PictureNoMemory(std::int64_t width, std::int64_t height);
 
 // A new loader from the process-wide factory, in an owning holder.
 DTL::CRefPtr<IGraphicLoader> CreateGraphicLoader();

@@ -3,10 +3,12 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/Exception.h"
 #include "engine/base/File.h"
+#include "engine/base/UnusableFile.h"
 #include "engine/graphics/GraphicLoader.h"
 #include "engine/graphics/PlaneFactory.h"
 
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace Tamberlo {
 
@@ -94,10 +96,12 @@ int IPlane::Release() {
 
 namespace {
 
-// Names a picture file that could not be used, on the failure log.
+// Names a picture file that could not be used on the failure log, once per run for each file
+// (however spelt) and reason.
 void ReportPicture(const std::string& fileName, const std::string& reason) {
-    CDebugLog::Print("IPlane::LoadPicture \"%s\" cannot be used: %s", fileName.c_str(),
-                     reason.empty() ? "unknown reason" : reason.c_str());
+    const std::string why = reason.empty() ? "unknown reason" : reason;
+    ReportOnce(std::string("picture\0", 8) + MatchedFileName(fileName) + '\0' + why,
+               "IPlane::LoadPicture \"" + fileName + "\" cannot be used: " + why);
 }
 
 } // namespace
@@ -106,8 +110,9 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
     DTL::CRefPtr<IGraphicLoader> loader = CreateGraphicLoader();
     CFile file;
     if (loader.IsNull()) return -1;
-    if (file.ReadWithSearchPath(fileName) != 0) {
-        ReportPicture(fileName, "the file cannot be read");
+    if (const int read = file.ReadWithSearchPath(fileName); read != 0) {
+        ReportPicture(fileName,
+                      read == 3 ? "not enough memory to read the file" : "the file cannot be read");
         return -1;
     }
     if (loader->Load(&file) != 0) {
@@ -117,7 +122,10 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
     if (loader->HasAlpha()) type = GetAlphaSurfaceType(type);
     LONG width = 0, height = 0;
     if (loader->GetSize(width, height) != 0) return -3;
-    if (CreateMemorySurface(width, height, type) != 0) return -3;
+    if (CreateMemorySurface(width, height, type) != 0) {
+        ReportPicture(fileName, PictureNoMemory(width, height));
+        return -3;
+    }
     CSurfaceInfo* info = GetSurfaceInfo();
     int decoded;
     {
@@ -136,9 +144,14 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
     // and copy that over.
     std::int64_t bytes = GetSurfaceByteSize(width, height, SURFACE_RGB888);
     if (bytes < 0) return -4;
-    std::vector<BYTE> pixels(static_cast<std::size_t>(bytes));
+    std::unique_ptr<BYTE[]> pixels(new (std::nothrow) BYTE[static_cast<std::size_t>(bytes)]);
+    if (!pixels) {
+        ReportPicture(fileName, PictureNoMemory(width, height));
+        Clear(nullptr);
+        return -4;
+    }
     CSurfaceInfo drawn;
-    if (drawn.Set(pixels.data(), width * 3, SIZE{width, height}, SURFACE_RGB888) != 0) return -4;
+    if (drawn.Set(pixels.get(), width * 3, SIZE{width, height}, SURFACE_RGB888) != 0) return -4;
     if (loader->Draw(&drawn) != 0) {
         ReportPicture(fileName, loader->GetFailure());
         Clear(nullptr);

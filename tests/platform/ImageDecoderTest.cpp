@@ -1,5 +1,8 @@
 #include "platform/ImageDecoder.h"
 
+#include "support/PictureTools.h"
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
@@ -270,6 +273,99 @@ TEST(ImageDecoder, GifFramePartlyOffTheScreenIsCut) {
         const DWORD want[3][4] = {{O, O, O, O}, {O, O, R, G}, {O, O, G, B}};
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x) EXPECT_EQ(rows.At(x, y), want[y][x]) << x << "," << y;
+    }
+}
+
+// The pixels a decoder gives for a file (red, green, blue), empty when it refuses the file.
+std::string Decoded(const std::string& file, int* result = nullptr) {
+    const auto* data = reinterpret_cast<const BYTE*>(file.data());
+    const ImageDecoder* decoder = FindPictureDecoder(data, file.size());
+    if (!decoder) return {};
+    ImageInfo info;
+    if (decoder->GetPictureInfo(data, file.size(), info) != 0) return {};
+    TestSupport::CRgbRows rows(info.width, info.height);
+    const int r = decoder->GetPicture(data, file.size(), rows);
+    if (result) *result = r;
+    return r == 0 ? rows.Rgb() : std::string();
+}
+
+// The offset of the last start-of-scan marker of a JPEG.
+std::size_t LastScan(const std::string& file) {
+    return file.rfind(std::string("\xFF\xDA", 2));
+}
+
+// JPEGs and GIFs missing only their last marker (FF D9, the GIF trailer ';') load with every
+// pixel of the whole file; cut inside the pixel data, or before the last scan of a
+// progressive picture, they stay damaged.
+TEST(ImageDecoder, APictureMissingOnlyItsEndMarkerLoadsWhole) {
+    if (!TestSupport::HasProgram("convert") || !TestSupport::HasProgram("cjpeg"))
+        GTEST_SKIP() << "ImageMagick's convert or cjpeg is missing";
+    if (!TestSupport::HasPil()) GTEST_SKIP() << "PIL for /usr/bin/python3 is missing";
+    CTempDir dir;
+    const std::string source = dir.Path("source.ppm");
+    ASSERT_TRUE(TestSupport::RunShell("convert -seed 3 -size 61x47 plasma:fractal " + source));
+    const std::string pil = std::string(TestSupport::kPython) +
+                            " -c 'import sys; from PIL import Image; Image.open(sys.argv[1])"
+                            ".save(sys.argv[2], **eval(sys.argv[3]))' " +
+                            source + " ";
+    struct Case {
+        const char* name;
+        std::string command; // writes the file
+        bool progressive;
+    } cases[] = {
+        {"cjpeg.jpg", "cjpeg -outfile " + dir.Path("cjpeg.jpg") + " " + source, false},
+        {"cjpeg-restart.jpg",
+         "cjpeg -restart 1 -outfile " + dir.Path("cjpeg-restart.jpg") + " " + source, false},
+        {"cjpeg-progressive.jpg",
+         "cjpeg -progressive -outfile " + dir.Path("cjpeg-progressive.jpg") + " " + source, true},
+        {"cjpeg-grey.jpg", "cjpeg -grayscale -outfile " + dir.Path("cjpeg-grey.jpg") + " " + source,
+         false},
+        {"magick.jpg", "convert " + source + " -quality 90 " + dir.Path("magick.jpg"), false},
+        {"magick-progressive.jpg",
+         "convert " + source + " -interlace JPEG " + dir.Path("magick-progressive.jpg"), true},
+        {"pil.jpg", pil + dir.Path("pil.jpg") + " '{}'", false},
+        {"pil-progressive.jpg",
+         pil + dir.Path("pil-progressive.jpg") + " '{\"progressive\": True}'", true},
+        {"stage1_back.jpg",
+         "cp " ARCBOLT_SOURCE_DIR "/data/data1/image/stage1_back.jpg " +
+             dir.Path("stage1_back.jpg"),
+         false},
+        {"magick.gif", "convert " + source + " -colors 64 " + dir.Path("magick.gif"), false},
+        {"pil.gif", pil + dir.Path("pil.gif") + " '{}'", false},
+        {"magick-interlaced.gif",
+         "convert " + source + " -interlace GIF " + dir.Path("magick-interlaced.gif"), false},
+        {"ffmpeg.gif", "ffmpeg -loglevel error -i " + source + " " + dir.Path("ffmpeg.gif"), false},
+        {"magick-transparent.gif",
+         "convert " + source + " -colors 16 -transparent '#000000' -fuzz 30% " +
+             dir.Path("magick-transparent.gif"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TestSupport::RunShell(c.command));
+        const std::string whole = dir.Read(c.name);
+        const bool gif = whole.compare(0, 3, "GIF") == 0;
+        const std::string end = gif ? ";" : std::string("\xFF\xD9", 2);
+        ASSERT_GT(whole.size(), 200u);
+        ASSERT_EQ(whole.substr(whole.size() - end.size()), end);
+        const std::string pixels = Decoded(whole);
+        ASSERT_FALSE(pixels.empty());
+        const std::string cut = whole.substr(0, whole.size() - end.size());
+        EXPECT_TRUE(Decoded(cut) == pixels) << "the file without its end marker";
+        if (gif) {
+            // PIL reads it too (it calls a JPEG without its end marker truncated).
+            const std::string path = dir.Write(std::string("cut-") + c.name, cut);
+            EXPECT_EQ(TestSupport::PilRgb(path).width, 61) << "PIL reads it";
+        }
+
+        int result = -1;
+        EXPECT_TRUE(Decoded(whole.substr(0, whole.size() - 20), &result).empty());
+        EXPECT_EQ(result, IMAGE_DAMAGED) << "cut inside the pixel data";
+        if (c.progressive) {
+            result = -1;
+            EXPECT_TRUE(Decoded(whole.substr(0, LastScan(whole)), &result).empty());
+            EXPECT_EQ(result, IMAGE_DAMAGED) << "cut before the last scan";
+        }
     }
 }
 

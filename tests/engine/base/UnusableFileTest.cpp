@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -17,6 +18,22 @@ TEST(UnusableFile, EachFileAndReasonIsNamedOnce) {
     EXPECT_EQ(failures[0], "\"/data/a.png\" could not be used: truncated");
     EXPECT_EQ(failures[1], "\"/data/a.png\" could not be used: not a picture");
     EXPECT_EQ(failures[2], "\"/data/b.png\" could not be used: cannot be used");
+}
+
+// The file layer finds loose files whatever the case of their names: every spelling of one
+// file, present or missing, is one file to name.
+TEST(UnusableFile, EverySpellingOfAFileIsOneFile) {
+    CTempDir dir;
+    dir.Write("Defs/Stage.def", "<bad");
+    TestSupport::CLogCapture log;
+    EXPECT_TRUE(Tamberlo::ReportUnusableFile(dir.Path("Defs/Stage.def"), "syntax"));
+    EXPECT_FALSE(Tamberlo::ReportUnusableFile(dir.Path("defs/stage.def"), "syntax"));
+    EXPECT_FALSE(Tamberlo::ReportUnusableFile(dir.Path("DEFS/STAGE.DEF"), "syntax"));
+    EXPECT_TRUE(Tamberlo::ReportUnusableFile(dir.Path("Gone.def"), "not found"));
+    EXPECT_FALSE(Tamberlo::ReportUnusableFile(dir.Path("gone.DEF"), "not found"));
+    const auto failures = log.Failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0], "\"" + dir.Path("Defs/Stage.def") + "\" could not be used: syntax");
 }
 
 } // namespace

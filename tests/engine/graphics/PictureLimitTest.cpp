@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,19 +83,24 @@ std::string Jpeg(const CTempDir& dir, bool progressive, unsigned w, unsigned h) 
     return jpeg;
 }
 
-// Loads path into a plane in this (child) process, with its address space capped 256 MB above
-// what it uses now, and prints the answer and the failure messages for the parent to match.
-// The caps do not hold under the sanitizers (their shadow memory takes the address space).
-void LoadCapped(const std::string& path) {
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+// Loads path into a plane in this (child) process, with its address space capped extra bytes
+// above what it uses now, and prints the answer and the failure messages for the parent to
+// match. With twice set, a second plane loads it again: its failure is not named again. The
+// caps do not hold under the sanitizers (their shadow memory takes the address space).
+void LoadCapped(const std::string& path, std::size_t extra = 256 * kMiB, bool twice = false) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    if (!TestSupport::CapAddressSpace(std::size_t(256) << 20)) std::_Exit(3);
+    if (!TestSupport::CapAddressSpace(extra)) std::_Exit(3);
 #endif
     std::string messages;
     int r = 0;
     {
         TestSupport::CLogCapture log;
-        CFastPlane plane;
-        r = plane.LoadPicture(path, SURFACE_XRGB8888);
+        for (int round = 0; round < (twice ? 2 : 1); ++round) {
+            CFastPlane plane;
+            r = plane.LoadPicture(path, SURFACE_XRGB8888);
+        }
         for (const std::string& m : log.Failures()) messages += m + "|";
     }
     std::fprintf(stderr, "answer %d: %s\n", r, messages.c_str());
@@ -161,6 +168,100 @@ TEST(PictureLimit, LargestAllowedPictureLoads) {
         EXPECT_EQ(plane.LoadPicture(path, SURFACE_XRGB8888), c.answer);
         EXPECT_EQ(log.Failures().size(), c.answer == 0 ? 0u : 1u);
     }
+}
+
+// A bitmap ImageMagick writes, cut to its 70-byte headers and changed to claim 4096 x 4096 in
+// a compression the reader does not know (or run-length coding at a bit count it does not
+// fit): refused from the headers with that reason, in an address space too small for the
+// picture.
+TEST(PictureLimitDeathTest, UnsupportedBitmapCompressionIsRefusedFromTheHeaders) {
+    if (!TestSupport::HasProgram("convert")) GTEST_SKIP() << "ImageMagick's convert is missing";
+    CTempDir dir;
+    ASSERT_TRUE(TestSupport::RunShell("convert -size 8x8 gradient:red-blue -type TrueColor bmp3:" +
+                                      dir.Path("magick.bmp")));
+    const std::string magick = dir.Read("magick.bmp");
+    ASSERT_GE(magick.size(), 70u);
+    struct Case {
+        DWORD compression;
+        int bits;
+        const char* reason;
+    } cases[] = {
+        {4, 24, "unsupported bitmap compression 4"},
+        {5, 24, "unsupported bitmap compression 5"},
+        {6, 24, "unsupported bitmap compression 6"},
+        {7, 24, "unsupported bitmap compression 7"},
+        {99, 24, "unsupported bitmap compression 99"},
+        {1, 24, "unsupported bitmap compression 1 at 24 bits per pixel"},
+        {2, 8, "unsupported bitmap compression 2 at 8 bits per pixel"},
+        {0, 7, "unsupported bitmap bit count 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::string bytes = magick.substr(0, 70);
+        bytes.replace(18, 8, Le32(4096) + Le32(4096));
+        bytes.replace(28, 2, Le16(unsigned(c.bits)));
+        bytes.replace(30, 4, Le32(c.compression));
+        const std::string path = dir.Write("claims.bmp", bytes);
+        EXPECT_EXIT(LoadCapped(path, 32 * kMiB), testing::ExitedWithCode(0),
+                    "answer -2: IPlane::LoadPicture \"" + path + "\" cannot be used: " + c.reason +
+                        "\\|\n");
+    }
+}
+
+// 4096 x 4096 pictures other programs write, within the limits, loaded where memory runs
+// short: too short for the surface, or for the surface and a decoder's own picture-sized
+// buffer. Each is named once, with lack of memory as the reason, and the process goes on;
+// pictures that need no such buffer load at the second cap.
+TEST(PictureLimitDeathTest, PicturesThatDoNotFitTheMemoryAreNamedOnceAndTheGameGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address-space caps do not hold under the sanitizers";
+#endif
+    if (!TestSupport::HasProgram("convert") || !TestSupport::HasProgram("cjpeg"))
+        GTEST_SKIP() << "ImageMagick's convert or cjpeg is missing";
+    CTempDir dir;
+    const std::string source = dir.Path("source.ppm");
+    ASSERT_TRUE(TestSupport::RunShell("convert -size 4096x4096 gradient:red-blue " + source));
+    auto make = [&](const char* name, const std::string& command) {
+        const std::string path = dir.Path(name);
+        EXPECT_TRUE(TestSupport::RunShell(command + path)) << name;
+        return path;
+    };
+    const std::string convert = "convert " + source + " ";
+    // The answer at the second cap: 0 loaded; -5 the decoder's own picture-sized buffer could
+    // not be had; -4 the 24-bit picture a run-length bitmap is drawn into could not.
+    struct Case {
+        std::string path;
+        int answer;
+    } cases[] = {
+        {make("plain.png", convert), 0},
+        {make("interlaced.png", convert + "-interlace PNG "), -5},
+        {make("baseline.jpg", "cjpeg " + source + " >"), 0},
+        {make("progressive.jpg", "cjpeg -progressive " + source + " >"), -5},
+        {make("picture.gif", convert + "-colors 16 "), -5},
+        {make("rle.bmp", convert + "-colors 16 -type Palette -compress RLE bmp3:"), -4},
+        {make("true.bmp", convert + "-type TrueColor bmp3:"), 0},
+    };
+    const std::string noMemory = "not enough memory for a picture of 4096 x 4096 pixels";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t file = std::filesystem::file_size(c.path);
+        const std::string named = "IPlane::LoadPicture \"" + c.path + "\" cannot be used: ";
+        EXPECT_EXIT(LoadCapped(c.path, file + 40 * kMiB, true), testing::ExitedWithCode(0),
+                    "answer -3: " + named + noMemory + "\\|\n");
+        EXPECT_EXIT(LoadCapped(c.path, file + 74 * kMiB, true), testing::ExitedWithCode(0),
+                    c.answer == 0
+                        ? std::string("answer 0: \n")
+                        : "answer " + std::to_string(c.answer) + ": " + named + noMemory + "\\|\n");
+    }
+    // A raw dga whose 64 MB of pixels cannot even be read.
+    const std::string dga = dir.Path("raw.dga");
+    {
+        std::ofstream out(dga, std::ios::binary);
+        out << Dga(4096, 4096, 0, "") << std::string(std::size_t(4096) * 4096 * 4, '\x40');
+    }
+    EXPECT_EXIT(LoadCapped(dga, 40 * kMiB, true), testing::ExitedWithCode(0),
+                "answer -1: IPlane::LoadPicture \"" + dga +
+                    "\" cannot be used: not enough memory to read the file\\|\n");
 }
 
 } // namespace

@@ -146,4 +146,35 @@ TEST(PlaneCache, AFileThatFailedIsNotReadAgainUntilTheCacheIsCleared) {
     screen.Release();
 }
 
+// A damaged picture ImageMagick wrote, named by several ids in the caches of two scenes and
+// spelt in another case by a third: the failure log names it once in the run.
+TEST(PlaneCache, ADamagedPictureIsNamedOncePerRunWhateverTheCacheOrSpelling) {
+    if (!TestSupport::HasProgram("convert")) GTEST_SKIP() << "ImageMagick's convert is missing";
+    DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
+    screen->ChangeDisplay(false, 32, 24, 32);
+    CTempDir dir;
+    ASSERT_TRUE(
+        TestSupport::RunShell("convert -size 40x30 gradient:red-blue " + dir.Path("w.png")));
+    const std::string whole = dir.Read("w.png");
+    ASSERT_GT(whole.size(), 100u);
+    dir.Write("logo.png", whole.substr(0, whole.size() / 2));
+    const std::string list =
+        dir.Write("planes.txt", "logo.png, 1\r\nlogo.png, 2\r\nLOGO.PNG, 3\r\nLogo.Png, 4\r\n");
+    TestSupport::CLogCapture log;
+    for (int scene = 0; scene < 2; ++scene) {
+        CPlaneCache first, second;
+        for (CPlaneCache* cache : {&first, &second}) {
+            cache->SetDirectory(dir.Root() + "/");
+            ASSERT_EQ(cache->LoadListFile(list, true), 0);
+            for (int id = 1; id <= 4; ++id)
+                EXPECT_NE(dynamic_cast<CNullPlane*>(cache->Get(id).Get()), nullptr) << id;
+        }
+    }
+    const std::vector<std::string> failures = log.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "IPlane::LoadPicture \"" + dir.Path("logo.png") +
+                               "\" cannot be used: damaged png data");
+    screen.Release();
+}
+
 } // namespace
