@@ -316,7 +316,8 @@ bool Environment::call(const Value& fn, const Value* args, int argc, Value* resu
 
 std::string Environment::exceptionText() {
     try {
-        if (exception_.is(ObjType::Exception)) return exception_.as<Exception>()->text();
+        if (exception_.is(ObjType::Exception) && !vm_->ownToS(exception_))
+            return exception_.as<Exception>()->text();
         // A thrown value whose to_s fails is named by what it is, with the error of its to_s.
         std::string code, message;
         try {

@@ -860,15 +860,8 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         out += ']';
         return;
     }
-    if (type == ObjType::Exception) {
-        out += v.as<Exception>()->text();
-        return;
-    }
-    if (type == ObjType::Instance) {
-        // A to_s of the instance's own; Object's would only come back here.
-        const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
-        const Value* plain = env_.objectClass()->find(env_.symToS());
-        if (m && isCallable(*m) && !(plain && m->identical(*plain))) {
+    if (type == ObjType::Instance || type == ObjType::Exception) {
+        if (const Value* m = ownToS(v)) {
             // Only a String is taken: any other answer would be turned into text again,
             // outside the call's depth guard.
             Value fn = *m;
@@ -880,7 +873,19 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
             return;
         }
     }
+    if (type == ObjType::Exception) {
+        out += v.as<Exception>()->text();
+        return;
+    }
     out += "<" + describe(v) + ">";
+}
+
+// Object's to_s would only come back to appendText.
+const Value* VM::ownToS(const Value& v) const {
+    if (!v.is(ObjType::Instance) && !v.is(ObjType::Exception)) return nullptr;
+    const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
+    const Value* plain = env_.objectClass()->find(env_.symToS());
+    return m && isCallable(*m) && !(plain && m->identical(*plain)) ? m : nullptr;
 }
 
 bool VM::less(const Value& a, const Value& b, bool orEqual) {

@@ -148,6 +148,20 @@ TEST_F(Env, HostReportsTheMessageAnExceptionSubclassInitialized) {
     EXPECT_EQ(failures[0], "OnTick: unit.xtal:5: XRE1000: fault: gear");
 }
 
+// An uncaught exception whose class has its own to_s is reported by that text, as println
+// gives it.
+TEST_F(Env, HostReportsAnExceptionByItsOwnToS) {
+    std::vector<std::string> failures;
+    env.setFailureSink([&](std::string_view s) { failures.emplace_back(s); });
+    Value code = env.compile("class Fault(Exception){ to_s(){ return \"fault in the gear\"; } }\n"
+                             "fun OnTick(){ throw Fault(\"gear\"); }",
+                             "unit.xtal");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_TRUE(env.callback(env.member(code, "OnTick"), "OnTick").isUndefined());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "OnTick: fault in the gear");
+}
+
 TEST(EnvironmentTeardown, FreesCyclesAndLongChains) {
     Environment env;
     Value code = env.compile(
