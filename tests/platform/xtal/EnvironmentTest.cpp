@@ -291,8 +291,9 @@ TEST(EnvironmentErrors, OutOfMemoryExceptionsAreNotShared) {
     std::string out;
     env.setOutput([&](std::string_view s) { out += s; });
     Value code =
-        env.compile("fun fillA(){ a: []; while(true){ a.push_back(1); } }\n"
-                    "fun fillB(){ b: []; while(true){ b.push_back(1); } }\n"
+        // Bounded: past the limit (were it not kept) they end by themselves, in 32 MiB.
+        env.compile("fun fillA(){ a: []; for(i: 0; i < 2000000; ++i){ a.push_back(1); } }\n"
+                    "fun fillB(){ b: []; for(i: 0; i < 2000000; ++i){ b.push_back(1); } }\n"
                     "first: null;\n"
                     "try { fillA(); } catch(e){ first = e; }\n"
                     "first.initialize(\"changed\");\n"
