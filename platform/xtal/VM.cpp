@@ -223,6 +223,7 @@ void VM::prepareOutOfMemory() {
     Value v = Value::object(
         env_.heap().make<Exception>(env_.classException, err::Overflow, outOfMemoryText_));
     v.as<Exception>()->file.reserve(255); // room for the file name it is placed in
+    v.as<Exception>()->recount();
     outOfMemory_ = std::move(v);
 }
 
@@ -266,6 +267,7 @@ void VM::place(Exception& e) const {
     if (at > 0) --at;
     e.file = f.fn->code.as<Code>()->file();
     e.line = at < p.lines.size() ? p.lines[at] : 0;
+    e.recount();
 }
 
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
@@ -319,6 +321,7 @@ Value VM::placedAtCallee(const Value& callee, const ScriptError& e) {
     if (!ex.is(ObjType::Exception) || ex.identical(outOfMemory_)) return ex;
     Exception& x = *ex.as<Exception>();
     x.file = c->code.as<Code>()->file();
+    x.recount();
     x.line = c->proto->lines.empty() ? 0 : c->proto->lines.front();
     return ex;
 }
@@ -455,6 +458,10 @@ void VM::suspend(Value v) {
     for (std::size_t i = first; i < frames_.size(); ++i)
         if (frames_[i].limit > top) top = frames_[i].limit;
     if (top > stack_.size()) top = stack_.size();
+    std::size_t k = handlers_.size();
+    while (k > 0 && handlers_[k - 1].frame >= first) --k;
+    // What it keeps counts against the heap: past the limit, the yield raises XRE1011.
+    fb->reserve(frames_.size() - first, handlers_.size() - k, sp_ - at - 1);
     fb->frames.clear();
     for (std::size_t i = first; i < frames_.size(); ++i) {
         Frame fr = std::move(frames_[i]);
@@ -463,8 +470,6 @@ void VM::suspend(Value v) {
         fb->frames.push_back(std::move(fr));
     }
     frames_.resize(first);
-    std::size_t k = handlers_.size();
-    while (k > 0 && handlers_[k - 1].frame >= first) --k;
     fb->handlers.clear();
     for (std::size_t i = k; i < handlers_.size(); ++i)
         fb->handlers.push_back(

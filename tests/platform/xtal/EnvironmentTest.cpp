@@ -355,6 +355,30 @@ TEST(EnvironmentLimits, HoardingScriptMeetsTheHeapLimit) {
     }
 }
 
+// What exceptions and suspended fibers keep counts against the heap: their texts (a message
+// given at construction, by a subclass, or by initialize) and a fiber's saved frames and
+// values. Keeping 64 of them (a megabyte each) meets an 8 MiB limit.
+TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
+    const char* const keepers[] = {
+        "fun make(){ return Exception(big); }",
+        "class E(Exception){} fun make(){ return E(big); }",
+        "fun make(){ e: Exception(); e.initialize(big); return e; }",
+        "fun deep(n){ if(n == 0){ yield 0; return 0; } return deep(n - 1) + 1; } "
+        "fun make(){ f: fiber{ deep(5000); }; f(); return f; }",
+    };
+    for (const char* keeper : keepers) {
+        Environment env;
+        env.setMemoryLimit(std::size_t(8) << 20);
+        Value code = env.compile(std::string(keeper) +
+                                 " big: \"x\"; for(i: 0; i < 20; ++i){ big ~= big; }"
+                                 " keep: []; for(i: 0; i < 64; ++i){ keep.push_back(make()); }");
+        ASSERT_FALSE(code.isNull()) << keeper;
+        env.vm().setStepLimit(16000000);
+        EXPECT_FALSE(env.run(code)) << keeper;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::Overflow) << keeper << ": " << env.exceptionText();
+    }
+}
+
 // Built-ins that loop over script data pay for their work in steps: under a small budget each
 // of these single calls over half a million elements runs out of steps.
 TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
