@@ -139,6 +139,8 @@ bool VM::runNextBinder(Class* c) {
     try {
         target->binders[slot](env_, keep, target->binderData[slot]);
     } catch (const std::bad_alloc&) {
+        // Out of memory part way: the next look-up runs the bind again.
+        target->bindsRun = static_cast<std::uint8_t>(target->bindsRun & ~(1u << slot));
         throw;
     } catch (const std::exception& e) {
         raise(err::NativeFailed, target->name() + " の定義に失敗した: " + e.what());
