@@ -1,8 +1,8 @@
 #include "ScriptWorld.h"
 
 #include "engine/base/MersenneTwister.h"
-#include "support/LogCapture.h"
 #include "script/StageScript.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <string>
@@ -143,11 +143,11 @@ TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
 // made, and a file compiled meanwhile is a compile error; the game goes on.
 TEST_F(CompileFile, AFullScriptHeapReachesTheScriptAsItsOwnError) {
     host.Env().setMemoryLimit(std::size_t(4) << 20);
-    const std::string path = dir.Write(
-        "hoard.xtal", "game: null; hoard: null; kept: Array(2000); n: 0;\n"
-                      "fun Fill(c){ game = c; while(true){ hoard = [hoard]; } }\n"
-                      "fun Free(c){ game = c; hoard = null; println(\"freed\"); }\n"
-                      "fun Keep(c){ kept[n] = c; n += 1; }\n");
+    const std::string path =
+        dir.Write("hoard.xtal", "game: null; hoard: null; kept: Array(2000); n: 0;\n"
+                                "fun Fill(c){ game = c; while(true){ hoard = [hoard]; } }\n"
+                                "fun Free(c){ game = c; hoard = null; println(\"freed\"); }\n"
+                                "fun Keep(c){ kept[n] = c; n += 1; }\n");
     TestSupport::CLogCapture log;
     auto stage = ArcBolt::Script::CScriptStageScript::Load(host, path);
     ASSERT_NE(stage, nullptr);

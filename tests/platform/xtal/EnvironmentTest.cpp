@@ -375,7 +375,8 @@ TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
         ASSERT_FALSE(code.isNull()) << keeper;
         env.vm().setStepLimit(16000000);
         EXPECT_FALSE(env.run(code)) << keeper;
-        EXPECT_EQ(env.exceptionCode(), xtal::err::Overflow) << keeper << ": " << env.exceptionText();
+        EXPECT_EQ(env.exceptionCode(), xtal::err::Overflow)
+            << keeper << ": " << env.exceptionText();
     }
 }
 
