@@ -103,7 +103,7 @@ private:
     bool ReportOutOfMemory(std::string_view name);
 
     // Arms the budget for a call from the game (not for one nested in a running script) and
-    // lifts it again when that call ends, noting whether it was used up.
+    // lifts it again when that call ends; notes whether each call, nested ones too, used it up.
     class CBudget;
 
     xtal::Environment m_env;
