@@ -8,6 +8,8 @@
 #include "script/HitRecord.h"
 #include "script/ScriptClasses.h"
 
+#include <memory>
+
 namespace ArcBolt::Script {
 
 using Action::CAction;
@@ -68,14 +70,16 @@ xtal::Value HitArray(xtal::Environment& env, const CAction& a, int kind, int are
     xtal::Value out = xtal::Value::object(env.heap().make<xtal::Array>());
     const xtal::Value& cls = ClassValueOf<SScriptHitRecord>(env);
     for (const Hit::SHitActionXtal& h : a.getHitArray(kind, area)) {
-        auto* r = new SScriptHitRecord;
+        auto r = std::make_unique<SScriptHitRecord>();
         r->kind_ = h.kind_;
         r->toward_ = h.toward_;
         r->hitKindSelf_ = h.hitKindSelf_;
         r->hitKindTarget_ = h.hitKindTarget_;
         r->pActor_ = PartyRef(env, h.pActor_);
-        out.as<xtal::Array>()->items().push_back(xtal::Value::object(env.heap().make<xtal::NativeObject>(
-            cls, r, &DeleteScriptNative<SScriptHitRecord>, nullptr)));
+        xtal::Value record = xtal::Value::object(env.heap().make<xtal::NativeObject>(
+            cls, r.get(), &DeleteScriptNative<SScriptHitRecord>, nullptr));
+        r.release(); // the record owns it now
+        out.as<xtal::Array>()->push(std::move(record));
     }
     return out;
 }

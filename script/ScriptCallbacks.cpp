@@ -29,6 +29,7 @@ bool CScriptCallbacks::IsStopped(std::string_view name) const {
 void CScriptCallbacks::Check(std::string_view name) {
     if (!m_host.RanOut()) return;
     m_stopped.emplace_back(name);
+    m_host.MarkRunawayStopped();
     Tamberlo::CDebugLog::Print(
         "%.*s: used up its step budget and is not called again in this scene",
         static_cast<int>(name.size()), name.data());

@@ -6,6 +6,7 @@
 #include "engine/base/SinTable.h"
 #include "platform/Time.h"
 #include "platform/xtal/Class.h"
+#include "platform/xtal/Error.h"
 #include "script/ScriptClasses.h"
 
 #include <vector>
@@ -114,13 +115,17 @@ void DefineClasses(xtal::Environment& env, const xtal::Value& code, const SNamed
 class CScriptHost::CBudget {
 public:
     explicit CBudget(CScriptHost& host) : m_host(host), m_outermost(!host.m_env.vm().running()) {
-        if (m_outermost) m_host.m_env.vm().setStepLimit(m_host.m_stepBudget);
+        if (m_outermost) {
+            m_host.m_env.vm().setStepLimit(m_host.m_stepBudget);
+            m_host.m_runawayStopped = false;
+        }
+        m_spentBefore = m_host.m_env.vm().stepLimitExceeded();
     }
     ~CBudget() {
-        if (!m_outermost) return;
         xtal::VM& vm = m_host.m_env.vm();
-        m_host.m_ranOut = vm.stepLimitExceeded();
-        vm.setStepLimit(0);
+        // Ran out in this call, and no call nested in it was stopped for it.
+        m_host.m_ranOut = vm.stepLimitExceeded() && !m_spentBefore && !m_host.m_runawayStopped;
+        if (m_outermost) vm.setStepLimit(0);
     }
     CBudget(const CBudget&) = delete;
     CBudget& operator=(const CBudget&) = delete;
@@ -128,6 +133,7 @@ public:
 private:
     CScriptHost& m_host;
     bool m_outermost;
+    bool m_spentBefore = false;
 };
 
 CScriptHost::CScriptHost() {
@@ -224,13 +230,25 @@ ScriptValue CScriptHost::Callback(const ScriptValue& code, std::string_view name
     return Call(callee, name, args, argc);
 }
 
+bool CScriptHost::ReportOutOfMemory(std::string_view name) {
+    if (!m_outOfMemory || m_env.vm().running()) return false;
+    m_outOfMemory = false;
+    m_ranOut = false;
+    const std::string text = m_env.messageText(xtal::err::Overflow, "メモリが足りない");
+    Tamberlo::CDebugLog::Print("%.*s: %s: %s", static_cast<int>(name.size()), name.data(),
+                               xtal::err::Overflow, text.c_str());
+    return true;
+}
+
 ScriptValue CScriptHost::Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args,
                               int argc) {
+    if (ReportOutOfMemory(name)) return ScriptValue::undefined();
     CBudget budget(*this);
     return m_env.callback(fn, name, args, argc);
 }
 
 bool CScriptHost::Run(const ScriptValue& code, const std::string& fileName) {
+    if (ReportOutOfMemory("compileWithCFile: " + fileName)) return false;
     CBudget budget(*this);
     if (m_env.run(code)) return true;
     // Within the budget: the text may run the thrown object's to_s.

@@ -61,23 +61,56 @@ public:
     // in. 0: no limit.
     void SetStepBudget(std::uint64_t steps) { m_stepBudget = steps; }
     std::uint64_t GetStepBudget() const { return m_stepBudget; }
-    // Whether the last call from the game used its budget up (error text included).
+    // Whether the call that returned last used the budget up (error text included): a call
+    // nested in a running script only when the budget ran out while it ran, and not in a call
+    // nested in it that was stopped for it (MarkRunawayStopped).
     bool RanOut() const { return m_ranOut; }
-    // A game-owned object as a weak reference of its class.
-    template <class T> ScriptValue Ref(T* object) { return MakeGameRef<T>(m_env, object); }
+    // The caller stops the call that just ran out for good: the calls it was nested in are
+    // not taken to have run out.
+    void MarkRunawayStopped() { m_runawayStopped = true; }
+    // A game-owned object as a weak reference of its class. Made for a call from the game
+    // into a script whose heap is full, it may take a little room past the limit (the script
+    // meets XRE1011 at its own next allocation); when even that room is used up it answers
+    // undefined, and the next call from the game is reported with XRE1011 and not made.
+    // Made by a native of a running script, a full heap raises XRE1011 in the script.
+    template <class T> ScriptValue Ref(T* object) {
+        return HostMade([&] { return MakeGameRef<T>(m_env, object); });
+    }
+    // Room past the heap's limit for the host's references to a call's arguments.
+    static constexpr std::size_t kHostReserve = std::size_t(64) << 10;
 
     // The global functions (also what scripts reach by name).
     static int Atan(int x, int y);
     static int Rand(int n);
 
 private:
+    template <class F> ScriptValue HostMade(F&& make) {
+        try {
+            return make();
+        } catch (const xtal::HeapFull&) {
+            if (m_env.vm().running()) throw;
+        }
+        try {
+            xtal::Heap::Beyond room(m_env.heap(), kHostReserve);
+            return make();
+        } catch (const xtal::HeapFull&) {
+            m_outOfMemory = true;
+        }
+        return ScriptValue::undefined();
+    }
+    // A call from the game whose arguments could not be made: reports it with XRE1011 under
+    // name and answers true; false when there is none pending.
+    bool ReportOutOfMemory(std::string_view name);
+
     // Arms the budget for a call from the game (not for one nested in a running script) and
-    // lifts it again when that call ends, noting whether it was used up.
+    // lifts it again when that call ends; notes whether each call, nested ones too, used it up.
     class CBudget;
 
     xtal::Environment m_env;
     std::uint64_t m_stepBudget = kStepBudget;
     bool m_ranOut = false;
+    bool m_runawayStopped = false; // in the outermost call now running
+    bool m_outOfMemory = false;    // a Ref for the next call from the game was not made
 };
 
 // compileWithCFile into dest (its old value replaced); true when dest holds code.

@@ -365,7 +365,10 @@ Value exceptionLine(VM&, const Value& self, const Value*, int, void*) {
 // subclass's instance already took its first argument as one).
 Value exceptionInitialize(VM& vm, const Value& self, const Value* args, int argc, void*) {
     Exception* e = selfException(self);
-    e->message = argc > 0 ? vm.toString(args[0]) : std::string();
+    std::string message = argc > 0 ? vm.toString(args[0]) : std::string();
+    e->admit(Exception::textBytes(message));
+    e->message = std::move(message);
+    e->recount();
     return Value();
 }
 // Exception(message) makes an exception a script can throw.

@@ -28,6 +28,16 @@ void Code::trace(Tracer& t) {
         for (const Value& v : p->consts) t(v);
 }
 
+std::size_t Code::heldBytes() const {
+    std::size_t n = protos_.capacity() * sizeof(protos_[0]) + slots_.capacity() * sizeof(Value);
+    for (const auto& p : protos_) {
+        n += sizeof(Proto) + p->code.capacity() * sizeof(Instr) +
+             p->lines.capacity() * sizeof(int) + p->consts.capacity() * sizeof(Value) +
+             p->paramNames.capacity() * sizeof(Symbol) + p->captures.capacity() * sizeof(Capture);
+    }
+    return n;
+}
+
 void Code::clearRefs() {
     slots_.clear();
     index_.clear();

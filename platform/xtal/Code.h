@@ -174,6 +174,8 @@ public:
 
     void trace(Tracer& t) override;
     void clearRefs() override;
+    // Its compiled functions (instructions, lines, constants) and its scope.
+    std::size_t heldBytes() const override;
 
 private:
     std::string file_;

@@ -81,20 +81,30 @@ Value Environment::makeClass(std::string name) {
 
 Value Environment::compile(std::string_view source, std::string_view file) {
     errors_.clear();
-    Value code = Value::object(heap_.make<Code>(std::string(file)));
+    Value code;
     try {
+        code = Value::object(heap_.make<Code>(std::string(file)));
         Parser parser(source);
         NodePtr program = parser.parseProgram();
         Compiler compiler(
             *code.as<Code>(), [this](std::string_view n) { return intern(n); },
             [this](std::string_view s) { return makeString(s); });
         compiler.compile(*program);
+        // What it compiled to counts against the heap from here.
+        code.asObject()->recount();
+        code.asObject()->admit(0);
     } catch (const LexError& e) {
         errors_.push_back(CompileError{std::string(file), e.line, e.column, e.message});
     } catch (const ParseError& e) {
         errors_.push_back(CompileError{std::string(file), e.line, e.column, e.message});
     } catch (const CompileError& e) {
         errors_.push_back(e);
+    } catch (const HeapFull&) {
+        // A running script meets its heap's limit as XRE1011; the host as a compile error.
+        if (vm_->running()) throw;
+        errors_.push_back(CompileError{std::string(file), 0, 0,
+                                       std::string(err::Overflow) + ": " +
+                                           messageText(err::Overflow, "メモリが足りない")});
     }
     if (!errors_.empty()) return Value();
     return code;
@@ -316,7 +326,8 @@ bool Environment::call(const Value& fn, const Value* args, int argc, Value* resu
 
 std::string Environment::exceptionText() {
     try {
-        if (exception_.is(ObjType::Exception)) return exception_.as<Exception>()->text();
+        if (exception_.is(ObjType::Exception) && !vm_->ownToS(exception_))
+            return exception_.as<Exception>()->text();
         // A thrown value whose to_s fails is named by what it is, with the error of its to_s.
         std::string code, message;
         try {

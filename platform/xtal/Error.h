@@ -46,6 +46,13 @@ public:
 
     // "file:line: code: message" (the place when known).
     std::string text() const;
+    // Its texts count against the heap as a String's do: recount() after changing them.
+    std::size_t heldBytes() const override {
+        return Instance::heldBytes() + textBytes(code) + textBytes(message) + textBytes(file);
+    }
+    static std::size_t textBytes(const std::string& s) {
+        return s.capacity() > 15 ? s.capacity() + 1 : 0; // short texts live in the object
+    }
 };
 
 // Thrown by natives to raise a script error; the VM turns it into an Exception.

@@ -9,6 +9,20 @@ void Fiber::reset() {
     state = State::Fresh;
 }
 
+void Fiber::reserve(std::size_t frameCount, std::size_t handlerCount, std::size_t valueCount) {
+    auto more = [](const auto& v, std::size_t n) {
+        return n > v.capacity() ? (n - v.capacity()) * sizeof(v[0]) : 0;
+    };
+    std::size_t grow =
+        more(frames, frameCount) + more(handlers, handlerCount) + more(stack, valueCount);
+    if (grow == 0) return;
+    admit(grow);
+    frames.reserve(frameCount);
+    handlers.reserve(handlerCount);
+    stack.reserve(valueCount);
+    recount();
+}
+
 void Fiber::trace(Tracer& t) {
     t(fn);
     for (const VM::Frame& f : frames) t(f.self);

@@ -21,6 +21,14 @@ public:
     void reset();
     void trace(Tracer& t) override;
     void clearRefs() override;
+    // What a suspended run keeps (the room its lists took stays with the fiber).
+    std::size_t heldBytes() const override {
+        return frames.capacity() * sizeof(VM::Frame) + handlers.capacity() * sizeof(VM::Handler) +
+               stack.capacity() * sizeof(Value);
+    }
+    // Makes room for a suspended run of this many frames, handlers and values, counted against
+    // the heap first: raises std::bad_alloc, changing nothing, when that is past the limit.
+    void reserve(std::size_t frameCount, std::size_t handlerCount, std::size_t valueCount);
 
     Value fn; // the closure it runs
     State state = State::Fresh;

@@ -1,6 +1,7 @@
 #include "platform/xtal/Lexer.h"
 
 #include "platform/xtal/String.h"
+#include "platform/xtal/VM.h"
 
 #include <cstring>
 
@@ -169,6 +170,8 @@ Token Lexer::string(Token t) {
         unsigned char c = peek();
         if (c == '"') {
             advance();
+            // No string may be longer, made at run time or written in the source.
+            if (t.text.size() > VM::MaxStringLength) fail(t.line, t.column, "文字列が長すぎる");
             return t;
         }
         if (isLeadByte(c) && pos_ + 1 < src_.size()) {
@@ -263,6 +266,7 @@ Token Lexer::format(Token t) {
         }
         if (c == close && nest == 0) {
             advance();
+            if (t.text.size() > VM::MaxStringLength) fail(t.line, t.column, "書式文字列が長すぎる");
             return t;
         }
         if (open != close && c == open) ++nest;

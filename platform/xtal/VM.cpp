@@ -139,6 +139,8 @@ bool VM::runNextBinder(Class* c) {
     try {
         target->binders[slot](env_, keep, target->binderData[slot]);
     } catch (const std::bad_alloc&) {
+        // Out of memory part way: the next look-up runs the bind again.
+        target->bindsRun = static_cast<std::uint8_t>(target->bindsRun & ~(1u << slot));
         throw;
     } catch (const std::exception& e) {
         raise(err::NativeFailed, target->name() + " の定義に失敗した: " + e.what());
@@ -223,6 +225,7 @@ void VM::prepareOutOfMemory() {
     Value v = Value::object(
         env_.heap().make<Exception>(env_.classException, err::Overflow, outOfMemoryText_));
     v.as<Exception>()->file.reserve(255); // room for the file name it is placed in
+    v.as<Exception>()->recount();
     outOfMemory_ = std::move(v);
 }
 
@@ -266,6 +269,7 @@ void VM::place(Exception& e) const {
     if (at > 0) --at;
     e.file = f.fn->code.as<Code>()->file();
     e.line = at < p.lines.size() ? p.lines[at] : 0;
+    e.recount();
 }
 
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
@@ -319,6 +323,7 @@ Value VM::placedAtCallee(const Value& callee, const ScriptError& e) {
     if (!ex.is(ObjType::Exception) || ex.identical(outOfMemory_)) return ex;
     Exception& x = *ex.as<Exception>();
     x.file = c->code.as<Code>()->file();
+    x.recount();
     x.line = c->proto->lines.empty() ? 0 : c->proto->lines.front();
     return ex;
 }
@@ -455,6 +460,10 @@ void VM::suspend(Value v) {
     for (std::size_t i = first; i < frames_.size(); ++i)
         if (frames_[i].limit > top) top = frames_[i].limit;
     if (top > stack_.size()) top = stack_.size();
+    std::size_t k = handlers_.size();
+    while (k > 0 && handlers_[k - 1].frame >= first) --k;
+    // What it keeps counts against the heap: past the limit, the yield raises XRE1011.
+    fb->reserve(frames_.size() - first, handlers_.size() - k, sp_ - at - 1);
     fb->frames.clear();
     for (std::size_t i = first; i < frames_.size(); ++i) {
         Frame fr = std::move(frames_[i]);
@@ -463,8 +472,6 @@ void VM::suspend(Value v) {
         fb->frames.push_back(std::move(fr));
     }
     frames_.resize(first);
-    std::size_t k = handlers_.size();
-    while (k > 0 && handlers_[k - 1].frame >= first) --k;
     fb->handlers.clear();
     for (std::size_t i = k; i < handlers_.size(); ++i)
         fb->handlers.push_back(
@@ -860,15 +867,8 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         out += ']';
         return;
     }
-    if (type == ObjType::Exception) {
-        out += v.as<Exception>()->text();
-        return;
-    }
-    if (type == ObjType::Instance) {
-        // A to_s of the instance's own; Object's would only come back here.
-        const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
-        const Value* plain = env_.objectClass()->find(env_.symToS());
-        if (m && isCallable(*m) && !(plain && m->identical(*plain))) {
+    if (type == ObjType::Instance || type == ObjType::Exception) {
+        if (const Value* m = ownToS(v)) {
             // Only a String is taken: any other answer would be turned into text again,
             // outside the call's depth guard.
             Value fn = *m;
@@ -880,7 +880,19 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
             return;
         }
     }
+    if (type == ObjType::Exception) {
+        out += v.as<Exception>()->text();
+        return;
+    }
     out += "<" + describe(v) + ">";
+}
+
+// Object's to_s would only come back to appendText.
+const Value* VM::ownToS(const Value& v) const {
+    if (!v.is(ObjType::Instance) && !v.is(ObjType::Exception)) return nullptr;
+    const Value* m = v.as<Instance>()->cls()->find(env_.symToS());
+    const Value* plain = env_.objectClass()->find(env_.symToS());
+    return m && isCallable(*m) && !(plain && m->identical(*plain)) ? m : nullptr;
 }
 
 bool VM::less(const Value& a, const Value& b, bool orEqual) {

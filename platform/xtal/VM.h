@@ -46,6 +46,8 @@ public:
     // The text that `~`, println and to_s give. A to_s that throws, or answers anything but a
     // String (XRE1001), raises its script error out of here.
     std::string toString(const Value& v);
+    // The to_s an instance's or exception's class defines (not Object's); null for none.
+    const Value* ownToS(const Value& v) const;
     // What a value is, in error messages ("instance of A", "Int").
     std::string describe(const Value& v) const;
 

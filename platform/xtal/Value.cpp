@@ -36,7 +36,7 @@ void Object::destroy(Object* o) {
 }
 
 void Object::admit(std::size_t more) const {
-    if (heap_ && heap_->bytes_ + more > heap_->limit_) throw std::bad_alloc();
+    if (heap_ && heap_->bytes_ + more > heap_->limit_) throw HeapFull();
 }
 
 void Object::recount() {
@@ -57,7 +57,7 @@ void Heap::link(Object* o, std::size_t size) {
     if (held > UINT32_MAX) held = UINT32_MAX;
     if (bytes_ + size + held > limit_) {
         delete o;
-        throw std::bad_alloc();
+        throw HeapFull();
     }
     o->size_ = static_cast<std::uint16_t>(size);
     o->counted_ = static_cast<std::uint32_t>(held);

@@ -53,6 +53,13 @@ class Heap;
 class Object;
 class Value;
 
+// Raised when making or growing an object would take its heap past the limit: a
+// std::bad_alloc, so every path that handles running out of memory handles it, but one the
+// host can tell from its own memory running out.
+struct HeapFull : std::bad_alloc {
+    const char* what() const noexcept override { return "script heap limit reached"; }
+};
+
 // Visits the counted values an object holds (the collector's walk).
 class Tracer {
 public:
@@ -135,7 +142,7 @@ public:
 
     template <class T, class... A> T* make(A&&... args) {
         static_assert(sizeof(T) <= 0xFFFF, "an object's own size is kept in 16 bits");
-        if (bytes_ + sizeof(T) > limit_) throw std::bad_alloc();
+        if (bytes_ + sizeof(T) > limit_) throw HeapFull();
         T* o = new T(static_cast<A&&>(args)...);
         link(o, sizeof(T));
         return o;
@@ -144,6 +151,22 @@ public:
     // The most bytes the objects may take together, until setLimit (0: no limit).
     static constexpr std::size_t DefaultLimit = std::size_t(512) << 20;
     void setLimit(std::size_t bytes) { limit_ = bytes ? bytes : SIZE_MAX; }
+    // While it lives, objects may take up to `extra` bytes past the limit (what the host makes
+    // for a call into a script whose heap is full; the script meets the limit at its own next
+    // allocation).
+    class Beyond {
+    public:
+        Beyond(Heap& heap, std::size_t extra) : heap_(heap), saved_(heap.limit_) {
+            heap.limit_ = saved_ > SIZE_MAX - extra ? SIZE_MAX : saved_ + extra;
+        }
+        ~Beyond() { heap_.limit_ = saved_; }
+        Beyond(const Beyond&) = delete;
+        Beyond& operator=(const Beyond&) = delete;
+
+    private:
+        Heap& heap_;
+        std::size_t saved_;
+    };
 
     // A full collection; answers how many objects it freed.
     std::size_t collect();

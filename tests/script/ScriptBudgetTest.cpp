@@ -218,6 +218,36 @@ TEST_F(ScriptBudget, TheTextOfAnUncaughtErrorIsMadeWithinTheCallsBudget) {
     EXPECT_TRUE(Matching(log.Messages(), "made its text").empty());
 }
 
+// A callback the game's call reaches through a running script (an action's changeActionState
+// called from its OnReset) is stopped only for a budget it used up itself: not for what the
+// game's previous call did, and the call it ran in is not stopped for it either.
+TEST_F(ScriptBudget, ANestedCallbackIsStoppedOnlyForItsOwnRunaway) {
+    const std::string path =
+        dir.Write("act.xtal", "act: null; n: 0;\n"
+                              "fun OnInit(a, c){ act = a; }\n"
+                              "fun OnArcBolt(b, c){ for(i: 0; i < 100000; ++i){ } }\n"
+                              "fun Tell(){ println(\"reset\"); }\n"
+                              "fun OnReset(c){ act.changeActionState(1, 2); Tell(); }\n"
+                              "fun changeActionState(a, b){ n += 1; println(a * 10 + b);\n"
+                              "  if(n == 3){ for(i: 0; i < 100000; ++i){ } } }\n");
+    world.ctx.SetScriptLoader(&loader);
+    ArcBolt::Action::CAction* a = world.ctx.createAction(1, 0, "");
+    a->OnInit(path, world.ctx);
+    ASSERT_TRUE(a->HasScript());
+    TestSupport::CLogCapture log;
+    a->OnArcBolt(true, world.ctx); // runs away: stopped
+    out.clear();
+    // The third changeActionState runs away: it is stopped, and its OnReset, stopped at its
+    // next call, goes on being called.
+    for (int i = 0; i < 5; ++i) a->OnReset(world.ctx);
+    EXPECT_EQ(out, "12\nreset\n12\nreset\n12\nreset\nreset\n");
+    const auto stopped = Matching(log.Messages(), "not called again");
+    ASSERT_EQ(stopped.size(), 2u);
+    EXPECT_EQ(stopped[0].rfind("OnArcBolt: ", 0), 0u) << stopped[0];
+    EXPECT_EQ(stopped[1].rfind("changeActionState: ", 0), 0u) << stopped[1];
+    EXPECT_EQ(Matching(Matching(log.Messages(), "OnReset: "), "XRE1014").size(), 1u);
+}
+
 TEST_F(ScriptBudget, AnEndlessTopLevelIsStoppedAndTheFileStillLoads) {
     dir.Write("stage.xtal", "fun IsKiruneDeath(){ return true; } for(i: 0; i < 100000; ++i){ }");
     dir.Write("title.xtal", "fun OnTitleAction(c){ return true; } for(i: 0; i < 100000; ++i){ }");

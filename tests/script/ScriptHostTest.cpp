@@ -1,6 +1,7 @@
 #include "ScriptWorld.h"
 
 #include "engine/base/MersenneTwister.h"
+#include "script/StageScript.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -133,6 +134,73 @@ TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
     EXPECT_TRUE(host.CompileWithCFile(dir.Path("throws.xtal"), true).is(xtal::ObjType::Code));
     EXPECT_TRUE(AnyContains(log.Messages(), "XRE1002"));
     EXPECT_TRUE(AnyContains(log.Messages(), dir.Path("throws.xtal")));
+}
+
+// A stage script that keeps the context it is given and fills its heap meets XRE1011 in its own
+// code, never the game's out-of-memory: the next call from the game still makes its context
+// argument and runs, and the script can let go of its hoard. One that keeps every context it
+// gets uses up the host's room past the limit: then its calls are reported with XRE1011 and not
+// made, and a file compiled meanwhile is a compile error; the game goes on.
+TEST_F(CompileFile, AFullScriptHeapReachesTheScriptAsItsOwnError) {
+    host.Env().setMemoryLimit(std::size_t(4) << 20);
+    const std::string path =
+        dir.Write("hoard.xtal", "game: null; hoard: null; kept: Array(2000); n: 0;\n"
+                                "fun Fill(c){ game = c; while(true){ hoard = [hoard]; } }\n"
+                                "fun Free(c){ game = c; hoard = null; println(\"freed\"); }\n"
+                                "fun Keep(c){ kept[n] = c; n += 1; }\n");
+    TestSupport::CLogCapture log;
+    auto stage = ArcBolt::Script::CScriptStageScript::Load(host, path);
+    ASSERT_NE(stage, nullptr);
+    auto reports = [&](const std::string& prefix) {
+        int n = 0;
+        for (const auto& m : log.Messages())
+            if (m.rfind(prefix, 0) == 0 && Contains(m, "XRE1011")) ++n;
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        out.clear();
+        EXPECT_NO_THROW(stage->Call("Fill", world.ctx));
+        EXPECT_NO_THROW(stage->Call("Free", world.ctx));
+        EXPECT_EQ(out, "freed\n");
+    }
+    EXPECT_EQ(reports("Fill: "), 2);
+
+    EXPECT_NO_THROW(stage->Call("Fill", world.ctx));
+    for (int i = 0; i < 2000; ++i) EXPECT_NO_THROW(stage->Call("Keep", world.ctx));
+    const xtal::Value* kept = host.Env().findMember(stage->GetCode(), "n");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_GT(kept->asInt(), 0);
+    EXPECT_LT(kept->asInt(), 2000);
+    EXPECT_EQ(reports("Keep: "), 2000 - kept->asInt());
+    xtal::Value code;
+    EXPECT_NO_THROW(code = host.CompileWithCFile(path, false));
+    EXPECT_TRUE(code.isNull());
+    EXPECT_TRUE(AnyContains(log.Messages(), "XRE1011"));
+}
+
+// A class's members are bound at their first look-up: one that meets a full heap raises
+// XRE1011 there, and the look-up after the script let go of memory binds them.
+TEST_F(ScriptWorld, ABindThatMeetsAFullHeapRunsAgain) {
+    host.Env().setMemoryLimit(std::size_t(4) << 20);
+    EXPECT_EQ(Run("hoard: null; failed: null; try{ while(true){ hoard = [hoard]; } } catch(e){ }\n"
+                  "try{ ctx.setGameState(7); } catch(e){ failed = e; }\n"
+                  "hoard = null; println(failed.code); ctx.setGameState(8);\n"
+                  "println(ctx.getGameState());"),
+              "");
+    EXPECT_EQ(out, "XRE1011\n8\n") << errorText;
+}
+
+// What a file compiles to counts against the heap: a script that keeps compiling one meets
+// XRE1011 (each copy takes over a megabyte, 32 of them far past the 8 MiB limit).
+TEST_F(CompileFile, CompiledCodeCountsAgainstTheHeap) {
+    host.Env().setMemoryLimit(std::size_t(8) << 20);
+    std::string source = "x: 0;\n";
+    for (int i = 0; i < 20000; ++i) source += "x = x + 1;\n";
+    const std::string path = dir.Write("long.xtal", source);
+    EXPECT_EQ(Run("keep: []; for(i: 0; i < 32; ++i){ keep.push_back(compileWithCFile(\"" + path +
+                  "\", false)); }"),
+              "XRE1011")
+        << errorText;
 }
 
 TEST_F(ScriptWorld, CallbackErrorsAreReportedWithTheCallbackName) {

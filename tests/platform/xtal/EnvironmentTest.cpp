@@ -148,6 +148,20 @@ TEST_F(Env, HostReportsTheMessageAnExceptionSubclassInitialized) {
     EXPECT_EQ(failures[0], "OnTick: unit.xtal:5: XRE1000: fault: gear");
 }
 
+// An uncaught exception whose class has its own to_s is reported by that text, as println
+// gives it.
+TEST_F(Env, HostReportsAnExceptionByItsOwnToS) {
+    std::vector<std::string> failures;
+    env.setFailureSink([&](std::string_view s) { failures.emplace_back(s); });
+    Value code = env.compile("class Fault(Exception){ to_s(){ return \"fault in the gear\"; } }\n"
+                             "fun OnTick(){ throw Fault(\"gear\"); }",
+                             "unit.xtal");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_TRUE(env.callback(env.member(code, "OnTick"), "OnTick").isUndefined());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "OnTick: fault in the gear");
+}
+
 TEST(EnvironmentTeardown, FreesCyclesAndLongChains) {
     Environment env;
     Value code = env.compile(
@@ -277,8 +291,9 @@ TEST(EnvironmentErrors, OutOfMemoryExceptionsAreNotShared) {
     std::string out;
     env.setOutput([&](std::string_view s) { out += s; });
     Value code =
-        env.compile("fun fillA(){ a: []; while(true){ a.push_back(1); } }\n"
-                    "fun fillB(){ b: []; while(true){ b.push_back(1); } }\n"
+        // Bounded: past the limit (were it not kept) they end by themselves, in 32 MiB.
+        env.compile("fun fillA(){ a: []; for(i: 0; i < 2000000; ++i){ a.push_back(1); } }\n"
+                    "fun fillB(){ b: []; for(i: 0; i < 2000000; ++i){ b.push_back(1); } }\n"
                     "first: null;\n"
                     "try { fillA(); } catch(e){ first = e; }\n"
                     "first.initialize(\"changed\");\n"
@@ -337,6 +352,31 @@ TEST(EnvironmentLimits, HoardingScriptMeetsTheHeapLimit) {
         ASSERT_TRUE(env.call(*env.findMember(code, "small"), nullptr, 0, &r))
             << c.fill << ": " << env.exceptionText();
         EXPECT_EQ(r.asInt(), 1002);
+    }
+}
+
+// What exceptions and suspended fibers keep counts against the heap: their texts (a message
+// given at construction, by a subclass, or by initialize) and a fiber's saved frames and
+// values. Keeping 64 of them (a megabyte each) meets an 8 MiB limit.
+TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
+    const char* const keepers[] = {
+        "fun make(){ return Exception(big); }",
+        "class E(Exception){} fun make(){ return E(big); }",
+        "fun make(){ e: Exception(); e.initialize(big); return e; }",
+        "fun deep(n){ if(n == 0){ yield 0; return 0; } return deep(n - 1) + 1; } "
+        "fun make(){ f: fiber{ deep(5000); }; f(); return f; }",
+    };
+    for (const char* keeper : keepers) {
+        Environment env;
+        env.setMemoryLimit(std::size_t(8) << 20);
+        Value code = env.compile(std::string(keeper) +
+                                 " big: \"x\"; for(i: 0; i < 20; ++i){ big ~= big; }"
+                                 " keep: []; for(i: 0; i < 64; ++i){ keep.push_back(make()); }");
+        ASSERT_FALSE(code.isNull()) << keeper;
+        env.vm().setStepLimit(16000000);
+        EXPECT_FALSE(env.run(code)) << keeper;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::Overflow)
+            << keeper << ": " << env.exceptionText();
     }
 }
 

@@ -110,6 +110,11 @@ const Case exceptionCases[] = {
     {"subclass_without_initialize_takes_any_count",
      "class E(Exception){} println(E(\"a\", 1, 2).message); println(E().message.size);",
      "a\n0\n", ""},
+    // One text for an exception whose class has its own to_s, however it is asked for.
+    {"subclass_to_s_is_its_text",
+     "class E(Exception){ to_s(){ return \"E!\"; } } e: E(\"m\"); println(e); println(\"\" ~ e); "
+     "println(e.to_s()); println([e]); s: \"<\"; s ~= e; println(s); e.p();",
+     "E!\nE!\nE!\n[E!]\n<E!\nE!\n", ""},
     {"exception_initialize_needs_exception",
      "class A{ initialize(){ Exception::initialize(\"m\"); } } A();", "", "XRE1001"},
 };

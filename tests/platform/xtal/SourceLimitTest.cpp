@@ -113,6 +113,26 @@ TEST(SourceLimit, EachConstructNestsTwoHundredDeep) {
     }
 }
 
+// A string or format literal is capped like any string (16 MiB): a longer one is a compile
+// error at the literal.
+TEST(SourceLimit, LiteralsPastTheStringCapDoNotCompile) {
+    const std::size_t cap = std::size_t(1) << 24;
+    for (const char* open : {"\"", "%f\""}) {
+        for (std::size_t length : {cap, cap + 1, std::size_t(20) << 20}) {
+            std::string src = "x: 1;\ny: ";
+            src += open;
+            src.append(length, 'a');
+            src += "\";";
+            auto o = runScript(src);
+            if (length == cap) {
+                EXPECT_EQ(o.error, "") << open << length;
+            } else {
+                EXPECT_EQ(o.error, "XCE1001 2:4") << open << length;
+            }
+        }
+    }
+}
+
 // Literals longer than one instruction's count are built in pieces.
 TEST(SourceLimit, LongArrayLiteral) {
     std::string src = "a: [";
