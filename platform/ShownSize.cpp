@@ -12,11 +12,12 @@ bool GetShownWindowSize(SDL_Window* window, int& width, int& height) {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0)
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0 ||
+            attributes.width <= 0 || attributes.height <= 0)
             return false;
         width = attributes.width;
         height = attributes.height;
-        return width > 0 && height > 0;
+        return true;
     }
 #endif
     int w = 0, h = 0;
