@@ -4,6 +4,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/InstanceChannel.h"
 #include "platform/SdlSupport.h"
+#include "platform/ShownSize.h"
 #include "platform/ThreadId.h"
 
 #include <SDL.h>
@@ -494,11 +495,18 @@ bool PrepareTexture(PlatformWindow* w, int width, int height, bool* fresh) {
     return true;
 }
 
-// Clears the output to black and copies the texture, fitted, into it.
+// Clears the output to black and copies the texture into it, fitted to the part of the
+// output the window really shows: SDL may draw for a size the window does not have (full
+// screen that no window manager carried out), and what lies outside the window is not seen.
 bool DrawTexture(PlatformWindow* w) {
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(w->renderer, &ow, &oh) != 0) return false;
-    RECT fit = FitPicture(w->textureWidth, w->textureHeight, ow, oh);
+    int shownWidth = ow, shownHeight = oh;
+    if (Platform::GetShownWindowSize(w->sdl, shownWidth, shownHeight)) {
+        shownWidth = std::min(ow, shownWidth);
+        shownHeight = std::min(oh, shownHeight);
+    }
+    RECT fit = FitPicture(w->textureWidth, w->textureHeight, shownWidth, shownHeight);
     SDL_Rect dst{fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top};
     SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
     if (dst.w != ow || dst.h != oh) SDL_RenderClear(w->renderer);

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsdl2-dev libboost-dev
+    libsdl2-dev libx11-dev libboost-dev
     libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
     libpng-dev libjpeg-dev libgif-dev libvorbis-dev libmpg123-dev
     libfluidsynth-dev timgm6mb-soundfont libmp3lame-dev libsndfile1-dev

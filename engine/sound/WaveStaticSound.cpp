@@ -1,6 +1,8 @@
 #include "engine/sound/WaveStaticSound.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
+#include "engine/base/UnusableFile.h"
 #include "engine/sound/SoundFailureLog.h"
 #include "engine/sound/WaveOutput.h"
 
@@ -22,6 +24,7 @@ CWaveStaticSound::~CWaveStaticSound() {
 int CWaveStaticSound::Load(const std::string& fileName) {
     Release();
     m_fileName.clear();
+    m_requested = fileName;
     if (fileName.empty()) return 0;
     DTL::CRefPtr<IWaveStream> stream = m_output->GetOption()->GetStreamFactory()->Create(fileName);
     const WAVEFORMATEX* f = stream->GetFormat();
@@ -77,6 +80,7 @@ int CWaveStaticSound::Release() {
     if (IsPlay()) Stop();
     m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
     m_fileName.clear();
+    m_requested.clear();
     m_byteRate = 0;
     m_length = 0;
     m_pause.Clear();
@@ -92,7 +96,11 @@ int CWaveStaticSound::Play() {
     }
     if (m_buffer->Play(m_loop) == 0) return 0;
     if (m_buffer->GetStatus() == SOUNDBUFFER_LOST) return Restore();
-    CDebugLog::Print("CWaveStaticSound::Play GetBuffer()->Play()に失敗！");
+    // Named once per file: an effect that cannot play would fail at every press.
+    const std::string file = m_requested.empty() ? "" : CFile::MakeFullName(m_requested);
+    ReportOnce(std::string("static-play\0", 12) + file,
+               "CWaveStaticSound::Play GetBuffer()->Play()に失敗！ (" +
+                   (file.empty() ? std::string("ファイルなし") : "サウンドファイル " + file) + ")");
     return 1;
 }
 

@@ -41,6 +41,7 @@ public:
 private:
     DTL::CRefPtr<ISoundBuffer> m_buffer;
     std::string m_fileName;
+    std::string m_requested; // the name last given to Load, loaded or not
     CPauseCount m_pause;
     bool m_loop = false;
     int m_byteRate = 0;

@@ -14,10 +14,17 @@ void CParseFailure::Expected(const char* at, const char* what, bool literal) {
     if (at != m_at) {
         m_at = at;
         m_expected.clear();
+        m_open = m_openName = nullptr;
     }
     auto same = [what](const SExpected& e) { return std::strcmp(e.what, what) == 0; };
     if (std::none_of(m_expected.begin(), m_expected.end(), same))
         m_expected.push_back({what, literal});
+}
+
+void CParseFailure::Unclosed(const char* at, const char* open, const char* name) {
+    if (at != m_at) return;
+    m_open = open;
+    m_openName = name;
 }
 
 std::string CParseFailure::Describe() const {
@@ -64,6 +71,17 @@ void CDefinitionReader::ReportSyntaxError() const {
     std::string message =
         "expected " + (m_failure.GetPosition() ? m_failure.Describe() : std::string("more text"));
     if (at == m_text.End()) message += " at the end of the file";
+    if (const char* open = m_failure.GetOpening()) {
+        // Reported where the element opened: what follows its body may be far below.
+        int line = 0, column = 0;
+        m_text.Locate(static_cast<std::size_t>(at - m_text.Begin()), line, column);
+        Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " +
+                         message +
+                         (at == m_text.End() ? std::string()
+                                             : " at " + std::to_string(line) + ":" +
+                                                   std::to_string(column)));
+        return;
+    }
     Report(at, message);
 }
 

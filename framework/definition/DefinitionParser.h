@@ -39,6 +39,12 @@ public:
     const char* GetPosition() const { return m_at; }
     // "'<a' or a value".
     std::string Describe() const;
+    // At the furthest position so far, the element named name (as in "text"), opened at open,
+    // is still open: the report then names it and its opening.
+    void Unclosed(const char* at, const char* open, const char* name);
+    // The opening of the element still open at the furthest position, or null; its name.
+    const char* GetOpening() const { return m_open; }
+    const char* GetOpeningName() const { return m_openName; }
 
 private:
     struct SExpected {
@@ -47,6 +53,8 @@ private:
     };
     const char* m_at = nullptr;
     std::vector<SExpected> m_expected;
+    const char* m_open = nullptr;
+    const char* m_openName = nullptr;
 };
 
 // A text value as read, with where it begins in the text.
@@ -83,6 +91,37 @@ private:
     CParseFailure* m_failure;
     const char* m_what;
     bool m_literal;
+};
+
+// The closing tag of an element (as "</text>"); when it does not match, the failure record
+// learns that the element opened at *open is still open.
+class CClosing : public sc::parser<CClosing> {
+public:
+    template <class ScannerT> struct result {
+        using type = typename sc::parser_result<sc::strlit<const char*>, ScannerT>::type;
+    };
+
+    CClosing(CParseFailure& failure, const char* tag, const char* name, const char* const* open)
+        : m_tag(tag), m_failure(&failure), m_text(tag), m_name(name), m_open(open) {}
+
+    template <class ScannerT>
+    typename sc::parser_result<CClosing, ScannerT>::type parse(const ScannerT& scan) const {
+        scan.skip(scan);
+        const char* at = scan.first;
+        auto hit = m_tag.parse(scan);
+        if (!hit) {
+            m_failure->Expected(at, m_text, true);
+            if (*m_open) m_failure->Unclosed(at, *m_open, m_name);
+        }
+        return hit;
+    }
+
+private:
+    sc::strlit<const char*> m_tag;
+    CParseFailure* m_failure;
+    const char* m_text;
+    const char* m_name;
+    const char* const* m_open;
 };
 
 // Moves the scanner to the first byte, not skipped, where stop(at, end) holds; [first, last)

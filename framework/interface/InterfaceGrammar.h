@@ -19,8 +19,10 @@
 
 namespace ArcBolt::GUI {
 
-// A text body: from the first byte the skip rule leaves to the last one before "</text>",
-// which is left for the next token.
+// A text body: from the first byte the skip rule leaves to the last one before the first
+// closing tag, which is left for the next token; a body that is not closed runs to the end
+// of the text. A body holds no "</": a closing tag other than "</text>" (an element left
+// open) is then reported where it stands, not at the next "</text>" further down.
 class CTextBody : public boost::spirit::classic::parser<CTextBody> {
 public:
     template <class ScannerT> struct result {
@@ -33,11 +35,9 @@ public:
         const char* start = scan.first;
         const char* first = nullptr;
         const char* last = nullptr;
-        if (!Brim::Movie::Parse::ScanTrimmed(
-                scan, first, last, [](const char* at, const char* end) {
-                    return end - at >= 7 && std::memcmp(at, "</text>", 7) == 0;
-                }))
-            return scan.no_match();
+        Brim::Movie::Parse::ScanTrimmed(scan, first, last, [](const char* at, const char* end) {
+            return end - at >= 2 && at[0] == '<' && at[1] == '/';
+        });
         return scan.create_match(static_cast<std::size_t>(scan.first - start),
                                  std::string(first, last), start, scan.first);
     }
@@ -61,6 +61,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
         SRefChildDef* ref = nullptr;
         std::int32_t* triple = nullptr; // max or slash: symbol, x, y
         std::string widgetName;
+        const char* textOpen = nullptr; // the "<text" being read
         Brim::Movie::SMotionParam draw;
         std::int32_t pos[2] = {0, 0};
         // A record whose name was registered before: filled, then dropped.
@@ -163,7 +164,8 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             auto numberSymbol = [st, symbolNumber](const STextValue& v) {
                 st->number->symbols.push_back(symbolNumber(v));
             };
-            auto textChild = [st, append](const char*, const char*) {
+            auto textChild = [st, append](const char* at, const char*) {
+                st->textOpen = at;
                 st->textChild = new STextChildDef;
                 append(st->textChild);
             };
@@ -246,6 +248,8 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             };
             auto textBody = [st](const std::string& v) { st->text->body = v; };
 
+            auto textOpen = [st](const char* at, const char*) { st->textOpen = at; };
+            const CClosing closeText(f, "</text>", "text", &st->textOpen);
             auto quote = Lit(f, "\"");
             auto name = Lit(f, "name=\"");
             auto integer = [&f](const char* opening, auto action) {
@@ -281,7 +285,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 (Lit(f, "<text") >> sc::eps_p(name))[textChild] >> name >> Text(f)[textChildName] >>
                     Lit(f, "/>") |
                 Lit(f, "<text")[textChild] >> textAttrs(true) >>
-                    (Lit(f, "/>") | Lit(f, ">") >> CTextBody()[textChildBody] >> Lit(f, "</text>"));
+                    (Lit(f, "/>") | Lit(f, ">") >> CTextBody()[textChildBody] >> closeText);
             panelChildElement =
                 Lit(f, "<panel")[refChild(kChildPanel)] >> name >> Text(f)[refName] >> Lit(f, "/>");
             objChildElement = Lit(f, "<obj")[objChild] >>
@@ -357,8 +361,8 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 !integer("x=\"", [st](int v) { st->gauge->remainX = v; }) >>
                 !integer("y=\"", [st](int v) { st->gauge->remainY = v; }) >> Lit(f, "/>") >>
                 Lit(f, "</gage>");
-            textElement = Lit(f, "<text") >> name >> Text(f)[textName] >> textAttrs(false) >>
-                          Lit(f, ">") >> CTextBody()[textBody] >> Lit(f, "</text>");
+            textElement = Lit(f, "<text")[textOpen] >> name >> Text(f)[textName] >>
+                          textAttrs(false) >> Lit(f, ">") >> CTextBody()[textBody] >> closeText;
             itemElementRule = Lit(f, "<item") >> name >> Text(f)[itemName] >> Lit(f, ">") >>
                               Lit(f, "<menu_element") >> name >> Text(f)[itemElement] >>
                               Lit(f, "/>") >> !placement >> Lit(f, "</item>")[widgetEnd];

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using ArcBolt::Script::CTitleScript;
 using ArcBolt::Title::CTitleContext;
@@ -202,6 +203,17 @@ TEST_F(DemoTitle, OptionsOpenTheirPanelAndItsExitComesBack) {
     EXPECT_EQ(Title()->getState(), CTitleScene::kRunning);
 }
 
+// X does nothing in the option panel: its exit item is the way back.
+TEST_F(DemoTitle, CancelInTheOptionPanelStaysThere) {
+    ArcBolt::GUI::COptionPanel* panel = Title()->GetOptionPanel();
+    Choose(1);
+    ASSERT_TRUE(panel->IsValid());
+    Press("X");
+    EXPECT_TRUE(panel->IsValid());
+    EXPECT_TRUE(panel->IsVisible());
+    EXPECT_FALSE(Title()->GetBaseMenu()->IsValid());
+}
+
 // The shown page: the one table whose rows are up, and its label.
 int RankingPage(const ArcBolt::Title::CRankingView& view) {
     int page = -1;
@@ -248,6 +260,43 @@ TEST_F(DemoTitle, RankingShowsTheSavedEntriesTurnsPagesAndAnyKeyReturns) {
     Press("X");
     EXPECT_TRUE(Title()->GetBaseMenu()->IsValid());
     EXPECT_FALSE(view->IsVisible());
+}
+
+// The states of the main menu's items: 0 normal, 1 under the cursor, 2 chosen.
+std::vector<int> ItemStates(ArcBolt::GUI::CMenu& menu) {
+    std::vector<int> states;
+    for (int id = 0; ArcBolt::GUI::CMenuElement* e = menu.findElement(id); ++id)
+        states.push_back(e->getState());
+    return states;
+}
+
+// Coming back to the main menu by every way there is: the item chosen before no longer shows
+// as chosen; the cursor stands on the first item, as in the other menus when they wake.
+TEST_F(DemoTitle, TheMainMenuComesBackWithItsCursorNotItsChoice) {
+    const std::vector<int> cursorOnFirst = {1, 0, 0, 0};
+    ASSERT_EQ(ItemStates(*Title()->GetBaseMenu()), cursorOnFirst);
+    struct SWay {
+        const char* name;
+        int item;
+        std::vector<const char*> back; // keys pressed after the choice
+    } ways[] = {
+        {"difficulty, cancelled", 0, {"X"}},
+        {"options, exit item", 1, {"DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "Z"}},
+        {"ranking, cancelled", 2, {"X"}},
+        {"quit, declined", 3, {}},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        Choose(w.item);
+        for (const char* key : w.back) Press(key);
+        Frame();
+        ASSERT_TRUE(Title()->GetBaseMenu()->IsValid());
+        EXPECT_EQ(ItemStates(*Title()->GetBaseMenu()), cursorOnFirst);
+        // The cursor moves on from there.
+        Press("DOWN");
+        EXPECT_EQ(ItemStates(*Title()->GetBaseMenu()), (std::vector<int>{0, 1, 0, 0}));
+        Press("UP");
+    }
 }
 
 TEST_F(DemoTitle, QuitAsksTheQuestionAndTheTitleGoesOn) {

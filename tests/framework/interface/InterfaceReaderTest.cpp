@@ -293,3 +293,37 @@ TEST_F(Reader, IncludesReadAtOnceAndCyclesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A text element left open is reported at its opening, with its name, whatever closes or
+// follows it; the widgets read before it stay.
+TEST_F(Reader, AnUnclosedTextIsReportedWhereItOpened) {
+    const std::string head = "<interface>\n<symboldef src=\"sym.xml\"/>\n";
+    struct SCase {
+        std::string body, message;
+    } cases[] = {
+        // Closed by the widget's tag: the next "</text>" is two lines below.
+        {"<menu_element name=\"E\">\n"
+         "  <widget name=\"a\"><text size=\"24\">PLAY</widget>\n"
+         "  <widget name=\"b\"><text size=\"24\">PLAY</text></widget>\n"
+         "  <widget name=\"c\"><text size=\"24\">PLAY</text></widget>\n"
+         "</menu_element>\n</interface>",
+         "ui.xml:4:20: <text> is not closed: expected '</text>' at 4:40"},
+        // A body over two lines, then the panel's end.
+        {"<panel name=\"P\"><widget name=\"w\"><text>two\nlines\n</panel>\n</interface>",
+         "ui.xml:3:34: <text> is not closed: expected '</text>' at 5:1"},
+        // A top-level text running to the end of the file.
+        {"<text name=\"T\" size=\"9\">a\nb", "ui.xml:3:1: <text> is not closed: expected "
+                                              "'</text>' at the end of the file"},
+    };
+    for (const auto& c : cases) {
+        TestSupport::CLogCapture log;
+        ArcBolt::GUI::CInterfaceDB db;
+        Put("ui.xml", head + c.body);
+        EXPECT_EQ(db.Load("ui.xml"), Brim::Movie::kLoadSyntaxError) << c.body;
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message}) << c.body;
+    }
+}
+
+} // namespace

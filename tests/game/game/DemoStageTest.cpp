@@ -7,6 +7,9 @@
 #include "framework/definition/ConfigTable.h"
 #include "framework/interface/InterfaceDB.h"
 #include "framework/movie/SymbolDB.h"
+#include "framework/widgets/Panel.h"
+#include "framework/widgets/Text.h"
+#include "game/gui/TextWindow.h"
 #include "game/game/GameInput.h"
 #include "game/game/StageScene.h"
 #include "platform/ScriptedKeyboard.h"
@@ -236,6 +239,55 @@ TEST_F(DemoStageRun, ReachingTheFlagClearsTheStage) {
     m_scene->OnFadeEnd(m_context);
     EXPECT_EQ(m_scenario->GetCurStageFileName(), "data1/script/stage2.xtal");
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+}
+
+} // namespace
+
+namespace {
+
+// Every line of both stages' dialogue, rendered in the text window, stays inside the window's
+// text area: as far from the right edge as the text stands from the left one, and above the
+// bottom edge.
+TEST_F(DemoStageRun, EveryDialogueLineFitsTheTextWindow) {
+    const std::size_t sayings[] = {3, 1}; // the lines of stage 1 and stage 2
+    for (int stage = 1; stage <= 2; ++stage) {
+        SCOPED_TRACE(stage);
+        if (stage == 2) m_scenario->NextStage();
+        Start();
+        auto* window = dynamic_cast<ArcBolt::GUI::CTextWindow*>(m_scene->GetTextWindow());
+        ASSERT_NE(window, nullptr);
+        auto* panel = dynamic_cast<ArcBolt::GUI::CPanelBase*>(window->GetWidget());
+        ASSERT_NE(panel, nullptr);
+        Brim::Task::ITaskBase* back = panel->findChild("BACK");
+        ArcBolt::GUI::CText* text = window->GetText();
+        ASSERT_TRUE(back && text);
+        int backWidth = 0, backHeight = 0;
+        back->getSize(backWidth, backHeight);
+        ASSERT_GT(backWidth, 0);
+        Brim::Movie::SMotionParam at;
+        text->getMotionParam(at, false);
+        std::vector<std::string> lines;
+        auto* kirune = Ctx().getAction(1);
+        ASSERT_NE(kirune, nullptr);
+        // Until the fight: the dialogue and "ready / fight" hold the heroine or the keys.
+        for (int f = 0; f < 1200 && (lines.empty() || m_input->guard || !kirune->IsValid());
+             ++f) {
+            if (f % 20 == 19)
+                Frame({"Z"});
+            else
+                Frame();
+            const std::string shown = text->getGdiText()->GetText();
+            if (!window->IsVisible() || shown.empty() || (!lines.empty() && shown == lines.back()))
+                continue;
+            lines.push_back(shown);
+            int width = 0, height = 0;
+            text->getTextSize(width, height);
+            EXPECT_LE(at.x + width, backWidth - at.x) << "line " << lines.size();
+            EXPECT_LE(at.y + height, backHeight) << "line " << lines.size();
+        }
+        EXPECT_EQ(lines.size(), sayings[stage - 1]);
+        m_scene.reset();
+    }
 }
 
 } // namespace

@@ -154,6 +154,16 @@ TEST_F(PauseWindow, DownFromLastItemEntersOptionsAndUpFromFirstReturns) {
     EXPECT_EQ(m_pause.getState(), CPauseWindow::kActive);
 }
 
+// X (cancel) leaves neither the pause menu nor the option panel: only "back to game" does.
+TEST_F(PauseWindow, CancelKeyLeavesTheWindowOpen) {
+    Open();
+    Frame("X");
+    Frame();
+    EXPECT_EQ(m_pause.getState(), CPauseWindow::kActive);
+    EXPECT_TRUE(m_menu->IsValid());
+    EXPECT_EQ(Cursor(m_menu), 0);
+}
+
 TEST_F(PauseWindow, ResetReopensFromTheStart) {
     Open();
     m_pause.OnMenu(ArcBolt::GUI::MENU_OK, m_menu->findElement(0));
