@@ -97,17 +97,17 @@ Value numberAbs(VM&, const Value& self, const Value*, int, void*) {
 // Counted once and kept: only the first call pays for the walk.
 Value stringLength(VM& vm, const Value& self, const Value*, int, void*) {
     const std::string& s = selfString(self);
-    if (!self.as<String>()->lengthKnown()) vm.charge(VM::textSteps(s.size()));
+    if (!self.as<String>()->lengthKnown()) vm.charge(VM::scanSteps(s.size()));
     return Value::integer(static_cast<std::int32_t>(self.as<String>()->length()));
 }
 Value stringToI(VM& vm, const Value& self, const Value*, int, void*) {
     const std::string& s = selfString(self);
-    vm.charge(VM::textSteps(s.size()));
+    vm.charge(VM::scanSteps(s.size()));
     return Value::integer(static_cast<std::int32_t>(std::strtol(s.c_str(), nullptr, 10)));
 }
 Value stringToF(VM& vm, const Value& self, const Value*, int, void*) {
     const std::string& s = selfString(self);
-    vm.charge(VM::textSteps(s.size()));
+    vm.charge(VM::scanSteps(s.size()));
     return Value::real(std::strtof(s.c_str(), nullptr));
 }
 Value stringCat(VM& vm, const Value& self, const Value* args, int, void*) {
@@ -125,7 +125,7 @@ Value stringSplit(VM& vm, const Value& self, const Value* args, int, void*) {
     const std::string& s = selfString(self);
     if (!args[0].isString()) raise(err::ArgumentType, "引数1が文字列ではない");
     const std::string& sep = args[0].as<String>()->str();
-    vm.charge(VM::textSteps(s.size()));
+    vm.charge(VM::scanSteps(s.size()));
     std::vector<Value> parts;
     std::size_t start = 0;
     // A place whose first byte matches pays for comparing the whole separator.
@@ -414,7 +414,7 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
     std::string out;
     // The text is paid for first (a format that fails at its end has walked it all), then
     // each directive as it is filled.
-    vm.charge(VM::textSteps(fmt.size()));
+    vm.charge(VM::scanSteps(fmt.size()));
     for (std::size_t i = 0; i < fmt.size(); ++i) {
         char c = fmt[i];
         if (isLeadByte(static_cast<unsigned char>(c)) && i + 1 < fmt.size()) {

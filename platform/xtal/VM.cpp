@@ -53,8 +53,12 @@ void VM::clear() {
     sp_ = 0;
 }
 
+namespace {
+const char* const StepLimitText = "実行が長すぎる";
+} // namespace
+
 void VM::stepLimitReached() {
-    raise(err::StepLimit, "実行が長すぎる");
+    raise(err::StepLimit, StepLimitText);
 }
 
 void VM::ensure(std::size_t n) {
@@ -733,6 +737,16 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         }
         bool caught = !handlers_.empty() && handlers_.back().frame >= stopFrame &&
                       handlers_.back().frame < frames_.size();
+        // Raising and catching costs far more than a step: a handler is only reached with the
+        // steps to pay for it, else what it catches is the step limit.
+        if (caught && stepLimited_) {
+            if (stepsLeft_ <= CatchSteps) {
+                stepsLeft_ = 0;
+                thrown = exceptionFor(err::StepLimit, StepLimitText);
+            } else {
+                stepsLeft_ -= CatchSteps;
+            }
+        }
         // Stack room the unwound frames used (only those: a throw caught near the top of a
         // deep stack costs no walk of the frames below).
         std::size_t top = sp_;

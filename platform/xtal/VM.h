@@ -70,9 +70,15 @@ public:
     // The steps text of this many bytes costs a built-in that makes or scans it.
     static constexpr std::size_t textSteps(std::size_t bytes) { return bytes / TextBytesPerStep; }
     static constexpr std::size_t TextBytesPerStep = 64;
+    // The steps of walking text a byte at a time (counting characters, reading a number,
+    // filling a format, looking for a separator).
+    static constexpr std::size_t scanSteps(std::size_t bytes) { return bytes / ScanBytesPerStep; }
+    static constexpr std::size_t ScanBytesPerStep = 8;
+    // What catching an exception costs, beside the steps of the code it unwinds.
+    static constexpr std::size_t CatchSteps = 256;
     // A call, and a backward jump, also pay one step for each this many instructions of the
     // function, or of the loop jumped back over: straight-line code costs steps too.
-    static constexpr std::size_t InstrsPerStep = 16;
+    static constexpr std::size_t InstrsPerStep = 8;
     // Name or class comparisons (named arguments, a new class's bases) that cost a step.
     static constexpr std::size_t NamesPerStep = 8;
     // Same value, as Value::equals, paying for comparing two long strings.

@@ -399,7 +399,7 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {twin, "while(true){ x: t === u; done = done + 1; }", 1024, 20000},
         {twin + "list: [t]; ", "while(true){ list.index_of(u); done = done + 1; }", 1024, 20000},
         // Counting characters and hashing again after each append in place.
-        {twin, "s: t ~ \"\"; while(true){ s ~= \"b\"; n: s.length; done = done + 1; }", 1024,
+        {twin, "s: t ~ \"\"; while(true){ s ~= \"b\"; n: s.length; done = done + 1; }", 8192,
          20000},
         {twin, "m: [:]; s: t ~ \"\"; while(true){ s ~= \"b\"; x: m[s]; done = done + 1; }", 1024,
          20000},
@@ -407,9 +407,9 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          1024, 20000},
         // Reading numbers from long texts.
         {"d: \"1\"; for(i: 0; i < 16; ++i){ d ~= d; } ",
-         "while(true){ n: d.to_i(); done = done + 1; }", 1024, 20000},
+         "while(true){ n: d.to_i(); done = done + 1; }", 8192, 20000},
         {"d: \"1\"; for(i: 0; i < 16; ++i){ d ~= d; } ",
-         "while(true){ n: d.to_f(); done = done + 1; }", 1024, 20000},
+         "while(true){ n: d.to_f(); done = done + 1; }", 8192, 20000},
         // A separator whose first byte matches everywhere: 4096 places × 257 bytes.
         {"hay: \"a\"; for(i: 0; i < 12; ++i){ hay ~= hay; } "
          "sep: \"a\"; for(i: 0; i < 8; ++i){ sep ~= sep; } sep ~= \"b\"; ",
@@ -422,7 +422,7 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          "while(true){ try { wide.to_s(); } catch(e){ } done = done + 1; }", 16000, 20000},
         // Formats that fail at their end: after 64 KiB of text, after 1000 wide directives.
         {"bad: %f\"" + std::string(1 << 16, 'x') + "%q\"; ",
-         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 1024, 20000},
+         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 8192, 20000},
         {"bad: %f\"" + repeat("%999d", 1000) + "%q\"; ",
          "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 16000, 20000},
         // An exception's message is copied out each time.
@@ -432,6 +432,11 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"fun down(n){ if(n == 0){ while(true){ yield 1; } } return down(n - 1); } "
          "deep: fiber{ down(2000); }; deep(); ",
          "while(true){ deep(); done = done + 1; }", 4000, 20000},
+        // Raising and catching: a throw, a built-in's error, a rethrow at each of 100 levels.
+        {"", "while(true){ try { throw 1; } catch(e){ } done = done + 1; }", 256, 20000},
+        {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }", 256, 20000},
+        {"fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } } ",
+         "while(true){ try { chain(100); } catch(e){ } done = done + 1; }", 25600, 20000},
         // 2000 named arguments, each looked for among 2000 parameters.
         {"fun many(" + params + "){ return 0; } ",
          "while(true){ many(" + named + "); done = done + 1; }", 400000, 20000},
