@@ -417,12 +417,15 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
     vm.charge(VM::scanSteps(fmt.size()));
     for (std::size_t i = 0; i < fmt.size(); ++i) {
         char c = fmt[i];
-        if (isLeadByte(static_cast<unsigned char>(c)) && i + 1 < fmt.size()) {
-            out += fmt.substr(i++, 2);
-            continue;
-        }
         if (c != '%') {
-            out += c;
+            // Plain text up to the next percent sign, copied at once (a Shift-JIS pair whole).
+            std::size_t end = i;
+            while (end < fmt.size() && fmt[end] != '%') {
+                bool pair = isLeadByte(static_cast<unsigned char>(fmt[end])) && end + 1 < fmt.size();
+                end += pair ? 2 : 1;
+            }
+            out.append(fmt, i, end - i);
+            i = end - 1;
             continue;
         }
         if (i + 1 < fmt.size() && fmt[i + 1] == '%') {

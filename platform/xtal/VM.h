@@ -78,7 +78,7 @@ public:
     static constexpr std::size_t CatchSteps = 256;
     // A call, and a backward jump, also pay one step for each this many instructions of the
     // function, or of the loop jumped back over: straight-line code costs steps too.
-    static constexpr std::size_t InstrsPerStep = 8;
+    static constexpr std::size_t InstrsPerStep = 4;
     // Name or class comparisons (named arguments, a new class's bases) that cost a step.
     static constexpr std::size_t NamesPerStep = 8;
     // Same value, as Value::equals, paying for comparing two long strings.

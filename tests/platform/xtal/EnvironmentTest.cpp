@@ -204,7 +204,7 @@ TEST(EnvironmentLimits, StepLimitStaysExceededUntilTheHostSetsANewOne) {
     out.clear();
     EXPECT_FALSE(env.run(loop));
     EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit);
-    env.vm().setStepLimit(1000);
+    env.vm().setStepLimit(10000);
     EXPECT_TRUE(env.run(loop)) << env.exceptionText();
     env.vm().setStepLimit(0);
     EXPECT_TRUE(env.run(loop)) << env.exceptionText();
@@ -442,8 +442,8 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          "while(true){ many(" + named + "); done = done + 1; }", 400000, 20000},
         // 40,000 straight-line instructions: in a function, and in a loop's body.
         {"fun flat(){ x: 0; " + repeat("x = x + 1; ", 10000) + "} ",
-         "while(true){ flat(); done = done + 1; }", 2000, 20000},
-        {"", "x: 0; while(true){ " + repeat("x = x + 1; ", 10000) + "done = done + 1; }", 2000,
+         "while(true){ flat(); done = done + 1; }", 8000, 20000},
+        {"", "x: 0; while(true){ " + repeat("x = x + 1; ", 10000) + "done = done + 1; }", 8000,
          20000},
         // A class listing a base of 49 ancestors 50 times: each class it brings is looked for
         // among those already there.
