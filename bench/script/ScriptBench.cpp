@@ -169,6 +169,95 @@ PEERS(StringAppend, xtalAppend, luaAppend)
 PEERS(ShortLivedCycles, xtalCycles, luaCycles)
 PEERS(MapErase, xtalMapErase, luaMapErase)
 
+// A call under a budget of 10^7 steps that does one costly thing over and over, timed until
+// the budget stops it: each should take a small multiple of the plain loop's time.
+std::string repeated(const std::string& piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+}
+
+void runBudget(benchmark::State& state, const std::string& setup, const std::string& work) {
+    xtal::Environment env;
+    env.setOutput([](std::string_view) {});
+    xtal::Value code = env.compile(setup + " fun work(){ " + work + " }", "budget.xtal");
+    if (code.isNull()) {
+        state.SkipWithError(env.errors().front().text().c_str());
+        return;
+    }
+    if (!env.run(code)) {
+        state.SkipWithError(env.exceptionText().c_str());
+        return;
+    }
+    xtal::Value fn = *env.findMember(code, "work");
+    for (auto _ : state) {
+        env.vm().setStepLimit(10000000);
+        if (env.call(fn, nullptr, 0) || env.exceptionCode() != "XRE1014") {
+            state.SkipWithError("the budget did not stop the call");
+            return;
+        }
+    }
+}
+
+const std::string budgetTwin = "t: \"a\"; for(i: 0; i < 16; ++i){ t ~= t; } u: t ~ \"\";";
+
+#define BUDGET(name, setup, work)                                                                  \
+    void XtalBudget##name(benchmark::State& s) {                                                   \
+        runBudget(s, setup, work);                                                                 \
+    }                                                                                              \
+    BENCHMARK(XtalBudget##name)->Unit(benchmark::kMillisecond);
+
+BUDGET(PlainLoop, "", "while(true){ }")
+BUDGET(StringEqual, budgetTwin, "while(true){ x: t == u; }")
+BUDGET(LengthAfterAppend, budgetTwin, "s: t ~ \"\"; while(true){ s ~= \"b\"; n: s.length; }")
+BUDGET(LookUpAfterAppend, budgetTwin, "m: [:]; s: t ~ \"\"; while(true){ s ~= \"b\"; x: m[s]; }")
+BUDGET(ToF, "d: \"1\"; for(i: 0; i < 16; ++i){ d ~= d; }", "while(true){ n: d.to_f(); }")
+BUDGET(SplitLongSeparator,
+       "hay: \"a\"; for(i: 0; i < 12; ++i){ hay ~= hay; } sep: \"a\"; for(i: 0; i < 8; ++i){ "
+       "sep ~= sep; } sep ~= \"b\";",
+       "while(true){ hay.split(sep); }")
+BUDGET(ToSAtTheCap, "big: \"a\"; for(i: 0; i < 23; ++i){ big ~= big; } pair: [big, big];",
+       "while(true){ try { pair.to_s(); } catch(e){ } }")
+BUDGET(MapToSFailingFirst,
+       "class Bad{ to_s(){ throw \"no\"; } } wide: [:]; wide[0] = Bad(); "
+       "for(i: 1; i < (1 << 20); ++i){ wide[i] = i; }",
+       "while(true){ try { wide.to_s(); } catch(e){ } }")
+BUDGET(FormatFailingAtItsEnd, "bad: %f\"" + std::string(1 << 16, 'x') + "%q\";",
+       "while(true){ try { bad(); } catch(e){ } }")
+BUDGET(ExceptionMessage, budgetTwin + " c: null; try { throw Exception(t); } catch(e){ c = e; }",
+       "while(true){ x: c.message; }")
+BUDGET(DeepFiberResume,
+       "fun down(n){ if(n == 0){ while(true){ yield 1; } } return down(n - 1); } "
+       "deep: fiber{ down(9000); }; deep();",
+       "while(true){ deep(); }")
+BUDGET(ThrowAtopADeepStack,
+       "fun spin(n){ if(n == 0){ while(true){ try { throw 1; } catch(e){ } } } return spin(n - 1); }",
+       "spin(9000);")
+BUDGET(RethrowThroughDeepStack,
+       "fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } }",
+       "while(true){ try { chain(9000); } catch(e){ } }")
+BUDGET(StraightLineFunction, "fun flat(){ x: 0; " + repeated("x = x + 1; ", 150000) + "}",
+       "while(true){ flat(); }")
+BUDGET(ManyNamedArguments,
+       [] {
+           std::string p;
+           for (int i = 0; i < 20000; ++i) p += (i ? ", p" : "p") + std::to_string(i);
+           return "fun many(" + p + "){ return 0; }";
+       }(),
+       [] {
+           std::string p;
+           for (int i = 0; i < 20000; ++i) p += (i ? ", p" : "p") + std::to_string(i) + ": 1";
+           return "while(true){ many(" + p + "); }";
+       }())
+BUDGET(ClassOfManyBases,
+       [] {
+           std::string s = "class B0{ }";
+           for (int i = 1; i < 999; ++i)
+               s += " class B" + std::to_string(i) + "(B" + std::to_string(i - 1) + "){ }";
+           return s;
+       }(),
+       "while(true){ class C(" + repeated("B998, ", 999) + "B998){ } }")
+
 BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(XtalLoop)->Unit(benchmark::kMillisecond);

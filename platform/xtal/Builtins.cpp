@@ -94,21 +94,28 @@ Value numberAbs(VM&, const Value& self, const Value*, int, void*) {
     return Value::real(std::fabs(self.asFloat()));
 }
 
-Value stringLength(VM&, const Value& self, const Value*, int, void*) {
-    return Value::integer(static_cast<std::int32_t>(characterCount(selfString(self))));
-}
-Value stringToI(VM&, const Value& self, const Value*, int, void*) {
+// Counted once and kept: only the first call pays for the walk.
+Value stringLength(VM& vm, const Value& self, const Value*, int, void*) {
     const std::string& s = selfString(self);
+    if (!self.as<String>()->lengthKnown()) vm.charge(VM::scanSteps(s.size()));
+    return Value::integer(static_cast<std::int32_t>(self.as<String>()->length()));
+}
+Value stringToI(VM& vm, const Value& self, const Value*, int, void*) {
+    const std::string& s = selfString(self);
+    vm.charge(VM::scanSteps(s.size()));
     return Value::integer(static_cast<std::int32_t>(std::strtol(s.c_str(), nullptr, 10)));
 }
-Value stringToF(VM&, const Value& self, const Value*, int, void*) {
-    return Value::real(std::strtof(selfString(self).c_str(), nullptr));
+Value stringToF(VM& vm, const Value& self, const Value*, int, void*) {
+    const std::string& s = selfString(self);
+    vm.charge(VM::scanSteps(s.size()));
+    return Value::real(std::strtof(s.c_str(), nullptr));
 }
 Value stringCat(VM& vm, const Value& self, const Value* args, int, void*) {
-    std::string s = selfString(self) + vm.toString(args[0]);
-    if (s.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
-    vm.charge(VM::textSteps(s.size()));
-    return vm.env().makeString(s);
+    const std::string& head = selfString(self);
+    std::string tail = vm.toString(args[0]);
+    if (head.size() + tail.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+    vm.charge(VM::textSteps(head.size() + tail.size()));
+    return vm.env().adoptString(head + tail);
 }
 Value stringEmpty(VM&, const Value& self, const Value*, int, void*) {
     return Value::boolean(selfString(self).empty());
@@ -118,11 +125,14 @@ Value stringSplit(VM& vm, const Value& self, const Value* args, int, void*) {
     const std::string& s = selfString(self);
     if (!args[0].isString()) raise(err::ArgumentType, "引数1が文字列ではない");
     const std::string& sep = args[0].as<String>()->str();
-    vm.charge(VM::textSteps(s.size()));
+    vm.charge(VM::scanSteps(s.size()));
     std::vector<Value> parts;
     std::size_t start = 0;
+    // A place whose first byte matches pays for comparing the whole separator.
+    std::size_t compareSteps = 1 + VM::textSteps(sep.size());
     for (std::size_t i = 0; i < s.size();) {
-        if (!sep.empty() && s.compare(i, sep.size(), sep) == 0) {
+        if (!sep.empty() && s[i] == sep[0] && (vm.charge(compareSteps), true) &&
+            s.compare(i, sep.size(), sep) == 0) {
             madePiece(vm, parts.size());
             parts.push_back(vm.env().makeString(std::string_view(s).substr(start, i - start)));
             i += sep.size();
@@ -263,7 +273,7 @@ Value arrayIndexOf(VM& vm, const Value& self, const Value* args, int, void*) {
     auto& items = selfArray(self)->items();
     vm.charge(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].equals(args[0])) return Value::integer(static_cast<std::int32_t>(i));
+        if (vm.equal(items[i], args[0])) return Value::integer(static_cast<std::int32_t>(i));
     return Value::integer(-1);
 }
 
@@ -284,18 +294,22 @@ Value mapSize(VM&, const Value& self, const Value*, int, void*) {
 Value mapEmpty(VM&, const Value& self, const Value*, int, void*) {
     return Value::boolean(selfMap(self)->size() == 0);
 }
-Value mapAt(VM&, const Value& self, const Value* args, int, void*) {
+Value mapAt(VM& vm, const Value& self, const Value* args, int, void*) {
+    vm.chargeKey(args[0]);
     Value* v = selfMap(self)->find(args[0]);
     return v ? *v : Value::undefined();
 }
-Value mapSetAt(VM&, const Value& self, const Value* args, int, void*) {
+Value mapSetAt(VM& vm, const Value& self, const Value* args, int, void*) {
+    vm.chargeKey(args[0]);
     selfMap(self)->set(args[0], args[1]);
     return self;
 }
-Value mapHas(VM&, const Value& self, const Value* args, int, void*) {
+Value mapHas(VM& vm, const Value& self, const Value* args, int, void*) {
+    vm.chargeKey(args[0]);
     return Value::boolean(selfMap(self)->find(args[0]) != nullptr);
 }
-Value mapErase(VM&, const Value& self, const Value* args, int, void*) {
+Value mapErase(VM& vm, const Value& self, const Value* args, int, void*) {
+    vm.chargeKey(args[0]);
     selfMap(self)->erase(args[0]);
     return self;
 }
@@ -349,14 +363,19 @@ Exception* selfException(const Value& self) {
     if (!self.is(ObjType::Exception)) raise(err::ArgumentType, "thisが例外ではない");
     return self.as<Exception>();
 }
+// Each answer is a new copy of the text, paid for like any text a built-in makes.
+Value copiedText(VM& vm, const std::string& text) {
+    vm.charge(VM::textSteps(text.size()));
+    return vm.env().makeString(text);
+}
 Value exceptionCode(VM& vm, const Value& self, const Value*, int, void*) {
-    return vm.env().makeString(selfException(self)->code);
+    return copiedText(vm, selfException(self)->code);
 }
 Value exceptionMessage(VM& vm, const Value& self, const Value*, int, void*) {
-    return vm.env().makeString(selfException(self)->message);
+    return copiedText(vm, selfException(self)->message);
 }
 Value exceptionFile(VM& vm, const Value& self, const Value*, int, void*) {
-    return vm.env().makeString(selfException(self)->file);
+    return copiedText(vm, selfException(self)->file);
 }
 Value exceptionLine(VM&, const Value& self, const Value*, int, void*) {
     return Value::integer(selfException(self)->line);
@@ -378,9 +397,10 @@ Value exceptionConstruct(VM& vm, const Value&, const Value* args, int argc, void
 }
 
 // Appends one printf directive's output whole, NUL bytes (from %c) included.
-template <class T> void appendFormatted(std::string& out, const char* directive, T v) {
+template <class T> void appendFormatted(VM& vm, std::string& out, const char* directive, T v) {
     int n = std::snprintf(nullptr, 0, directive, v);
     if (n <= 0) return;
+    vm.charge(VM::textSteps(static_cast<std::size_t>(n)));
     std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n) + 1);
     std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, directive, v);
@@ -395,14 +415,20 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
     int positional = named ? argc - 1 : argc;
     int next = 0;
     std::string out;
+    // The text is paid for first (a format that fails at its end has walked it all), then
+    // each directive as it is filled.
+    vm.charge(VM::scanSteps(fmt.size()));
     for (std::size_t i = 0; i < fmt.size(); ++i) {
         char c = fmt[i];
-        if (isLeadByte(static_cast<unsigned char>(c)) && i + 1 < fmt.size()) {
-            out += fmt.substr(i++, 2);
-            continue;
-        }
         if (c != '%') {
-            out += c;
+            // Plain text up to the next percent sign, copied at once (a Shift-JIS pair whole).
+            std::size_t end = i;
+            while (end < fmt.size() && fmt[end] != '%') {
+                bool pair = isLeadByte(static_cast<unsigned char>(fmt[end])) && end + 1 < fmt.size();
+                end += pair ? 2 : 1;
+            }
+            out.append(fmt, i, end - i);
+            i = end - 1;
             continue;
         }
         if (i + 1 < fmt.size() && fmt[i + 1] == '%') {
@@ -410,6 +436,7 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
             ++i;
             continue;
         }
+        vm.charge(1);
         std::size_t j = i + 1;
         Value arg = Value::undefined();
         bool chosen = false;
@@ -461,14 +488,14 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
                                           : 0;
             }
             directive += conv;
-            appendFormatted(out, directive.c_str(), v);
+            appendFormatted(vm, out, directive.c_str(), v);
             break;
         }
         case 'f':
         case 'e':
         case 'g': {
             directive += conv;
-            appendFormatted(out, directive.c_str(),
+            appendFormatted(vm, out, directive.c_str(),
                             arg.isNumber() ? static_cast<double>(arg.toFloat()) : 0.0);
             break;
         }
@@ -478,7 +505,7 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
             if (directive == "%s") {
                 out += text;
             } else {
-                appendFormatted(out, directive.c_str(), text.c_str());
+                appendFormatted(vm, out, directive.c_str(), text.c_str());
             }
             break;
         }
@@ -488,7 +515,7 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
         if (out.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
         i = j;
     }
-    vm.charge(VM::textSteps(fmt.size() + out.size()));
+    vm.charge(VM::textSteps(out.size()));
     return vm.env().makeString(out);
 }
 

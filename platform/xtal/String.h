@@ -3,10 +3,14 @@
 
 #include "platform/xtal/Value.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace xtal {
+
+// Number of characters (a lead byte and its trail byte count as one).
+std::size_t characterCount(std::string_view s);
 
 class String : public Object {
 public:
@@ -20,6 +24,14 @@ public:
         }
         return hash_;
     }
+    // Characters (characterCount), counted on first use and kept.
+    bool lengthKnown() const { return length_ != Unknown; }
+    std::size_t length() const {
+        if (length_ != Unknown) return length_;
+        std::size_t n = characterCount(s_);
+        if (n < Unknown) length_ = static_cast<std::uint32_t>(n);
+        return n;
+    }
     // Appends in place. Only for a string nobody else can see (its one reference is the
     // variable being appended to), so it still looks immutable to scripts.
     void appendUnshared(std::string_view more) {
@@ -27,6 +39,7 @@ public:
         admit(growthBytes(s_, more.size()));
         s_ += more;
         hashed_ = false;
+        length_ = Unknown;
         if (s_.capacity() != room) recount();
     }
     std::size_t heldBytes() const override {
@@ -37,14 +50,13 @@ private:
     std::string s_;
     mutable std::size_t hash_ = 0;
     mutable bool hashed_ = false;
+    static constexpr std::uint32_t Unknown = UINT32_MAX;
+    mutable std::uint32_t length_ = Unknown;
 };
 
 // True when b is a Shift-JIS lead byte (its next byte belongs to the same character).
 inline bool isLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
-
-// Number of characters (a lead byte and its trail byte count as one).
-std::size_t characterCount(std::string_view s);
 
 } // namespace xtal

@@ -53,8 +53,12 @@ void VM::clear() {
     sp_ = 0;
 }
 
+namespace {
+const char* const StepLimitText = "実行が長すぎる";
+} // namespace
+
 void VM::stepLimitReached() {
-    raise(err::StepLimit, "実行が長すぎる");
+    raise(err::StepLimit, StepLimitText);
 }
 
 void VM::ensure(std::size_t n) {
@@ -348,6 +352,7 @@ Value VM::callMethod(const Value& obj, Symbol name, const Value* args, int argc)
 // above it, then cls's own.
 void VM::initialize(const Value& cls, const Value& instance) {
     Class* c = cls.as<Class>();
+    charge(c->initOrder().size());
     for (const Value& a : c->initOrder()) {
         Value init = a.as<Class>()->initializer;
         if (!init.isNull()) call(init, instance, nullptr, 0);
@@ -373,7 +378,8 @@ inline void VM::pushFrame(Closure* c, std::size_t at, std::size_t n, const Value
                           bool selfGiven, std::uint8_t flags) {
     Proto& p = *c->proto;
     if (frames_.size() >= MaxFrames) raise(err::StackOverflow, "呼び出しが深すぎる");
-    step();
+    // The function's length bounds what it runs before its next jump back or call.
+    step(1 + p.code.size() / InstrsPerStep);
     std::size_t base = at + 1;
     std::size_t params = p.paramCount;
     // Surplus arguments are dropped (or gathered for `...`); missing ones are undefined.
@@ -407,7 +413,7 @@ bool VM::resume(Fiber* fb, std::size_t at, int argc, const Value& selfIn, bool s
     case Fiber::State::Suspended: {
         if (frames_.size() + fb->frames.size() > MaxFrames)
             raise(err::StackOverflow, "呼び出しが深すぎる");
-        step();
+        step(1 + fb->frames.size() + fb->handlers.size() + fb->stack.size());
         std::size_t need = fb->stack.size() + 2;
         for (const Frame& fr : fb->frames)
             if (fr.limit > need) need = fr.limit;
@@ -454,14 +460,16 @@ void VM::suspend(Value v) {
     Fiber* fb = running_.back();
     std::size_t first = fb->baseFrame;
     std::size_t at = frames_[first].base - 1;
+    std::size_t k = handlers_.size();
+    while (k > 0 && handlers_[k - 1].frame >= first) --k;
+    // Pays for what it moves before moving anything.
+    charge((frames_.size() - first) + (handlers_.size() - k) + (sp_ - at));
     Value keep = stack_[at]; // the call slot may hold the only reference to the fiber
     std::uint8_t flags = frames_[first].flags;
     std::size_t top = sp_;
     for (std::size_t i = first; i < frames_.size(); ++i)
         if (frames_[i].limit > top) top = frames_[i].limit;
     if (top > stack_.size()) top = stack_.size();
-    std::size_t k = handlers_.size();
-    while (k > 0 && handlers_[k - 1].frame >= first) --k;
     // What it keeps counts against the heap: past the limit, the yield raises XRE1011.
     fb->reserve(frames_.size() - first, handlers_.size() - k, sp_ - at - 1);
     fb->frames.clear();
@@ -636,6 +644,8 @@ void VM::placeNamedDeclared(std::size_t at, int& argc, const std::string& packed
         sp_ = at + 1 + positional;
         return;
     }
+    // Each name is looked for among the parameters.
+    charge(count + k + k * count / NamesPerStep);
     std::vector<Value> slots(count);
     std::vector<bool> given(count, false);
     for (std::size_t i = 0; i < positional; ++i) {
@@ -677,6 +687,7 @@ void VM::placeNamed(std::size_t at, int& argc, const std::string& packed) {
     if (stack_[at].is(ObjType::NativeFunction) && stack_[at].as<NativeFunction>()->namedMap) {
         std::size_t k = packed.size() / 4;
         std::size_t first = at + 1 + static_cast<std::size_t>(argc) - k;
+        charge(k);
         Value map = Value::object(env_.heap().make<Map>());
         for (std::size_t j = 0; j < k; ++j) {
             std::int32_t s;
@@ -698,6 +709,7 @@ void VM::placeNamed(std::size_t at, int& argc, const std::string& packed) {
     std::size_t k = packed.size() / 4;
     auto n = static_cast<std::size_t>(argc);
     Proto& p = *fn->as<Closure>()->proto;
+    charge(p.paramCount + k + k * p.paramNames.size() / NamesPerStep);
     std::vector<Value> slots(p.paramCount, Value::undefined());
     std::size_t positional = n - k;
     for (std::size_t i = 0; i < positional && i < slots.size(); ++i)
@@ -730,13 +742,25 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         } catch (const std::length_error&) {
             thrown = outOfMemory();
         }
-        // Stack room the unwound frames used.
+        bool caught = !handlers_.empty() && handlers_.back().frame >= stopFrame &&
+                      handlers_.back().frame < frames_.size();
+        // Raising and catching costs far more than a step: a handler is only reached with the
+        // steps to pay for it, else what it catches is the step limit.
+        if (caught && stepLimited_) {
+            if (stepsLeft_ <= CatchSteps) {
+                stepsLeft_ = 0;
+                thrown = exceptionFor(err::StepLimit, StepLimitText);
+            } else {
+                stepsLeft_ -= CatchSteps;
+            }
+        }
+        // Stack room the unwound frames used (only those: a throw caught near the top of a
+        // deep stack costs no walk of the frames below).
         std::size_t top = sp_;
-        for (std::size_t i = stopFrame; i < frames_.size(); ++i)
+        for (std::size_t i = caught ? handlers_.back().frame : stopFrame; i < frames_.size(); ++i)
             if (frames_[i].limit > top) top = frames_[i].limit;
         if (top > stack_.size()) top = stack_.size();
-        if (!handlers_.empty() && handlers_.back().frame >= stopFrame &&
-            handlers_.back().frame < frames_.size()) {
+        if (caught) {
             Handler h = handlers_.back();
             handlers_.pop_back();
             frames_.resize(h.frame + 1);
@@ -778,11 +802,17 @@ bool VM::appendInPlace(Value& v, const Value& w) {
     return true;
 }
 
+// Each piece of text is paid for, and held to the cap, before it is copied.
 std::string VM::toString(const Value& v) {
     std::string out;
     appendText(v, 0, out);
-    charge(textSteps(out.size()));
     return out;
+}
+
+void VM::appendPiece(std::string_view piece, std::string& out) {
+    charge(textSteps(piece.size()));
+    if (out.size() + piece.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+    out += piece;
 }
 
 void VM::appendText(const Value& v, int depth, std::string& out) {
@@ -806,7 +836,7 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         out += formatFloat(v.asFloat());
         return;
     case KindString:
-        out += v.as<String>()->str();
+        appendPiece(v.as<String>()->str(), out);
         return;
     case KindNativeRef:
         out += "<native>";
@@ -818,7 +848,7 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
         charge(1);
         if (x.isString()) {
             out += '"';
-            out += x.as<String>()->str();
+            appendPiece(x.as<String>()->str(), out);
             out += '"';
         } else {
             appendText(x, depth + 1, out);
@@ -853,15 +883,20 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
                 item(x);
             }
         } else {
-            auto entries = v.as<Map>()->entries();
+            // Walked by position, each entry taken before its text is made: a to_s may change
+            // the map.
+            const Map* m = v.as<Map>();
+            charge(m->entries().size());
             bool first = true;
-            for (std::size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].dead) continue;
+            for (std::size_t i = 0; i < m->entries().size(); ++i) {
+                if (m->entries()[i].dead) continue;
+                Value key = m->entries()[i].first;
+                Value x = m->entries()[i].second;
                 if (!first) out += ", ";
                 first = false;
-                item(entries[i].first);
+                item(key);
                 out += ": ";
-                item(entries[i].second);
+                item(x);
             }
         }
         out += ']';
@@ -876,12 +911,14 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
             if (!r.isString())
                 raise(err::ArgumentType, describe(v) + " の to_s が文字列でない " + describe(r) +
                                              " を返した");
-            out += r.as<String>()->str();
+            appendPiece(r.as<String>()->str(), out);
             return;
         }
     }
     if (type == ObjType::Exception) {
-        out += v.as<Exception>()->text();
+        const Exception& e = *v.as<Exception>();
+        charge(textSteps(e.message.size() + e.file.size()));
+        appendPiece(e.text(), out);
         return;
     }
     out += "<" + describe(v) + ">";
@@ -900,7 +937,10 @@ bool VM::less(const Value& a, const Value& b, bool orEqual) {
     if (a.isNumber() && b.isNumber())
         return orEqual ? a.toFloat() <= b.toFloat() : a.toFloat() < b.toFloat();
     if (a.isString() && b.isString()) {
-        int c = a.as<String>()->str().compare(b.as<String>()->str());
+        const std::string& x = a.as<String>()->str();
+        const std::string& y = b.as<String>()->str();
+        charge(textSteps(x.size() < y.size() ? x.size() : y.size()));
+        int c = x.compare(y);
         return orEqual ? c <= 0 : c < 0;
     }
     raise(err::Operand, describe(a) + " と " + describe(b) + " は比較できない");
@@ -935,10 +975,22 @@ bool VM::compare(int kind, const Value& a, const Value& b) {
     case 3:
         return less(b, a, true);
     case 4:
-        return a.equals(b);
+        return equal(a, b);
     default:
-        return !a.equals(b);
+        return !equal(a, b);
     }
+}
+
+bool VM::equal(const Value& a, const Value& b) {
+    if (a.isString() && b.isString() && a.asObject() != b.asObject()) {
+        std::size_t n = a.as<String>()->str().size();
+        if (n == b.as<String>()->str().size()) charge(textSteps(n));
+    }
+    return a.equals(b);
+}
+
+void VM::chargeKey(const Value& key) {
+    if (key.isString()) charge(textSteps(key.as<String>()->str().size()));
 }
 
 Value VM::binary(Op op, const Value& a, const Value& b) {
@@ -948,13 +1000,14 @@ Value VM::binary(Op op, const Value& a, const Value& b) {
             const std::string& x = a.as<String>()->str();
             const std::string& y = b.as<String>()->str();
             if (x.size() + y.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
+            charge(textSteps(x.size() + y.size()));
             s.reserve(x.size() + y.size());
             s += x;
             s += y;
-        } else {
-            s = toString(a);
-            s += toString(b);
+            return env_.adoptString(std::move(s));
         }
+        s = toString(a);
+        s += toString(b);
         if (s.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
         charge(textSteps(s.size()));
         return env_.adoptString(std::move(s));
@@ -1062,11 +1115,12 @@ void VM::dispatch(std::size_t stopFrame) {
         consts = f->fn->proto->consts.data();                                                      \
         code = f->fn->proto->code.data();                                                          \
     } while (0)
-// Taking a jump; a backward one uses up a step of the budget.
+// Taking a jump; a backward one uses up a step of the budget, and one more for each
+// InstrsPerStep instructions it goes back over.
 #define JUMP()                                                                                     \
     do {                                                                                           \
         pc = code + ip->b;                                                                         \
-        if (pc <= ip) step();                                                                      \
+        if (pc <= ip) step(1 + static_cast<std::size_t>(ip - pc) / InstrsPerStep);                \
     } while (0)
 #define SYNC() (sp_ = static_cast<std::size_t>(sp - stack_.data()))
     LOAD();
@@ -1296,6 +1350,7 @@ void VM::dispatch(std::size_t stopFrame) {
                         break;
                     }
                 } else if (sp[-2].is(ObjType::Map)) {
+                    if (sp[-1].isString()) chargeKey(sp[-1]);
                     Value* found = sp[-2].as<Map>()->find(sp[-1]);
                     Value v = found ? *found : Value::undefined();
                     (--sp)->reset();
@@ -1310,9 +1365,10 @@ void VM::dispatch(std::size_t stopFrame) {
                 break;
             }
             CASE(SetIndex)
-            if (sp[-3].is(ObjType::Map))
+            if (sp[-3].is(ObjType::Map)) {
+                if (sp[-2].isString()) chargeKey(sp[-2]);
                 sp[-3].as<Map>()->set(sp[-2], std::move(sp[-1]));
-            else
+            } else
                 setIndex(sp[-3], sp[-2], sp[-1]);
             sp[-1] = Value();
             sp[-2] = Value();
@@ -1357,7 +1413,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 break;
             }
             CASE(Same) CASE(NotSame) {
-                bool same = sp[-2].identical(sp[-1]);
+                bool same = sp[-2].isString() ? equal(sp[-2], sp[-1]) : sp[-2].identical(sp[-1]);
                 sp[-1] = Value();
                 sp[-2] = Value::boolean(ip->op == Op::Same ? same : !same);
                 --sp;
@@ -1545,6 +1601,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     std::size_t n = ip->a;
                     Map* m = sp[-2 * static_cast<std::ptrdiff_t>(n) - 1].as<Map>();
                     for (Value* p = sp - 2 * n; p < sp; p += 2) {
+                        chargeKey(p[0]);
                         m->set(p[0], std::move(p[1]));
                         p[0] = Value();
                     }
@@ -1555,6 +1612,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 Value v = Value::object(m);
                 std::size_t n = ip->a;
                 for (Value* p = sp - 2 * n; p < sp; p += 2) {
+                    chargeKey(p[0]);
                     m->set(p[0], std::move(p[1]));
                     p[0] = Value();
                 }
@@ -1588,6 +1646,12 @@ void VM::dispatch(std::size_t stopFrame) {
                               describe(*p) + " はクラスではないので継承できない");
                 Value cls = env_.makeClass(consts[ip->b].as<String>()->str());
                 for (Value* p = sp - n; p < sp; ++p) {
+                    // Each class the base brings is looked for among those already there.
+                    const Class* b = p->as<Class>();
+                    const Class* c = cls.as<Class>();
+                    step(1 + b->ivarCount() + (b->ancestors().size() + 1) *
+                                 (c->ancestors().size() + b->ancestors().size() + 1) /
+                                 NamesPerStep);
                     if (!cls.as<Class>()->inherit(*p)) raise(err::ArgumentType, "継承が深すぎる");
                     *p = Value();
                 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xtal {
@@ -71,6 +72,21 @@ public:
     // The steps text of this many bytes costs a built-in that makes or scans it.
     static constexpr std::size_t textSteps(std::size_t bytes) { return bytes / TextBytesPerStep; }
     static constexpr std::size_t TextBytesPerStep = 64;
+    // The steps of walking text a byte at a time (counting characters, reading a number,
+    // filling a format, looking for a separator).
+    static constexpr std::size_t scanSteps(std::size_t bytes) { return bytes / ScanBytesPerStep; }
+    static constexpr std::size_t ScanBytesPerStep = 8;
+    // What catching an exception costs, beside the steps of the code it unwinds.
+    static constexpr std::size_t CatchSteps = 256;
+    // A call, and a backward jump, also pay one step for each this many instructions of the
+    // function, or of the loop jumped back over: straight-line code costs steps too.
+    static constexpr std::size_t InstrsPerStep = 4;
+    // Name or class comparisons (named arguments, a new class's bases) that cost a step.
+    static constexpr std::size_t NamesPerStep = 8;
+    // Same value, as Value::equals, paying for comparing two long strings.
+    bool equal(const Value& a, const Value& b);
+    // Pays for hashing and comparing a map key (a string's text).
+    void chargeKey(const Value& key);
     void setStepLimit(std::uint64_t steps) {
         stepsLeft_ = steps;
         stepLimited_ = steps != 0;
@@ -103,9 +119,15 @@ private:
     enum Flags : std::uint8_t { Construct = 1, Discard = 2, FiberBase = 4 };
 
     void ensure(std::size_t n);
-    // Uses up a step of the budget (a call, a backward jump); raises when none is left.
-    void step() {
-        if (stepLimited_ && (stepsLeft_ == 0 || --stepsLeft_ == 0)) stepLimitReached();
+    // Uses up steps of the budget (a call, a backward jump); raises when they are not left.
+    void step(std::size_t units = 1) {
+        if (stepLimited_) {
+            if (stepsLeft_ <= units) {
+                stepsLeft_ = 0;
+                stepLimitReached();
+            }
+            stepsLeft_ -= units;
+        }
     }
     [[noreturn]] static void stepLimitReached();
     // Calls the callee at stack_[at] with the argc values above it. Pushes a frame and returns
@@ -147,6 +169,8 @@ private:
     Value index(const Value& obj, const Value& key);
     void setIndex(const Value& obj, const Value& key, const Value& v);
     void appendText(const Value& v, int depth, std::string& out);
+    // Appends text that toString copies: paid for and held to the cap first.
+    void appendPiece(std::string_view piece, std::string& out);
 
     Environment& env_;
     // Reserved to MaxStack and MaxFrames at construction, so neither ever moves.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -217,7 +218,7 @@ TEST(EnvironmentLimits, StepLimitStaysExceededUntilTheHostSetsANewOne) {
     out.clear();
     EXPECT_FALSE(env.run(loop));
     EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit);
-    env.vm().setStepLimit(1000);
+    env.vm().setStepLimit(10000);
     EXPECT_TRUE(env.run(loop)) << env.exceptionText();
     env.vm().setStepLimit(0);
     EXPECT_TRUE(env.run(loop)) << env.exceptionText();
@@ -380,44 +381,130 @@ TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
     }
 }
 
-// Built-ins that loop over script data pay for their work in steps: under a small budget each
-// of these single calls over half a million elements runs out of steps.
+// Built-ins that loop over script data, and steps of the VM that do more than a step's worth
+// of work, pay for it in steps before doing it. A row with a cost per round repeats its work
+// in a loop that counts its rounds in `done`: under the row's budget it must stop with
+// XRE1014 after at most budget / cost + 1 rounds (the last may be cut short), so the time a
+// call takes stays proportional to its budget. A row without one does its work in one call
+// over half a million elements that the budget cannot pay for.
 TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
-    const char* const setup =
+    const std::string bulk =
         "text: \"a,\"; for(i: 0; i < 19; ++i){ text ~= text; } "
         "items: Array(1 << 19); map: [:]; for(i: 0; i < (1 << 19); ++i){ map[i] = i; } "
         "form: %f\"%s\"; ";
-    const char* const work[] = {
-        "text.split(\",\");",
-        "text.each();",
-        "items.join(\",\");",
-        "items ~ \"\";",
-        "println(items);",
-        "form(items);",
-        "items.clone();",
-        "items.reverse();",
-        "items.slice(0);",
-        "items.index_of(1);",
-        "for(i: 0; i < 100; ++i){ items.push_front(1); }",
-        "for(i: 0; i < 100; ++i){ items.pop_front(); }",
-        "for(i: 0; i < 100; ++i){ items.insert(0, 1); }",
-        "for(i: 0; i < 100; ++i){ items.erase(0); }",
-        "Array(1 << 20);",
-        "map.keys();",
-        "map.values();",
-        "map.clone();",
-        "for(i: 0; i < 100; ++i){ x: text ~ \"b\"; }",
-        "for(i: 0; i < 100; ++i){ x: text.cat(\"b\"); }",
+    // Two equal strings of 64 KiB (1024 steps of text each) that are not the same object.
+    const std::string twin = "t: \"a\"; for(i: 0; i < 16; ++i){ t ~= t; } u: t ~ \"\"; ";
+    auto repeat = [](const std::string& piece, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += piece;
+        return s;
     };
-    for (const char* w : work) {
+    std::string params, named;
+    for (int i = 0; i < 2000; ++i) {
+        params += (i ? ", p" : "p") + std::to_string(i);
+        named += (i ? ", p" : "p") + std::to_string(i) + ": 1";
+    }
+    std::string chain = "class B0{ } ";
+    for (int i = 1; i < 50; ++i)
+        chain += "class B" + std::to_string(i) + "(B" + std::to_string(i - 1) + "){ } ";
+    const struct {
+        std::string setup;
+        std::string work;
+        std::size_t cost;      // steps each round must pay at least (0: one call, see above)
+        std::uint64_t budget;
+    } rows[] = {
+        {bulk, "text.split(\",\");", 0, 200000},
+        {bulk, "text.each();", 0, 200000},
+        {bulk, "items.join(\",\");", 0, 200000},
+        {bulk, "items ~ \"\";", 0, 200000},
+        {bulk, "println(items);", 0, 200000},
+        {bulk, "form(items);", 0, 200000},
+        {bulk, "items.clone();", 0, 200000},
+        {bulk, "items.reverse();", 0, 200000},
+        {bulk, "items.slice(0);", 0, 200000},
+        {bulk, "items.index_of(1);", 0, 200000},
+        {bulk, "for(i: 0; i < 100; ++i){ items.push_front(1); }", 0, 200000},
+        {bulk, "for(i: 0; i < 100; ++i){ items.pop_front(); }", 0, 200000},
+        {bulk, "for(i: 0; i < 100; ++i){ items.insert(0, 1); }", 0, 200000},
+        {bulk, "for(i: 0; i < 100; ++i){ items.erase(0); }", 0, 200000},
+        {bulk, "Array(1 << 20);", 0, 200000},
+        {bulk, "map.keys();", 0, 200000},
+        {bulk, "map.values();", 0, 200000},
+        {bulk, "map.clone();", 0, 200000},
+        {bulk, "for(i: 0; i < 100; ++i){ x: text ~ \"b\"; }", 0, 200000},
+        {bulk, "for(i: 0; i < 100; ++i){ x: text.cat(\"b\"); }", 0, 200000},
+        // Comparing long equal strings.
+        {twin, "while(true){ x: t == u; done = done + 1; }", 1024, 20000},
+        {twin, "while(true){ x: t <= u; done = done + 1; }", 1024, 20000},
+        {twin, "while(true){ x: t === u; done = done + 1; }", 1024, 20000},
+        {twin + "list: [t]; ", "while(true){ list.index_of(u); done = done + 1; }", 1024, 20000},
+        // Counting characters and hashing again after each append in place.
+        {twin, "s: t ~ \"\"; while(true){ s ~= \"b\"; n: s.length; done = done + 1; }", 8192,
+         20000},
+        {twin, "m: [:]; s: t ~ \"\"; while(true){ s ~= \"b\"; x: m[s]; done = done + 1; }", 1024,
+         20000},
+        {twin, "m: [:]; s: t ~ \"\"; while(true){ s ~= \"b\"; m.has(s); done = done + 1; }",
+         1024, 20000},
+        // Reading numbers from long texts.
+        {"d: \"1\"; for(i: 0; i < 16; ++i){ d ~= d; } ",
+         "while(true){ n: d.to_i(); done = done + 1; }", 8192, 20000},
+        {"d: \"1\"; for(i: 0; i < 16; ++i){ d ~= d; } ",
+         "while(true){ n: d.to_f(); done = done + 1; }", 8192, 20000},
+        // A separator whose first byte matches everywhere: 4096 places × 257 bytes.
+        {"hay: \"a\"; for(i: 0; i < 12; ++i){ hay ~= hay; } "
+         "sep: \"a\"; for(i: 0; i < 8; ++i){ sep ~= sep; } sep ~= \"b\"; ",
+         "while(true){ hay.split(sep); done = done + 1; }", 16000, 20000},
+        // Text that reaches the string cap, and a map whose first value fails its to_s.
+        {"big: \"a\"; for(i: 0; i < 23; ++i){ big ~= big; } pair: [big, big]; ",
+         "while(true){ try { pair.to_s(); } catch(e){ } done = done + 1; }", 200000, 2000},
+        {"class Bad{ to_s(){ throw \"no\"; } } wide: [:]; wide[0] = Bad(); "
+         "for(i: 1; i < (1 << 14); ++i){ wide[i] = i; } ",
+         "while(true){ try { wide.to_s(); } catch(e){ } done = done + 1; }", 16000, 20000},
+        // Formats that fail at their end: after 64 KiB of text, after 1000 wide directives.
+        {"bad: %f\"" + std::string(1 << 16, 'x') + "%q\"; ",
+         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 8192, 20000},
+        {"bad: %f\"" + repeat("%999d", 1000) + "%q\"; ",
+         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 16000, 20000},
+        // An exception's message is copied out each time.
+        {twin + "caught: null; try { throw Exception(t); } catch(e){ caught = e; } ",
+         "while(true){ x: caught.message; done = done + 1; }", 1024, 20000},
+        // Resuming a fiber 2000 calls deep moves its frames back, and its yield out again.
+        {"fun down(n){ if(n == 0){ while(true){ yield 1; } } return down(n - 1); } "
+         "deep: fiber{ down(2000); }; deep(); ",
+         "while(true){ deep(); done = done + 1; }", 4000, 20000},
+        // Raising and catching: a throw, a built-in's error, a rethrow at each of 100 levels.
+        {"", "while(true){ try { throw 1; } catch(e){ } done = done + 1; }", 256, 20000},
+        {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }", 256, 20000},
+        {"fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } } ",
+         "while(true){ try { chain(100); } catch(e){ } done = done + 1; }", 25600, 20000},
+        // 2000 named arguments, each looked for among 2000 parameters.
+        {"fun many(" + params + "){ return 0; } ",
+         "while(true){ many(" + named + "); done = done + 1; }", 400000, 20000},
+        // 40,000 straight-line instructions: in a function, and in a loop's body.
+        {"fun flat(){ x: 0; " + repeat("x = x + 1; ", 10000) + "} ",
+         "while(true){ flat(); done = done + 1; }", 8000, 20000},
+        {"", "x: 0; while(true){ " + repeat("x = x + 1; ", 10000) + "done = done + 1; }", 8000,
+         20000},
+        // A class listing a base of 49 ancestors 50 times: each class it brings is looked for
+        // among those already there.
+        {chain, "while(true){ class C(" + repeat("B49, ", 49) + "B49){ } done = done + 1; }",
+         25000, 20000},
+    };
+    for (const auto& row : rows) {
+        const std::string& w = row.work;
         Environment env;
         env.setOutput([](std::string_view) {});
-        Value code = env.compile(std::string(setup) + "fun work(){ " + w + " }");
+        Value code = env.compile("done: 0; " + row.setup + "fun work(){ " + w + " }");
         ASSERT_FALSE(code.isNull()) << w;
         ASSERT_TRUE(env.run(code)) << env.exceptionText();
-        env.vm().setStepLimit(200000);
+        env.vm().setStepLimit(row.budget);
         EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << w;
         EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << w << ": " << env.exceptionText();
+        if (row.cost == 0) continue;
+        const Value* done = env.findMember(code, "done");
+        ASSERT_TRUE(done && done->isInt()) << w;
+        EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), row.budget / row.cost + 1)
+            << w.substr(0, 120);
     }
 }
 
