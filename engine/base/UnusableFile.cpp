@@ -1,6 +1,7 @@
 #include "engine/base/UnusableFile.h"
 
 #include "engine/base/DebugLog.h"
+#include "platform/DebugOutput.h"
 
 #include <mutex>
 #include <set>
@@ -21,7 +22,7 @@ bool ReportOnce(const std::string& key, const std::string& text) {
 bool ReportUnusableFile(const std::string& file, const std::string& reason) {
     // The key keeps the pair apart: a file name holds no NUL.
     return ReportOnce(std::string("file\0", 5) + file + '\0' + reason,
-                      "\"" + file + "\" could not be used: " +
+                      "\"" + Platform::AsIs(file) + "\" could not be used: " +
                           (reason.empty() ? std::string("cannot be used") : reason));
 }
 
