@@ -15,8 +15,15 @@ using Tamberlo::CDebugLog;
 
 CSaveFile::CSaveFile(const std::string& name) : m_path(Tamberlo::CFile::MakeFullName(name)) {}
 
+bool CSaveFile::IsMissing() const {
+    // A link that leads to no file yet stands for a save not made yet: the first write goes
+    // through it.
+    const std::string target = Platform::FollowLinks(m_path);
+    return !Platform::PathExists(target.empty() ? m_path : target);
+}
+
 CSaveFile::EReadResult CSaveFile::Read(CSaveData& data) const {
-    if (!Platform::PathExists(m_path)) return READ_MISSING;
+    if (IsMissing()) return READ_MISSING;
     Platform::CFileHandle file;
     if (!file.OpenRead(m_path)) return READ_UNREADABLE;
     // Only the stored image is read, however long the file is.
@@ -53,7 +60,7 @@ int CSaveFile::Write(CSaveData& data) {
 void CSaveFile::Load(CSaveData& data) {
     // Temporary files of writes cut short by a kill.
     Platform::RemoveWriteLeftovers(m_path);
-    if (!Platform::PathExists(m_path)) Write(data);
+    if (IsMissing()) Write(data);
     const EReadResult r = Read(data);
     if (r == READ_OK || r == READ_MISSING) return;
     CDebugLog::Print("CSaveFile::Load %s は%sため初期値で続けます\n",

@@ -43,6 +43,9 @@ public:
     bool IsWritable() const { return m_writable; }
 
 private:
+    // Nothing at the path, or a link to nothing.
+    bool IsMissing() const;
+
     std::string m_path;
     bool m_writable = true;
     int m_writeError = -1; // the system's error of the last failed write; -1 after a good one

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include <filesystem>
 #include <string>
 
 using ArcBolt::Game::CSaveData;
@@ -221,6 +222,23 @@ TEST_F(SaveFile, ALinkedSaveIsWrittenWhereTheLinkLeads) {
     CSaveData back;
     ASSERT_EQ(CSaveFile(m_dir.Path("elsewhere/arcbolt.sav")).Read(back), CSaveFile::READ_OK);
     EXPECT_EQ(back.musicLevel, 40);
+}
+
+// A link to a save not made yet: the first start makes it where the link leads.
+TEST_F(SaveFile, ALinkToNoFileYetGetsTheFirstSave) {
+    ASSERT_TRUE(std::filesystem::create_directories(m_dir.Path("elsewhere")));
+    ASSERT_EQ(::symlink("elsewhere/arcbolt.sav", Path().c_str()), 0);
+    TestSupport::CLogCapture log;
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_TRUE(file.IsWritable());
+    EXPECT_EQ(m_dir.Read("elsewhere/arcbolt.sav"), SaveImage());
+    struct stat st;
+    ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(Exists(Path() + ".bak"));
 }
 
 TEST(SaveFileName, IsMadeFullFromTheLaunchDirectory) {
