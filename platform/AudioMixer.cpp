@@ -17,6 +17,11 @@ bool StartAudio() {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
+std::string SdlError() {
+    const char* text = SDL_GetError();
+    return text && *text ? text : "no reason given";
+}
+
 } // namespace
 
 CAudioMixer::~CAudioMixer() {
@@ -25,7 +30,10 @@ CAudioMixer::~CAudioMixer() {
 
 bool CAudioMixer::OpenDevice() {
     if (m_device) return true;
-    if (!StartAudio()) return false;
+    if (!StartAudio()) {
+        m_error = SdlError();
+        return false;
+    }
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16SYS;
@@ -36,9 +44,11 @@ bool CAudioMixer::OpenDevice() {
     SDL_AudioSpec have{};
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!m_device) {
+        m_error = SdlError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    m_error.clear();
     SDL_PauseAudioDevice(m_device, 0);
     return true;
 }
@@ -94,11 +104,15 @@ bool CAudioMixer::IsPullMode() {
     return g_pullMode;
 }
 
-bool CAudioMixer::IsDeviceAvailable() {
+bool CAudioMixer::IsDeviceAvailable(std::string* reason) {
+    static std::string error;
     static const bool available = [] {
         CAudioMixer probe;
-        return probe.OpenDevice();
+        const bool opened = probe.OpenDevice();
+        error = probe.GetDeviceError();
+        return opened;
     }();
+    if (reason) *reason = error;
     return available;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace Platform {
@@ -27,6 +28,8 @@ public:
     bool OpenDevice();
     void CloseDevice();
     bool IsDeviceOpen() const { return m_device != 0; }
+    // SDL's reason why the last OpenDevice failed; empty after one that opened.
+    const std::string& GetDeviceError() const { return m_error; }
 
     // A new ring in the mix (silent until played).
     std::shared_ptr<CAudioRing> CreateRing(const SPcmFormat& format, std::uint32_t bytes,
@@ -44,8 +47,9 @@ public:
     // Pull mode: devices are not opened; Render is called by whoever needs the sound.
     static void SetPullMode(bool pull);
     static bool IsPullMode();
-    // Whether an SDL audio device can be opened (tried once, then remembered).
-    static bool IsDeviceAvailable();
+    // Whether an SDL audio device can be opened (tried once, then remembered); *reason gets
+    // SDL's reason when it cannot.
+    static bool IsDeviceAvailable(std::string* reason = nullptr);
 
 private:
     static void Callback(void* self, std::uint8_t* stream, int len);
@@ -55,6 +59,7 @@ private:
     std::vector<float> m_scratch;
     std::atomic<bool> m_focused{true};
     std::uint32_t m_device = 0;
+    std::string m_error;
 };
 
 } // namespace Platform

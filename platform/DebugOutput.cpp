@@ -3,8 +3,52 @@
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
+#include <string_view>
 
-std::string ConvertCp932ToUtf8(const std::string& text) {
+namespace {
+
+// The bytes around an AsIs part: neither ever stands in CP932 text, as a lead byte or a trail
+// byte.
+constexpr char kAsIsOpen = '\xFD';
+constexpr char kAsIsClose = '\xFE';
+
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t extra;
+        char32_t code;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i - 1 < extra) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            code = (code << 6) | (t & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string ConvertPlain(const std::string& text) {
     iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1)) return text;
     std::string out;
@@ -26,6 +70,34 @@ std::string ConvertCp932ToUtf8(const std::string& text) {
         }
     }
     iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
+std::string ConvertCp932ToUtf8(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find(kAsIsOpen, at);
+        out += ConvertPlain(text.substr(at, open == std::string::npos ? open : open - at));
+        if (open == std::string::npos) break;
+        // A message cut short may have lost the closing mark.
+        std::size_t close = text.find(kAsIsClose, open + 1);
+        if (close == std::string::npos) close = text.size();
+        const std::string part = text.substr(open + 1, close - open - 1);
+        out += IsUtf8(part) ? part : ConvertPlain(part);
+        at = close + 1;
+    }
+    return out;
+}
+
+std::string Platform::AsIs(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += kAsIsOpen;
+    for (char c : text) out += c == kAsIsOpen || c == kAsIsClose ? '?' : c;
+    out += kAsIsClose;
     return out;
 }
 

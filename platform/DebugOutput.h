@@ -6,5 +6,13 @@
 // Converts the text from CP932 to UTF-8 and writes it to stderr as one line.
 void OutputDebugStringA(const char* text);
 
-// CP932 bytes to UTF-8; bytes that do not convert become '?'.
+// CP932 bytes to UTF-8; bytes that do not convert become '?'. Parts marked by AsIs are
+// taken as they are when they read as UTF-8, and converted otherwise.
 std::string ConvertCp932ToUtf8(const std::string& text);
+
+// Marks text that comes from the system, not from the program or its data (a path from the
+// file system, an error text), to be put into a Shift-JIS message: ConvertCp932ToUtf8 then
+// leaves it as it is (when it is UTF-8, as the system's names are here).
+namespace Platform {
+std::string AsIs(const std::string& text);
+} // namespace Platform

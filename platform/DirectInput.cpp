@@ -13,6 +13,8 @@ public:
     HRESULT SetDataFormatKeyboard() override { return DI_OK; }
     HRESULT SetCooperativeLevel(HWND, DWORD) override { return DI_OK; }
     HRESULT Acquire() override {
+        // Presses made while nobody read the keyboard are not for this reader.
+        if (!acquired_) reader_.Clear();
         acquired_ = true;
         return DI_OK;
     }
@@ -23,11 +25,12 @@ public:
     HRESULT GetDeviceState(DWORD size, void* data) override {
         if (!acquired_) return DIERR_NOTACQUIRED;
         if (size != 256 || !data) return DIERR_GENERIC;
-        ReadKeyboardState(static_cast<BYTE*>(data));
+        reader_.Read(static_cast<BYTE*>(data));
         return DI_OK;
     }
 
 private:
+    CKeyboardReader reader_;
     bool acquired_ = false;
 };
 

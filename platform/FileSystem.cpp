@@ -201,29 +201,82 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 } // namespace
 
-int WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
-    const std::string target = ResolveForWrite(path);
-    if (target.empty() || target.back() == '/') return 1;
+std::string FollowLinks(const std::string& path) {
+    std::string at = path;
+    // As many links as the system follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n;
+        while ((n = ::readlink(at.c_str(), buf.data(), buf.size())) >= 0 &&
+               static_cast<std::size_t>(n) == buf.size())
+            buf.resize(buf.size() * 2);
+        if (n < 0) return {};
+        if (n == 0) {
+            errno = ENOENT;
+            return {};
+        }
+        const std::string to(buf.data(), static_cast<std::size_t>(n));
+        const std::size_t slash = at.rfind('/');
+        at = to[0] == '/' || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+int WriteWholeFile(const std::string& path, const void* data, std::size_t size, int* error) {
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
+    // A link stays a link: the file it leads to is replaced.
+    const std::string target = FollowLinks(ResolveForWrite(path));
+    if (target.empty()) {
+        err = errno ? errno : ENOENT;
+        return 1;
+    }
+    if (target.back() == '/') {
+        err = EISDIR;
+        return 1;
+    }
     struct stat st;
     mode_t mode = 0644;
     if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return 1;
+        if (!S_ISREG(st.st_mode)) {
+            err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return 1;
+        }
         mode = st.st_mode & 07777;
     }
     std::string pattern = target + "." + kWriteTempMark + "XXXXXX";
     std::vector<char> tmp(pattern.begin(), pattern.end());
     tmp.push_back('\0');
     const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return 1;
+    if (fd < 0) {
+        err = errno;
+        return 1;
+    }
     if (size > 0 && !WriteAll(fd, data, size)) {
+        err = errno ? errno : EIO;
         ::close(fd);
         ::unlink(tmp.data());
         return 2;
     }
     bool ok = ::fchmod(fd, mode) == 0;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.data(), target.c_str()) != 0) {
+    if (!ok) err = errno;
+    if (::fsync(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::rename(tmp.data(), target.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
         ::unlink(tmp.data());
         return 3;
     }
@@ -231,9 +284,13 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size) 
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return 3;
+    if (dirFd < 0) {
+        err = errno;
+        return 3;
+    }
     // Some file systems cannot sync a folder (EINVAL); theirs is done by the rename.
     ok = ::fsync(dirFd) == 0 || errno == EINVAL;
+    if (!ok) err = errno;
     ::close(dirFd);
     return ok ? 0 : 3;
 }
@@ -252,7 +309,8 @@ bool IsTempSuffix(std::string_view s) {
 } // namespace
 
 int RemoveWriteLeftovers(const std::string& path) {
-    const std::string target = ResolveForWrite(path);
+    // Writes through a link leave theirs beside the file it leads to.
+    const std::string target = FollowLinks(ResolveForWrite(path));
     if (target.empty() || target.back() == '/') return 0;
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);

@@ -41,11 +41,19 @@ std::string GetRuntimeDir();
 // Creates a new empty file "<temp dir>/<prefix>XXXXXX" with mode 0600.
 bool MakeTempFile(const std::string& prefix, std::string& out);
 
+// The path with a link at its end followed (link after link) to what it leads to, which may
+// not exist; the path itself when it is no link; empty (errno set) for a link that cannot be
+// read or a loop.
+std::string FollowLinks(const std::string& path);
+
 // Replaces (or creates) a whole file: the data goes to a temporary file
 // "<file>.arcbolt-tmp-XXXXXX" in the same folder, is synced, and is renamed over the target;
-// then the folder is synced. The target is never half written. 0 written, 1 the file could not
-// be created, 2 writing failed, 3 finishing failed.
-int WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+// then the folder is synced. A link is written through: the file it leads to is the target
+// (and the temporary file goes beside it). The target is never half written. 0 written, 1 the
+// file could not be created, 2 writing failed, 3 finishing failed; *error gets the system's
+// error number of the failure (0 when written).
+int WriteWholeFile(const std::string& path, const void* data, std::size_t size,
+                   int* error = nullptr);
 // What a temporary file of WriteWholeFile is named after its file's name and the dot.
 inline constexpr char kWriteTempMark[] = "arcbolt-tmp-";
 // A temporary file younger than this (by its modification time) may belong to a write still
@@ -53,7 +61,8 @@ inline constexpr char kWriteTempMark[] = "arcbolt-tmp-";
 inline constexpr long kWriteLeftoverAgeSeconds = 60;
 // Removes the temporary files a WriteWholeFile of path left behind when the process was
 // killed: regular files of the current user named exactly "<file>.arcbolt-tmp-" and six
-// letters or digits, in the file's folder, last changed kWriteLeftoverAgeSeconds or more ago.
+// letters or digits, in the file's folder (for a link, the folder and name of the file it
+// leads to), last changed kWriteLeftoverAgeSeconds or more ago.
 // Links, folders, younger files and every other name stay. The count removed.
 int RemoveWriteLeftovers(const std::string& path);
 // Appends the bytes to out as a text stream writes them: every LF as CR LF.

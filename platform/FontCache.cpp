@@ -42,27 +42,71 @@ bool HasFamily(FcPattern* pattern, const std::string& family) {
     return false;
 }
 
-bool IsJapanese(FcPattern* pattern) {
-    FcLangSet* langs = nullptr;
-    return FcPatternGetLangSet(pattern, FC_LANG, 0, &langs) == FcResultMatch &&
-           FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
-}
-
-// The best face for a family (empty: any Japanese face); null when there is none at all.
+// The best face of a family; null when there is no face at all.
 FcPattern* MatchPattern(const std::string& family) {
     FcConfig* config = Config();
     if (!config) return nullptr;
     FcPattern* pattern = FcPatternCreate();
-    if (family.empty())
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    else
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
+    return match;
+}
+
+// Characters the game's texts are made of: ASCII, Japanese punctuation, kana, full-width
+// forms, common kanji and the symbols of menus and dialogue.
+const char32_t* const kTextSample =
+    U" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+    U"abcdefghijklmnopqrstuvwxyz{|}~"
+    U"…―‥→←↑↓★☆♪○●◎□■"
+    U"△▲▽▼◆◇×÷±※"
+    U"「」『』【】、。・ー〜"
+    U"！？（）：；＋－＝０１２ＡＢａ"
+    U"あいうえおかきくけこんをのは"
+    U"アイウエオカキクケコン"
+    U"一二三人日月年時分本大中小上"
+    U"下前後";
+
+// The stand-in for a face that is not there: of all faces, the one that draws the most of
+// the game's characters; among equals, the one fontconfig ranks first for Japanese text.
+// Null when there is no face at all.
+FcPattern* MatchStandIn() {
+    FcConfig* config = Config();
+    if (!config) return nullptr;
+    FcCharSet* sample = FcCharSetCreate();
+    for (const char32_t* c = kTextSample; *c; ++c) FcCharSetAddChar(sample, *c);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddCharSet(pattern, FC_CHARSET, sample);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcPattern* best = nullptr;
+    FcChar32 bestCount = 0;
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcBool scalable = FcFalse;
+        if (FcPatternGetBool(sorted->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch &&
+            !scalable)
+            continue;
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch)
+            continue;
+        const FcChar32 count = FcCharSetIntersectCount(chars, sample);
+        if (!best || count > bestCount) {
+            best = sorted->fonts[i];
+            bestCount = count;
+        }
+    }
+    FcPattern* match = best ? FcFontRenderPrepare(config, pattern, best) : nullptr;
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(sample);
     return match;
 }
 
@@ -276,6 +320,12 @@ void CFontCache::Clear() {
     m_fonts.clear();
     m_faces.clear();
     m_matches.clear();
+    m_reported.clear();
+    // The configuration too, so that faces installed since are found.
+    if (g_config) {
+        FcConfigDestroy(g_config);
+        g_config = nullptr;
+    }
 }
 
 int CFontCache::GetFaceOpenCount() const {
@@ -291,17 +341,15 @@ CFontCache::FaceMatch CFontCache::Match(const std::string& faceName) {
     if (family.empty() && !faceName.empty()) family = ConvertCp932ToUtf8(faceName);
 
     FaceMatch match;
-    FcPattern* found = MatchPattern(family);
-    if (found && !family.empty() && !HasFamily(found, family)) {
-        // Not installed: any Japanese face, and only when there is none, whatever there is.
-        match.fellBack = true;
-        FcPattern* japanese = MatchPattern(std::string());
-        if (japanese && IsJapanese(japanese)) {
-            FcPatternDestroy(found);
-            found = japanese;
-        } else if (japanese) {
-            FcPatternDestroy(japanese);
-        }
+    FcPattern* found = family.empty() ? nullptr : MatchPattern(family);
+    if (found && !HasFamily(found, family)) {
+        FcPatternDestroy(found);
+        found = nullptr;
+    }
+    if (!found) {
+        // Not installed (or none asked for): the face that draws the game's text best.
+        match.fellBack = !family.empty();
+        found = MatchStandIn();
     }
     if (found) {
         FcChar8* file = nullptr;
@@ -332,19 +380,18 @@ std::shared_ptr<FontFace> CFontCache::OpenFace(const FaceMatch& match) {
     return holder;
 }
 
-std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request,
-                                              std::string* missingFace) {
+std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request, bool* firstMiss) {
     FontGuard lock(FontLock());
-    if (missingFace) missingFace->clear();
+    if (firstMiss) *firstMiss = false;
     if (auto it = m_fonts.find(request); it != m_fonts.end()) return it->second;
     std::string name = request.faceName;
     if (!name.empty() && name[0] == '@') name.erase(0, 1);
     FaceMatch match = Match(name);
-    if (match.fellBack && !m_reported[name] && missingFace) {
-        m_reported[name] = true;
-        *missingFace = name;
-    }
     std::shared_ptr<FontFace> face = OpenFace(match);
+    if ((match.fellBack || !face) && firstMiss && !m_reported[name]) {
+        m_reported[name] = true;
+        *firstMiss = true;
+    }
     if (!face) return nullptr;
     std::shared_ptr<CFont> font(new CFont(face, request, match.family));
     if (m_fonts.size() >= 256) m_fonts.clear();

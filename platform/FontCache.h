@@ -99,14 +99,15 @@ public:
     static CFontCache& GetInstance();
     ~CFontCache();
 
-    // The font of a request, made on first use; null only when fontconfig offers no face at
-    // all. A face name that no installed face carries falls back to a Japanese face;
-    // missingFace then names the face that was asked for, the first time only (empty
-    // otherwise).
-    std::shared_ptr<CFont> CreateFont(const FontRequest& request,
-                                      std::string* missingFace = nullptr);
+    // The font of a request, made on first use; null when fontconfig offers no face at all
+    // or the face cannot be opened. A face name that no installed face carries (and no name)
+    // takes the stand-in: of all faces the one that draws the most of the game's characters
+    // (ASCII and Japanese). *firstMiss is set the first time a face name has to take the
+    // stand-in or gets no font (until Clear).
+    std::shared_ptr<CFont> CreateFont(const FontRequest& request, bool* firstMiss = nullptr);
 
-    // Drops every font, glyph and open face; the next request opens the files again.
+    // Drops every font, glyph, open face and the font configuration; the next request loads
+    // them again.
     void Clear();
     // Face files opened since the start.
     int GetFaceOpenCount() const;
@@ -125,7 +126,7 @@ private:
 
     FT_LibraryRec_* m_library = nullptr;
     std::map<std::string, FaceMatch> m_matches; // by face name (no '@')
-    std::map<std::string, bool> m_reported;     // missing names already told
+    std::map<std::string, bool> m_reported;     // names whose miss was already told
     std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> m_faces; // file, index
     std::map<FontRequest, std::shared_ptr<CFont>> m_fonts;
     int m_faceOpens = 0;

@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace Platform {
 namespace {
@@ -129,6 +132,16 @@ constexpr std::array<BYTE, SDL_NUM_SCANCODES> MakeTable() {
 
 constexpr auto kTable = MakeTable();
 
+// The living readers; a press goes to each of them.
+std::mutex g_readersLock;
+std::vector<CKeyboardReader*> g_readers;
+
+// Called by SDL as each event is queued, when the keyboard state changes with it.
+int OnSdlEvent(void*, SDL_Event* ev) {
+    if (ev->type == SDL_KEYDOWN && !ev->key.repeat) LatchKeyPress(ev->key.keysym.scancode);
+    return 1;
+}
+
 } // namespace
 
 BYTE ScanCodeFromSdl(int sdlScancode) {
@@ -136,13 +149,74 @@ BYTE ScanCodeFromSdl(int sdlScancode) {
     return kTable[sdlScancode];
 }
 
-void ReadKeyboardState(BYTE state[256]) {
+bool ReadKeyboardState(BYTE state[256]) {
     std::memset(state, 0, 256);
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_GetKeyboardFocus()) return;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_GetKeyboardFocus()) return false;
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     for (int i = 0; i < count && i < SDL_NUM_SCANCODES; ++i)
         if (keys[i] && kTable[i]) state[kTable[i]] = 0x80;
+    return true;
+}
+
+void CKeyPressLatch::Press(BYTE code) {
+    if (code && m_pending[code] < kMaxPending) ++m_pending[code];
+}
+
+void CKeyPressLatch::Apply(BYTE state[256]) {
+    for (int k = 0; k < 256; ++k) {
+        bool down = (state[k] & 0x80) != 0;
+        if (m_pending[k] > 0) {
+            // Reported down last time: this press came after a release between the reads,
+            // which is shown first so that the press reads as a new one.
+            down = !m_reported[k];
+            if (down) --m_pending[k];
+        }
+        state[k] = down ? 0x80 : 0;
+        m_reported[k] = down;
+    }
+}
+
+void CKeyPressLatch::Clear() {
+    m_pending.fill(0);
+    m_reported.fill(false);
+}
+
+CKeyboardReader::CKeyboardReader() {
+    std::lock_guard guard(g_readersLock);
+    g_readers.push_back(this);
+}
+
+CKeyboardReader::~CKeyboardReader() {
+    std::lock_guard guard(g_readersLock);
+    std::erase(g_readers, this);
+}
+
+bool CKeyboardReader::Read(BYTE state[256]) {
+    const bool focused = ReadKeyboardState(state);
+    std::lock_guard guard(g_readersLock);
+    if (focused)
+        m_latch.Apply(state);
+    else
+        m_latch.Clear();
+    return focused;
+}
+
+void CKeyboardReader::Clear() {
+    std::lock_guard guard(g_readersLock);
+    m_latch.Clear();
+}
+
+void LatchKeyPress(int sdlScancode) {
+    const BYTE code = ScanCodeFromSdl(sdlScancode);
+    if (!code) return;
+    std::lock_guard guard(g_readersLock);
+    for (CKeyboardReader* reader : g_readers) reader->m_latch.Press(code);
+}
+
+void WatchKeyPresses() {
+    SDL_DelEventWatch(OnSdlEvent, nullptr);
+    SDL_AddEventWatch(OnSdlEvent, nullptr);
 }
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include "platform/BmpDecoder.h"
 #include "platform/DebugOutput.h"
 #include "platform/InstanceChannel.h"
+#include "platform/Keyboard.h"
 #include "platform/SdlSupport.h"
 #include "platform/ShownSize.h"
 #include "platform/ThreadId.h"
@@ -167,6 +168,7 @@ HWND CreateWindowExA(DWORD, const std::string& className, const std::string& cap
         g_lastError = SDL_GetError();
         return nullptr;
     }
+    Platform::WatchKeyPresses();
     int px = x == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
     int py = y == CW_USEDEFAULT ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
     SDL_Window* sdl =

@@ -6,6 +6,7 @@
 #include "engine/base/Lzss.h"
 #include "engine/base/Scramble.h"
 #include "platform/FileSystem.h"
+#include "platform/DebugOutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -253,11 +254,13 @@ int CFile::Read(const std::string& name) {
     const std::string full = MakeFullName(name);
     if (full.size() > kMaxPathBytes) {
         // No such file can exist, and the archive search above it would climb every level.
-        constexpr std::size_t kShown = 200;
-        CDebugLog::Print("CFile::Read \"%.*s%s\" (%zu bytes) is longer than the path limit of "
+        // Its start, not cut inside a UTF-8 character.
+        std::size_t shown = std::min<std::size_t>(full.size(), 200);
+        while (shown > 0 && shown < full.size() && (full[shown] & 0xC0) == 0x80) --shown;
+        CDebugLog::Print("CFile::Read \"%s%s\" (%zu bytes) is longer than the path limit of "
                          "%zu bytes",
-                         int(std::min(full.size(), kShown)), full.c_str(),
-                         full.size() > kShown ? "..." : "", full.size(), kMaxPathBytes);
+                         Platform::AsIs(full.substr(0, shown)).c_str(),
+                         full.size() > shown ? "..." : "", full.size(), kMaxPathBytes);
         return 1;
     }
     Platform::CFileHandle file;
@@ -277,7 +280,8 @@ int CFile::Read(const std::string& name) {
         if (m_member)
             CDebugLog::Print("CFile::Read \"%s\": member \"%s\" of \"%s\" is damaged (size %u, "
                              "stored size %u)",
-                             name.c_str(), where.name.c_str(), where.archive.c_str(),
+                             name.c_str(), where.name.c_str(),
+                             Platform::AsIs(where.archive).c_str(),
                              unsigned(where.size), unsigned(where.storedSize));
         Close();
         return code;

@@ -3,6 +3,7 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
 #include "engine/base/UnusableFile.h"
+#include "platform/DebugOutput.h"
 
 #include <cstring>
 #include <vector>
@@ -115,7 +116,8 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
                 CDebugLog::Print("CFileArchive::Lookup \"%s\": member \"%s\" is damaged: "
                                  "offset %u and stored size %u lie outside the archive "
                                  "(%llu bytes)",
-                                 member.archive.c_str(), entry.name.c_str(), unsigned(entry.offset),
+                                 Platform::AsIs(member.archive).c_str(), entry.name.c_str(),
+                                 unsigned(entry.offset),
                                  unsigned(entry.storedSize),
                                  static_cast<unsigned long long>(fileSize));
                 return false;

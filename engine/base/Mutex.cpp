@@ -4,6 +4,7 @@
 #include "engine/base/DebugLog.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceChannel.h"
+#include "platform/DebugOutput.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -100,7 +101,7 @@ bool CMutex::IsFirstInstance(const std::string& name) {
         // rather than not at all.
         CDebugLog::Print("CMutex::IsFirstInstance: %s is not a lock file of this user; running "
                          "without the single-instance guard",
-                         LockFilePath(mutexName).c_str());
+                         Platform::AsIs(LockFilePath(mutexName)).c_str());
         return true;
     }
     if (r == 0) {
@@ -113,7 +114,7 @@ bool CMutex::IsFirstInstance(const std::string& name) {
         // so nothing tells this one not to run.
         CDebugLog::Print("CMutex::IsFirstInstance: the instance channel of %s belongs to another "
                          "user; running as if no other copy were there",
-                         LockFilePath(mutexName).c_str());
+                         Platform::AsIs(LockFilePath(mutexName)).c_str());
         return true;
     }
     if (answer == Platform::EActivation::kNoAnswer) {
@@ -121,7 +122,7 @@ bool CMutex::IsFirstInstance(const std::string& name) {
         // full): say why this copy ends without showing anything.
         CDebugLog::Print("CMutex::IsFirstInstance: another copy seems to run (it holds %s) but "
                          "did not answer; this copy ends",
-                         LockFilePath(mutexName).c_str());
+                         Platform::AsIs(LockFilePath(mutexName)).c_str());
     }
     return false;
 }

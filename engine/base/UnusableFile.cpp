@@ -2,6 +2,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
+#include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
 
 #include <mutex>
@@ -32,7 +33,7 @@ std::string MatchedFileName(const std::string& file) {
 bool ReportUnusableFile(const std::string& file, const std::string& reason) {
     // The key keeps the pair apart: a file name holds no NUL.
     return ReportOnce(std::string("file\0", 5) + MatchedFileName(file) + '\0' + reason,
-                      "\"" + file + "\" could not be used: " +
+                      "\"" + Platform::AsIs(file) + "\" could not be used: " +
                           (reason.empty() ? std::string("cannot be used") : reason));
 }
 

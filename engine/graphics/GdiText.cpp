@@ -1,6 +1,7 @@
 #include "engine/graphics/GdiText.h"
 
 #include "engine/base/DebugLog.h"
+#include "platform/DebugOutput.h"
 
 #include <algorithm>
 #include <climits>
@@ -101,12 +102,17 @@ std::shared_ptr<CFont> CGdiText::CreateFont(int divisor) const {
     request.italic = m_italic != 0;
     request.antialias = m_quality == ANTIALIASED_QUALITY;
     request.faceName = GetFaceName();
-    std::string missing;
-    std::shared_ptr<CFont> font = CFontCache::GetInstance().CreateFont(request, &missing);
-    if (!missing.empty())
-        CDebugLog::Print("CGdiText::CreateFont フォント「%s」が無いため %s で代用", missing.c_str(),
-                         font ? font->GetFamily().c_str() : "");
-    if (!font) CDebugLog::Print("CGdiText::CreateFontに失敗");
+    bool firstMiss = false;
+    const char* face = request.faceName.c_str() + (request.faceName.starts_with('@') ? 1 : 0);
+    std::shared_ptr<CFont> font = CFontCache::GetInstance().CreateFont(request, &firstMiss);
+    // Told once per face: every text drawn asks again.
+    if (firstMiss && font)
+        CDebugLog::Print("CGdiText::CreateFont フォント「%s」が無いため %s で代用",
+                         face, Platform::AsIs(font->GetFamily()).c_str());
+    else if (firstMiss)
+        CDebugLog::Print("CGdiText::CreateFontに失敗: フォント「%s」も代わりになるフォントも"
+                         "見つからないため文字を描けません",
+                         face);
     return font;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/sound/DirectSound.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/UnusableFile.h"
+#include "platform/DebugOutput.h"
 
 namespace Tamberlo {
 
@@ -34,7 +36,13 @@ int CDirectSound::SetCooperativeLevel(int level) {
 }
 
 bool IsDirectSoundAvailable() {
-    return Platform::CAudioMixer::IsPullMode() || Platform::CAudioMixer::IsDeviceAvailable();
+    if (Platform::CAudioMixer::IsPullMode()) return true;
+    std::string why;
+    if (Platform::CAudioMixer::IsDeviceAvailable(&why)) return true;
+    // Every sound asks; the player hears once why there is none.
+    ReportOnce("no sound device",
+               "サウンドデバイスを開けないため音を出さずに続けます: " + Platform::AsIs(why));
+    return false;
 }
 
 } // namespace Tamberlo

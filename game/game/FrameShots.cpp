@@ -2,6 +2,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/graphics/Plane.h"
+#include "platform/DebugOutput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,8 @@ void CFrameShots::OnFrameDrawn(Tamberlo::IPlane& frame) {
     if (!IsActive() || !m_frames.count(n)) return;
     const std::string name = FileName(m_folder, n);
     if (frame.SaveBitmap(name) != 0)
-        Tamberlo::CDebugLog::Print("frame %d could not be saved as %s", n, name.c_str());
+        Tamberlo::CDebugLog::Print("frame %d could not be saved as %s", n,
+                                   Platform::AsIs(name).c_str());
 }
 
 } // namespace ArcBolt::Game

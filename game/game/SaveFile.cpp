@@ -2,9 +2,11 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
+#include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ArcBolt::Game {
@@ -13,8 +15,15 @@ using Tamberlo::CDebugLog;
 
 CSaveFile::CSaveFile(const std::string& name) : m_path(Tamberlo::CFile::MakeFullName(name)) {}
 
+bool CSaveFile::IsMissing() const {
+    // A link that leads to no file yet stands for a save not made yet: the first write goes
+    // through it.
+    const std::string target = Platform::FollowLinks(m_path);
+    return !Platform::PathExists(target.empty() ? m_path : target);
+}
+
 CSaveFile::EReadResult CSaveFile::Read(CSaveData& data) const {
-    if (!Platform::PathExists(m_path)) return READ_MISSING;
+    if (IsMissing()) return READ_MISSING;
     Platform::CFileHandle file;
     if (!file.OpenRead(m_path)) return READ_UNREADABLE;
     // Only the stored image is read, however long the file is.
@@ -32,28 +41,35 @@ CSaveFile::EReadResult CSaveFile::Read(CSaveData& data) const {
 int CSaveFile::Write(CSaveData& data) {
     if (!m_writable) {
         CDebugLog::Print("CSaveFile::Write %s は退避できなかったため上書きしません\n",
-                         m_path.c_str());
+                         Platform::AsIs(m_path).c_str());
         return -1;
     }
     const std::vector<std::uint8_t> bytes = data.ToBytes();
-    Tamberlo::CFile file;
-    const int r = file.WriteVector(m_path, bytes);
-    if (r != 0) CDebugLog::Print("CSaveFile::Write %s の書き込みに失敗(%d)\n", m_path.c_str(), r);
+    int error = 0;
+    const int r = Platform::WriteWholeFile(m_path, bytes.data(), bytes.size(), &error);
+    // The same failure again (every later save to a read-only folder) is not told again.
+    if (r != 0 && error != m_writeError) {
+        CDebugLog::Print("CSaveFile::Write %s の書き込みに失敗: %s\n",
+                         Platform::AsIs(m_path).c_str(),
+                         Platform::AsIs(error ? std::strerror(error) : "unknown error").c_str());
+    }
+    m_writeError = r == 0 ? -1 : error;
     return r;
 }
 
 void CSaveFile::Load(CSaveData& data) {
     // Temporary files of writes cut short by a kill.
     Platform::RemoveWriteLeftovers(m_path);
-    if (!Platform::PathExists(m_path)) Write(data);
+    if (IsMissing()) Write(data);
     const EReadResult r = Read(data);
     if (r == READ_OK || r == READ_MISSING) return;
-    CDebugLog::Print("CSaveFile::Load %s は%sため初期値で続けます\n", m_path.c_str(),
+    CDebugLog::Print("CSaveFile::Load %s は%sため初期値で続けます\n",
+                     Platform::AsIs(m_path).c_str(),
                      r == READ_UNREADABLE ? "読み込めない" : "壊れている");
     if (!Platform::RenameFile(m_path, GetBackupPath())) {
         m_writable = false;
-        CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n", m_path.c_str(),
-                         GetBackupPath().c_str());
+        CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n",
+                         Platform::AsIs(m_path).c_str(), Platform::AsIs(GetBackupPath()).c_str());
     }
 }
 

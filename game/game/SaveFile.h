@@ -28,8 +28,10 @@ public:
 
     // Reads the file into data; on any failure data is left as it is.
     EReadResult Read(CSaveData& data) const;
-    // Writes data's image; the file layer's result (0 written). Refused (-1) after a bad
-    // file could not be kept aside, so it is never written over.
+    // Writes data's image (through a link to the file it leads to); the file layer's result
+    // (0 written). A failure is reported with the system's reason, the same one only once in
+    // a row. Refused (-1) after a bad file could not be kept aside, so it is never written
+    // over.
     int Write(CSaveData& data);
     // Start-up: removes the temporary files that killed writes left, writes data when no
     // file is there, then reads it back. A file that is there but cannot be used is moved to
@@ -41,8 +43,12 @@ public:
     bool IsWritable() const { return m_writable; }
 
 private:
+    // Nothing at the path, or a link to nothing.
+    bool IsMissing() const;
+
     std::string m_path;
     bool m_writable = true;
+    int m_writeError = -1; // the system's error of the last failed write; -1 after a good one
 };
 
 } // namespace ArcBolt::Game

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +245,36 @@ TEST_F(StartupTest, EscapeAsksTheQuitQuestion) {
     Forget(pid);
     EXPECT_EQ(code, 0);
     EXPECT_NE(ReadFileText(log).find("message box"), std::string::npos);
+}
+
+TEST_F(StartupTest, EveryEscapeTappedWhileAFrameStallsAsksOnce) {
+    std::string log = m_dir + "/tap.log";
+    // The frame saved tells when the opening fades (which hold the system keys back) are over.
+    pid_t pid = Start(CopyProgram("a"), "cancel", log,
+                      {"ARCBOLT_SHOT_FRAMES=300", "ARCBOLT_SHOT_DIR=" + m_dir});
+    auto ids = WaitForWindows(1);
+    ASSERT_EQ(ids.size(), 1u) << ReadFileText(log);
+    ASSERT_TRUE(WaitFor([&] { return HasFocus(ids[0]); })) << X({"xdotool", "getwindowfocus"});
+    struct stat st;
+    ASSERT_TRUE(WaitFor([&] { return stat((m_dir + "/frame300.bmp").c_str(), &st) == 0; }))
+        << ReadFileText(log);
+    // Taps (press and release sent together) while the program stands still reach it in one
+    // batch, both before its next look at the keyboard.
+    auto tapWhileStopped = [&](int taps) {
+        ASSERT_EQ(kill(pid, SIGSTOP), 0);
+        for (int i = 0; i < taps; ++i) X({"xdotool", "key", "Escape"});
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+    };
+    tapWhileStopped(1);
+    EXPECT_TRUE(WaitFor([&] { return Count(ReadFileText(log), "message box") == 1; }))
+        << "the tap was lost\n"
+        << ReadFileText(log);
+    tapWhileStopped(2);
+    EXPECT_TRUE(WaitFor([&] { return Count(ReadFileText(log), "message box") == 3; }))
+        << "two taps did not ask twice\n"
+        << ReadFileText(log);
+    int code = -1;
+    EXPECT_FALSE(WaitProcess(pid, 0, &code)) << "Cancel ended the program";
 }
 
 TEST_F(StartupTest, WithoutADisplayItSaysSoAndFailsBeforeTakingTheLock) {

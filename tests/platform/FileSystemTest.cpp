@@ -4,6 +4,7 @@
 
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +100,73 @@ TEST_F(FileSystemTest, WholeFileWritesLeaveNoTemporaries) {
         EXPECT_EQ(Get("ro/keep.txt"), "kept");
         ::chmod((m_root + "ro").c_str(), 0755);
     }
+}
+
+// A link keeps leading where the player put it: the file it leads to is replaced, with the
+// temporary file beside that file.
+TEST_F(FileSystemTest, WholeFileWritesGoThroughLinks) {
+    struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it holds
+        const char* target;                                       // the file that is written
+        bool targetExists;
+    } cases[] = {
+        {"an absolute link", {{"save", "@elsewhere/real.sav"}}, "elsewhere/real.sav", true},
+        {"a relative link", {{"save", "elsewhere/real.sav"}}, "elsewhere/real.sav", true},
+        {"a link in another folder, relative to it",
+         {{"save", "elsewhere/hop"}, {"elsewhere/hop", "../far/real.sav"}},
+         "far/real.sav",
+         true},
+        {"a link to a file not made yet", {{"save", "elsewhere/new.sav"}}, "elsewhere/new.sav",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root);
+        fs::create_directories(m_root + "elsewhere");
+        fs::create_directories(m_root + "far");
+        if (c.targetExists) Put(c.target, "old");
+        for (const auto& [link, to] : c.links) {
+            const std::string dest = to[0] == '@' ? m_root + to.substr(1) : to;
+            ASSERT_EQ(::symlink(dest.c_str(), (m_root + link).c_str()), 0);
+        }
+        int error = -1;
+        ASSERT_EQ(Platform::WriteWholeFile(m_root + "save", "new", 3, &error), 0);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(Get(c.target), "new");
+        for (const auto& link : c.links) {
+            struct stat st;
+            ASSERT_EQ(::lstat((m_root + link.first).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.first << " is no longer a link";
+        }
+        // Nothing left beside the link or the file.
+        for (const char* folder : {"", "elsewhere", "far"})
+            for (const auto& entry : fs::directory_iterator(m_root + folder))
+                EXPECT_EQ(entry.path().filename().string().find(Platform::kWriteTempMark),
+                          std::string::npos)
+                    << entry.path();
+    }
+}
+
+TEST_F(FileSystemTest, WholeFileWriteFailuresGiveTheSystemsError) {
+    Put("d/x", "");
+    ASSERT_EQ(::symlink("loop", (m_root + "loop").c_str()), 0);
+    struct {
+        const char* path;
+        int error;
+    } cases[] = {
+        {"none/f.bin", ENOENT},
+        {"d", EISDIR},
+        {"loop", ELOOP},
+    };
+    for (const auto& c : cases) {
+        int error = 0;
+        EXPECT_EQ(Platform::WriteWholeFile(m_root + c.path, "a", 1, &error), 1) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat((m_root + "loop").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(FileSystemTest, TempFilesArePrivate) {
@@ -196,6 +266,20 @@ TEST_F(FileSystemTest, WriteLeftoversOfOurOwnPatternAreRemovedAndNothingElse) {
     Put("Sub/Game.sav", "x");
     EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "sub/game.sav"), 1);
     EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "none/game.sav"), 0);
+}
+
+// Writes through a link leave their temporary files beside the file it leads to.
+TEST_F(FileSystemTest, WriteLeftoversOfALinkAreLookedForBesideItsFile) {
+    const long old = Platform::kWriteLeftoverAgeSeconds + 60;
+    Put("far/real.sav", "x");
+    Put("far/real.sav.arcbolt-tmp-Abcdef", "half");
+    Put("far/real.sav.arcbolt-tmp-Young0", "half");
+    Age(m_root + "far/real.sav.arcbolt-tmp-Abcdef", old);
+    ASSERT_EQ(::symlink("far/real.sav", (m_root + "game.sav").c_str()), 0);
+    EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "game.sav"), 1);
+    EXPECT_FALSE(fs::exists(m_root + "far/real.sav.arcbolt-tmp-Abcdef"));
+    EXPECT_TRUE(fs::exists(m_root + "far/real.sav.arcbolt-tmp-Young0"));
+    EXPECT_EQ(Get("far/real.sav"), "x");
 }
 
 TEST_F(FileSystemTest, TextStreamsUseCrLf) {

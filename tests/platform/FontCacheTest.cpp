@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FontConfig.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,19 +29,19 @@ TEST(FontCache, JapaneseFaceNamesMapOntoTheInstalledFaces) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.family);
-        std::string missing;
+        bool missing = true;
         auto font = CFontCache::GetInstance().CreateFont(Request(c.face), &missing);
         ASSERT_TRUE(font);
         EXPECT_EQ(font->GetFamily(), c.family);
-        EXPECT_TRUE(missing.empty());
+        EXPECT_FALSE(missing);
     }
 }
 
 TEST(FontCache, MissingFaceFallsBackToAJapaneseFaceAndIsToldOnce) {
-    std::string missing;
+    bool missing = false;
     auto font = CFontCache::GetInstance().CreateFont(Request("NoSuchFace-Qx7"), &missing);
     ASSERT_TRUE(font);
-    EXPECT_EQ(missing, "NoSuchFace-Qx7");
+    EXPECT_TRUE(missing);
     EXPECT_NE(font->GetFamily().find("IPA"), std::string::npos) << font->GetFamily();
     // A glyph of the fallback face has ink: never no text.
     auto glyph = font->GetGlyph(U'\u6F22');
@@ -45,7 +49,32 @@ TEST(FontCache, MissingFaceFallsBackToAJapaneseFaceAndIsToldOnce) {
 
     auto again = CFontCache::GetInstance().CreateFont(Request("NoSuchFace-Qx7", 20), &missing);
     ASSERT_TRUE(again);
-    EXPECT_TRUE(missing.empty());
+    EXPECT_FALSE(missing);
+}
+
+// With no face of Japanese text, the stand-in still draws the menus' letters at their size:
+// a text face, not a symbol or mathematics face that happens to rank first.
+TEST(FontCache, TheStandInIsTheFaceThatDrawsMostOfTheText) {
+    if (!std::filesystem::exists(std::string(TestSupport::kDejaVuFolder) + "/DejaVuMathTeXGyre.ttf"))
+        GTEST_SKIP() << "the DejaVu fonts are not installed";
+    TestSupport::CFontConfigOf only({TestSupport::kDejaVuFolder});
+    for (const char* face : {"ＭＳ ゴシック", "NoSuchFace-Qx7", ""}) {
+        SCOPED_TRACE(face);
+        bool missing = false;
+        auto font = CFontCache::GetInstance().CreateFont(Request(face), &missing);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->GetFamily(), "DejaVu Sans");
+        EXPECT_EQ(missing, *face != '\0');
+    }
+}
+
+TEST(FontCache, WithoutAnyFaceThereIsNoFontAndItIsToldOnce) {
+    TestSupport::CFontConfigOf none({});
+    bool missing = false;
+    EXPECT_FALSE(CFontCache::GetInstance().CreateFont(Request("ＭＳ ゴシック"), &missing));
+    EXPECT_TRUE(missing);
+    EXPECT_FALSE(CFontCache::GetInstance().CreateFont(Request("ＭＳ ゴシック", 20), &missing));
+    EXPECT_FALSE(missing);
 }
 
 TEST(FontCache, PositiveHeightIsTheCellHeightNegativeTheCharacterHeight) {

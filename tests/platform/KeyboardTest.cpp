@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Keyboard, SetOneScanCodes) {
@@ -34,6 +37,68 @@ TEST(Keyboard, NothingPressedWithoutFocus) {
     std::fill(state, state + 256, BYTE{0xFF});
     Platform::ReadKeyboardState(state);
     for (BYTE b : state) EXPECT_EQ(b, 0);
+}
+
+// Reads seen by one reader: before each read, the presses since the last one, then the
+// state the system shows at the read ('d' down, 'u' up); what each read reports.
+struct LatchCase {
+    const char* what;
+    std::vector<int> presses; // presses before each read
+    std::string held;         // the system's state at each read
+    std::string reported;
+};
+
+TEST(KeyPressLatch, EveryPressReadsAsOnePress) {
+    const LatchCase cases[] = {
+        {"a tap between two reads", {1, 0, 0}, "uuu", "duu"},
+        {"a held key", {1, 0, 0, 0}, "dddu", "dddu"},
+        {"pressed at a read, let go before the next", {1, 0}, "du", "du"},
+        {"two taps between two reads", {2, 0, 0, 0}, "uuuu", "dudu"},
+        {"let go and pressed again between two reads", {1, 1, 0}, "ddd", "dud"},
+        {"held, then let go and tapped between two reads", {1, 0, 1, 0, 0}, "dduuu", "ddudu"},
+        {"no press, nothing", {0, 0}, "uu", "uu"},
+    };
+    constexpr BYTE kKey = 0x2C;
+    for (const LatchCase& c : cases) {
+        Platform::CKeyPressLatch latch;
+        std::string got;
+        for (std::size_t i = 0; i < c.held.size(); ++i) {
+            for (int n = 0; n < c.presses[i]; ++n) latch.Press(kKey);
+            BYTE state[256] = {};
+            state[kKey] = c.held[i] == 'd' ? 0x80 : 0;
+            latch.Apply(state);
+            got += state[kKey] == 0x80 ? 'd' : state[kKey] == 0 ? 'u' : '?';
+            for (int k = 0; k < 256; ++k) {
+                if (k == kKey) continue;
+                EXPECT_EQ(state[k], 0) << c.what << ": key " << k;
+            }
+        }
+        EXPECT_EQ(got, c.reported) << c.what;
+    }
+}
+
+TEST(KeyPressLatch, PressesBeyondTheBoundAreDropped) {
+    Platform::CKeyPressLatch latch;
+    for (int n = 0; n < Platform::CKeyPressLatch::kMaxPending + 5; ++n) latch.Press(0x01);
+    int presses = 0;
+    bool was = false;
+    for (int read = 0; read < 4 * Platform::CKeyPressLatch::kMaxPending; ++read) {
+        BYTE state[256] = {};
+        latch.Apply(state);
+        const bool down = state[0x01] != 0;
+        if (down && !was) ++presses;
+        was = down;
+    }
+    EXPECT_EQ(presses, Platform::CKeyPressLatch::kMaxPending);
+}
+
+TEST(KeyPressLatch, ClearForgetsPresses) {
+    Platform::CKeyPressLatch latch;
+    latch.Press(0x01);
+    latch.Clear();
+    BYTE state[256] = {};
+    latch.Apply(state);
+    EXPECT_EQ(state[0x01], 0);
 }
 
 } // namespace

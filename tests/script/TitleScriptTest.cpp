@@ -6,8 +6,11 @@
 #include "framework/widgets/Menu.h"
 #include "framework/widgets/Panel.h"
 #include "framework/widgets/Text.h"
+#include "game/game/BgmList.h"
+#include "game/game/BgmPlayer.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
+#include "game/game/SoundControl.h"
 #include "game/gui/OptionPanel.h"
 #include "game/title/RankingView.h"
 #include "game/title/TitleScene.h"
@@ -175,6 +178,20 @@ TEST_F(DemoTitle, EachDifficultyStartsTheStage) {
         EXPECT_EQ(m_run.manager->getCurrentSceneId(), Brim::Task::SCENE_ID_STAGE) << difficulty;
         m_run.Stop();
     }
+}
+
+TEST_F(DemoTitle, TheTitlePlaysItsMusicAsItFadesIn) {
+    ArcBolt::Game::CBgmList list;
+    ASSERT_TRUE(ArcBolt::Game::LoadNameList("data1/sound/bgm_id.txt", list.GetNameMap()));
+    ASSERT_GE(list.GetNameMap().Find("TITLE"), 0);
+    ArcBolt::Game::CBgmPlayer player(&list);
+    m_run.Stop();
+    m_run.context.musicPlayer = &player;
+    Open();
+    EXPECT_EQ(player.GetTrack(), list.GetNameMap().Find("TITLE"));
+    EXPECT_NE(player.GetState(), ArcBolt::Game::CBgmPlayer::STATE_STOP);
+    m_run.Stop();
+    m_run.context.musicPlayer = nullptr;
 }
 
 TEST_F(DemoTitle, CancelInTheDifficultyMenuGoesBack) {

@@ -8,6 +8,7 @@
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "platform/DebugOutput.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -447,7 +448,8 @@ TEST_F(FileTest, DamagedArchivesAreNamedOnceWithTheReason) {
         EXPECT_EQ(ReadText("data1/sub/m"), "up") << c.what;
         const auto failures = log.Failures();
         ASSERT_EQ(failures.size(), 1u) << c.what;
-        EXPECT_NE(failures[0].find("\"" + archive + "\""), std::string::npos) << failures[0];
+        EXPECT_NE(ConvertCp932ToUtf8(failures[0]).find("\"" + archive + "\""), std::string::npos)
+            << failures[0];
         EXPECT_NE(failures[0].find(c.reason), std::string::npos) << failures[0];
     }
     // A file of another kind named like an archive is not ours to judge.
@@ -487,7 +489,8 @@ TEST_F(FileTest, ThePathLimitMessageShowsTheFullName) {
     CFile::SetLaunchDir(m_launch);
     const auto failures = log.Failures();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("\"" + full.substr(0, 100)), std::string::npos) << failures[0];
+    EXPECT_NE(ConvertCp932ToUtf8(failures[0]).find("\"" + full.substr(0, 100)), std::string::npos)
+        << failures[0];
     EXPECT_NE(failures[0].find("(" + std::to_string(full.size()) + " bytes)"), std::string::npos)
         << failures[0];
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
+#include "platform/DebugOutput.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -15,9 +16,12 @@ TEST(UnusableFile, EachFileAndReasonIsNamedOnce) {
     EXPECT_TRUE(Tamberlo::ReportUnusableFile("/data/b.png", ""));
     const auto failures = log.Failures();
     ASSERT_EQ(failures.size(), 3u);
-    EXPECT_EQ(failures[0], "\"/data/a.png\" could not be used: truncated");
-    EXPECT_EQ(failures[1], "\"/data/a.png\" could not be used: not a picture");
-    EXPECT_EQ(failures[2], "\"/data/b.png\" could not be used: cannot be used");
+    // As shown: the file's path as the system has it.
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]), "\"/data/a.png\" could not be used: truncated");
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[1]),
+              "\"/data/a.png\" could not be used: not a picture");
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[2]),
+              "\"/data/b.png\" could not be used: cannot be used");
 }
 
 // The file layer finds loose files whatever the case of their names: every spelling of one
@@ -33,7 +37,8 @@ TEST(UnusableFile, EverySpellingOfAFileIsOneFile) {
     EXPECT_FALSE(Tamberlo::ReportUnusableFile(dir.Path("gone.DEF"), "not found"));
     const auto failures = log.Failures();
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0], "\"" + dir.Path("Defs/Stage.def") + "\" could not be used: syntax");
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]),
+              "\"" + dir.Path("Defs/Stage.def") + "\" could not be used: syntax");
 }
 
 } // namespace

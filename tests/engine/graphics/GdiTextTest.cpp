@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/graphics/DIBPlane.h"
+#include "support/FontConfig.h"
 #include "support/LogCapture.h"
 
 using namespace Tamberlo;
@@ -247,6 +248,27 @@ TEST(GdiText, AMissingFaceIsReportedOnceAndStillDrawn) {
     const auto messages = log.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Absent Face 93"), std::string::npos);
+    EXPECT_EQ(messages[0].rfind("CGdiText::", 0), 0u);
+}
+
+// Every text drawn asks for its font: a machine without fonts hears once which face found
+// nothing, however often the text is drawn.
+TEST(GdiText, NoFontAtAllIsToldOnceWithTheFace) {
+    TestSupport::CFontConfigOf none({});
+    TestSupport::CLogCapture log;
+    CDIBPlane dib;
+    ASSERT_EQ(dib.CreateSurface(32, 32, 32), 0);
+    CGdiText t;
+    t.SetFaceName("Absent Face 94");
+    t.SetText("A");
+    LONG w, h;
+    for (int i = 0; i < 5; ++i) {
+        t.GetSize(w, h);
+        t.OnDraw(dib.GetDC(), 0, 0);
+    }
+    const auto messages = log.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Absent Face 94"), std::string::npos) << messages[0];
     EXPECT_EQ(messages[0].rfind("CGdiText::", 0), 0u);
 }
 

@@ -3,11 +3,13 @@
 #include "engine/sound/DirectSound.h"
 #include "engine/sound/WaveOutputDirectSound.h"
 #include "engine/sound/WaveSound.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace Tamberlo;
@@ -91,6 +93,29 @@ TEST_F(SoundFactory, LoadedSoundPlaysWithTheFactorysOption) {
     std::vector<std::int16_t> out(2000);
     factory.GetDirectSound()->GetMixer()->Render(out.data(), 1000);
     EXPECT_TRUE(WaveFile::Pcm16(out) == pcm); // to the last frame
+}
+
+// Every sound asks whether there is a device; without one the player hears once why, in
+// SDL's words. Checked in a process of its own: the answer is kept for the process.
+TEST(SoundFactoryDevice, NoDeviceIsToldOnceWithSdlsReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            Platform::CAudioMixer::SetPullMode(false);
+            TestSupport::CLogCapture log;
+            const bool first = IsDirectSoundAvailable();
+            const bool second = IsDirectSoundAvailable();
+            const auto messages = log.Messages();
+            bool ok = !first && !second && messages.size() == 1;
+            for (const std::string& m : messages) {
+                const std::string shown = ConvertCp932ToUtf8(m);
+                ok = ok && shown.find("no-such-driver") != std::string::npos;
+                std::fprintf(stderr, "%s\n", shown.c_str());
+            }
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SoundFactoryDevice, WithoutASoundDeviceEveryBufferIsNull) {

@@ -3,6 +3,7 @@
 #include "framework/definition/DefinitionParser.h"
 
 #include "DefinitionFixture.h"
+#include "platform/DebugOutput.h"
 
 using namespace Brim::Movie;
 
@@ -97,8 +98,9 @@ TEST_F(ConfigTableTest, TheGameIndexStartsEmptyAndAMissingFileIsReported) {
     EXPECT_EQ(GetConfigSrc("LOGO"), "");
     EXPECT_EQ(LoadConfig("data1/config.xml"), kLoadUnreadable);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], "\"" + Tamberlo::CFile::MakeFullName("data1/config.xml") +
-                                 "\" could not be used: not found");
+    EXPECT_EQ(ConvertCp932ToUtf8(Messages()[0]),
+              "\"" + Tamberlo::CFile::MakeFullName("data1/config.xml") +
+                  "\" could not be used: not found");
 
     Put("data1/config.xml", Index(Entry("LOGO", "data1/logo.xml")));
     EXPECT_EQ(LoadConfig("data1/config.xml"), kLoadRead);

@@ -5,6 +5,7 @@
 #include "framework/definition/DefinitionPath.h"
 #include "framework/definition/IncludeStack.h"
 #include "framework/definition/NameMap.h"
+#include "platform/DebugOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,11 @@ TEST_F(DefinitionFileTest, AFileThatCannotBeReadIsNamedOnceWithTheReason) {
         const auto messages = Messages();
         ASSERT_EQ(messages.size(), before + 1) << c.name << "\n" << AllMessages();
         const std::string full = Tamberlo::CFile::MakeFullName(c.name);
-        EXPECT_NE(messages.back().find("\"" + full + "\" could not be used"), std::string::npos)
+        // As shown: a path as the system has it; one that is no UTF-8 (the lone lead byte of a
+        // name from the data) read as Shift-JIS.
+        EXPECT_NE(ConvertCp932ToUtf8(messages.back())
+                      .find("\"" + ConvertCp932ToUtf8(full) + "\" could not be used"),
+                  std::string::npos)
             << messages.back();
         EXPECT_NE(messages.back().find(c.reason), std::string::npos) << messages.back();
     }

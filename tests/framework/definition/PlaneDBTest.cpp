@@ -4,6 +4,7 @@
 #include "framework/definition/DefinitionParser.h"
 
 #include "DefinitionFixture.h"
+#include "platform/DebugOutput.h"
 
 using namespace Brim::Movie;
 using Tamberlo::CPlane;
@@ -130,7 +131,7 @@ TEST_F(PlaneDBTest, IncludeCyclesAndMissingIncludesAreReportedAndReadingGoesOn) 
     EXPECT_EQ(messages[0], "self.xml:3:15: \"self.xml\" is being read already (an include cycle)");
     EXPECT_EQ(messages[1], "b.xml:3:15: \"A.XML\" is being read already (an include cycle)");
     // The file itself is named with the reason, then the include where it stands.
-    EXPECT_EQ(messages[2],
+    EXPECT_EQ(ConvertCp932ToUtf8(messages[2]),
               "\"" + Tamberlo::CFile::MakeFullName("gone.xml") + "\" could not be used: not found");
     EXPECT_EQ(messages[3], "b.xml:4:15: cannot read \"gone.xml\"");
 }

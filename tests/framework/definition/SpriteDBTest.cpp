@@ -4,6 +4,7 @@
 #include "framework/definition/DefinitionParser.h"
 
 #include "DefinitionFixture.h"
+#include "platform/DebugOutput.h"
 
 using namespace Brim::Movie;
 
@@ -133,7 +134,8 @@ TEST_F(SpriteDBTest, IncludeCyclesAndMissingFilesAreReportedAndReadingGoesOn) {
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 4u) << AllMessages();
     EXPECT_NE(messages[0].find("include cycle"), std::string::npos);
-    EXPECT_NE(messages[1].find("/none.xml\" could not be used: not found"), std::string::npos)
+    EXPECT_NE(ConvertCp932ToUtf8(messages[1]).find("/none.xml\" could not be used: not found"),
+              std::string::npos)
         << messages[1];
     EXPECT_NE(messages[2].find("cannot read \"none.xml\""), std::string::npos);
     EXPECT_NE(messages[3].find("climbs out"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "game/game/SaveFile.h"
 #include "engine/base/File.h"
+#include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
 #include "support/LogCapture.h"
 #include "support/SaveImage.h"
@@ -10,8 +11,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
+#include <filesystem>
 #include <string>
 
 using ArcBolt::Game::CSaveData;
@@ -168,8 +172,73 @@ TEST(SaveFileReadOnly, AFolderThatTakesNoFilesRunsOnTheDefaults) {
     file.Load(data);
     EXPECT_EQ(data.musicLevel, 40) << "what it had";
     EXPECT_NE(file.Write(data), 0);
-    EXPECT_EQ(log.Messages().size(), 2u) << "both failed writes are reported";
+    // The same failure of the second write is not told again.
+    ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_FALSE(Exists("/proc/arcbolt.sav"));
+}
+
+// A failed write says what failed in words, once for the same failure, with the path as the
+// file system has it (UTF-8 here, never read as Shift-JIS).
+TEST_F(SaveFile, AFailedWriteGivesTheSystemsReasonOnce) {
+    // "データ 木" in UTF-8.
+    const std::string folder = m_dir.Path("\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF \xE6\x9C\xA8");
+    struct {
+        const char* what;
+        std::string path;
+        int error;
+    } cases[] = {
+        {"a missing folder", folder + "/none/arcbolt.sav", ENOENT},
+        {"a folder in the file's place", folder + "/arcbolt.sav", EISDIR},
+    };
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/arcbolt.sav").c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::CLogCapture log;
+        CSaveFile file(c.path);
+        CSaveData data;
+        EXPECT_NE(file.Write(data), 0);
+        EXPECT_NE(file.Write(data), 0);
+        const auto messages = log.Messages();
+        ASSERT_FALSE(messages.empty());
+        const std::string shown = ConvertCp932ToUtf8(messages[0]);
+        EXPECT_NE(shown.find(c.path + " "), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::strerror(c.error)), std::string::npos) << shown;
+        EXPECT_EQ(messages.size(), 1u);
+    }
+}
+
+TEST_F(SaveFile, ALinkedSaveIsWrittenWhereTheLinkLeads) {
+    m_dir.Write("elsewhere/arcbolt.sav", SaveImage());
+    ASSERT_EQ(::symlink("elsewhere/arcbolt.sav", Path().c_str()), 0);
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    data.musicLevel = 40;
+    ASSERT_EQ(file.Write(data), 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    CSaveData back;
+    ASSERT_EQ(CSaveFile(m_dir.Path("elsewhere/arcbolt.sav")).Read(back), CSaveFile::READ_OK);
+    EXPECT_EQ(back.musicLevel, 40);
+}
+
+// A link to a save not made yet: the first start makes it where the link leads.
+TEST_F(SaveFile, ALinkToNoFileYetGetsTheFirstSave) {
+    ASSERT_TRUE(std::filesystem::create_directories(m_dir.Path("elsewhere")));
+    ASSERT_EQ(::symlink("elsewhere/arcbolt.sav", Path().c_str()), 0);
+    TestSupport::CLogCapture log;
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_TRUE(file.IsWritable());
+    EXPECT_EQ(m_dir.Read("elsewhere/arcbolt.sav"), SaveImage());
+    struct stat st;
+    ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(Exists(Path() + ".bak"));
 }
 
 TEST(SaveFileName, IsMadeFullFromTheLaunchDirectory) {
