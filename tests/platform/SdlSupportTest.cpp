@@ -16,6 +16,25 @@ bool HasDefaultAction(int sig) {
            now.sa_handler == SIG_DFL;
 }
 
+// The signal's default action for the object's life (SDL installs its handler only over the
+// default; other tests of this program may have handled the signal), then what it was.
+class CDefaultAction {
+public:
+    explicit CDefaultAction(int sig) : m_sig(sig) {
+        struct sigaction act {};
+        act.sa_handler = SIG_DFL;
+        sigemptyset(&act.sa_mask);
+        sigaction(sig, &act, &m_old);
+    }
+    ~CDefaultAction() { sigaction(m_sig, &m_old, nullptr); }
+    CDefaultAction(const CDefaultAction&) = delete;
+    CDefaultAction& operator=(const CDefaultAction&) = delete;
+
+private:
+    int m_sig;
+    struct sigaction m_old {};
+};
+
 // The display probe ends SDL (SDL_Quit forgets every hint); the window's start afterwards must
 // still leave SIGINT and SIGTERM alone, or SDL would turn them into a quit event nobody ends
 // the process for.
@@ -24,8 +43,7 @@ TEST(SdlSupport, NoSignalHandlersAfterTheDisplayProbe) {
     ASSERT_TRUE(x.IsRunning());
     TestSupport::CScopedEnv display("DISPLAY", x.Display().c_str());
     TestSupport::CScopedEnv driver("SDL_VIDEODRIVER", nullptr);
-    ASSERT_TRUE(HasDefaultAction(SIGINT));
-    ASSERT_TRUE(HasDefaultAction(SIGTERM));
+    CDefaultAction interrupt(SIGINT), terminate(SIGTERM);
     std::string reason;
     ASSERT_TRUE(Platform::HasDisplay(&reason)) << reason;
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "the probe left SDL running";
