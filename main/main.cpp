@@ -10,8 +10,8 @@
 #include "game/game/GameFrame.h"
 #include "game/game/GameLogSink.h"
 #include "platform/ScriptedKeyboard.h"
-#include "script/ScriptEnvironment.h"
 #include "platform/SdlSupport.h"
+#include "script/ScriptEnvironment.h"
 
 #include <string>
 
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     Tamberlo::CAppStartup startup;
     startup.Init(nullptr, nullptr, commandLine.c_str(), 1);
     Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
-    ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(&ArcBolt::Script::CScriptEnvironment::Make);
+    ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(
+        &ArcBolt::Script::CScriptEnvironment::Make);
     if (mutex.IsFirstInstance(""))
         Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp);
     startup.End();

@@ -36,10 +36,12 @@ bool WaylandCanConnect() {
 int OnDisplayLost(Display* display) {
     char line[256];
     const char* name = display ? DisplayString(display) : nullptr;
-    const int n = std::snprintf(line, sizeof line, "ArcBolt lost its display (the X server %s went away)\n",
-                                name ? name : "");
+    const int n =
+        std::snprintf(line, sizeof line, "ArcBolt lost its display (the X server %s went away)\n",
+                      name ? name : "");
     if (n > 0) {
-        const ssize_t written = write(STDERR_FILENO, line, std::min<std::size_t>(n, sizeof line - 1));
+        const ssize_t written =
+            write(STDERR_FILENO, line, std::min<std::size_t>(n, sizeof line - 1));
         (void)written;
     }
     _exit(1);
@@ -75,6 +77,10 @@ bool HasDisplay(std::string* reason) {
     // print a line of its own): the first one that starts is the one a window would get.
     const bool tryWayland = WaylandCanConnect();
     std::string driver, error;
+    // Video already running (a window is up) is asked, not started again: a start would
+    // end it first.
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        if (const char* current = SDL_GetCurrentVideoDriver()) driver = current;
     for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n && driver.empty(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
         if (!name || (!tryWayland && std::strcmp(name, "wayland") == 0)) continue;

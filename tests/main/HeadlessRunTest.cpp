@@ -39,10 +39,10 @@ protected:
         m_dir.Write("keys.txt", script);
         int code = -1;
         m_output = RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
-                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                    "ARCBOLT_MESSAGEBOX_ANSWER=ok",
-                    "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("keys.txt")},
-                   &code, 120000);
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                               "ARCBOLT_MESSAGEBOX_ANSWER=ok",
+                               "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("keys.txt")},
+                              &code, 120000);
         return code;
     }
 

@@ -112,9 +112,10 @@ protected:
         std::vector<std::string> env = m_x->Environment();
         env.push_back("SDL_AUDIODRIVER=dummy");
         env.push_back("ARCBOLT_RUNTIME=" + m_runtime);
-        const char* script = "unset SDL_VIDEODRIVER ARCBOLT_MESSAGEBOX_ANSWER XDG_RUNTIME_DIR; "
-                             "[ -n \"$ARCBOLT_RUNTIME\" ] && export XDG_RUNTIME_DIR=\"$ARCBOLT_RUNTIME\"; "
-                             "cd \"${0%/*}\" && exec \"$0\"";
+        const char* script =
+            "unset SDL_VIDEODRIVER ARCBOLT_MESSAGEBOX_ANSWER XDG_RUNTIME_DIR; "
+            "[ -n \"$ARCBOLT_RUNTIME\" ] && export XDG_RUNTIME_DIR=\"$ARCBOLT_RUNTIME\"; "
+            "cd \"${0%/*}\" && exec \"$0\"";
         pid_t pid = StartProcess({"/bin/sh", "-c", script, m_program}, env, log);
         EXPECT_GT(pid, 0);
         if (pid > 0) m_started.push_back(pid);
@@ -139,8 +140,11 @@ protected:
 
     std::string WaitForGameWindow() {
         std::vector<std::string> ids;
-        WaitUntil([&] { return !(ids = Windows({"--class", "ARCBOLT_BY_TOLM"})).empty(); },
-                  kPatienceMs, 20);
+        WaitUntil(
+            [&] {
+                return !(ids = Windows({"--class", "ARCBOLT_BY_TOLM"})).empty();
+            },
+            kPatienceMs, 20);
         return ids.empty() ? "" : ids[0];
     }
 

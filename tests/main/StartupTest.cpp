@@ -75,7 +75,8 @@ protected:
         env.push_back("ARCBOLT_MESSAGEBOX_ANSWER=" + answer);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         // Started in its own folder, the data tree.
-        pid_t pid = StartProcess({"/bin/sh", "-c", "cd \"${0%/*}\" && exec \"$0\"", program}, env, log);
+        pid_t pid =
+            StartProcess({"/bin/sh", "-c", "cd \"${0%/*}\" && exec \"$0\"", program}, env, log);
         EXPECT_GT(pid, 0);
         m_pids.push_back(pid);
         return pid;
@@ -292,8 +293,9 @@ TEST_F(StartupTest, OutsideADataTreeItSaysSoWritesNothingAndFails) {
     Forget(pid);
     EXPECT_EQ(code, 1);
     const std::string said = ReadFileText(log);
-    EXPECT_EQ(said, "ArcBolt found no data tree in \"" + dir + "/\": \"data1/config.xml\" not found; "
-                    "start it in its data folder (cd data && ../build/arcbolt)\n");
+    EXPECT_EQ(said, "ArcBolt found no data tree in \"" + dir +
+                        "/\": \"data1/config.xml\" not found; "
+                        "start it in its data folder (cd data && ../build/arcbolt)\n");
     std::string files = RunCommand({"ls", "-A", dir}, {});
     EXPECT_EQ(files, "arcbolt\n") << "it wrote into the folder";
     struct stat st;
