@@ -2,6 +2,7 @@
 // thread and waits until every thread has ended.
 #include "engine/base/AppStartup.h"
 #include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
 #include "engine/base/Mutex.h"
 #include "engine/base/ObjectCreater.h"
 #include "engine/base/ThreadManager.h"
@@ -9,31 +10,59 @@
 #include "game/game/GameFrame.h"
 #include "game/game/GameLogSink.h"
 #include "platform/ScriptedKeyboard.h"
-#include "script/ScriptEnvironment.h"
 #include "platform/SdlSupport.h"
+#include "script/ScriptEnvironment.h"
 
 #include <string>
 
+namespace {
+
+// The game reads its data from the folder it is started in: a folder without the config
+// index gets one line and nothing written (no save file, no lock).
+bool HasDataTree() {
+    const char* index = ArcBolt::Game::CGameFrame::kConfigFile;
+    Tamberlo::CFile file;
+    const int code = file.Read(index);
+    if (code == 0) return true;
+    Tamberlo::CDebugLog::Print(
+        "ArcBolt found no data tree in \"%s\": \"%s\" %s; start it in its data folder "
+        "(cd data && ../build/arcbolt)",
+        Tamberlo::CFile::GetLaunchDir().c_str(), index,
+        Tamberlo::CFile::DescribeReadFailure(index, code).c_str());
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    // Headless runs take their keys from a script instead of the keyboard.
-    const auto scriptedKeyboard = Platform::CScriptedKeyboard::InstallFromEnvironment();
     ArcBolt::Game::CGameLogSink::Install();
+    // Headless runs take their keys from a script instead of the keyboard; a script that
+    // cannot be used ends the run at once (it would run on without keys for ever).
+    std::string scriptError;
+    const auto scriptedKeyboard = Platform::CScriptedKeyboard::InstallFromEnvironment(&scriptError);
+    if (!scriptError.empty()) {
+        Tamberlo::CDebugLog::Print("%s", scriptError.c_str());
+        return 1;
+    }
     // Without a display the game would run unseen and hold the single-instance lock.
     std::string reason;
     if (!Platform::HasDisplay(&reason)) {
         Tamberlo::CDebugLog::Print(
-            "ArcBolt needs a display (%s): run it in a desktop session or under Xvfb "
-            "(xvfb-run ./arcbolt); SDL_VIDEODRIVER=dummy runs it without a window.",
-            reason.c_str());
+            "ArcBolt needs a display (%s): run it from its data folder in a desktop session or "
+            "under Xvfb (xvfb-run -s \"-screen 0 1024x768x24\" %s); SDL_VIDEODRIVER=dummy runs "
+            "it without a window.",
+            reason.c_str(), Tamberlo::CAppStartup::GetModulePath().c_str());
         return 1;
     }
+    if (!HasDataTree()) return 1;
     Tamberlo::CMutex mutex;
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     Tamberlo::CAppStartup startup;
     startup.Init(nullptr, nullptr, commandLine.c_str(), 1);
     Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
-    ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(&ArcBolt::Script::CScriptEnvironment::Make);
+    ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(
+        &ArcBolt::Script::CScriptEnvironment::Make);
     if (mutex.IsFirstInstance(""))
         Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp);
     startup.End();

@@ -5,13 +5,36 @@
 
 #include <SDL.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace Platform {
 namespace {
+
+// Set on a thread while it shows a box: SDL shows its X11 box in a process it forks there and
+// waits for, and that process must not outlive the program, however the program ends.
+thread_local bool t_showingBox = false;
+std::atomic<pid_t> g_boxParent{0};
+
+void OnForkedChild() {
+    if (!t_showingBox) return;
+    // Only system calls here: the child of a process with several threads.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != g_boxParent.load()) _exit(1);
+}
+
+void WatchForkedBoxes() {
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, &OnForkedChild); });
+}
 
 class CSdlMessageBox : public IMessageBox {
 public:
@@ -40,9 +63,13 @@ public:
         data.buttons = buttons;
         if (!okCancel) buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         PrepareSdl();
+        WatchForkedBoxes();
+        g_boxParent.store(getpid());
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0)
-            return okCancel ? IDCANCEL : IDOK;
+        t_showingBox = true;
+        const int shown = SDL_ShowMessageBox(&data, &pressed);
+        t_showingBox = false;
+        if (shown != 0 || pressed < 0) return okCancel ? IDCANCEL : IDOK;
         return pressed;
     }
 };

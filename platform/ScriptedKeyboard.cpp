@@ -2,8 +2,8 @@
 
 #include "platform/DirectInput.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -83,10 +83,11 @@ bool CScriptedKeyboard::Parse(const std::string& text, int* badLine) {
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A '#' starts a comment, on a line of its own or after a step.
+        line.erase(std::min(line.find('#'), line.size()));
         std::istringstream words(line);
         std::string frames;
-        if (!(words >> frames) || frames[0] == '#') continue;
+        if (!(words >> frames)) continue;
         const std::size_t dash = frames.find('-');
         int first = 0, last = 0;
         bool ok = dash == std::string::npos
@@ -146,7 +147,8 @@ void CScriptedKeyboard::Uninstall() {
     SetDirectInputFactory(nullptr);
 }
 
-std::unique_ptr<CScriptedKeyboard> CScriptedKeyboard::InstallFromEnvironment() {
+std::unique_ptr<CScriptedKeyboard> CScriptedKeyboard::InstallFromEnvironment(std::string* error) {
+    error->clear();
     const char* path = std::getenv("ARCBOLT_INPUT_SCRIPT");
     if (!path || !*path) return nullptr;
     auto keyboard = std::make_unique<CScriptedKeyboard>();
@@ -154,10 +156,14 @@ std::unique_ptr<CScriptedKeyboard> CScriptedKeyboard::InstallFromEnvironment() {
     std::ostringstream text;
     text << in.rdbuf();
     int bad = 0;
-    if (!in)
-        std::fprintf(stderr, "input script %s cannot be read\n", path);
-    else if (!keyboard->Parse(text.str(), &bad))
-        std::fprintf(stderr, "input script %s: bad line %d\n", path, bad);
+    if (!in) {
+        *error = std::string("input script ") + path + " cannot be read";
+        return nullptr;
+    }
+    if (!keyboard->Parse(text.str(), &bad)) {
+        *error = std::string("input script ") + path + ": bad line " + std::to_string(bad);
+        return nullptr;
+    }
     keyboard->Install();
     return keyboard;
 }

@@ -20,9 +20,9 @@ public:
 
     // Reads a script: one line per step, "<frame> <key>..." or "<first>-<last> <key>...",
     // frames counted from 0 in keyboard reads; keys are scan-code names (ESC, F4, UP, DOWN,
-    // LEFT, RIGHT, Z, X, C, RETURN, SPACE) or numbers 1 to 255. Blank lines and lines
-    // starting with '#' are skipped. False, adding nothing, at a bad line (its number, from 1,
-    // goes to *badLine).
+    // LEFT, RIGHT, Z, X, C, RETURN, SPACE) or numbers 1 to 255. A '#' starts a comment that
+    // runs to the end of its line; blank lines are skipped. False, adding nothing, at a bad
+    // line (its number, from 1, goes to *badLine).
     bool Parse(const std::string& text, int* badLine = nullptr);
     // The scan code of a key name or number; 0 for none.
     static int ScanCodeOf(const std::string& name);
@@ -42,9 +42,9 @@ public:
     static void Uninstall();
 
     // Installs a keyboard read from the file named by ARCBOLT_INPUT_SCRIPT, when it is set:
-    // null when unset; a file that cannot be read or parsed is reported on standard error
-    // and gives a keyboard with no keys.
-    static std::unique_ptr<CScriptedKeyboard> InstallFromEnvironment();
+    // null when unset. A file that cannot be read or parsed installs nothing: null, with the
+    // reason in *error (left empty otherwise).
+    static std::unique_ptr<CScriptedKeyboard> InstallFromEnvironment(std::string* error);
 
 private:
     struct SStep {

@@ -1,7 +1,9 @@
-// The program run headless with its keys from a script file: it quits on the scripted
-// Escape (the quit question answered OK), exits 0 and leaves its save file behind.
+// The program run headless in a copy of the demo tree with its keys from a script file: it
+// quits on the scripted Escape (the quit question answered OK), exits 0 and leaves its save
+// file behind; a script it cannot use ends the run at once.
 #include "engine/base/AppStartup.h"
 #include "engine/base/Mutex.h"
+#include "support/DemoTreeCopy.h"
 #include "support/SaveImage.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -20,6 +22,7 @@ class HeadlessRun : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.IsValid());
+        ASSERT_TRUE(CopyDemoTree(m_dir.Root()));
         // An own copy: the single-instance lock is named after the program's path.
         m_program = m_dir.Path("arcbolt");
         int code = -1;
@@ -30,20 +33,22 @@ protected:
         unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(m_program))
                    .c_str());
     }
-    // Runs the program in its folder with the script; its exit code (-1 when it hung).
+    // Runs the program in its folder with the script; its exit code (-1 when it hung). What
+    // it printed goes to m_output.
     int Run(const std::string& script) {
         m_dir.Write("keys.txt", script);
         int code = -1;
-        RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
-                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                    "ARCBOLT_MESSAGEBOX_ANSWER=ok",
-                    "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("keys.txt")},
-                   &code, 120000);
+        m_output = RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                               "ARCBOLT_MESSAGEBOX_ANSWER=ok",
+                               "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("keys.txt")},
+                              &code, 120000);
         return code;
     }
 
     CTempDir m_dir;
     std::string m_program;
+    std::string m_output;
 };
 
 std::int32_t Rank(int e) {
@@ -63,6 +68,36 @@ TEST_F(HeadlessRun, F4IsKeptInTheSaveAndTheRestLeftAsItWas) {
     EXPECT_EQ(Run("250 F4\n270 ESC\n"), 0);
     f.fullScreen = 1;
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(f, Rank));
+}
+
+TEST_F(HeadlessRun, CommentsInTheScriptAreSkipped) {
+    EXPECT_EQ(Run("# the title is up from frame 210\n260 ESC   # quit\n"), 0) << m_output;
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage());
+}
+
+TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
+    const struct {
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"260 ESCAPE\n", "keys.txt: bad line 1\n"},
+        {"10 Z\n260 ESC quit\n", "keys.txt: bad line 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Run(c.script), 1) << m_output;
+        EXPECT_NE(m_output.find(c.said), std::string::npos) << m_output;
+        EXPECT_EQ(m_dir.Read("arcbolt.sav"), "") << "it ran on";
+    }
+    // A script that cannot be read at all.
+    m_dir.Write("keys.txt", "");
+    int code = -1;
+    m_output = RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
+                          {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                           "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("missing.txt")},
+                          &code);
+    EXPECT_EQ(code, 1) << m_output;
+    EXPECT_NE(m_output.find("missing.txt cannot be read"), std::string::npos) << m_output;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // close protocol, seen from outside as a user (or a window manager) would.
 #include "engine/base/AppStartup.h"
 #include "engine/base/Mutex.h"
+#include "support/DemoTreeCopy.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,11 @@ protected:
         if (!m_dir.empty()) RunCommand({"rm", "-rf", m_dir}, {});
     }
 
-    // A copy of the program in its own folder (the single-instance lock is named after
-    // the program's path).
+    // A copy of the program in a folder of its own (the single-instance lock is named after
+    // the program's path) that holds a copy of the demo tree.
     std::string CopyProgram(const std::string& folder) {
         std::string dir = m_dir + "/" + folder;
-        mkdir(dir.c_str(), 0755);
+        EXPECT_TRUE(CopyDemoTree(dir));
         std::string path = dir + "/arcbolt";
         int code = -1;
         RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", path}, {}, &code);
@@ -74,7 +75,9 @@ protected:
         std::vector<std::string> env = m_x->Environment();
         env.push_back("ARCBOLT_MESSAGEBOX_ANSWER=" + answer);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        pid_t pid = StartProcess({program}, env, log);
+        // Started in its own folder, the data tree.
+        pid_t pid =
+            StartProcess({"/bin/sh", "-c", "cd \"${0%/*}\" && exec \"$0\"", program}, env, log);
         EXPECT_GT(pid, 0);
         m_pids.push_back(pid);
         return pid;
@@ -288,7 +291,11 @@ TEST_F(StartupTest, WithoutADisplayItSaysSoAndFailsBeforeTakingTheLock) {
                                                       << ReadFileText(log);
     Forget(pid);
     EXPECT_NE(code, 0);
-    EXPECT_NE(ReadFileText(log).find("needs a display"), std::string::npos) << ReadFileText(log);
+    // Its own line only: no library adds one of its own (Wayland's, for the missing run-time
+    // folder).
+    const std::string said = ReadFileText(log);
+    EXPECT_EQ(said.rfind("ArcBolt needs a display (", 0), 0u) << said;
+    EXPECT_EQ(Count(said, "\n"), 1u) << said;
     struct stat st;
     EXPECT_NE(
         stat(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(program)).c_str(),
@@ -299,6 +306,36 @@ TEST_F(StartupTest, WithoutADisplayItSaysSoAndFailsBeforeTakingTheLock) {
     pid_t proper = Start(program, "cancel", m_dir + "/proper.log");
     EXPECT_EQ(WaitForWindows(1).size(), 1u) << ReadFileText(m_dir + "/proper.log");
     EXPECT_FALSE(WaitProcess(proper, 0, &code));
+}
+
+TEST_F(StartupTest, OutsideADataTreeItSaysSoWritesNothingAndFails) {
+    // The program alone in a folder, started there (as from the build folder).
+    const std::string dir = m_dir + "/bare";
+    mkdir(dir.c_str(), 0755);
+    const std::string program = dir + "/arcbolt";
+    int code = -1;
+    RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", program}, {}, &code);
+    ASSERT_EQ(code, 0);
+    m_programs.push_back(program);
+    const std::string log = m_dir + "/bare.log";
+    pid_t pid = Start(program, "ok", log);
+    ASSERT_TRUE(WaitProcess(pid, kPatienceMs, &code)) << "it runs outside a data tree\n"
+                                                      << ReadFileText(log);
+    Forget(pid);
+    EXPECT_EQ(code, 1);
+    const std::string said = ReadFileText(log);
+    EXPECT_EQ(said, "ArcBolt found no data tree in \"" + dir +
+                        "/\": \"data1/config.xml\" not found; "
+                        "start it in its data folder (cd data && ../build/arcbolt)\n");
+    std::string files = RunCommand({"ls", "-A", dir}, {});
+    EXPECT_EQ(files, "arcbolt\n") << "it wrote into the folder";
+    struct stat st;
+    EXPECT_NE(
+        stat(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(program)).c_str(),
+             &st),
+        0)
+        << "the single-instance lock file was made";
+    EXPECT_TRUE(GameWindows().empty());
 }
 
 TEST_F(StartupTest, AFailedWindowCreationFailsWithSdlsReason) {

@@ -31,7 +31,7 @@ std::vector<std::vector<int>> Read(CScriptedKeyboard& keyboard, int n) {
 
 TEST(ScriptedKeyboard, ScriptLinesPressKeysInTheirFrames) {
     CScriptedKeyboard keyboard;
-    ASSERT_TRUE(keyboard.Parse("# a comment\r\n\n1 ESC\n2-3 F4 44\r\n3 UP\n"));
+    ASSERT_TRUE(keyboard.Parse("# a comment\r\n\n1 ESC   # quit\n2-3 F4 44#two keys\r\n  # x\n3 UP\n"));
     const std::vector<std::vector<int>> want = {{}, {0x01}, {0x2C, 0x3E}, {0x2C, 0x3E, 0xC8}, {}};
     EXPECT_EQ(Read(keyboard, 5), want);
     EXPECT_EQ(keyboard.GetFramesRead(), 5);
@@ -48,6 +48,8 @@ TEST(ScriptedKeyboard, BadLinesAreRefusedWholeWithTheirNumber) {
         {"-1 Z", 1},
         {"1- Z", 1},
         {"1\tZ\n1234567890 Z", 2},
+        {"1 # Z", 1},
+        {"1 Z\n#1 Z\n1#Z", 3},
     };
     for (auto [text, line] : cases) {
         CScriptedKeyboard keyboard;

@@ -13,18 +13,25 @@
 
 namespace TestSupport {
 
+// Copies the demo data tree into the folder (made when missing), less any save file left in
+// the source tree by playing: where a test starts the program.
+inline bool CopyDemoTree(const std::string& folder) {
+    int code = -1;
+    RunCommand({"mkdir", "-p", folder}, {}, &code);
+    if (code != 0) return false;
+    RunCommand({"cp", "-r", std::string(ARCBOLT_SOURCE_DIR) + "/data/.", folder}, {}, &code);
+    if (code != 0) return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().filename().string().rfind("arcbolt.sav", 0) == 0)
+            std::filesystem::remove(entry.path(), error);
+    return !error;
+}
+
 class CDemoTreeCopy {
 public:
     CDemoTreeCopy() {
-        if (!m_dir.IsValid()) return;
-        int code = -1;
-        RunCommand({"cp", "-r", std::string(ARCBOLT_SOURCE_DIR) + "/data/.", m_dir.Root()}, {},
-                   &code);
-        if (code != 0) return;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Root(), error))
-            if (entry.path().filename().string().rfind("arcbolt.sav", 0) == 0)
-                std::filesystem::remove(entry.path(), error);
+        if (!m_dir.IsValid() || !CopyDemoTree(m_dir.Root())) return;
         m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
         Tamberlo::CFile::SetLaunchDir(m_dir.Root() + "/");
         m_valid = true;

@@ -8,6 +8,7 @@
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "platform/ScriptedKeyboard.h"
+#include "support/DemoTreeCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,10 @@ namespace TestSupport {
 
 class CSceneHarness {
 public:
-    // The launch folder becomes the demo tree, its config index is read, and the scripted
-    // keyboard is installed.
+    // The launch folder becomes a copy of the demo tree (anything the scenes write stays
+    // out of the checkout), its config index is read, and the scripted keyboard is installed.
     CSceneHarness() {
-        m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
+        EXPECT_TRUE(m_tree.IsValid());
         Brim::Movie::InitConfigTable();
         EXPECT_EQ(Brim::Movie::LoadConfig("data1/config.xml"), 0);
         keyboard.Install();
@@ -30,7 +30,6 @@ public:
     ~CSceneHarness() {
         Stop();
         Platform::CScriptedKeyboard::Uninstall();
-        Tamberlo::CFile::SetLaunchDir(m_oldLaunch);
     }
     CSceneHarness(const CSceneHarness&) = delete;
     CSceneHarness& operator=(const CSceneHarness&) = delete;
@@ -75,7 +74,7 @@ public:
     std::unique_ptr<Brim::Task::CSceneManager> manager;
 
 private:
-    std::string m_oldLaunch;
+    CDemoTreeCopy m_tree;
 };
 
 } // namespace TestSupport

@@ -174,7 +174,12 @@ CXvfb::CXvfb() {
 }
 
 CXvfb::~CXvfb() {
+    Stop();
+}
+
+void CXvfb::Stop() {
     if (m_pid > 0) KillProcess(m_pid);
+    m_pid = -1;
 }
 
 std::vector<std::string> CXvfb::Environment() const {

@@ -18,6 +18,8 @@ public:
     CXvfb& operator=(const CXvfb&) = delete;
 
     bool IsRunning() const { return m_pid > 0; }
+    // Ends the server, as the end of a session does, and waits for it.
+    void Stop();
     // ":N"
     const std::string& Display() const { return m_display; }
     // The environment entries that point SDL and X clients at this server (and give the

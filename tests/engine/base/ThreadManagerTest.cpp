@@ -173,15 +173,22 @@ TEST(ThreadManagerDeathTest, StopAllAndWaitEndsWhileAnotherThreadJoinsTheCaller)
         testing::ExitedWithCode(0), "");
 }
 
-// A thread that runs until it is stopped, and reports a successful join when deleted.
+// A thread that runs until it is stopped, and reports a successful join when deleted, once
+// its body has still found itself in the current-thread cell on the way out. A cell destroyed
+// before the exit handlers join the thread has been emptied by then: the body would find
+// nothing there, whether or not a sanitizer watches the freed entries.
 class HeldAtExit : public CThread {
 public:
     ~HeldAtExit() override {
-        if (StopAndJoin() == 0) std::fputs("joined at exit\n", stderr);
+        if (StopAndJoin() == 0 && m_knewItself.load()) std::fputs("joined at exit\n", stderr);
     }
     void ThreadProc() override {
         while (ShouldContinue()) InterruptibleWait(Platform::kInfinite);
+        m_knewItself.store(CThread::GetCurrent() == this);
     }
+
+private:
+    std::atomic<bool> m_knewItself{false};
 };
 
 // A thread object the manager still holds when the process exits is deleted by the exit

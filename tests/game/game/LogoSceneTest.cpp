@@ -12,6 +12,7 @@
 #include "game/game/GameInput.h"
 #include "game/game/SceneFactory.h"
 #include "platform/Window.h"
+#include "support/DemoTreeCopy.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -99,11 +100,11 @@ class LogoScene : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
+        ASSERT_TRUE(m_tree.IsValid());
     }
-    void TearDown() override { Tamberlo::CFile::SetLaunchDir(m_oldLaunch); }
-    std::string m_oldLaunch;
+    // The game writes its save file into the launch folder: a copy of the demo tree, not the
+    // checkout's.
+    TestSupport::CDemoTreeCopy m_tree;
 };
 
 // The logo's middle pixel (the blue band behind the bolt).
@@ -116,6 +117,8 @@ TEST_F(LogoScene, TimelineFadesInHoldsFadesToWhiteAndJumps) {
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return probe.done.load(); }));
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+    EXPECT_FALSE(TestSupport::ReadFileText(m_tree.Path("arcbolt.sav")).empty())
+        << "the save file was not written into the test's own tree";
 
     const auto& u = probe.updates;
     ASSERT_GT(u.size(), 185u);

@@ -8,6 +8,7 @@
 #include "framework/scenes/SceneManager.h"
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
+#include "support/DemoTreeCopy.h"
 #include "support/Xvfb.h"
 #include "support/Xwd.h"
 
@@ -104,8 +105,9 @@ TEST(LogoScreenshot, MatchesTheReferenceAroundTheLogo) {
     TestSupport::CXvfb x;
     ASSERT_TRUE(x.IsRunning());
     TestSupport::CDisplayEnvironment display(x);
-    const std::string oldLaunch = Tamberlo::CFile::GetLaunchDir();
-    Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
+    // The launch folder (where the game writes its save file) is a copy of the demo tree.
+    TestSupport::CDemoTreeCopy tree;
+    ASSERT_TRUE(tree.IsValid());
     const auto env = x.Environment();
     std::atomic<bool> held{false};
     auto* app = new CHeldApp(&held);
@@ -141,7 +143,6 @@ TEST(LogoScreenshot, MatchesTheReferenceAroundTheLogo) {
         15000, 100);
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
-    Tamberlo::CFile::SetLaunchDir(oldLaunch);
     if (worst > kTolerance) WritePpm("logo_screen_seen.ppm", kWidth, kHeight, region);
     EXPECT_LE(worst, kTolerance) << "what was seen is in logo_screen_seen.ppm";
     EXPECT_TRUE(blackAround);
