@@ -35,6 +35,17 @@ public:
     void resize(std::size_t n) {
         if (n > items_.size()) admit(growthBytes(items_, n - items_.size()));
         items_.resize(n);
+        trim();
+        recount();
+    }
+    // Gives the room back once three quarters of it are free, keeping twice the items: the
+    // items removed since the last growth pay for the copy.
+    void trim() {
+        if (items_.capacity() <= 16 || items_.size() >= items_.capacity() / 4) return;
+        std::vector<Value> fit;
+        fit.reserve(items_.size() * 2 > 8 ? items_.size() * 2 : 8);
+        for (Value& v : items_) fit.push_back(std::move(v));
+        items_.swap(fit);
         recount();
     }
     std::size_t heldBytes() const override { return items_.capacity() * sizeof(Value); }
