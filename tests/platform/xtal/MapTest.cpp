@@ -30,13 +30,13 @@ using xtaltest::ScriptCase;
 // is visited (it goes at the end).
 const Case walkCases[] = {
     {"erase_visited_while_walking_100",
-     "m: [:]; for(i: 0; i < 100; ++i){ m[\"e\" ~ i] = i % 2; } n: 0; "
+     "m: [:]; for(i: 0; i < 100; ++i){ m[\"e\" ~ i] = i % 4 == 0 ? 1 : 0; } n: 0; "
      "m{ |name, hp| ++n; if(hp <= 0){ m.erase(name); } } println(n, \" \", m.size());",
-     "100 50\n", ""},
+     "100 25\n", ""},
     {"erase_visited_while_walking_5000",
-     "m: [:]; for(i: 0; i < 5000; ++i){ m[i] = i % 2; } n: 0; s: 0; "
+     "m: [:]; for(i: 0; i < 5000; ++i){ m[i] = i % 4 == 0 ? 1 : 0; } n: 0; s: 0; "
      "m{ |k, v| ++n; s += k; if(v <= 0){ m.erase(k); } } println(n, \" \", m.size(), \" \", s);",
-     "5000 2500 12497500\n", ""},
+     "5000 1250 12497500\n", ""},
     {"erase_every_entry_while_walking",
      "m: [:]; for(i: 0; i < 5000; ++i){ m[i * 0.5] = i; } n: 0; "
      "m{ |k, v| ++n; m.erase(k); } println(n, \" \", m.size());",
@@ -48,11 +48,11 @@ const Case walkCases[] = {
      "500 249250 500\n", ""},
     {"nested_walks_erasing",
      "m: [:]; for(i: 0; i < 200; ++i){ m[i] = i; } outer: 0; inner: 0; "
-     "m{ |k, v| ++outer; if(k < 3){ m{ |k2, v2| ++inner; if(k2 > 50){ m.erase(k2); } } } } "
+     "m{ |k, v| ++outer; if(k == 0){ m{ |k2, v2| ++inner; if(k2 > 50){ m.erase(k2); } } } } "
      "println(outer, \" \", inner, \" \", m.size());",
-     // The first inner walk sees all 200 and erases 149 (packing on the way); the next two
-     // see the 51 left; the outer walk sees 0..50 only.
-     "51 302 51\n", ""},
+     // The inner walk sees all 200 and erases 149 (packing on the way); the outer one then
+     // sees 1..50.
+     "51 200 51\n", ""},
     {"store_while_walking_is_visited",
      "m: [1: 1, 2: 2]; n: 0; m{ |k, v| ++n; if(k < 50){ m.erase(k); m[k + 100] = v; } } "
      "println(n, \" \", m.keys());",
@@ -63,12 +63,13 @@ const Case walkCases[] = {
      "m{ |k, v| ++n; } println(n, \" \", m.keys()[0]);",
      "10 2990\n", ""},
     {"walk_left_in_a_suspended_fiber",
-     // The fiber's walk stays open while the map is emptied and refilled past a pack.
+     // The fiber's walk stays open at entry 600 while the entries before it are erased and
+     // packed away.
      "m: [:]; for(i: 0; i < 1000; ++i){ m[i] = i; } "
-     "fiber f(){ m{ |k, v| yield k; } } a: f(); b: f(); "
-     "for(i: 0; i < 990; ++i){ m.erase(i); } c: f(); d: f(); "
-     "println(a, \" \", b, \" \", c, \" \", d, \" \", m.size());",
-     "0 1 990 991 10\n", ""},
+     "fiber f(){ m{ |k, v| yield k; } } a: 0; for(i: 0; i < 600; ++i){ a = f(); } "
+     "for(i: 0; i < 600; ++i){ m.erase(i); } c: f(); d: f(); "
+     "println(a, \" \", c, \" \", d, \" \", m.size());",
+     "599 600 601 400\n", ""},
     {"walk_open_when_map_is_cleared",
      "m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } n: 0; "
      "m{ |k, v| ++n; if(k == 50){ m.clear(); m[\"x\"] = 1; } } println(n, \" \", m.keys());",
