@@ -109,15 +109,13 @@ void Map::rebuild(std::size_t slots) {
         entries_.resize(to);
         dead_ = 0;
         // Mostly free: give the room back (the next growth doubles again).
-        if (entries_.capacity() > 16 && entries_.capacity() / 4 > to) {
-            std::vector<Entry> fit;
-            fit.reserve(std::max<std::size_t>(to * 2, 8));
-            for (Entry& e : entries_) fit.push_back(std::move(e));
-            entries_.swap(fit);
-        }
+        if (entries_.capacity() > 16 && entries_.capacity() / 4 > to)
+            entries_.reallocate(std::max<std::size_t>(to * 2, 8));
     }
-    if (slots < slots_.capacity()) std::vector<std::uint32_t>(slots, Empty).swap(slots_);
-    else slots_.assign(slots, Empty);
+    slots_.clear();
+    slots_.reallocate(slots);
+    slots_.resize(slots);
+    std::fill(slots_.begin(), slots_.end(), Empty);
     bits_ = 0;
     for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
     for (std::size_t e = 0; e < entries_.size(); ++e) {
@@ -205,9 +203,9 @@ void Map::trace(Tracer& t) {
 }
 
 void Map::clearRefs() {
-    std::vector<Entry> old;
+    Buffer<Entry> old;
     old.swap(entries_);
-    std::vector<std::uint32_t>().swap(slots_);
+    Buffer<std::uint32_t>().swap(slots_);
     dead_ = 0;
     bits_ = 0;
     for (Walk* w = walks_; w; w = w->next_) w->pos = 0;

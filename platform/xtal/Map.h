@@ -1,10 +1,10 @@
 // The script Map: keys to values, kept in insertion order.
 #pragma once
 
+#include "platform/xtal/Buffer.h"
 #include "platform/xtal/Value.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace xtal {
 
@@ -47,7 +47,7 @@ public:
     void clear();
     std::size_t size() const { return entries_.size() - dead_; }
     // In insertion order, dead ones included (skip them).
-    const std::vector<Entry>& entries() const { return entries_; }
+    const Buffer<Entry>& entries() const { return entries_; }
 
     void trace(Tracer& t) override;
     void clearRefs() override;
@@ -65,12 +65,12 @@ private:
     // Orders the open walks by position.
     void sortWalks();
 
-    std::vector<Entry> entries_;
+    Buffer<Entry> entries_;
     std::size_t dead_ = 0;
     // Bucket heads: the first entry number of each chain, or Empty; there are at least as many
     // buckets as entries (dead ones included). A NaN key equals nothing, so it gets an entry
     // but no chain.
-    std::vector<std::uint32_t> slots_;
+    Buffer<std::uint32_t> slots_;
     unsigned bits_ = 0; // log2(slots)
     Walk* walks_ = nullptr;
 };
