@@ -41,7 +41,10 @@ Map::~Map() {
 }
 
 std::size_t Map::bucket(const Value& key) const {
-    std::size_t h = key.hash();
+    // Small ints hash to themselves (Value::hash, without the call).
+    std::size_t h = key.isInt() && key.asInt() >= -(1 << 24) && key.asInt() <= (1 << 24)
+                        ? static_cast<std::size_t>(static_cast<std::int64_t>(key.asInt()))
+                        : key.hash();
     h ^= h >> bits_;
     if (bits_ * 2 < 64) h ^= h >> (bits_ * 2);
     return h & (slots_.size() - 1);
