@@ -149,9 +149,11 @@ void Map::set(const Value& key, Value value) {
     }
     if (entries_.size() + 1 > slots_.size()) {
         // Erased entries are dropped; the table grows until the live ones fill at most half
-        // of it, so the next rebuild is at least that many stores away.
+        // of it, so the next rebuild is at least that many stores away. A map that erases
+        // keeps room for three times its live entries: its packs stay rarer than its stores.
         std::size_t slots = slots_.empty() ? 8 : slots_.size();
-        while ((size() + 1) * 2 > slots) slots *= 2;
+        std::size_t per = dead_ > 0 ? 4 : 2;
+        while ((size() + 1) * per > slots) slots *= 2;
         admit(growthBytes(entries_, 1) +
               (slots > slots_.capacity() ? slots * sizeof(std::uint32_t) : 0));
         rebuild(slots);
