@@ -40,7 +40,7 @@ Map::~Map() {
     while (walks_) walks_->close();
 }
 
-std::size_t Map::bucket(const Value& key) const {
+inline std::size_t Map::bucket(const Value& key) const {
     // Small ints hash to themselves (Value::hash, without the call).
     std::size_t h = key.isInt() && key.asInt() >= -(1 << 24) && key.asInt() <= (1 << 24)
                         ? static_cast<std::size_t>(static_cast<std::int64_t>(key.asInt()))
@@ -161,7 +161,7 @@ void Map::set(const Value& key, Value value) {
         if (!nan) b = bucket(key);
     }
     std::size_t room = entries_.capacity();
-    admit(growthBytes(entries_, 1));
+    if (std::size_t more = growthBytes(entries_, 1)) admit(more);
     auto at = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(Entry{key, std::move(value)});
     if (!nan) {
