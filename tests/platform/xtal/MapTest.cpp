@@ -295,9 +295,9 @@ void absentLookUps() {
     Heap heap;
     Value mv = Value::object(heap.make<Map>());
     Map* m = mv.as<Map>();
-    for (int i = 0; i < (1 << 19); ++i) m->set(Value::integer(i), Value::integer(i));
-    for (int r = 0; r < 200000; ++r)
-        if (m->find(Value::integer((1 << 19) + r))) _exit(1);
+    for (int i = 0; i < (1 << 17); ++i) m->set(Value::integer(i), Value::integer(i));
+    for (int r = 0; r < 8000000; ++r)
+        if (m->find(Value::integer((1 << 17) + r))) _exit(1);
 }
 
 void floatKeys() {
@@ -312,7 +312,7 @@ void floatKeys() {
 
 TEST(Map, KeysThatFollowEachOtherStayFast) {
     runBounded(eraseThenStore, "erase then store of 100,000 int keys");
-    runBounded(absentLookUps, "absent look-ups in 2^19 int keys");
+    runBounded(absentLookUps, "absent look-ups in 2^17 int keys");
     runBounded(floatKeys, "10^6 float keys i * 0.5");
 }
 
