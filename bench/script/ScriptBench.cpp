@@ -1,6 +1,7 @@
 // The script VM against Lua 5.4 on the same work: recursive calls, a tight loop, method calls,
 // fiber resumes against coroutines, map and array work against tables, string appends, and
-// short-lived cycles left to each side's collector, map erases.
+// short-lived cycles left to each side's collector, map erases and map key patterns (ints that
+// follow each other, floats, strings, absent keys, erase then store).
 #include "platform/xtal/Environment.h"
 
 #include <benchmark/benchmark.h>
@@ -99,6 +100,56 @@ const char* const luaMapErase =
     "return #nan end\n"
     "result = run()";
 
+// Map key patterns, each store then look-up work over 10^5 keys: ints that follow each other,
+// floats i * 0.5, strings (made in the run, on both sides),
+// look-ups of absent keys, and an erase then a store of the same key 10^6 times.
+const char* const xtalMapSeq =
+    "fun run(){ m: [:]; for(i: 0; i < 100000; ++i){ m[i] = i; } s: 0; "
+    "for(i: 0; i < 100000; ++i){ s += m[i]; } return s; }\n"
+    "result: run();";
+const char* const luaMapSeq =
+    "local function run() local m = {} for i = 0, 99999 do m[i] = i end local s = 0 "
+    "for i = 0, 99999 do s = s + m[i] end return s end\n"
+    "result = run()";
+
+const char* const xtalMapFloat =
+    "fun run(){ m: [:]; for(i: 0; i < 100000; ++i){ m[i * 0.5] = i; } s: 0; "
+    "for(i: 0; i < 100000; ++i){ s += m[i * 0.5]; } return s; }\n"
+    "result: run();";
+const char* const luaMapFloat =
+    "local function run() local m = {} for i = 0, 99999 do m[i * 0.5] = i end local s = 0 "
+    "for i = 0, 99999 do s = s + m[i * 0.5] end return s end\n"
+    "result = run()";
+
+const char* const xtalMapString =
+    "fun run(){ k: []; for(i: 0; i < 100000; ++i){ k.push_back(\"key\" ~ i); } m: [:]; "
+    "for(i: 0; i < 100000; ++i){ m[k[i]] = i; } s: 0; "
+    "for(i: 0; i < 100000; ++i){ s += m[k[i]]; } return s; }\n"
+    "result: run();";
+const char* const luaMapString =
+    "local function run() local k = {} for i = 0, 99999 do k[#k + 1] = \"key\" .. i end "
+    "local m = {} for i = 1, 100000 do m[k[i]] = i end local s = 0 "
+    "for i = 1, 100000 do s = s + m[k[i]] end return s end\n"
+    "result = run()";
+
+const char* const xtalMapAbsent =
+    "fun run(){ m: [:]; for(i: 0; i < 131072; ++i){ m[i] = i; } c: 0; "
+    "for(i: 0; i < 1000000; ++i){ if(!m[i + 131072]){ ++c; } } return c; }\n"
+    "result: run();";
+const char* const luaMapAbsent =
+    "local function run() local m = {} for i = 0, 131071 do m[i] = i end local c = 0 "
+    "for i = 0, 999999 do if not m[i + 131072] then c = c + 1 end end return c end\n"
+    "result = run()";
+
+const char* const xtalMapEraseStore =
+    "fun run(){ m: [:]; for(i: 0; i < 100000; ++i){ m[i] = i; } "
+    "for(i: 0; i < 1000000; ++i){ k: i % 100000; m.erase(k); m[k] = i; } return m.size(); }\n"
+    "result: run();";
+const char* const luaMapEraseStore =
+    "local function run() local m = {} for i = 0, 99999 do m[i] = i end "
+    "for i = 0, 999999 do local k = i % 100000 m[k] = nil m[k] = i end return #m end\n"
+    "result = run()";
+
 void runXtal(benchmark::State& state, const char* src) {
     xtal::Environment env;
     xtal::Value code = env.compile(src, "bench.xtal");
@@ -168,6 +219,11 @@ PEERS(ArrayFillSum, xtalArray, luaArray)
 PEERS(StringAppend, xtalAppend, luaAppend)
 PEERS(ShortLivedCycles, xtalCycles, luaCycles)
 PEERS(MapErase, xtalMapErase, luaMapErase)
+PEERS(MapSeqInts, xtalMapSeq, luaMapSeq)
+PEERS(MapFloatKeys, xtalMapFloat, luaMapFloat)
+PEERS(MapStringKeys, xtalMapString, luaMapString)
+PEERS(MapAbsentKeys, xtalMapAbsent, luaMapAbsent)
+PEERS(MapEraseStore, xtalMapEraseStore, luaMapEraseStore)
 
 // A call under a budget of 10^7 steps that does one costly thing over and over, timed until
 // the budget stops it: each should take a small multiple of the plain loop's time.

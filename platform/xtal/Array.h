@@ -1,6 +1,7 @@
 // The script Array: a growable sequence of values.
 #pragma once
 
+#include "platform/xtal/Buffer.h"
 #include "platform/xtal/Value.h"
 
 #include <vector>
@@ -12,7 +13,7 @@ public:
     Array() : Object(ObjType::Array) {}
     explicit Array(std::vector<Value> items) : Object(ObjType::Array), items_(std::move(items)) {}
 
-    std::vector<Value>& items() { return items_; }
+    Buffer<Value>& items() { return items_; }
     std::size_t size() const { return items_.size(); }
     // Index from the front, or from the back when negative; false when outside.
     bool normalize(std::int32_t i, std::size_t& out) const;
@@ -35,6 +36,14 @@ public:
     void resize(std::size_t n) {
         if (n > items_.size()) admit(growthBytes(items_, n - items_.size()));
         items_.resize(n);
+        trim();
+        recount();
+    }
+    // Gives the room back once three quarters of it are free, keeping twice the items: the
+    // items removed since the last growth pay for the copy.
+    void trim() {
+        if (items_.capacity() <= 16 || items_.size() >= items_.capacity() / 4) return;
+        items_.reallocate(items_.size() * 2 > 8 ? items_.size() * 2 : 8);
         recount();
     }
     std::size_t heldBytes() const override { return items_.capacity() * sizeof(Value); }
@@ -45,7 +54,7 @@ public:
     void clearRefs() override { items_.clear(); }
 
 private:
-    std::vector<Value> items_;
+    Buffer<Value> items_;
 };
 
 } // namespace xtal

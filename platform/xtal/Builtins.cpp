@@ -182,6 +182,7 @@ Value arrayPopBack(VM&, const Value& self, const Value*, int, void*) {
     if (items.empty()) raise(err::Index, "空の配列から取り出した");
     Value v = std::move(items.back());
     items.pop_back();
+    selfArray(self)->trim();
     return v;
 }
 Value arrayPopFront(VM& vm, const Value& self, const Value*, int, void*) {
@@ -190,6 +191,7 @@ Value arrayPopFront(VM& vm, const Value& self, const Value*, int, void*) {
     vm.charge(items.size());
     Value v = std::move(items.front());
     items.erase(items.begin());
+    selfArray(self)->trim();
     return v;
 }
 Value arrayFront(VM&, const Value& self, const Value*, int, void*) {
@@ -218,11 +220,13 @@ Value arrayErase(VM& vm, const Value& self, const Value* args, int, void*) {
         raise(err::Index, "配列の範囲外(" + std::to_string(args[0].asInt()) + ")");
     vm.charge(a->size() - i);
     a->items().erase(a->items().begin() + static_cast<std::ptrdiff_t>(i));
+    a->trim();
     return self;
 }
 Value arrayClear(VM& vm, const Value& self, const Value*, int, void*) {
     vm.charge(selfArray(self)->size());
     selfArray(self)->items().clear();
+    selfArray(self)->trim();
     return self;
 }
 Value arrayClone(VM& vm, const Value& self, const Value*, int, void*) {
@@ -315,7 +319,7 @@ Value mapErase(VM& vm, const Value& self, const Value* args, int, void*) {
 }
 Value mapClear(VM& vm, const Value& self, const Value*, int, void*) {
     vm.charge(selfMap(self)->entries().size());
-    selfMap(self)->clearRefs();
+    selfMap(self)->clear();
     return self;
 }
 Value mapKeys(VM& vm, const Value& self, const Value*, int, void*) {

@@ -1,106 +1,203 @@
 #include "platform/xtal/Map.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace xtal {
 
 namespace {
 
-// The first slot to try. Ints hash to themselves: folding the high bits onto the low ones
-// keeps keys that follow each other near each other (fewer cache misses), while keys spaced
-// by a power of two still spread.
-std::size_t home(std::size_t h, std::size_t mask) {
-    return (h ^ (h >> 7) ^ (h >> 15) ^ (h >> 23) ^ (h >> 31)) & mask;
-}
-
 bool isNaN(const Value& key) {
     return key.isFloat() && std::isnan(key.asFloat());
 }
 
+bool sameKey(const Value& key, const Value& k) {
+    return key.isInt() ? (k.isInt() && k.asInt() == key.asInt()) || (k.isFloat() && k.equals(key))
+                       : k.equals(key);
+}
+
 } // namespace
 
-std::size_t Map::probe(const Value& key) const {
-    std::size_t mask = slots_.size() - 1;
-    std::size_t i = home(key.hash(), mask);
-    for (;;) {
-        std::uint32_t e = slots_[i];
-        if (e == Empty) return i;
-        if (e != Erased) {
-            const Value& k = entries_[e].first;
-            if (key.isInt()
-                    ? (k.isInt() && k.asInt() == key.asInt()) || (k.isFloat() && k.equals(key))
-                    : k.equals(key))
-                return i;
+void Map::Walk::open(Map* map) {
+    close();
+    map_ = map;
+    pos = 0;
+    next_ = map->walks_;
+    if (next_) next_->prev_ = this;
+    map->walks_ = this;
+}
+
+void Map::Walk::close() {
+    if (!map_) return;
+    if (prev_) prev_->next_ = next_;
+    else map_->walks_ = next_;
+    if (next_) next_->prev_ = prev_;
+    map_ = nullptr;
+    prev_ = next_ = nullptr;
+}
+
+Map::~Map() {
+    while (walks_) walks_->close();
+}
+
+inline std::size_t Map::bucket(const Value& key) const {
+    // Small ints hash to themselves (Value::hash, without the call).
+    std::size_t h = key.isInt() && key.asInt() >= -(1 << 24) && key.asInt() <= (1 << 24)
+                        ? static_cast<std::size_t>(static_cast<std::int64_t>(key.asInt()))
+                        : key.hash();
+    h ^= h >> bits_;
+    if (bits_ * 2 < 64) h ^= h >> (bits_ * 2);
+    return h & (slots_.size() - 1);
+}
+
+// Merge sort through the walks' own links (allocates nothing).
+void Map::sortWalks() {
+    if (!walks_ || !walks_->next_) return;
+    Walk* list = walks_;
+    for (std::size_t width = 1;; width *= 2) {
+        Walk* p = list;
+        list = nullptr;
+        Walk** tail = &list;
+        std::size_t merges = 0;
+        while (p) {
+            ++merges;
+            Walk* q = p;
+            std::size_t pn = 0;
+            while (pn < width && q) {
+                q = q->next_;
+                ++pn;
+            }
+            std::size_t qn = width;
+            while (pn > 0 || (qn > 0 && q)) {
+                Walk* w;
+                if (pn > 0 && (qn == 0 || !q || p->pos <= q->pos)) {
+                    w = p;
+                    p = p->next_;
+                    --pn;
+                } else {
+                    w = q;
+                    q = q->next_;
+                    --qn;
+                }
+                *tail = w;
+                tail = &w->next_;
+            }
+            p = q;
         }
-        i = (i + 1) & mask;
+        *tail = nullptr;
+        if (merges <= 1) break;
     }
+    Walk* prev = nullptr;
+    for (Walk* w = list; w; w = w->next_) {
+        w->prev_ = prev;
+        prev = w;
+    }
+    walks_ = list;
 }
 
 void Map::rebuild(std::size_t slots) {
     if (dead_ > 0) {
+        // A walk at entry e goes to where the first live entry from e on lands.
+        sortWalks();
+        Walk* w = walks_;
         std::size_t to = 0;
-        for (std::size_t e = 0; e < entries_.size(); ++e)
+        for (std::size_t e = 0; e < entries_.size(); ++e) {
+            for (; w && w->pos <= e; w = w->next_) w->pos = to;
             if (!entries_[e].dead) {
                 if (to != e) entries_[to] = std::move(entries_[e]);
                 ++to;
             }
+        }
+        for (; w; w = w->next_) w->pos = to;
         entries_.resize(to);
         dead_ = 0;
+        // Mostly free: give the room back (the next growth doubles again).
+        if (entries_.capacity() > 16 && entries_.capacity() / 4 > to)
+            entries_.reallocate(std::max<std::size_t>(to * 2, 8));
     }
-    slots_.assign(slots, Empty);
-    for (std::size_t e = 0; e < entries_.size(); ++e)
-        if (!isNaN(entries_[e].first))
-            slots_[probe(entries_[e].first)] = static_cast<std::uint32_t>(e);
+    slots_.clear();
+    slots_.reallocate(slots);
+    slots_.resize(slots);
+    std::fill(slots_.begin(), slots_.end(), Empty);
+    bits_ = 0;
+    for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        if (isNaN(entries_[e].first)) continue;
+        std::size_t b = bucket(entries_[e].first);
+        entries_[e].next = slots_[b];
+        slots_[b] = static_cast<std::uint32_t>(e);
+    }
 }
 
 Value* Map::find(const Value& key) {
     if (slots_.empty() || isNaN(key)) return nullptr;
-    std::uint32_t e = slots_[probe(key)];
-    return e == Empty ? nullptr : &entries_[e].second;
+    for (std::uint32_t e = slots_[bucket(key)]; e != Empty; e = entries_[e].next)
+        if (sameKey(key, entries_[e].first)) return &entries_[e].second;
+    return nullptr;
 }
 
 void Map::set(const Value& key, Value value) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) {
-        // Grow only when the live entries need it; erased ones are dropped either way.
+    bool nan = isNaN(key);
+    std::size_t b = 0;
+    if (!nan && !slots_.empty()) {
+        b = bucket(key);
+        for (std::uint32_t e = slots_[b]; e != Empty; e = entries_[e].next)
+            if (sameKey(key, entries_[e].first)) {
+                entries_[e].second = std::move(value);
+                return;
+            }
+    }
+    if (entries_.size() + 1 > slots_.size()) {
+        // Erased entries are dropped; the table grows until the live ones fill at most half
+        // of it, so the next rebuild is at least that many stores away. A map that erases
+        // keeps room for three times its live entries: its packs stay rarer than its stores.
         std::size_t slots = slots_.empty() ? 8 : slots_.size();
-        while ((size() + 1) * 2 > slots) slots *= 2;
-        if (slots == slots_.size() && dead_ == 0) slots *= 2;
+        std::size_t per = dead_ > 0 ? 4 : 2;
+        while ((size() + 1) * per > slots) slots *= 2;
         admit(growthBytes(entries_, 1) +
               (slots > slots_.capacity() ? slots * sizeof(std::uint32_t) : 0));
         rebuild(slots);
         recount();
-    }
-    std::size_t i = 0;
-    if (!isNaN(key)) {
-        i = probe(key);
-        if (slots_[i] != Empty) {
-            entries_[slots_[i]].second = std::move(value);
-            return;
-        }
+        if (!nan) b = bucket(key);
     }
     std::size_t room = entries_.capacity();
-    admit(growthBytes(entries_, 1));
-    if (!isNaN(key)) slots_[i] = static_cast<std::uint32_t>(entries_.size());
+    if (std::size_t more = growthBytes(entries_, 1)) admit(more);
+    auto at = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(Entry{key, std::move(value)});
+    if (!nan) {
+        entries_.back().next = slots_[b];
+        slots_[b] = at;
+    }
     if (entries_.capacity() != room) recount();
 }
 
 bool Map::erase(const Value& key) {
     if (slots_.empty() || isNaN(key)) return false;
-    std::size_t i = probe(key);
-    std::uint32_t e = slots_[i];
-    if (e == Empty) return false;
-    slots_[i] = Erased;
-    Entry& entry = entries_[e];
+    std::uint32_t* link = &slots_[bucket(key)];
+    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
+    if (*link == Empty) return false;
+    Entry& entry = entries_[*link];
+    *link = entry.next;
     entry.dead = true;
     ++dead_;
     // Moved out before the values go: their release can run no script, but keeps the entry
     // consistent whatever it frees.
     Value k = std::move(entry.first);
     Value v = std::move(entry.second);
-    // Packed once the dead outnumber the live: each erase costs O(1) on average.
-    if (dead_ > 8 && dead_ > size()) rebuild(slots_.size());
+    // Packed once the dead outnumber the live: each erase costs O(1) on average. A table
+    // left mostly empty shrinks.
+    if (dead_ > 8 && dead_ > size()) {
+        std::size_t slots = slots_.size();
+        while (slots > 8 && (size() + 1) * 8 <= slots) slots /= 2;
+        rebuild(slots);
+        recount();
+    }
     return true;
+}
+
+void Map::clear() {
+    clearRefs();
+    recount();
 }
 
 void Map::trace(Tracer& t) {
@@ -111,9 +208,12 @@ void Map::trace(Tracer& t) {
 }
 
 void Map::clearRefs() {
-    slots_.clear();
-    entries_.clear();
+    Buffer<Entry> old;
+    old.swap(entries_);
+    Buffer<std::uint32_t>().swap(slots_);
     dead_ = 0;
+    bits_ = 0;
+    for (Walk* w = walks_; w; w = w->next_) w->pos = 0;
 }
 
 } // namespace xtal

@@ -1,10 +1,10 @@
 // The script Map: keys to values, kept in insertion order.
 #pragma once
 
+#include "platform/xtal/Buffer.h"
 #include "platform/xtal/Value.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace xtal {
 
@@ -14,17 +14,40 @@ public:
     struct Entry {
         Value first;
         Value second;
+        std::uint32_t next = 0xFFFFFFFFu; // the next entry of its bucket's chain
         bool dead = false;
     };
 
+    // A position in the entries that follows them when the map packs: a walk keeps one open
+    // while it runs, so packing never moves an entry from after it to before it.
+    class Walk {
+    public:
+        Walk() = default;
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        ~Walk() { close(); }
+        void open(Map* map);
+        void close();
+        std::size_t pos = 0; // the next entry to look at
+
+    private:
+        friend class Map;
+        Map* map_ = nullptr;
+        Walk* prev_ = nullptr;
+        Walk* next_ = nullptr;
+    };
+
     Map() : Object(ObjType::Map) {}
+    ~Map() override;
 
     Value* find(const Value& key);
     void set(const Value& key, Value value);
     bool erase(const Value& key);
+    // Drops every entry and gives back the memory they took.
+    void clear();
     std::size_t size() const { return entries_.size() - dead_; }
     // In insertion order, dead ones included (skip them).
-    const std::vector<Entry>& entries() const { return entries_; }
+    const Buffer<Entry>& entries() const { return entries_; }
 
     void trace(Tracer& t) override;
     void clearRefs() override;
@@ -34,17 +57,22 @@ public:
 
 private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
-    static constexpr std::uint32_t Erased = 0xFFFFFFFEu;
-    // The slot holding key's entry number, or the empty slot where it would go.
-    std::size_t probe(const Value& key) const;
-    // Drops the dead entries and makes a table of the given size.
+    // The bucket of a key: its hash with the high bits folded onto the low ones, so keys that
+    // follow each other (ints, spaced ints, floats) fill neighbouring buckets one each.
+    std::size_t bucket(const Value& key) const;
+    // Drops the dead entries (moving open walks with them) and makes a table of the given size.
     void rebuild(std::size_t slots);
+    // Orders the open walks by position.
+    void sortWalks();
 
-    std::vector<Entry> entries_;
+    Buffer<Entry> entries_;
     std::size_t dead_ = 0;
-    // Open addressing, linear probing, at most half full (erased slots included): entry
-    // numbers, Erased or Empty. A NaN key equals nothing, so it gets an entry but no slot.
-    std::vector<std::uint32_t> slots_;
+    // Bucket heads: the first entry number of each chain, or Empty; there are at least as many
+    // buckets as entries (dead ones included). A NaN key equals nothing, so it gets an entry
+    // but no chain.
+    Buffer<std::uint32_t> slots_;
+    unsigned bits_ = 0; // log2(slots)
+    Walk* walks_ = nullptr;
 };
 
 } // namespace xtal

@@ -1724,11 +1724,12 @@ void VM::dispatch(std::size_t stopFrame) {
                     if (it->pos < items.size()) got[have++] = items[it->pos++];
                 } else if (src.is(ObjType::Map)) {
                     const auto& entries = src.as<Map>()->entries();
-                    while (it->pos < entries.size() && entries[it->pos].dead) ++it->pos;
-                    if (it->pos < entries.size()) {
-                        got[have++] = entries[it->pos].first;
-                        got[have++] = entries[it->pos].second;
-                        ++it->pos;
+                    std::size_t& pos = it->walk.pos;
+                    while (pos < entries.size() && entries[pos].dead) ++pos;
+                    if (pos < entries.size()) {
+                        got[have++] = entries[pos].first;
+                        got[have++] = entries[pos].second;
+                        ++pos;
                     }
                 } else if (src.as<Fiber>()->alive()) {
                     SYNC();

@@ -87,14 +87,24 @@ std::size_t Heap::liveCount() const {
 std::size_t Heap::collect() {
     // References from inside the heap are taken off each count: what is left came from
     // outside, and those objects are the roots.
+    // Each count starts from the object's references when the walk or a reference first meets
+    // it (one walk fewer over objects that are mostly cold).
     struct Unref final : Tracer {
-        void visit(Object* o) override { --o->gc_; }
+        void visit(Object* o) override {
+            if (o->mark_ != Object::Counted) {
+                o->gc_ = o->refs_;
+                o->mark_ = Object::Counted;
+            }
+            --o->gc_;
+        }
     } unref;
     for (Object* o = head_.next_; o != &head_; o = o->next_) {
-        o->gc_ = o->refs_;
-        o->mark_ = Object::Unseen;
+        if (o->mark_ != Object::Counted) {
+            o->gc_ = o->refs_;
+            o->mark_ = Object::Counted;
+        }
+        o->trace(unref);
     }
-    for (Object* o = head_.next_; o != &head_; o = o->next_) o->trace(unref);
     // One walk down the list sorts it: a root, or an object something reached marks, is
     // traced; any other moves to the unreached list, pinned, until something reaches it, which
     // moves it back to the end of the walk. No memory is needed, even when none is left.

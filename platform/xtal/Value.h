@@ -106,8 +106,9 @@ private:
 
     std::uint32_t refs_ = 0;
     std::uint32_t gc_ = 0; // the collector's count of references from outside the heap
-    // The collector's state: not seen yet, reached from a root, or thought unreachable.
-    enum : std::uint8_t { Unseen, Reached, Unreached };
+    // The collector's state: not seen yet, counted (gc_ set), reached from a root, or thought
+    // unreachable. Every object left after a collection is Reached.
+    enum : std::uint8_t { Unseen, Counted, Reached, Unreached };
     std::uint8_t mark_ = Unseen;
     ObjType type_;
     std::uint16_t size_ = 0;    // its own size, as counted against the heap

@@ -1,0 +1,319 @@
+#include "ScriptRunner.h"
+
+#include "platform/xtal/Array.h"
+#include "platform/xtal/Iterator.h"
+#include "platform/xtal/Map.h"
+#include "platform/xtal/String.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using xtal::Heap;
+using xtal::Map;
+using xtal::Value;
+using xtaltest::Case;
+using xtaltest::caseName;
+using xtaltest::ScriptCase;
+
+// Erasing and storing during a walk: every entry there when the walk began and still there at
+// its turn is visited once; an entry erased before its turn is not; one stored during the walk
+// is visited (it goes at the end).
+const Case walkCases[] = {
+    {"erase_visited_while_walking_100",
+     "m: [:]; for(i: 0; i < 100; ++i){ m[\"e\" ~ i] = i % 4 == 0 ? 1 : 0; } n: 0; "
+     "m{ |name, hp| ++n; if(hp <= 0){ m.erase(name); } } println(n, \" \", m.size());",
+     "100 25\n", ""},
+    {"erase_visited_while_walking_5000",
+     "m: [:]; for(i: 0; i < 5000; ++i){ m[i] = i % 4 == 0 ? 1 : 0; } n: 0; s: 0; "
+     "m{ |k, v| ++n; s += k; if(v <= 0){ m.erase(k); } } println(n, \" \", m.size(), \" \", s);",
+     "5000 1250 12497500\n", ""},
+    {"erase_every_entry_while_walking",
+     "m: [:]; for(i: 0; i < 5000; ++i){ m[i * 0.5] = i; } n: 0; "
+     "m{ |k, v| ++n; m.erase(k); } println(n, \" \", m.size());",
+     "5000 0\n", ""},
+    {"erase_ahead_skips_only_the_erased",
+     // Each step erases the entry two ahead: visited 0, 1, 4, 5, 8, 9, ...
+     "m: [:]; for(i: 0; i < 1000; ++i){ m[i] = i; } s: 0; n: 0; "
+     "m{ |k, v| ++n; s += k; m.erase(k + 2); } println(n, \" \", s, \" \", m.size());",
+     "500 249250 500\n", ""},
+    {"nested_walks_erasing",
+     "m: [:]; for(i: 0; i < 200; ++i){ m[i] = i; } outer: 0; inner: 0; "
+     "m{ |k, v| ++outer; if(k == 0){ m{ |k2, v2| ++inner; if(k2 > 50){ m.erase(k2); } } } } "
+     "println(outer, \" \", inner, \" \", m.size());",
+     // The inner walk sees all 200 and erases 149 (packing on the way); the outer one then
+     // sees 1..50.
+     "51 200 51\n", ""},
+    {"store_while_walking_is_visited",
+     "m: [1: 1, 2: 2]; n: 0; m{ |k, v| ++n; if(k < 50){ m.erase(k); m[k + 100] = v; } } "
+     "println(n, \" \", m.keys());",
+     "4 [101, 102]\n", ""},
+    {"break_then_erase_packs",
+     "m: [:]; for(i: 0; i < 3000; ++i){ m[i] = i; } "
+     "m{ |k, v| if(k == 10){ break; } } for(i: 0; i < 2990; ++i){ m.erase(i); } n: 0; "
+     "m{ |k, v| ++n; } println(n, \" \", m.keys()[0]);",
+     "10 2990\n", ""},
+    {"walk_left_in_a_suspended_fiber",
+     // The fiber's walk stays open at entry 600 while the entries before it are erased and
+     // packed away.
+     "m: [:]; for(i: 0; i < 1000; ++i){ m[i] = i; } "
+     "fiber f(){ m{ |k, v| yield k; } } a: 0; for(i: 0; i < 600; ++i){ a = f(); } "
+     "for(i: 0; i < 600; ++i){ m.erase(i); } c: f(); d: f(); "
+     "println(a, \" \", c, \" \", d, \" \", m.size());",
+     "599 600 601 400\n", ""},
+    {"walk_open_when_map_is_cleared",
+     "m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } n: 0; "
+     "m{ |k, v| ++n; if(k == 50){ m.clear(); m[\"x\"] = 1; } } println(n, \" \", m.keys());",
+     "52 [\"x\"]\n", ""},
+    {"throw_out_of_a_walk",
+     "m: [:]; for(i: 0; i < 500; ++i){ m[i] = i; } "
+     "try{ m{ |k, v| if(k == 7){ throw \"out\"; } } }catch(e){} "
+     "for(i: 0; i < 490; ++i){ m.erase(i); } println(m.size(), \" \", m.values()[0]);",
+     "10 490\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(MapWalk, ScriptCase, testing::ValuesIn(walkCases), caseName);
+
+// A walk as the VM steps one: the next live entry, or false at the end.
+bool step(const Map& m, Map::Walk& w, Value& key) {
+    const auto& entries = m.entries();
+    while (w.pos < entries.size() && entries[w.pos].dead) ++w.pos;
+    if (w.pos >= entries.size()) return false;
+    key = entries[w.pos++].first;
+    return true;
+}
+
+std::string text(const Value& v) {
+    if (v.isInt()) return "i" + std::to_string(v.asInt());
+    if (v.isFloat()) return "f" + std::to_string(v.asFloat());
+    if (v.isString()) return "s" + v.as<xtal::String>()->str();
+    return "?";
+}
+
+// Random stores, erases, look-ups, clears and walk steps against a model: an ordered list of
+// (insertion number, key, value) and, per walk, the last insertion number it visited. A walk
+// must find the first live entry made after the one it visited last.
+TEST(Map, MatchesModelWithWalksOpen) {
+    Heap heap;
+    std::mt19937 rng(47);
+    std::vector<Value> keys;
+    for (int i = 0; i < 300; ++i) {
+        keys.push_back(Value::integer(i));
+        keys.push_back(Value::integer(i * 7));
+        keys.push_back(Value::real(static_cast<float>(i) * 0.5f));
+        keys.push_back(Value::object(heap.make<xtal::String>("k" + std::to_string(i))));
+    }
+    struct Item {
+        std::uint64_t seq;
+        std::string key;
+        int value;
+    };
+    for (int round = 0; round < 6; ++round) {
+        Value mv = Value::object(heap.make<Map>());
+        Map* m = mv.as<Map>();
+        std::map<std::uint64_t, Item> model; // by insertion number
+        std::map<std::string, std::uint64_t> where;
+        std::uint64_t seq = 0;
+        constexpr int Walks = 4;
+        Map::Walk walks[Walks];
+        std::uint64_t last[Walks] = {};
+        bool open[Walks] = {};
+        for (int op = 0; op < 30000; ++op) {
+            const Value& k = keys[rng() % (round < 3 ? keys.size() : 40)];
+            std::string kt = text(k);
+            // Equal numbers are one key: 3 and 3.0.
+            if (k.isFloat() && k.asFloat() == static_cast<float>(static_cast<int>(k.asFloat())))
+                kt = "i" + std::to_string(static_cast<int>(k.asFloat()));
+            unsigned what = rng() % 100;
+            if (what < 40) {
+                int v = static_cast<int>(rng() % 1000);
+                m->set(k, Value::integer(v));
+                auto at = where.find(kt);
+                if (at != where.end()) {
+                    model[at->second].value = v;
+                } else {
+                    where[kt] = ++seq;
+                    model[seq] = Item{seq, kt, v};
+                }
+            } else if (what < 75) {
+                bool had = where.count(kt) > 0;
+                ASSERT_EQ(m->erase(k), had) << kt;
+                if (had) {
+                    model.erase(where[kt]);
+                    where.erase(kt);
+                }
+            } else if (what < 85) {
+                Value* got = m->find(k);
+                auto at = where.find(kt);
+                ASSERT_EQ(got != nullptr, at != where.end()) << kt;
+                if (got) {
+                    ASSERT_EQ(got->asInt(), model[at->second].value) << kt;
+                }
+            } else if (what == 85 && rng() % 20 == 0) {
+                m->clear();
+                model.clear();
+                where.clear();
+                for (int w = 0; w < Walks; ++w) last[w] = seq;
+            } else {
+                int w = static_cast<int>(rng() % Walks);
+                if (!open[w]) {
+                    walks[w].open(m);
+                    open[w] = true;
+                    last[w] = 0;
+                    continue;
+                }
+                Value got;
+                auto next = model.upper_bound(last[w]);
+                if (step(*m, walks[w], got)) {
+                    ASSERT_NE(next, model.end()) << "walk " << w << " went past the end";
+                    std::string gt = text(got);
+                    if (got.isFloat() &&
+                        got.asFloat() == static_cast<float>(static_cast<int>(got.asFloat())))
+                        gt = "i" + std::to_string(static_cast<int>(got.asFloat()));
+                    ASSERT_EQ(gt, next->second.key) << "walk " << w << " op " << op;
+                    last[w] = next->first;
+                } else {
+                    ASSERT_EQ(next, model.end()) << "walk " << w << " ended early, op " << op;
+                    walks[w].close();
+                    open[w] = false;
+                }
+            }
+            ASSERT_EQ(m->size(), model.size());
+        }
+        // Walks still open when the map goes.
+        mv = Value();
+    }
+}
+
+// An emptied map or array gives its room back, and the heap's count with it.
+TEST(Map, EmptiedMapAndArrayGiveTheirRoomBack) {
+    Heap heap;
+    Value mv = Value::object(heap.make<Map>());
+    Map* m = mv.as<Map>();
+    for (int i = 0; i < 100000; ++i) m->set(Value::integer(i), Value::integer(i));
+    std::size_t full = m->heldBytes();
+    for (int i = 0; i < 99990; ++i) m->erase(Value::integer(i));
+    EXPECT_LT(m->heldBytes(), full / 100);
+    for (int i = 0; i < 100000; ++i) m->set(Value::integer(i), Value::integer(i));
+    EXPECT_GE(m->heldBytes(), full / 2);
+    m->clear();
+    EXPECT_EQ(m->heldBytes(), 0u);
+
+    Value av = Value::object(heap.make<xtal::Array>());
+    auto* a = av.as<xtal::Array>();
+    for (int i = 0; i < 100000; ++i) a->push(Value::integer(i));
+    full = a->heldBytes();
+    a->resize(10);
+    EXPECT_LT(a->heldBytes(), full / 100);
+}
+
+// The same through scripts, as the heap limit sees it: room a cleared or emptied container
+// held is room a new one can take.
+#define TAKE_32_MB "a: []; a.resize(1000000); c: []; c.resize(1000000); println(a.size() + c.size());"
+const Case roomCases[] = {
+    {"cleared_map_gives_back_its_count",
+     "m: [:]; for(i: 0; i < 200000; ++i){ m[i] = i; } m.clear(); " TAKE_32_MB, "2000000\n", ""},
+    {"erased_map_gives_back_its_count",
+     "m: [:]; for(i: 0; i < 200000; ++i){ m[i] = i; } for(i: 0; i < 200000; ++i){ m.erase(i); } "
+     TAKE_32_MB,
+     "2000000\n", ""},
+    {"popped_array_gives_back_its_count",
+     "b: []; for(i: 0; i < 600000; ++i){ b.push_back(i); } while(b.size() > 0){ b.pop_back(); } "
+     TAKE_32_MB,
+     "2000000\n", ""},
+    {"cleared_array_gives_back_its_count", "b: []; b.resize(1000000); b.clear(); " TAKE_32_MB,
+     "2000000\n", ""},
+};
+#undef TAKE_32_MB
+
+class LimitedCase : public testing::TestWithParam<Case> {};
+
+TEST_P(LimitedCase, RunsUnderTheLimit) {
+    const Case& c = GetParam();
+    xtal::Environment env;
+    env.setMemoryLimit(std::size_t(40) << 20);
+    std::string out;
+    env.setOutput([&](std::string_view s) { out += s; });
+    Value code = env.compile(c.src, "test.xtal");
+    ASSERT_FALSE(code.isNull());
+    bool ran = env.run(code);
+    EXPECT_TRUE(ran) << env.exceptionText();
+    EXPECT_EQ(out, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, LimitedCase, testing::ValuesIn(roomCases), caseName);
+
+// Key patterns that once made one long run of slots (each look-up or store walking all of
+// it): each finishes in well under a second now and took minutes to hours before. Run in a
+// child, waited for within the usual generous bound.
+void runBounded(void (*work)(), const char* what) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    bool done = false;
+    for (int ms = 0; ms < 120000 && !done; ms += 10) {
+        if (waitpid(child, &status, WNOHANG) == child) done = true;
+        else usleep(10000);
+    }
+    if (!done) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(done) << what << " did not finish within 120 s";
+    if (done) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+    }
+}
+
+void eraseThenStore() {
+    Heap heap;
+    Value mv = Value::object(heap.make<Map>());
+    Map* m = mv.as<Map>();
+    for (int i = 0; i < 100000; ++i) m->set(Value::integer(i), Value::integer(i));
+    for (int r = 0; r < 2000000; ++r) {
+        Value k = Value::integer(r % 100000);
+        m->erase(k);
+        m->set(k, Value::integer(r));
+    }
+    if (m->size() != 100000) _exit(1);
+}
+
+void absentLookUps() {
+    Heap heap;
+    Value mv = Value::object(heap.make<Map>());
+    Map* m = mv.as<Map>();
+    for (int i = 0; i < (1 << 17); ++i) m->set(Value::integer(i), Value::integer(i));
+    for (int r = 0; r < 8000000; ++r)
+        if (m->find(Value::integer((1 << 17) + r))) _exit(1);
+}
+
+void floatKeys() {
+    Heap heap;
+    Value mv = Value::object(heap.make<Map>());
+    Map* m = mv.as<Map>();
+    for (int i = 0; i < 1000000; ++i)
+        m->set(Value::real(static_cast<float>(i) * 0.5f), Value::integer(i));
+    for (int i = 0; i < 1000000; ++i)
+        if (!m->find(Value::real(static_cast<float>(i) * 0.5f))) _exit(1);
+}
+
+TEST(Map, KeysThatFollowEachOtherStayFast) {
+    runBounded(eraseThenStore, "erase then store of 100,000 int keys");
+    runBounded(absentLookUps, "absent look-ups in 2^17 int keys");
+    runBounded(floatKeys, "10^6 float keys i * 0.5");
+}
+
+} // namespace
