@@ -92,6 +92,8 @@ constexpr std::size_t kMiB = std::size_t(1) << 20;
 void LoadCapped(const std::string& path, std::size_t extra = 256 * kMiB, bool twice = false) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (!TestSupport::CapAddressSpace(extra)) std::_Exit(3);
+#else
+    (void)extra;
 #endif
     std::string messages;
     int r = 0;
