@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 using namespace Tamberlo;
 using SoundTest::CLaunchDir;
@@ -99,6 +100,46 @@ void ExpectMp3TailFrom(IWaveStream& s, const std::vector<std::int16_t>& expected
     for (std::size_t i = 0; i < got.size(); ++i)
         worst = std::max(worst, std::abs(int(got[i]) - int(expected[at + i])));
     EXPECT_LE(worst, 1);
+}
+
+// How the samples after a seek are compared with the reference decode.
+enum class ETail {
+    Exact,
+    Mp3, // within 1, as ExpectMp3TailFrom
+};
+
+// The open stream is `length` ms long, a whole read in reads of `chunk` bytes gives every
+// expected sample, and a seek to each position (ms) gives the samples from there on.
+void ExpectPlays(IWaveStream& s, const std::vector<std::int16_t>& expected, int rate, int channels,
+                 int length, std::initializer_list<int> seeks, ETail tail, DWORD chunk = 4096) {
+    EXPECT_EQ(s.GetLength(), length);
+    const std::vector<std::int16_t> got = ReadAll(s, chunk);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    for (const int to : seeks) {
+        SCOPED_TRACE("seek to " + std::to_string(to) + " ms");
+        ASSERT_EQ(s.SetCurrentPos(to), 0);
+        const std::size_t from = std::size_t(rate) * std::size_t(to) / 1000;
+        if (tail == ETail::Mp3)
+            ExpectMp3TailFrom(s, expected, from, channels);
+        else
+            ExpectTailFrom(s, expected, from, channels);
+    }
+}
+
+// A static sound loaded from the file is as long as the stream, within 1 ms.
+void ExpectStaticSoundAsLong(const std::string& path, int length) {
+    SoundTest::CPullOutput pull;
+    CWaveStaticSound sound(&pull.output);
+    ASSERT_EQ(sound.Load(path), 0);
+    EXPECT_NEAR(sound.GetLength(), double(length), 1);
+}
+
+// Has sox write a sine sweep at half volume as 16-bit PCM; false when it fails.
+bool SoxSweep(const std::string& path, int rate, int channels, const std::string& seconds,
+              const char* sweep = "300-3000") {
+    return SoundTest::Run("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+                          " -b 16 " + path + " synth " + seconds + " sine " + sweep + " vol 0.5");
 }
 
 std::string Id3v2(int version, int flags, const std::uint8_t size[4]) {
@@ -482,9 +523,7 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         const std::string src = root + "src" + tag + ".wav";
         const std::string out = root + "adpcm" + tag + ".wav";
         const std::string raw = root + "ref" + tag + ".raw";
-        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c " +
-                                   std::to_string(c.channels) + " -b 16 " + src +
-                                   " synth 2.31 sine 300-2000 vol 0.5"));
+        ASSERT_TRUE(SoxSweep(src, c.rate, c.channels, "2.31", "300-2000"));
         char command[512];
         std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
         ASSERT_TRUE(SoundTest::Run(command));
@@ -503,23 +542,11 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         EXPECT_GE(length, 2309); // 2.31 s given to the encoder
         CACMStream s;
         ASSERT_EQ(s.Open(out.c_str()), 0);
-        EXPECT_EQ(s.GetLength(), length);
         EXPECT_GT(s.GetDestinationBlockSize(), 1000);
-        const auto got = ReadAll(s, 1000);
-        EXPECT_EQ(got.size(), expected.size());
-        EXPECT_TRUE(got == expected);
-
-        // Seeks land on the sample, inside a block as at its start.
-        for (const int to : {length / 3 + 7, length - 200, 1}) {
-            SCOPED_TRACE(to);
-            ASSERT_EQ(s.SetCurrentPos(to), 0);
-            ExpectTailFrom(s, expected, std::size_t(c.rate) * std::size_t(to) / 1000, c.channels);
-        }
-
-        SoundTest::CPullOutput pull;
-        CWaveStaticSound sound(&pull.output);
-        ASSERT_EQ(sound.Load(out), 0);
-        EXPECT_NEAR(sound.GetLength(), double(length), 1);
+        // Reads smaller than a block; seeks land on the sample, inside a block as at its start.
+        ExpectPlays(s, expected, c.rate, c.channels, length, {length / 3 + 7, length - 200, 1},
+                    ETail::Exact, 1000);
+        ExpectStaticSoundAsLong(out, length);
     }
 }
 
@@ -532,8 +559,7 @@ TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
         GTEST_SKIP() << "lame or sox is not installed";
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
-                               "src.wav synth 3 sine 300-3000 vol 0.5"));
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "3"));
     ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "src.wav " + root + "lame.mp3"));
     const std::string mp3 = SoundTest::Slurp(root + "lame.mp3");
     ASSERT_GT(mp3.size(), 10000u);
@@ -565,15 +591,10 @@ TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
         const std::string path = dir.Loose("c.mp3", c.file);
         const auto expected = Samples(SoundTest::Mpg123Decode(path, 44100, 2));
         ASSERT_GT(expected.size(), 44100u * 2 * 29 / 10);
+        const int length = int(expected.size() / 2 * 1000 / 44100);
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);
-        EXPECT_EQ(s.GetLength(), int(expected.size() / 2 * 1000 / 44100));
-        const auto got = ReadAll(s, 4096);
-        EXPECT_EQ(got.size(), expected.size());
-        EXPECT_TRUE(got == expected);
-        const int to = s.GetLength() - 300;
-        ASSERT_EQ(s.SetCurrentPos(to), 0);
-        ExpectTailFrom(s, expected, std::size_t(44100) * std::size_t(to) / 1000, 2);
+        ExpectPlays(s, expected, 44100, 2, length, {length - 300}, ETail::Exact);
     }
 }
 
@@ -678,9 +699,7 @@ TEST(ACMStream, ToolWrittenMp3InWaveGivesEverySampleAndItsLength) {
         const std::string tag = std::to_string(n++);
         const std::string src = root + "src" + tag + ".wav";
         const std::string out = root + "mp3in" + tag + ".wav";
-        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c " +
-                                   std::to_string(c.channels) + " -b 16 " + src +
-                                   " synth 1.749 sine 300-3000 vol 0.5"));
+        ASSERT_TRUE(SoxSweep(src, c.rate, c.channels, "1.749"));
         ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + src + " -f wav -c:a libmp3lame -b:a " +
                                    c.bitrate + " " + out));
         const std::string wave = SoundTest::Slurp(out);
@@ -700,18 +719,8 @@ TEST(ACMStream, ToolWrittenMp3InWaveGivesEverySampleAndItsLength) {
         CACMStream s;
         ASSERT_EQ(s.Open(out.c_str()), 0);
         EXPECT_STREQ(s.GetFailure(), "");
-        EXPECT_EQ(s.GetLength(), length);
-        const auto got = ReadAll(s, 4096);
-        EXPECT_EQ(got.size(), expected.size());
-        EXPECT_TRUE(got == expected);
-        const int to = length / 2 + 3;
-        ASSERT_EQ(s.SetCurrentPos(to), 0);
-        ExpectMp3TailFrom(s, expected, std::size_t(c.rate) * std::size_t(to) / 1000, c.channels);
-
-        SoundTest::CPullOutput pull;
-        CWaveStaticSound sound(&pull.output);
-        ASSERT_EQ(sound.Load(out), 0);
-        EXPECT_NEAR(sound.GetLength(), double(length), 1);
+        ExpectPlays(s, expected, c.rate, c.channels, length, {length / 2 + 3}, ETail::Mp3);
+        ExpectStaticSoundAsLong(out, length);
     }
 }
 
@@ -738,9 +747,7 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
         const std::string tag = std::to_string(n++);
         const std::string src = root + "src" + tag + ".wav";
         const std::string out = root + "crc" + tag + ".mp3";
-        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c " +
-                                   std::to_string(c.channels) + " -b 16 " + src +
-                                   " synth 1.7 sine 300-3000 vol 0.5"));
+        ASSERT_TRUE(SoxSweep(src, c.rate, c.channels, "1.7"));
         ASSERT_TRUE(SoundTest::Run(std::string("lame --quiet ") + c.lame + " " + src + " " + out));
         const std::string mp3 = SoundTest::Slurp(out);
         ASSERT_GT(mp3.size(), 4u);
@@ -750,13 +757,8 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
                   std::size_t(c.rate) * std::size_t(c.length) / 1000 * std::size_t(c.channels));
         CACMStream s;
         ASSERT_EQ(s.Open(out.c_str()), 0);
-        EXPECT_EQ(s.GetLength(), c.length);
-        EXPECT_TRUE(ReadAll(s, 4096) == expected);
-        for (const int to : {c.length / 2, c.length - 100}) {
-            SCOPED_TRACE(to);
-            ASSERT_EQ(s.SetCurrentPos(to), 0);
-            ExpectMp3TailFrom(s, expected, std::size_t(c.rate) * std::size_t(to) / 1000, c.channels);
-        }
+        ExpectPlays(s, expected, c.rate, c.channels, c.length, {c.length / 2, c.length - 100},
+                    ETail::Mp3);
     }
 }
 
@@ -770,8 +772,7 @@ TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
         GTEST_SKIP() << "lame, sox or ffmpeg is not installed";
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
-                               "src.wav synth 2 sine 300-3000 vol 0.5"));
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "2"));
     ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "src.wav " + root + "plain.mp3"));
     ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + root +
                                "src.wav -metadata REPLAYGAIN_TRACK_GAIN=-6.5 -f tta " + root +
@@ -811,8 +812,8 @@ TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
         ASSERT_EQ(s.Open(path.c_str()), 0);
         EXPECT_STREQ(s.GetFailure(), "");
         EXPECT_EQ(s.GetSourceSize(), int(mp3.size()));
-        EXPECT_EQ(s.GetLength(), int(expected.size() / 2 * 1000 / 44100));
-        EXPECT_TRUE(ReadAll(s, 4096) == expected);
+        ExpectPlays(s, expected, 44100, 2, int(expected.size() / 2 * 1000 / 44100), {},
+                    ETail::Exact);
         TestSupport::CLogCapture log;
         factory.Create(path);
         EXPECT_TRUE(log.Failures().empty()) << log.Failures()[0];
@@ -826,8 +827,7 @@ TEST(ACMStream, TwoAgreeingHeadersInJunkAreNoSync) {
         GTEST_SKIP() << "lame or sox is not installed";
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
-                               "src.wav synth 1 sine 300-3000 vol 0.5"));
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "1"));
     ASSERT_TRUE(SoundTest::Run("lame --quiet -b 128 " + root + "src.wav " + root + "lame.mp3"));
     const std::string mp3 = SoundTest::Slurp(root + "lame.mp3");
     std::string junk = SoundTest::Noise(1200, 11);

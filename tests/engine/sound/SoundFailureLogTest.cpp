@@ -23,21 +23,51 @@ int Naming(const std::vector<std::string>& failures, const std::string& name) {
     return n;
 }
 
-} // namespace
+// Files the programs write into a temporary launch directory, loaded as the game loads sounds:
+// Ogg through its plug-in, the mixer in pull mode.
+class SoundFailureLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("ffmpeg") ||
+            !TestSupport::HasProgram("lame") || !TestSupport::HasProgram("oggenc"))
+            GTEST_SKIP() << "sox, ffmpeg, lame or oggenc is not installed";
+        CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
+        m_plugIn = true;
+        Platform::CAudioMixer::SetPullMode(true);
+    }
+    void TearDown() override {
+        if (m_plugIn) CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
+    }
 
-TEST(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
-    if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("ffmpeg") ||
-        !TestSupport::HasProgram("lame") || !TestSupport::HasProgram("oggenc"))
-        GTEST_SKIP() << "sox, ffmpeg, lame or oggenc is not installed";
-    CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
-    Platform::CAudioMixer::SetPullMode(true);
+    static void Run(const std::string& command) { ASSERT_TRUE(SoundTest::Run(command)) << command; }
+
+    // The failure log's lines while a sound factory loads each file `loads` times.
+    static std::vector<std::string> FailuresLoading(const std::vector<std::string>& names,
+                                                    int loads) {
+        TestSupport::CLogCapture log;
+        {
+            CSoundFactory sounds;
+            sounds.GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
+            for (const std::string& name : names)
+                for (int load = 0; load < loads; ++load) sounds.CreateSound(name);
+        }
+        return log.Failures();
+    }
+
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
-    auto run = [](const std::string& command) { ASSERT_TRUE(SoundTest::Run(command)); };
-    run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 1.5 sine 300-2000 vol 0.5");
-    run("ffmpeg -y -i " + root + "src.wav -c:a adpcm_ms " + root + "ms.wav");
-    run("lame --quiet -b 64 " + root + "src.wav " + root + "src.mp3");
-    run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
+
+private:
+    bool m_plugIn = false;
+};
+
+} // namespace
+
+TEST_F(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
+    Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 1.5 sine 300-2000 vol 0.5");
+    Run("ffmpeg -y -i " + root + "src.wav -c:a adpcm_ms " + root + "ms.wav");
+    Run("lame --quiet -b 64 " + root + "src.wav " + root + "src.mp3");
+    Run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
     const std::string pcm = SoundTest::Slurp(root + "src.wav");
     const std::string ms = SoundTest::Slurp(root + "ms.wav");
     const std::string mp3 = SoundTest::Slurp(root + "src.mp3");
@@ -81,46 +111,33 @@ TEST(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
         {"missing.wav", "", true},
         {"missing.mid", "", true},
     };
-    TestSupport::CLogCapture log;
-    {
-        CSoundFactory sounds;
-        sounds.GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
-        for (const Case& c : cases) {
-            if (!c.file.empty()) dir.Loose(c.name, c.file);
-            for (int load = 0; load < 2; ++load) sounds.CreateSound(c.name);
-        }
+    std::vector<std::string> names;
+    for (const Case& c : cases) {
+        if (!c.file.empty()) dir.Loose(c.name, c.file);
+        names.push_back(c.name);
     }
-    const std::vector<std::string> failures = log.Failures();
+    const std::vector<std::string> failures = FailuresLoading(names, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Naming(failures, CFile::MakeFullName(c.name)), c.damaged ? 1 : 0);
     }
-    CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
 }
 
 // Files other programs write that no stream plays are named with the part that is not played:
 // PCM of a depth, channel count or rate the mixer does not take, a format tag no decoder
 // knows, MPEG-2 audio, an Ogg file cut inside its headers. A file whose MPEG frames end in an
 // APEv2 tag (as ffmpeg writes one) plays whole and is not named.
-TEST(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
-    if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("ffmpeg") ||
-        !TestSupport::HasProgram("lame") || !TestSupport::HasProgram("oggenc"))
-        GTEST_SKIP() << "sox, ffmpeg, lame or oggenc is not installed";
-    CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
-    Platform::CAudioMixer::SetPullMode(true);
-    CLaunchDir dir;
-    const std::string root = CFile::GetLaunchDir();
-    auto run = [](const std::string& command) { ASSERT_TRUE(SoundTest::Run(command)); };
+TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     const std::string synth = " synth 0.5 sine 200-5000 vol 0.5";
-    run("sox -n -r 44100 -c 1 -b 24 " + root + "deep.wav" + synth);
-    run("sox -n -r 200001 -c 1 -b 16 " + root + "fast.wav" + synth);
-    run("sox -n -r 44100 -c 3 -b 16 " + root + "three.wav" + synth);
-    run("sox -n -r 44100 -c 1 -e floating-point -b 32 " + root + "float.wav" + synth);
-    run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 3 sine 200-5000");
-    run("lame --quiet -b 32 " + root + "src.wav " + root + "low.mp3");
-    run("lame --quiet -b 128 " + root + "src.wav " + root + "good.mp3");
-    run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
-    run("ffmpeg -y -i " + root + "src.wav -metadata REPLAYGAIN_TRACK_GAIN=-6.5 -f tta " + root +
+    Run("sox -n -r 44100 -c 1 -b 24 " + root + "deep.wav" + synth);
+    Run("sox -n -r 200001 -c 1 -b 16 " + root + "fast.wav" + synth);
+    Run("sox -n -r 44100 -c 3 -b 16 " + root + "three.wav" + synth);
+    Run("sox -n -r 44100 -c 1 -e floating-point -b 32 " + root + "float.wav" + synth);
+    Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 3 sine 200-5000");
+    Run("lame --quiet -b 32 " + root + "src.wav " + root + "low.mp3");
+    Run("lame --quiet -b 128 " + root + "src.wav " + root + "good.mp3");
+    Run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
+    Run("ffmpeg -y -i " + root + "src.wav -metadata REPLAYGAIN_TRACK_GAIN=-6.5 -f tta " + root +
         "tagged.tta");
     const std::string ogg = SoundTest::Slurp(root + "src.ogg");
     const std::string tta = SoundTest::Slurp(root + "tagged.tta");
@@ -142,13 +159,9 @@ TEST(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
         {"cut.ogg", "a damaged Ogg file (its Vorbis headers are cut or do not decode)"},
         {"ape.mp3", nullptr},
     };
-    TestSupport::CLogCapture log;
-    {
-        CSoundFactory sounds;
-        sounds.GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
-        for (const Case& c : cases) sounds.CreateSound(c.name);
-    }
-    const std::vector<std::string> failures = log.Failures();
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.name);
+    const std::vector<std::string> failures = FailuresLoading(names, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string full = CFile::MakeFullName(c.name);
@@ -160,5 +173,4 @@ TEST(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
             }
         }
     }
-    CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
 }
