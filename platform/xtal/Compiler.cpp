@@ -119,6 +119,8 @@ int stackEffect(Op op, int a) {
         return 0;
     case Op::IndexLocal:
         return 1;
+    case Op::EraseLocal:
+        return 0;
     case Op::SetIndexLocal:
         return -1;
     case Op::SetIndex:
@@ -304,7 +306,7 @@ void Compiler::markCaptured(FuncState& fs, int id) {
         else if (in.op == Op::CmpLocalInt)
             in.pad |= 16;
         else if (in.op == Op::OpLocalLocal || in.op == Op::IndexLocal ||
-                 in.op == Op::SetIndexLocal)
+                 in.op == Op::SetIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {
@@ -424,10 +426,22 @@ void Compiler::statement(const Node& n) {
     case NodeKind::Block:
         block(n);
         break;
-    case NodeKind::ExprStmt:
-        expression(*n.kids[0]);
+    case NodeKind::ExprStmt: {
+        const Node& e = *n.kids[0];
+        std::size_t guard = 0;
+        bool erase = e.kind == NodeKind::MethodCall && e.name == "erase" && e.kids.size() == 2 &&
+                     e.argNames.size() == 1 && e.argNames[0].empty() && canIndexLocals(e);
+        if (erase) {
+            line_ = e.line;
+            guard = fs_->proto->code.size();
+            indexLocals(e, Op::EraseLocal);
+        }
+        expression(e);
         emit(Op::Pop);
+        // The guard skips exactly the load of each local, the call and the pop.
+        if (erase && fs_->proto->code.size() != guard + 5) fs_->proto->code[guard].op = Op::Nop;
         break;
+    }
     case NodeKind::Define:
         define(n);
         break;

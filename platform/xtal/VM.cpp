@@ -1399,6 +1399,23 @@ void VM::dispatch(std::size_t stopFrame) {
                 *sp++ = std::move(v);
                 break;
             }
+            CASE(EraseLocal) {
+                const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                if (obj.is(ObjType::Map)) {
+                    const Instr& call = ip[3];
+                    const Value* m =
+                        cachedMember(*f->fn->proto, call, obj, static_cast<Symbol>(call.b));
+                    if (m && m->is(ObjType::NativeFunction) &&
+                        m->as<NativeFunction>()->fn == env_.mapEraseFn) {
+                        const Value& key =
+                            ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
+                        if (key.isString()) chargeKey(key);
+                        obj.as<Map>()->erase(key);
+                        pc += 4;
+                    }
+                }
+                NEXT();
+            }
             CASE(SetIndexLocal) {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];

@@ -199,6 +199,7 @@ TEST(EnvironmentLimits, LongStringKeysChargeEveryMapAccess) {
         "m[k] = v;",
         "m[k] += 1;",
         "v: [m][0][k ~ \"\"];",
+        "m.erase(k);",
         "m.erase(k); m[k] = v;",
         "g: fun(){ return m[k]; }; v = m[k];",
         "g: fun(){ return m[k]; }; m[k] = v;",

@@ -351,6 +351,28 @@ const Case localIndexCases[] = {
      "fun t(){ m: [:]; for(i: 0; i < 4; ++i){ m[i] = i; } k: 1; m.erase(k); m[k] = k; "
      "println(m.keys()); } t();",
      "[0, 2, 3, 1]\n", ""},
+    {"erase_local_key",
+     "fun t(){ m: [1: 1, 2: 2, \"a\": 3, 1.5: 4]; k: 1; s: \"a\"; x: 9; f: 1.5; m.erase(k); "
+     "m.erase(s); m.erase(x); m.erase(f); m.erase(k); println(m.keys()); } t();",
+     "[2]\n", ""},
+    {"erase_local_on_array", "fun t(){ a: [1, 2, 3]; i: 0; a.erase(i); println(a); } t();",
+     "[2, 3]\n", ""},
+    {"erase_local_on_instance",
+     "class E{ erase(k){ println(\"E \", k); } } fun t(){ e: E(); k: 1; e.erase(k); } t();",
+     "E 1\n", ""},
+    {"erase_local_on_int", "fun t(){ x: 5; k: 1; x.erase(k); } t();", "", "XRE1004"},
+    {"erase_local_captured",
+     "fun t(){ m: [1: 1, 2: 2]; k: 1; m.erase(k); g: fun(){ m = [3: 3, 4: 4]; k = 4; }; g(); "
+     "m.erase(k); println(m.keys()); } t();",
+     "[3]\n", ""},
+    {"erase_local_key_captured_after",
+     "fun t(){ m: [1: 1, 2: 2, 3: 3]; k: 1; m.erase(k); g: fun(){ k = 2; }; g(); m.erase(k); "
+     "println(m.keys()); } t();",
+     "[3]\n", ""},
+    {"erase_local_while_walking",
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } n: 0; "
+     "m{ |k, v| mm: m; ++n; if(v % 2 == 0){ mm.erase(k); } } println(n, \" \", m.size()); } t();",
+     "100 50\n", ""},
     {"mod_of_locals",
      "fun t(){ a: -7; b: 3; c: 7; d: -3; println(a % b, \" \", c % b, \" \", c % d, \" \", a % d); } "
      "t();",
