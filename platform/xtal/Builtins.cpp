@@ -587,6 +587,7 @@ void installBuiltins(Environment& env) {
     def(env.classMap, "set_at", mapSetAt, 2, 2);
     def(env.classMap, "has", mapHas, 1, 1);
     def(env.classMap, "erase", mapErase, 1, 1);
+    env.mapEraseFn = mapErase;
     def(env.classMap, "clear", mapClear, 0, 0);
     def(env.classMap, "keys", mapKeys, 0, 0);
     def(env.classMap, "values", mapValues, 0, 0);

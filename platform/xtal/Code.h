@@ -97,6 +97,11 @@ using Symbol = std::uint32_t;
     X(OpCell)       /* as OpLocal through the slot's cell */                                       \
     X(OpLocalLocal) /* a: slot, b: source slot, pad: a binary Op; slot = slot op source; cache:    \
                        +1 the slot holds a cell, +2 the source does */                             \
+    X(IndexLocal)   /* a: slot of the object, b: slot of the key; pushes obj[key]; cache: +1    \
+                       the object's slot holds a cell, +2 the key's does */                      \
+    X(SetIndexLocal) /* as IndexLocal; obj[key] = popped value */                                \
+    X(EraseLocal) /* as IndexLocal; before the 4 instructions of obj.erase(key); as a statement: \
+                     skips them when they would call the built-in Map erase, and erases */       \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

@@ -117,6 +117,12 @@ int stackEffect(Op op, int a) {
         return -1;
     case Op::OpLocalLocal:
         return 0;
+    case Op::IndexLocal:
+        return 1;
+    case Op::EraseLocal:
+        return 0;
+    case Op::SetIndexLocal:
+        return -1;
     case Op::SetIndex:
         return -3;
     case Op::Call:
@@ -299,7 +305,8 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.op = Op::OpCell;
         else if (in.op == Op::CmpLocalInt)
             in.pad |= 16;
-        else if (in.op == Op::OpLocalLocal)
+        else if (in.op == Op::OpLocalLocal || in.op == Op::IndexLocal ||
+                 in.op == Op::SetIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {
@@ -327,6 +334,51 @@ int Compiler::findCapture(FuncState& fs, const std::string& name) {
     fs.proto->captures.push_back(c);
     fs.captureNames.push_back(name);
     return static_cast<int>(fs.captureNames.size() - 1);
+}
+
+namespace {
+
+// An expression whose evaluation runs no script code and changes no variable.
+bool isLeaf(const Node& n) {
+    switch (n.kind) {
+    case NodeKind::Int:
+    case NodeKind::Float:
+    case NodeKind::String:
+    case NodeKind::Null:
+    case NodeKind::Undefined:
+    case NodeKind::True:
+    case NodeKind::False:
+    case NodeKind::Name:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool Compiler::canIndexLocals(const Node& n) {
+    if (n.kids[0]->kind != NodeKind::Name || n.kids[1]->kind != NodeKind::Name) return false;
+    int obj = findLocal(*fs_, n.kids[0]->name);
+    int key = findLocal(*fs_, n.kids[1]->name);
+    return obj >= 0 && key >= 0 && fs_->locals[static_cast<std::size_t>(obj)].slot <= 0xFFFF;
+}
+
+// obj[key] (IndexLocal) or obj[key] = the value on the stack (SetIndexLocal) with both operands
+// locals, in one instruction; false (nothing emitted) when they are not.
+bool Compiler::indexLocals(const Node& n, Op op) {
+    if (!canIndexLocals(n)) return false;
+    int obj = findLocal(*fs_, n.kids[0]->name);
+    int key = findLocal(*fs_, n.kids[1]->name);
+    LocalInfo& o = fs_->locals[static_cast<std::size_t>(obj)];
+    LocalInfo& k = fs_->locals[static_cast<std::size_t>(key)];
+    if (op == Op::IndexLocal) line_ = n.line;
+    std::size_t at = emit(op, k.slot, static_cast<std::uint16_t>(o.slot));
+    Instr& in = fs_->proto->code[at];
+    in.cache = (o.captured ? 1 : 0) | (k.captured ? 2 : 0);
+    fs_->locals[static_cast<std::size_t>(obj)].uses.push_back(at);
+    if (key != obj) fs_->locals[static_cast<std::size_t>(key)].uses.push_back(at);
+    return true;
 }
 
 void Compiler::emitLoadLocal(int id) {
@@ -374,10 +426,22 @@ void Compiler::statement(const Node& n) {
     case NodeKind::Block:
         block(n);
         break;
-    case NodeKind::ExprStmt:
-        expression(*n.kids[0]);
+    case NodeKind::ExprStmt: {
+        const Node& e = *n.kids[0];
+        std::size_t guard = 0;
+        bool erase = e.kind == NodeKind::MethodCall && e.name == "erase" && e.kids.size() == 2 &&
+                     e.argNames.size() == 1 && e.argNames[0].empty() && canIndexLocals(e);
+        if (erase) {
+            line_ = e.line;
+            guard = fs_->proto->code.size();
+            indexLocals(e, Op::EraseLocal);
+        }
+        expression(e);
         emit(Op::Pop);
+        // The guard skips exactly the load of each local, the call and the pop.
+        if (erase && fs_->proto->code.size() != guard + 5) fs_->proto->code[guard].op = Op::Nop;
         break;
+    }
     case NodeKind::Define:
         define(n);
         break;
@@ -653,6 +717,13 @@ void Compiler::assign(const Node& n) {
         break;
     }
     case NodeKind::Index:
+        if (op == Op::Nop && isLeaf(value) && canIndexLocals(target)) {
+            // The value first: a leaf changes neither local.
+            expression(value);
+            line_ = n.line;
+            indexLocals(target, Op::SetIndexLocal);
+            break;
+        }
         expression(*target.kids[0]);
         expression(*target.kids[1]);
         if (op != Op::Nop) {
@@ -1180,6 +1251,7 @@ void Compiler::expression(const Node& n) {
         emit(Op::GetMember, static_cast<std::int32_t>(intern_(n.name)));
         break;
     case NodeKind::Index:
+        if (indexLocals(n, Op::IndexLocal)) break;
         expression(*n.kids[0]);
         expression(*n.kids[1]);
         line_ = n.line;

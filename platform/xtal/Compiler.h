@@ -54,6 +54,8 @@ private:
     int findCapture(FuncState& fs, const std::string& name);
     void markCaptured(FuncState& fs, int localId);
     void emitLoadLocal(int id);
+    bool canIndexLocals(const Node& n);
+    bool indexLocals(const Node& n, Op op);
     void emitStoreLocal(int id, bool define);
 
     void statement(const Node& n);

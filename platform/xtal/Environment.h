@@ -169,6 +169,8 @@ public:
     Value classObject, classNull, classUndefined, classBool, classInt, classFloat, classString,
         classArray, classMap, classFunction, classClass, classCode, classException, classNative,
         classFiber;
+    // The built-in Map erase, which the VM runs without a call where it is what a call finds.
+    NativeFn mapEraseFn = nullptr;
 };
 
 // Defines the built-in classes' members and the global functions (Builtins.cpp).

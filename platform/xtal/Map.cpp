@@ -111,8 +111,9 @@ void Map::rebuild(std::size_t slots) {
         for (; w; w = w->next_) w->pos = to;
         entries_.resize(to);
         dead_ = 0;
-        // Mostly free: give the room back (the next growth doubles again).
-        if (entries_.capacity() > 16 && entries_.capacity() / 4 > to)
+        // Mostly free (beyond the room for three dead per live entry that erasing keeps): give
+        // the room back (the next growth doubles again).
+        if (entries_.capacity() > 16 && entries_.capacity() / 8 > to)
             entries_.reallocate(std::max<std::size_t>(to * 2, 8));
     }
     slots_.clear();
@@ -184,9 +185,10 @@ bool Map::erase(const Value& key) {
     // consistent whatever it frees.
     Value k = std::move(entry.first);
     Value v = std::move(entry.second);
-    // Packed once the dead outnumber the live: each erase costs O(1) on average. A table
-    // left mostly empty shrinks.
-    if (dead_ > 8 && dead_ > size()) {
+    // Packed once the dead outnumber the live three to one (the room a map that erases keeps):
+    // each erase costs O(1) on average, and a pack comes at most once per three live entries'
+    // worth of erases. A table left mostly empty shrinks.
+    if (dead_ > 8 && dead_ > 3 * size()) {
         std::size_t slots = slots_.size();
         while (slots > 8 && (size() + 1) * 8 <= slots) slots /= 2;
         rebuild(slots);

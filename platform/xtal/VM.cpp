@@ -1375,6 +1375,60 @@ void VM::dispatch(std::size_t stopFrame) {
             sp[-3] = Value();
             sp -= 3;
             break;
+            CASE(IndexLocal) {
+                const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
+                if (key.isInt() && obj.is(ObjType::Array)) {
+                    auto& items = obj.as<Array>()->items();
+                    auto i = static_cast<std::size_t>(key.asInt());
+                    if (i < items.size()) { // a negative index wraps past the size
+                        (sp++)->initCopy(items[i]);
+                        NEXT();
+                    }
+                } else if (obj.is(ObjType::Map)) {
+                    if (key.isString()) chargeKey(key);
+                    const Value* found = obj.as<Map>()->find(key);
+                    if (found)
+                        (sp++)->initCopy(*found);
+                    else
+                        *sp++ = Value::undefined();
+                    NEXT();
+                }
+                SYNC();
+                Value v = index(Value(obj), Value(key));
+                *sp++ = std::move(v);
+                break;
+            }
+            CASE(EraseLocal) {
+                const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                if (obj.is(ObjType::Map)) {
+                    const Instr& call = ip[3];
+                    const Value* m =
+                        cachedMember(*f->fn->proto, call, obj, static_cast<Symbol>(call.b));
+                    if (m && m->is(ObjType::NativeFunction) &&
+                        m->as<NativeFunction>()->fn == env_.mapEraseFn) {
+                        const Value& key =
+                            ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
+                        if (key.isString()) chargeKey(key);
+                        obj.as<Map>()->erase(key);
+                        pc += 4;
+                    }
+                }
+                NEXT();
+            }
+            CASE(SetIndexLocal) {
+                const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
+                if (obj.is(ObjType::Map)) {
+                    if (key.isString()) chargeKey(key);
+                    obj.as<Map>()->set(key, std::move(sp[-1]));
+                } else {
+                    SYNC();
+                    setIndex(Value(obj), Value(key), sp[-1]);
+                }
+                (--sp)->reset();
+                NEXT();
+            }
             CASE(Add) if (sp[-2].isInt() && sp[-1].isInt()) {
                 sp[-2].initInt(
                     static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) +
@@ -1399,8 +1453,13 @@ void VM::dispatch(std::size_t stopFrame) {
                 NEXT();
             }
             [[fallthrough]];
+            CASE(Mod) if (sp[-2].isInt() && sp[-1].isInt() && sp[-1].asInt() > 0) {
+                sp[-2].initInt(sp[-2].asInt() % sp[-1].asInt());
+                (--sp)->reset();
+                NEXT();
+            }
+            [[fallthrough]];
             CASE(Div)
-            CASE(Mod)
             CASE(Cat) CASE(BitAnd) CASE(BitOr) CASE(BitXor) CASE(Shl) CASE(Shr) CASE(Ushr) {
                 SYNC();
                 Value r = binary(ip->op, sp[-2], sp[-1]);

@@ -190,6 +190,40 @@ TEST(EnvironmentLimits, StepLimitStopsEndlessLoopsAndCalls) {
     }
 }
 
+// A string key costs steps for its length on every map access, in each form the compiler
+// gives it (operands on the stack, operands in locals, locals in cells): 300 accesses with a
+// 1 MiB key use up a budget that 300 with a one-character key leave almost whole.
+TEST(EnvironmentLimits, LongStringKeysChargeEveryMapAccess) {
+    const char* const accesses[] = {
+        "v: m[k];",
+        "m[k] = v;",
+        "m[k] += 1;",
+        "v: [m][0][k ~ \"\"];",
+        "m.erase(k);",
+        "m.erase(k); m[k] = v;",
+        "g: fun(){ return m[k]; }; v = m[k];",
+        "g: fun(){ return m[k]; }; m[k] = v;",
+    };
+    for (const char* access : accesses) {
+        for (bool longKey : {false, true}) {
+            std::string src = std::string("fun t(){ k: \"x\"; ") +
+                              (longKey ? "for(j: 0; j < 20; ++j){ k ~= k; } " : "") +
+                              "m: [:]; v: 1; m[k] = v; for(i: 0; i < 300; ++i){ " + access +
+                              " } return m.size(); } t();";
+            Environment env;
+            Value code = env.compile(src);
+            ASSERT_FALSE(code.isNull()) << src;
+            env.vm().setStepLimit(1000000);
+            if (longKey) {
+                EXPECT_FALSE(env.run(code)) << src;
+                EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << src;
+            } else {
+                EXPECT_TRUE(env.run(code)) << src << ": " << env.exceptionText();
+            }
+        }
+    }
+}
+
 // Catching XRE1014 does not switch the limit off: every further step raises again until the
 // host sets a new limit. The loops are bounded, so a regression ends too (it prints "end").
 TEST(EnvironmentLimits, StepLimitStaysExceededUntilTheHostSetsANewOne) {

@@ -1,6 +1,7 @@
 #include "ScriptRunner.h"
 
 #include "platform/xtal/Array.h"
+#include "platform/xtal/Class.h"
 #include "platform/xtal/Iterator.h"
 #include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
@@ -308,6 +309,23 @@ void floatKeys() {
         m->set(Value::real(static_cast<float>(i) * 0.5f), Value::integer(i));
     for (int i = 0; i < 1000000; ++i)
         if (!m->find(Value::real(static_cast<float>(i) * 0.5f))) _exit(1);
+}
+
+// A host that gives maps its own erase gets it called, however the call is compiled.
+TEST(Map, EraseReplacedByTheHostIsCalled) {
+    xtal::Environment env;
+    std::string out;
+    env.setOutput([&](std::string_view s) { out += s; });
+    env.classMap.as<xtal::Class>()->define(
+        env.intern("erase"),
+        env.makeNative(
+            "erase",
+            [](xtal::VM&, const Value& self, const Value*, int, void*) { return self; }, 1, 1));
+    Value code = env.compile("fun t(){ m: [1: 1]; k: 1; m.erase(k); m.erase(1); println(m.size()); "
+                             "} t();");
+    ASSERT_FALSE(code.isNull());
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_EQ(out, "1\n");
 }
 
 TEST(Map, KeysThatFollowEachOtherStayFast) {

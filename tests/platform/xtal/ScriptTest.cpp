@@ -295,6 +295,93 @@ const Case truthCases[] = {
 INSTANTIATE_TEST_SUITE_P(Truth, ScriptCase, testing::ValuesIn(truthCases),
                          caseName);
 
+// obj[key] and obj[key] = value with both operands locals of a function (one instruction each),
+// against what the general path gives: maps, arrays, strings and floats as keys, absent keys,
+// locals a closure captures (before and after the access is compiled), walks that erase.
+const Case localIndexCases[] = {
+    {"map_int_keys",
+     "fun t(){ m: [:]; for(i: 0; i < 5; ++i){ v: i * i; m[i] = v; } s: 0; "
+     "for(i: 0; i < 5; ++i){ s += m[i]; } println(s, \" \", m.size(), \" \", m.keys()); } t();",
+     "30 5 [0, 1, 2, 3, 4]\n", ""},
+    {"map_store_replaces_in_place",
+     "fun t(){ m: [:]; a: 1; b: 2; m[a] = a; m[b] = b; m[a] = b; println(m.keys(), \" \", m[a]); "
+     "} t();",
+     "[1, 2] 2\n", ""},
+    {"map_string_keys",
+     "fun t(){ m: [:]; k: \"a\" ~ \"b\"; one: 1; m[k] = one; j: \"ab\"; x: \"x\"; "
+     "println(m[j], \" \", m.size(), \" \", m[x] === undefined); } t();",
+     "1 1 true\n", ""},
+    {"map_absent_keys",
+     "fun t(){ m: [1: 2]; k: 5; n: null; f: 2.5; "
+     "println(m[k] === undefined, \" \", m[n] === undefined, \" \", m[f] === undefined); } t();",
+     "true true true\n", ""},
+    {"map_float_key_equal_to_int",
+     "fun t(){ m: [:]; k: 1; v: \"i\"; m[k] = v; f: 1.0; println(m[f], \" \", m.size()); } t();",
+     "i 1\n", ""},
+    {"map_nan_key",
+     "fun t(){ m: [:]; n: \"nan\".to_f; v: 1; m[n] = v; m[n] = v; "
+     "println(m.size(), \" \", m[n] === undefined); } t();",
+     "2 true\n", ""},
+    {"array_read_write",
+     "fun t(){ a: [1, 2, 3]; i: 1; v: 9; a[i] = v; j: -1; println(a[i], \" \", a[j], \" \", a); } "
+     "t();",
+     "9 3 [1, 9, 3]\n", ""},
+    {"array_index_out_of_range", "fun t(){ a: [1]; i: 1; println(a[i]); } t();", "", "XRE1010"},
+    {"array_store_out_of_range", "fun t(){ a: [1]; i: 1; v: 2; a[i] = v; } t();", "", "XRE1010"},
+    {"not_indexable_read", "fun t(){ x: 5; k: 0; println(x[k]); } t();", "", "XRE1009"},
+    {"not_indexable_store", "fun t(){ x: 5; k: 0; x[k] = k; } t();", "", "XRE1009"},
+    {"string_index", "fun t(){ s: \"abc\"; i: 1; println(s[i]); } t();", "", "XRE1009"},
+    {"captured_after_the_access",
+     // k is captured by the closure made after both accesses were compiled.
+     "fun t(){ m: [:]; k: 3; v: 1; m[k] = v; f: fun(){ k = 4; }; f(); m[k] = k; "
+     "println(m.keys(), \" \", m[k]); } t();",
+     "[3, 4] 4\n", ""},
+    {"captured_map_and_key",
+     "fun t(){ m: [:]; k: 0; g: fun(){ m = [:]; k = 7; }; v: 1; m[k] = v; g(); m[k] = v; "
+     "println(m.keys(), \" \", m[k]); } t();",
+     "[7] 1\n", ""},
+    {"same_local_as_map_and_key",
+     "fun t(){ m: [:]; v: 1; m[m] = v; println(m.size(), \" \", m[m]); } t();", "1 1\n", ""},
+    {"erase_and_store_while_walking",
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } n: 0; "
+     "m{ |k, v| ++n; if(v % 2 == 0){ m.erase(k); } else { w: v * 10; m[k] = w; } } s: 0; "
+     "m{ |k, v| s += m[k]; } println(n, \" \", m.size(), \" \", s); } t();",
+     "100 50 25000\n", ""},
+    {"erase_then_store_goes_to_the_end",
+     "fun t(){ m: [:]; for(i: 0; i < 4; ++i){ m[i] = i; } k: 1; m.erase(k); m[k] = k; "
+     "println(m.keys()); } t();",
+     "[0, 2, 3, 1]\n", ""},
+    {"erase_local_key",
+     "fun t(){ m: [1: 1, 2: 2, \"a\": 3, 1.5: 4]; k: 1; s: \"a\"; x: 9; f: 1.5; m.erase(k); "
+     "m.erase(s); m.erase(x); m.erase(f); m.erase(k); println(m.keys()); } t();",
+     "[2]\n", ""},
+    {"erase_local_on_array", "fun t(){ a: [1, 2, 3]; i: 0; a.erase(i); println(a); } t();",
+     "[2, 3]\n", ""},
+    {"erase_local_on_instance",
+     "class E{ erase(k){ println(\"E \", k); } } fun t(){ e: E(); k: 1; e.erase(k); } t();",
+     "E 1\n", ""},
+    {"erase_local_on_int", "fun t(){ x: 5; k: 1; x.erase(k); } t();", "", "XRE1004"},
+    {"erase_local_captured",
+     "fun t(){ m: [1: 1, 2: 2]; k: 1; m.erase(k); g: fun(){ m = [3: 3, 4: 4]; k = 4; }; g(); "
+     "m.erase(k); println(m.keys()); } t();",
+     "[3]\n", ""},
+    {"erase_local_key_captured_after",
+     "fun t(){ m: [1: 1, 2: 2, 3: 3]; k: 1; m.erase(k); g: fun(){ k = 2; }; g(); m.erase(k); "
+     "println(m.keys()); } t();",
+     "[3]\n", ""},
+    {"erase_local_while_walking",
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } n: 0; "
+     "m{ |k, v| mm: m; ++n; if(v % 2 == 0){ mm.erase(k); } } println(n, \" \", m.size()); } t();",
+     "100 50\n", ""},
+    {"mod_of_locals",
+     "fun t(){ a: -7; b: 3; c: 7; d: -3; println(a % b, \" \", c % b, \" \", c % d, \" \", a % d); } "
+     "t();",
+     "-1 1 1 -1\n", ""},
+    {"mod_by_zero", "fun t(){ a: 7; b: 0; println(a % b); } t();", "", "XRE1002"},
+};
+
+INSTANTIATE_TEST_SUITE_P(LocalIndex, ScriptCase, testing::ValuesIn(localIndexCases), caseName);
+
 const Case errorCases[] = {
     {"undefined_name", "println(nothing);", "", "XRE1003"},
     {"assign_undefined_name", "fun f(){ nothing = 1; } f();", "", "XRE1003"},
