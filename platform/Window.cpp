@@ -498,13 +498,15 @@ bool PrepareTexture(PlatformWindow* w, int width, int height, bool* fresh) {
 }
 
 // Clears the output to black and copies the texture into it, fitted to the part of the
-// output the window really shows: SDL may draw for a size the window does not have (full
-// screen that no window manager carried out), and what lies outside the window is not seen.
+// output the window really shows: in full screen SDL may draw for a size the window does not
+// have (a full screen that no window manager carried out), and what lies outside the window is
+// not seen. A window of its own size needs no asking (the question is a round trip to X).
 bool DrawTexture(PlatformWindow* w) {
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(w->renderer, &ow, &oh) != 0) return false;
     int shownWidth = ow, shownHeight = oh;
-    if (Platform::GetShownWindowSize(w->sdl, shownWidth, shownHeight)) {
+    if ((SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN) != 0 &&
+        Platform::GetShownWindowSize(w->sdl, shownWidth, shownHeight)) {
         shownWidth = std::min(ow, shownWidth);
         shownHeight = std::min(oh, shownHeight);
     }
