@@ -30,11 +30,24 @@ std::string MatchedFileName(const std::string& file) {
     return matched;
 }
 
+bool ReportOnceForFile(const std::string& kind, const std::string& file,
+                       const std::string& reason, const std::string& text) {
+    // The keys keep the parts apart: a file name holds no NUL. A full name met before with
+    // this reason was answered already: no look on disk for it again.
+    {
+        static std::mutex lock;
+        static std::set<std::string> seen;
+        std::lock_guard<std::mutex> guard(lock);
+        if (!seen.insert(kind + '\0' + CFile::MakeFullName(file) + '\0' + reason).second)
+            return false;
+    }
+    return ReportOnce(kind + '\0' + MatchedFileName(file) + '\0' + reason, text);
+}
+
 bool ReportUnusableFile(const std::string& file, const std::string& reason) {
-    // The key keeps the pair apart: a file name holds no NUL.
-    return ReportOnce(std::string("file\0", 5) + MatchedFileName(file) + '\0' + reason,
-                      "\"" + Platform::AsIs(file) + "\" could not be used: " +
-                          (reason.empty() ? std::string("cannot be used") : reason));
+    return ReportOnceForFile("file", file, reason,
+                             "\"" + Platform::AsIs(file) + "\" could not be used: " +
+                                 (reason.empty() ? std::string("cannot be used") : reason));
 }
 
 } // namespace Tamberlo

@@ -15,6 +15,11 @@ bool ReportUnusableFile(const std::string& file, const std::string& reason);
 // layer matches names regardless of case), else its full name lower-cased.
 std::string MatchedFileName(const std::string& file);
 
+// Writes text to the failure-message sink the first time this file (by MatchedFileName) is
+// given with this kind and reason; answers whether it wrote.
+bool ReportOnceForFile(const std::string& kind, const std::string& file,
+                       const std::string& reason, const std::string& text);
+
 // Writes text to the failure-message sink the first time key is given in this process;
 // answers whether it wrote.
 bool ReportOnce(const std::string& key, const std::string& text);

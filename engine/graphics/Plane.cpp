@@ -100,8 +100,8 @@ namespace {
 // (however spelt) and reason.
 void ReportPicture(const std::string& fileName, const std::string& reason) {
     const std::string why = reason.empty() ? "unknown reason" : reason;
-    ReportOnce(std::string("picture\0", 8) + MatchedFileName(fileName) + '\0' + why,
-               "IPlane::LoadPicture \"" + fileName + "\" cannot be used: " + why);
+    ReportOnceForFile("picture", fileName, why,
+                      "IPlane::LoadPicture \"" + fileName + "\" cannot be used: " + why);
 }
 
 } // namespace
