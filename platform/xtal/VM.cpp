@@ -883,15 +883,17 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
                 item(x);
             }
         } else {
-            // Walked by position, each entry taken before its text is made: a to_s may change
-            // the map.
-            const Map* m = v.as<Map>();
+            // Walked as a map walk, each entry taken before its text is made: a to_s may
+            // change the map, and a pack then moves the walk with the entries.
+            Map* m = v.as<Map>();
             charge(m->entries().size());
+            Map::Walk walk;
+            walk.open(m);
             bool first = true;
-            for (std::size_t i = 0; i < m->entries().size(); ++i) {
-                if (m->entries()[i].dead) continue;
-                Value key = m->entries()[i].first;
-                Value x = m->entries()[i].second;
+            for (; walk.pos < m->entries().size(); ++walk.pos) {
+                if (m->entries()[walk.pos].dead) continue;
+                Value key = m->entries()[walk.pos].first;
+                Value x = m->entries()[walk.pos].second;
                 if (!first) out += ", ";
                 first = false;
                 item(key);

@@ -75,6 +75,12 @@ const Case walkCases[] = {
      "m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } n: 0; "
      "m{ |k, v| ++n; if(k == 50){ m.clear(); m[\"x\"] = 1; } } println(n, \" \", m.keys());",
      "52 [\"x\"]\n", ""},
+    {"text_of_a_map_whose_entry_packs_it",
+     // The text of entry 80 erases the 80 before it, and the map packs while it is printed.
+     "m: [:]; made: [0]; class P{ _k: 0; initialize(k){ _k = k; } "
+     "to_s(){ made[0] += 1; if(_k == 80){ for(i: 0; i < 80; ++i){ m.erase(i); } } return \"p\"; } } "
+     "for(i: 0; i < 100; ++i){ m[i] = P(i); } t: m.to_s(); println(made[0], \" \", m.size());",
+     "100 20\n", ""},
     {"throw_out_of_a_walk",
      "m: [:]; for(i: 0; i < 500; ++i){ m[i] = i; } "
      "try{ m{ |k, v| if(k == 7){ throw \"out\"; } } }catch(e){} "
