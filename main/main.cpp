@@ -9,6 +9,7 @@
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameLogSink.h"
+#include "platform/DebugOutput.h"
 #include "platform/ScriptedKeyboard.h"
 #include "platform/SdlSupport.h"
 #include "script/ScriptEnvironment.h"
@@ -27,7 +28,7 @@ bool HasDataTree() {
     Tamberlo::CDebugLog::Print(
         "ArcBolt found no data tree in \"%s\": \"%s\" %s; start it in its data folder "
         "(cd data && ../build/arcbolt)",
-        Tamberlo::CFile::GetLaunchDir().c_str(), index,
+        Platform::AsIs(Tamberlo::CFile::GetLaunchDir()).c_str(), index,
         Tamberlo::CFile::DescribeReadFailure(index, code).c_str());
     return false;
 }
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
             "ArcBolt needs a display (%s): run it from its data folder in a desktop session or "
             "under Xvfb (xvfb-run -s \"-screen 0 1024x768x24\" %s); SDL_VIDEODRIVER=dummy runs "
             "it without a window.",
-            reason.c_str(), Tamberlo::CAppStartup::GetModulePath().c_str());
+            reason.c_str(), Platform::AsIs(Tamberlo::CAppStartup::GetModulePath()).c_str());
         return 1;
     }
     if (!HasDataTree()) return 1;

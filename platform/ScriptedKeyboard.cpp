@@ -1,5 +1,6 @@
 #include "platform/ScriptedKeyboard.h"
 
+#include "platform/DebugOutput.h"
 #include "platform/DirectInput.h"
 
 #include <algorithm>
@@ -157,11 +158,11 @@ std::unique_ptr<CScriptedKeyboard> CScriptedKeyboard::InstallFromEnvironment(std
     text << in.rdbuf();
     int bad = 0;
     if (!in) {
-        *error = std::string("input script ") + path + " cannot be read";
+        *error = std::string("input script ") + AsIs(path) + " cannot be read";
         return nullptr;
     }
     if (!keyboard->Parse(text.str(), &bad)) {
-        *error = std::string("input script ") + path + ": bad line " + std::to_string(bad);
+        *error = std::string("input script ") + AsIs(path) + ": bad line " + std::to_string(bad);
         return nullptr;
     }
     keyboard->Install();
