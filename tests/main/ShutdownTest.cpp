@@ -258,7 +258,7 @@ TEST_P(Shutdown, TheGameEndsAsAQuitDoesAndTheNextStartShowsItsWindow) {
         EXPECT_EQ(Count(said, kLostLine), 1u) << said;
         EXPECT_EQ(said.substr(0, said.find(kLostLine)), "") << said;
     }
-    EXPECT_EQ(m_game.Save(), SaveAfterF4()) << "the session's change is not in the save";
+    EXPECT_TRUE(m_game.Save() == SaveAfterF4()) << "the session's change is not in the save";
 
     // Nothing holds the single-instance lock or answers in its place: the next start runs.
     if (!m_x->IsRunning()) {
@@ -327,13 +327,16 @@ TEST(ShutdownAtEveryMoment, EndingTheXServerEndsEveryCopy) {
                                  "", games[i].log);
         ASSERT_GT(games[i].pid, 0);
     }
-    // Each server ends once its game got to its moment.
+    // Each server ends once its game got to its moment. Its windows are looked at all the
+    // while (a client that comes and goes, as a desktop's tools do: the server resets after it
+    // when the game is not connected yet).
     WaitUntil(
         [&] {
             for (std::size_t i = 0; i < kCount; ++i) {
                 if (!servers[i]->IsRunning()) continue;
-                const bool there = moments[i].shot ? games[i].Shot(moments[i].shot)
-                                                   : ArcBoltWindows(*servers[i]) >= 2;
+                const std::size_t windows = ArcBoltWindows(*servers[i]);
+                const bool there =
+                    moments[i].shot ? games[i].Shot(moments[i].shot) : windows >= 2;
                 if (there) servers[i]->Stop();
             }
             return std::none_of(std::begin(servers), std::end(servers),
@@ -356,7 +359,8 @@ TEST(ShutdownAtEveryMoment, EndingTheXServerEndsEveryCopy) {
         const std::string said = ReadFileText(games[i].log);
         EXPECT_EQ(Count(said, kLostLine), 1u) << said;
         EXPECT_EQ(said.substr(0, said.find(kLostLine)), "") << said;
-        EXPECT_EQ(games[i].Save(), moments[i].changed ? SaveAfterF4() : SaveBefore());
+        EXPECT_TRUE(games[i].Save() == (moments[i].changed ? SaveAfterF4() : SaveBefore()))
+            << "the save does not hold the session";
     }
     for (std::size_t i = 0; i < kCount; ++i) {
         for (pid_t pid : GroupOf(games[i].pid)) kill(pid, SIGKILL);
