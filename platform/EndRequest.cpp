@@ -87,6 +87,15 @@ void WatchEndRequests() {
     });
 }
 
+void DropEndRequestHandlers() {
+    for (int sig : kWatchedSignals) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+            now.sa_handler == OnEndSignal)
+            signal(sig, SIG_DFL);
+    }
+}
+
 void RequestEnd(int reason) {
     int none = 0;
     if (reason == 0 || !g_request.compare_exchange_strong(none, reason)) return;

@@ -15,6 +15,9 @@ inline constexpr int kEndGraceMs = 5000;
 // ended kEndGraceMs after the request, ends it as the request would (the signal's default
 // action, or status 1).
 void WatchEndRequests();
+// In a process forked from the program: the signals get their default action back (the
+// request would reach the parent's pipe, not this process). Async-signal-safe.
+void DropEndRequestHandlers();
 // Records an end request (the first one counts). Async-signal-safe.
 void RequestEnd(int reason);
 // 0 while no end was asked for; else the signal's number or kEndDisplayLost.

@@ -42,6 +42,7 @@ void OnForkedChild() {
     // Only system calls here: the child of a process with several threads.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != g_boxParent.load()) _exit(1);
+    DropEndRequestHandlers();
     const pid_t self = getpid();
     const ssize_t written = write(g_idPipe[1], &self, sizeof self);
     (void)written;

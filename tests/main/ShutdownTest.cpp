@@ -335,8 +335,7 @@ TEST(ShutdownAtEveryMoment, EndingTheXServerEndsEveryCopy) {
             for (std::size_t i = 0; i < kCount; ++i) {
                 if (!servers[i]->IsRunning()) continue;
                 const std::size_t windows = ArcBoltWindows(*servers[i]);
-                const bool there =
-                    moments[i].shot ? games[i].Shot(moments[i].shot) : windows >= 2;
+                const bool there = moments[i].shot ? games[i].Shot(moments[i].shot) : windows >= 2;
                 if (there) servers[i]->Stop();
             }
             return std::none_of(std::begin(servers), std::end(servers),
