@@ -311,6 +311,9 @@ TEST(ShutdownAtEveryMoment, EndingTheXServerEndsEveryCopy) {
         {"the question in the stage", "250 F4\n270 Z\n310 Z\n450 ESC\n", 0, true},
     };
     constexpr std::size_t kCount = std::size(moments);
+    // Eight copies share the machine with everything else that runs (a sanitizer build took a
+    // minute and a half alone): their moments come late.
+    constexpr int kCopiesPatienceMs = 600000;
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
     SGame games[kCount];
@@ -341,7 +344,7 @@ TEST(ShutdownAtEveryMoment, EndingTheXServerEndsEveryCopy) {
             return std::none_of(std::begin(servers), std::end(servers),
                                 [](const auto& x) { return x->IsRunning(); });
         },
-        kPatienceMs, 20);
+        kCopiesPatienceMs, 20);
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(moments[i].name);
         EXPECT_FALSE(servers[i]->IsRunning()) << "it did not get there\n"
