@@ -10,6 +10,7 @@
 #include "game/game/GameFrame.h"
 #include "game/game/GameLogSink.h"
 #include "platform/DebugOutput.h"
+#include "platform/EndRequest.h"
 #include "platform/ScriptedKeyboard.h"
 #include "platform/SdlSupport.h"
 #include "script/ScriptEnvironment.h"
@@ -33,9 +34,7 @@ bool HasDataTree() {
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     ArcBolt::Game::CGameLogSink::Install();
     // Headless runs take their keys from a script instead of the keyboard; a script that
     // cannot be used ends the run at once (it would run on without keys for ever).
@@ -69,4 +68,15 @@ int main(int argc, char** argv) {
     startup.End();
     Tamberlo::CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
     return Tamberlo::CAppStartup::GetExitStatus();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // SIGHUP, SIGINT, SIGTERM and the display's loss end the game as a quit does (the save
+    // written, the lock let go); a signal then ends the process as it does by default.
+    Platform::WatchEndRequests();
+    const int status = Run(argc, argv);
+    Platform::FinishEndRequest();
+    return status;
 }

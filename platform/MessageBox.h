@@ -22,10 +22,14 @@ public:
 
 // The box that MessageBoxA uses; null restores SDL's. Not owned.
 void SetMessageBox(IMessageBox* box);
+// Closes the box SDL shows in a process of its own, when one is up (its caller then gets
+// Cancel). Any thread.
+void CloseShownMessageBoxes();
 
 } // namespace Platform
 
-// Shows a message box through the installed box. With the environment variable
-// ARCBOLT_MESSAGEBOX_ANSWER set to "ok" or "cancel", SDL's box answers so at once without
-// showing anything (for runs without a person in front of the screen).
+// Shows a message box through the installed box; once the program is asked to end (or its
+// display is lost) it shows nothing and answers Cancel (OK for a box without one). With the
+// environment variable ARCBOLT_MESSAGEBOX_ANSWER set to "ok" or "cancel", SDL's box answers so at
+// once without showing anything (for runs without a person in front of the screen).
 int MessageBoxA(HWND owner, const std::string& text, const std::string& caption, UINT type);

@@ -1,10 +1,15 @@
 #include "platform/SdlSupport.h"
 
+#include "platform/EndRequest.h"
+
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +34,20 @@ bool WaylandCanConnect() {
            StartsWithSlash(std::getenv("XDG_RUNTIME_DIR"));
 }
 
-// Xlib's own answer to a lost X server is exit(), whose exit handlers would then run while the
-// program's other threads still hold their locks, and hang (so would the process that shows a
-// message box, forked from this one). The connection cannot come back: say so in one line
-// and end at once; the single-instance lock goes with the process.
-int OnDisplayLost(Display* display) {
+// The program's own process (a process forked from it, the quit question's box, leaves the
+// word to it), the X connection of its windows, and whether that connection was lost.
+std::atomic<pid_t> g_gamePid{0};
+std::atomic<Display*> g_watched{nullptr};
+std::atomic<bool> g_lost{false};
+// The video driver the probe found; every later start of SDL's video uses it, so a start
+// never falls to another driver (one that shows nothing) when the server refuses once.
+std::string g_driver;
+// How often, and how far apart, a refused start of the video is tried again: an X server
+// that resets as its last client leaves refuses connections for a moment.
+constexpr int kStartTries = 40;
+constexpr int kStartRetryMs = 50;
+
+void WriteLine(Display* display) {
     char line[256];
     const char* name = display ? DisplayString(display) : nullptr;
     const int n =
@@ -44,11 +58,42 @@ int OnDisplayLost(Display* display) {
             write(STDERR_FILENO, line, std::min<std::size_t>(n, sizeof line - 1));
         (void)written;
     }
+}
+
+// The connection to the X server cannot come back. The game's windows' connection is given up
+// (nothing touches X again) and the game is asked to end as after a quit. Any other connection
+// ends the process at once: Xlib would call exit(), whose exit handlers would run while the
+// other threads still hold their locks.
+int OnDisplayLost(Display* display) {
+    if (getpid() != g_gamePid.load()) _exit(1);
+    if (display && display == g_watched.load()) {
+        if (!g_lost.exchange(true)) WriteLine(display);
+        RequestEnd(kEndDisplayLost);
+        return 0;
+    }
+    WriteLine(display);
     _exit(1);
 }
 
+// Xlib's exit after a lost connection of the game's windows: the game ends by itself.
+void KeepRunning(Display*, void*) {}
+
+// Protocol errors (a request about a window the server has just destroyed, as a window
+// manager's teardown races ours) are not the game's failures: Xlib would print them and
+// exit(1).
+int OnProtocolError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+void SleepMs(int ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
+
 bool ShowsNothing(const char* driver) {
-    return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    return !driver || !*driver || std::strcmp(driver, "offscreen") == 0 ||
+           std::strcmp(driver, "dummy") == 0;
 }
 
 } // namespace
@@ -58,8 +103,10 @@ void PrepareSdl() {
     // signal handlers: the hints are set again before each one. Setting a hint to the value
     // it has changes nothing in SDL.
     std::lock_guard guard(g_hintLock);
-    static const bool handlerSet = (XSetIOErrorHandler(&OnDisplayLost), true);
-    (void)handlerSet;
+    static const bool handlersSet = (g_gamePid.store(getpid()), XSetIOErrorHandler(&OnDisplayLost),
+                                     XSetErrorHandler(&OnProtocolError), true);
+    (void)handlersSet;
+    if (!g_driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, g_driver.c_str());
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -81,17 +128,29 @@ bool HasDisplay(std::string* reason) {
     // end it first.
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         if (const char* current = SDL_GetCurrentVideoDriver()) driver = current;
-    for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n && driver.empty(); ++i) {
-        const char* name = SDL_GetVideoDriver(i);
-        if (!name || (!tryWayland && std::strcmp(name, "wayland") == 0)) continue;
-        if (SDL_VideoInit(name) != 0) {
-            if (error.empty()) error = SDL_GetError();
-            continue;
+    // An X server that is resetting refuses for a moment: with a display named, a probe that
+    // found nothing that shows is tried again.
+    const char* display = std::getenv("DISPLAY");
+    const int tries = display && *display ? kStartTries : 1;
+    for (int round = 0; round < tries && ShowsNothing(driver.c_str()); ++round) {
+        if (round > 0) SleepMs(kStartRetryMs);
+        driver.clear();
+        for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n && driver.empty(); ++i) {
+            const char* name = SDL_GetVideoDriver(i);
+            if (!name || (!tryWayland && std::strcmp(name, "wayland") == 0)) continue;
+            if (SDL_VideoInit(name) != 0) {
+                if (error.empty()) error = SDL_GetError();
+                continue;
+            }
+            driver = name;
+            SDL_VideoQuit();
         }
-        driver = name;
-        SDL_VideoQuit();
     }
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    if (!ShowsNothing(driver.c_str())) {
+        std::lock_guard guard(g_hintLock);
+        g_driver = driver;
+    }
     if (driver.empty()) {
         *reason = error.empty() ? "no video driver" : error;
         return false;
@@ -101,6 +160,34 @@ bool HasDisplay(std::string* reason) {
         return false;
     }
     return true;
+}
+
+bool StartVideo() {
+    for (int i = 0;; ++i) {
+        PrepareSdl();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        {
+            std::lock_guard guard(g_hintLock);
+            if (g_driver.empty() || i + 1 >= kStartTries) return false;
+        }
+        SleepMs(kStartRetryMs);
+    }
+}
+
+void WatchDisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSetIOErrorExitHandler(info.info.x11.display, &KeepRunning, nullptr);
+    g_watched.store(info.info.x11.display);
+}
+
+void ForgetStoppedDisplay() {
+    if (!IsDisplayLost() && SDL_WasInit(SDL_INIT_VIDEO) == 0) g_watched.store(nullptr);
+}
+
+bool IsDisplayLost() {
+    return g_lost.load();
 }
 
 } // namespace Platform

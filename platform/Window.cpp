@@ -63,7 +63,7 @@ void Post(PlatformWindow* w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Turns SDL's window events into messages on the windows' queues.
 void TranslateSdlEvents() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || Platform::IsDisplayLost()) return;
     SDL_PumpEvents();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
@@ -160,11 +160,14 @@ HWND CreateWindowExA(DWORD, const std::string& className, const std::string& cap
         g_lastError = "window class not registered: " + className;
         return nullptr;
     }
-    Platform::PrepareSdl();
+    if (Platform::IsDisplayLost()) {
+        g_lastError = "the display is lost";
+        return nullptr;
+    }
     // SDL's X11 driver takes the class hint (WM_CLASS) from the environment when video
     // starts, so windows made while another one stands share its class hint.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!Platform::StartVideo()) {
         g_lastError = SDL_GetError();
         return nullptr;
     }
@@ -177,8 +180,10 @@ HWND CreateWindowExA(DWORD, const std::string& className, const std::string& cap
     if (!sdl) {
         g_lastError = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Platform::ForgetStoppedDisplay();
         return nullptr;
     }
+    Platform::WatchDisplayOf(sdl);
     auto w = std::make_unique<PlatformWindow>();
     w->sdl = sdl;
     w->sdlId = SDL_GetWindowID(sdl);
@@ -203,6 +208,12 @@ bool DestroyWindow(HWND hwnd) {
     std::lock_guard guard(g_lock);
     for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
         if (it->get() != hwnd) continue;
+        // A lost display is left alone (its connection is dead; SDL's teardown would wait for
+        // the server): the process is ending.
+        if (Platform::IsDisplayLost()) {
+            g_windows.erase(it);
+            break;
+        }
         if ((*it)->texture) SDL_DestroyTexture((*it)->texture);
         if ((*it)->renderer) SDL_DestroyRenderer((*it)->renderer);
         SDL_DestroyWindow((*it)->sdl);
@@ -212,6 +223,7 @@ bool DestroyWindow(HWND hwnd) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // With nothing of SDL left running, let it free its helpers too (its bus link).
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+        Platform::ForgetStoppedDisplay();
         break;
     }
     return true;
@@ -251,13 +263,13 @@ bool AdjustWindowRect(RECT* rect, DWORD, BOOL) {
 }
 
 int GetSystemMetrics(int index) {
-    Platform::PrepareSdl();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    if (Platform::IsDisplayLost() || !Platform::StartVideo()) return 0;
     SDL_DisplayMode mode{};
     int value = 0;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
         value = index == SM_CXSCREEN ? mode.w : index == SM_CYSCREEN ? mode.h : 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Platform::ForgetStoppedDisplay();
     return value;
 }
 
@@ -281,7 +293,7 @@ DWORD GetWindowStyle(HWND hwnd) {
 void SetWindowStyle(HWND hwnd, DWORD style) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (!w) return;
+    if (!w || Platform::IsDisplayLost()) return;
     w->style = style;
     bool full = (style & WS_POPUP) && !(style & WS_CAPTION);
     SDL_SetWindowFullscreen(w->sdl, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -291,7 +303,7 @@ void SetWindowStyle(HWND hwnd, DWORD style) {
 bool ShowWindow(HWND hwnd, int command) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (!w) return false;
+    if (!w || Platform::IsDisplayLost()) return false;
     bool wasVisible = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
     switch (command) {
     case SW_HIDE:
@@ -312,7 +324,7 @@ bool ShowWindow(HWND hwnd, int command) {
 bool SetWindowPos(HWND hwnd, int x, int y, int width, int height, bool move, bool size) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (!w) return false;
+    if (!w || Platform::IsDisplayLost()) return false;
     if (size) SDL_SetWindowSize(w->sdl, width, height);
     if (move) SDL_SetWindowPosition(w->sdl, x, y);
     return true;
@@ -321,7 +333,7 @@ bool SetWindowPos(HWND hwnd, int x, int y, int width, int height, bool move, boo
 bool SetForegroundWindow(HWND hwnd) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (!w) return false;
+    if (!w || Platform::IsDisplayLost()) return false;
     SDL_RaiseWindow(w->sdl);
     return true;
 }
@@ -329,7 +341,7 @@ bool SetForegroundWindow(HWND hwnd) {
 bool SetFocus(HWND hwnd) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (!w) return false;
+    if (!w || Platform::IsDisplayLost()) return false;
     SDL_SetWindowInputFocus(w->sdl);
     return true;
 }
@@ -435,12 +447,13 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 int ShowCursor(BOOL show) {
     std::lock_guard guard(g_lock);
     g_cursorCount += show ? 1 : -1;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    if (SDL_WasInit(SDL_INIT_VIDEO) && !Platform::IsDisplayLost())
+        SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
     return g_cursorCount;
 }
 
 void EnableTextInput(HWND, bool enable) {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || Platform::IsDisplayLost()) return;
     if (enable)
         SDL_StartTextInput();
     else
@@ -449,6 +462,7 @@ void EnableTextInput(HWND, bool enable) {
 
 void ActivateThreadWindows() {
     std::lock_guard guard(g_lock);
+    if (Platform::IsDisplayLost()) return;
     DWORD me = GetCurrentThreadId();
     for (auto& w : g_windows) {
         if (w->owner != me) continue;
@@ -523,7 +537,9 @@ bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pi
                     const RECT* update) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (!w || !pixels || width <= 0 || height <= 0 || pitch < width * 4) return false;
+    if (!w || !pixels || width <= 0 || height <= 0 || pitch < width * 4 ||
+        Platform::IsDisplayLost())
+        return false;
     bool fresh = false;
     if (!PrepareTexture(w, width, height, &fresh)) return false;
     SDL_Rect part{0, 0, width, height};
@@ -544,7 +560,7 @@ bool PresentPicture(HWND hwnd, const void* pixels, int width, int height, int pi
 bool ReadPresentedPicture(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (!w || !w->renderer || !w->texture) return false;
+    if (!w || !w->renderer || !w->texture || Platform::IsDisplayLost()) return false;
     if (SDL_GetRendererOutputSize(w->renderer, &width, &height) != 0) return false;
     // Draws the texture once more and reads the result before it is shown.
     if (!DrawTexture(w)) return false;
@@ -556,7 +572,7 @@ bool ReadPresentedPicture(HWND hwnd, std::vector<std::uint32_t>& pixels, int& wi
 bool SetWindowIcon(HWND hwnd, const std::uint32_t* pixels, int width, int height) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (!w || !pixels || width <= 0 || height <= 0) return false;
+    if (!w || !pixels || width <= 0 || height <= 0 || Platform::IsDisplayLost()) return false;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return false;
@@ -578,7 +594,7 @@ bool SetWindowIconBmp(HWND hwnd, const void* data, std::size_t size) {
     if (!icon) return false;
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
-    if (w) SDL_SetWindowIcon(w->sdl, icon);
+    if (w && !Platform::IsDisplayLost()) SDL_SetWindowIcon(w->sdl, icon);
     SDL_FreeSurface(icon);
     return w != nullptr;
 }

@@ -5,6 +5,7 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/Exception.h"
 #include "engine/base/ThreadManager.h"
+#include "platform/EndRequest.h"
 #include "platform/Time.h"
 
 #include <exception>
@@ -96,6 +97,12 @@ void CApplication::Drain() {
 bool CApplication::Pump() {
     m_timer.Run();
     Drain();
+    // An end asked for from outside (a signal, the display's loss) ends the run as a
+    // confirmed close does.
+    if (const int request = Platform::GetEndRequest(); request != 0 && ShouldContinue()) {
+        CAppStartup::SetExitStatus(request > 0 ? 128 + request : 1);
+        Close();
+    }
     return ShouldContinue();
 }
 

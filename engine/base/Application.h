@@ -15,7 +15,8 @@ namespace Tamberlo {
 class IApplication {
 public:
     virtual ~IApplication() = default;
-    // One pump step; true while the application thread has not been asked to stop.
+    // One pump step; true while the application thread has not been asked to stop. An end
+    // request from outside the program (platform/EndRequest.h) asks it to stop.
     virtual bool Pump() = 0;
     // Asks the application thread to stop (any thread may call it).
     virtual void Close() = 0;

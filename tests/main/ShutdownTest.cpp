@@ -1,9 +1,12 @@
 // The program under a private X server, ended from outside: a signal (what kill, a terminal's
-// Ctrl-C or a session's end sends) or the X server going away, on the title and while the
-// quit question is up. Every process of the game ends, and the next start opens its window.
+// Ctrl-C or a session's end sends) or the X server going away, at several moments of a run and
+// while the quit question is up. The game ends as a quit does (its save written with the
+// session's change), every process of it ends, and the next start opens its window.
 #include "engine/base/AppStartup.h"
 #include "engine/base/Mutex.h"
+#include "game/game/FrameShots.h"
 #include "support/DemoTreeCopy.h"
+#include "support/SaveImage.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -15,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -68,6 +73,87 @@ std::string Describe(const std::vector<pid_t>& pids) {
     return text;
 }
 
+constexpr char kLostLine[] = "ArcBolt lost its display (the X server ";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::int32_t Rank(int e) {
+    return 1000 + e;
+}
+
+// The save the game starts with (windowed), and the one F4 makes of it (full screen).
+std::string SaveBefore() {
+    return SaveImage(SSaveFields{.fullScreen = 0}, Rank);
+}
+std::string SaveAfterF4() {
+    return SaveImage(SSaveFields{.fullScreen = 1}, Rank);
+}
+
+// Top-level windows named "ArcBolt" on the server: the game's, and the quit question's.
+std::size_t ArcBoltWindows(const CXvfb& x) {
+    return Count(RunCommand({"xwininfo", "-root", "-children"}, x.Environment()), "\"ArcBolt\": ");
+}
+
+// One copy of the game in a folder of its own (the single-instance lock is named after the
+// program's path), with its save, its keys and the frame whose shot tells that it got there.
+struct SGame {
+    std::string root, program, log, shots;
+    pid_t pid = -1;
+
+    bool Prepare(const std::string& folder, const std::string& keys) {
+        root = folder;
+        program = root + "/arcbolt";
+        log = root + "/first.log";
+        shots = root + "/shots";
+        int code = -1;
+        if (!CopyDemoTree(root)) return false;
+        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", program}, {}, &code);
+        if (code != 0) return false;
+        // The Ogg plug-in beside it, so that a start where nothing fails prints nothing.
+        RunCommand({"sh", "-c", "[ ! -e \"$0\" ] || cp \"$0\" \"$1\"",
+                    std::string(ARCBOLT_BINARY_DIR) + "/ogg.so", root + "/ogg.so"},
+                   {}, &code);
+        RunCommand({"mkdir", "-p", shots}, {}, &code);
+        return WriteFile("arcbolt.sav", SaveBefore()) && WriteFile("keys.txt", keys);
+    }
+    bool WriteFile(const std::string& name, const std::string& bytes) const {
+        FILE* f = std::fopen((root + "/" + name).c_str(), "wb");
+        if (!f) return false;
+        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        return std::fclose(f) == 0 && ok;
+    }
+    // The environment of a start with the game's keys and shot.
+    std::vector<std::string> Environment(const CXvfb& x, int shotFrame) const {
+        std::vector<std::string> env = x.Environment();
+        env.insert(env.end(),
+                   {"SDL_AUDIODRIVER=dummy", "ARCBOLT_INPUT_SCRIPT=" + root + "/keys.txt",
+                    "ARCBOLT_SHOT_FRAMES=" + std::to_string(shotFrame),
+                    "ARCBOLT_SHOT_DIR=" + shots});
+        return env;
+    }
+    bool Shot(int frame) const {
+        return access(ArcBolt::Game::CFrameShots::FileName(shots, frame).c_str(), F_OK) == 0;
+    }
+    std::string Save() const { return ReadFileText(root + "/arcbolt.sav"); }
+};
+
+// Starts a program as a user would: no video driver named (the display is probed), no
+// answer set for the quit question, and the run-time folder only when one is given.
+pid_t StartGame(const std::string& program, std::vector<std::string> env,
+                const std::string& runtime, const std::string& log) {
+    env.push_back("ARCBOLT_RUNTIME=" + runtime);
+    const char* script =
+        "unset SDL_VIDEODRIVER ARCBOLT_MESSAGEBOX_ANSWER XDG_RUNTIME_DIR; "
+        "[ -n \"$ARCBOLT_RUNTIME\" ] && export XDG_RUNTIME_DIR=\"$ARCBOLT_RUNTIME\"; "
+        "cd \"${0%/*}\" && exec \"$0\"";
+    return StartProcess({"/bin/sh", "-c", script, program}, env, log);
+}
+
 struct SCase {
     const char* name;
     bool question; // the quit question is up
@@ -75,17 +161,18 @@ struct SCase {
     bool runtimeFolder;
 };
 
+// Frames of the keyboard script: F4 (the session's change, kept in the save) once the title
+// is up, and for the quit question Escape after it.
+constexpr int kShotFrame = 300;
+
 class Shutdown : public ::testing::TestWithParam<SCase> {
 protected:
     void SetUp() override {
         if (!HasProgram("xdotool") || !HasProgram("xwininfo") || !HasProgram("Xvfb"))
             GTEST_SKIP() << "xdotool, x11-utils or Xvfb missing";
         ASSERT_TRUE(m_dir.IsValid());
-        ASSERT_TRUE(CopyDemoTree(m_dir.Path("game")));
-        m_program = m_dir.Path("game/arcbolt");
-        int code = -1;
-        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", m_program}, {}, &code);
-        ASSERT_EQ(code, 0);
+        ASSERT_TRUE(m_game.Prepare(m_dir.Path("game"),
+                                   GetParam().question ? "250 F4\n270 ESC\n" : "250 F4\n"));
         if (GetParam().runtimeFolder) {
             m_runtime = m_dir.Path("run");
             ASSERT_EQ(mkdir(m_runtime.c_str(), 0700), 0);
@@ -101,87 +188,52 @@ protected:
             KillProcess(leader);
         }
         CScopedEnv runtime("XDG_RUNTIME_DIR", m_runtime.empty() ? nullptr : m_runtime.c_str());
-        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(m_program))
+        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(m_game.program))
                    .c_str());
     }
 
-    // Starts the game in its tree as a user would: no video driver named (the display is
-    // probed), no answer set for the quit question, and the private run-time folder only
-    // when the case has one.
-    pid_t Start(const std::string& log) {
-        std::vector<std::string> env = m_x->Environment();
-        env.push_back("SDL_AUDIODRIVER=dummy");
-        env.push_back("ARCBOLT_RUNTIME=" + m_runtime);
-        const char* script =
-            "unset SDL_VIDEODRIVER ARCBOLT_MESSAGEBOX_ANSWER XDG_RUNTIME_DIR; "
-            "[ -n \"$ARCBOLT_RUNTIME\" ] && export XDG_RUNTIME_DIR=\"$ARCBOLT_RUNTIME\"; "
-            "cd \"${0%/*}\" && exec \"$0\"";
-        pid_t pid = StartProcess({"/bin/sh", "-c", script, m_program}, env, log);
+    pid_t Start(const std::vector<std::string>& env, const std::string& log) {
+        pid_t pid = StartGame(m_game.program, env, m_runtime, log);
         EXPECT_GT(pid, 0);
         if (pid > 0) m_started.push_back(pid);
         return pid;
-    }
-
-    std::string X(const std::vector<std::string>& argv) {
-        return RunCommand(argv, m_x->Environment());
-    }
-
-    std::vector<std::string> Windows(const std::vector<std::string>& search) {
-        std::vector<std::string> argv = {"xdotool", "search"};
-        argv.insert(argv.end(), search.begin(), search.end());
-        std::vector<std::string> ids;
-        std::stringstream out(X(argv));
-        std::string line;
-        while (std::getline(out, line))
-            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
-                ids.push_back(line);
-        return ids;
     }
 
     std::string WaitForGameWindow() {
         std::vector<std::string> ids;
         WaitUntil(
             [&] {
-                return !(ids = Windows({"--class", "ARCBOLT_BY_TOLM"})).empty();
+                std::stringstream out(RunCommand(
+                    {"xdotool", "search", "--class", "ARCBOLT_BY_TOLM"}, m_x->Environment()));
+                ids.clear();
+                for (std::string line; std::getline(out, line);)
+                    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                        ids.push_back(line);
+                return !ids.empty();
             },
             kPatienceMs, 20);
         return ids.empty() ? "" : ids[0];
     }
 
     CTempDir m_dir;
-    std::string m_program, m_runtime;
+    SGame m_game;
+    std::string m_runtime;
     std::unique_ptr<CXvfb> m_x;
     std::vector<pid_t> m_started;
 };
 
-TEST_P(Shutdown, EveryProcessOfTheGameEndsAndTheNextStartShowsItsWindow) {
+TEST_P(Shutdown, TheGameEndsAsAQuitDoesAndTheNextStartShowsItsWindow) {
     const SCase& c = GetParam();
-    const std::string log = m_dir.Path("first.log");
-    const pid_t game = Start(log);
-    const std::string window = WaitForGameWindow();
-    ASSERT_FALSE(window.empty()) << ReadFileText(log);
+    const pid_t game = Start(m_game.Environment(*m_x, kShotFrame), m_game.log);
+    ASSERT_GT(game, 0);
     if (c.question) {
-        // Esc, held until the game has read it, asks the question in a box of its own.
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                std::string focus = X({"xdotool", "getwindowfocus"});
-                return focus.substr(0, focus.find('\n')) == window;
-            },
-            kPatienceMs, 20));
-        X({"xdotool", "keydown", "Escape"});
         // Two top-level windows of that name: the game's and the question's.
-        const bool asked = WaitUntil(
-            [&] {
-                const std::string tree = X({"xwininfo", "-root", "-children"});
-                std::size_t n = 0;
-                for (std::size_t at = tree.find("\"ArcBolt\": "); at != std::string::npos;
-                     at = tree.find("\"ArcBolt\": ", at + 1))
-                    ++n;
-                return n >= 2;
-            },
-            kPatienceMs, 20);
-        X({"xdotool", "keyup", "Escape"});
-        ASSERT_TRUE(asked) << "the quit question did not come up\n" << ReadFileText(log);
+        ASSERT_TRUE(WaitUntil([&] { return ArcBoltWindows(*m_x) >= 2; }, kPatienceMs, 20))
+            << "the quit question did not come up\n"
+            << ReadFileText(m_game.log);
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return m_game.Shot(kShotFrame); }, kPatienceMs, 20))
+            << ReadFileText(m_game.log);
     }
 
     if (c.signal != 0)
@@ -191,10 +243,22 @@ TEST_P(Shutdown, EveryProcessOfTheGameEndsAndTheNextStartShowsItsWindow) {
 
     int code = -1;
     EXPECT_TRUE(WaitProcess(game, kPatienceMs, &code))
-        << "the game did not end: " << Describe(GroupOf(game)) << ReadFileText(log);
+        << "the game did not end: " << Describe(GroupOf(game)) << ReadFileText(m_game.log);
     std::vector<pid_t> left;
     EXPECT_TRUE(WaitUntil([&] { return (left = GroupOf(game)).empty(); }, kPatienceMs, 20))
-        << "left behind: " << Describe(left) << ReadFileText(log);
+        << "left behind: " << Describe(left) << ReadFileText(m_game.log);
+    // The signal's own status (the shell's 128 + n), or 1 for the display's loss with one line
+    // (the question's process says nothing of it); nothing else is printed.
+    const std::string said = ReadFileText(m_game.log);
+    if (c.signal != 0) {
+        EXPECT_EQ(code, 128 + c.signal);
+        EXPECT_EQ(said, "");
+    } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(Count(said, kLostLine), 1u) << said;
+        EXPECT_EQ(said.substr(0, said.find(kLostLine)), "") << said;
+    }
+    EXPECT_TRUE(m_game.Save() == SaveAfterF4()) << "the session's change is not in the save";
 
     // Nothing holds the single-instance lock or answers in its place: the next start runs.
     if (!m_x->IsRunning()) {
@@ -202,7 +266,9 @@ TEST_P(Shutdown, EveryProcessOfTheGameEndsAndTheNextStartShowsItsWindow) {
         ASSERT_TRUE(m_x->IsRunning());
     }
     const std::string again = m_dir.Path("again.log");
-    const pid_t next = Start(again);
+    std::vector<std::string> env = m_x->Environment();
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    const pid_t next = Start(env, again);
     EXPECT_FALSE(WaitForGameWindow().empty()) << ReadFileText(again);
     EXPECT_FALSE(WaitProcess(next, 0, &code)) << "the next start ended\n" << ReadFileText(again);
 }
@@ -222,5 +288,90 @@ const SCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ways, Shutdown, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Many copies at once (a busy machine), each under an X server that resets when its last
+// client leaves (as xvfb-run's does: a connection made just then is refused), each server
+// ended at another moment of its game: every game ends with the one line, its save written.
+TEST(ShutdownAtEveryMoment, EndingTheXServerEndsEveryCopy) {
+    if (!HasProgram("xwininfo") || !HasProgram("Xvfb")) GTEST_SKIP() << "x11-utils or Xvfb missing";
+    constexpr const char* kToStage = "250 F4\n270 Z\n310 Z\n";
+    const struct SMoment {
+        const char* name;
+        const char* keys;
+        int shot;     // the frame whose shot ends the server; 0: the quit question is up
+        bool changed; // F4 came before
+    } moments[] = {
+        {"the logo fading in", "", 20, false},
+        {"the logo", "", 120, false},
+        {"the title fading in", "", 215, false},
+        {"the title", "250 F4\n", 260, true},
+        {"the fade to the stage", kToStage, 330, true},
+        {"the stage", kToStage, 450, true},
+        {"the question on the title", "250 F4\n270 ESC\n", 0, true},
+        {"the question in the stage", "250 F4\n270 Z\n310 Z\n450 ESC\n", 0, true},
+    };
+    constexpr std::size_t kCount = std::size(moments);
+    // Eight copies share the machine with everything else that runs (a sanitizer build took a
+    // minute and a half alone): their moments come late.
+    constexpr int kCopiesPatienceMs = 600000;
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    SGame games[kCount];
+    std::unique_ptr<CXvfb> servers[kCount];
+    bool ended[kCount] = {};
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(games[i].Prepare(dir.Path("game" + std::to_string(i)), moments[i].keys));
+        servers[i] = std::make_unique<CXvfb>(true);
+        ASSERT_TRUE(servers[i]->IsRunning());
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        games[i].pid = StartGame(games[i].program,
+                                 games[i].Environment(*servers[i], std::max(moments[i].shot, 1)),
+                                 "", games[i].log);
+        ASSERT_GT(games[i].pid, 0);
+    }
+    // Each server ends once its game got to its moment. Its windows are looked at all the
+    // while (a client that comes and goes, as a desktop's tools do: the server resets after it
+    // when the game is not connected yet).
+    WaitUntil(
+        [&] {
+            for (std::size_t i = 0; i < kCount; ++i) {
+                if (!servers[i]->IsRunning()) continue;
+                const std::size_t windows = ArcBoltWindows(*servers[i]);
+                const bool there = moments[i].shot ? games[i].Shot(moments[i].shot) : windows >= 2;
+                if (there) servers[i]->Stop();
+            }
+            return std::none_of(std::begin(servers), std::end(servers),
+                                [](const auto& x) { return x->IsRunning(); });
+        },
+        kCopiesPatienceMs, 20);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(moments[i].name);
+        EXPECT_FALSE(servers[i]->IsRunning()) << "it did not get there\n"
+                                              << ReadFileText(games[i].log);
+        int code = -1;
+        ended[i] = WaitProcess(games[i].pid, kPatienceMs, &code);
+        EXPECT_TRUE(ended[i]) << "the game did not end: " << Describe(GroupOf(games[i].pid))
+                              << ReadFileText(games[i].log);
+        std::vector<pid_t> left;
+        EXPECT_TRUE(
+            WaitUntil([&] { return (left = GroupOf(games[i].pid)).empty(); }, kPatienceMs, 20))
+            << "left behind: " << Describe(left);
+        EXPECT_EQ(code, 1);
+        const std::string said = ReadFileText(games[i].log);
+        EXPECT_EQ(Count(said, kLostLine), 1u) << said;
+        EXPECT_EQ(said.substr(0, said.find(kLostLine)), "") << said;
+        EXPECT_TRUE(games[i].Save() == (moments[i].changed ? SaveAfterF4() : SaveBefore()))
+            << "the save does not hold the session";
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        for (pid_t pid : GroupOf(games[i].pid)) kill(pid, SIGKILL);
+        if (!ended[i]) KillProcess(games[i].pid);
+        CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        unlink(
+            Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(games[i].program))
+                .c_str());
+    }
+}
 
 } // namespace

@@ -5,8 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -33,6 +43,42 @@ public:
 private:
     int m_sig;
     struct sigaction m_old {};
+};
+
+// Standard error goes to a file for the object's life; Text() reads what came.
+class CCapturedStderr {
+public:
+    CCapturedStderr() {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        int fd = mkstemp(m_path);
+        if (fd >= 0) {
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+        }
+    }
+    ~CCapturedStderr() {
+        Restore();
+        unlink(m_path);
+    }
+    CCapturedStderr(const CCapturedStderr&) = delete;
+    CCapturedStderr& operator=(const CCapturedStderr&) = delete;
+
+    std::string Text() {
+        Restore();
+        return TestSupport::ReadFileText(m_path);
+    }
+
+private:
+    void Restore() {
+        if (m_saved < 0) return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    char m_path[32] = "/tmp/arcbolt-stderr-XXXXXX";
+    int m_saved = -1;
 };
 
 // The display probe ends SDL (SDL_Quit forgets every hint); the window's start afterwards must
@@ -64,6 +110,61 @@ TEST(SdlSupport, WithoutADisplayTheProbeSaysWhy) {
     EXPECT_FALSE(Platform::HasDisplay(&reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
+// The probe found X; the window's start comes when that server refuses (it went away, or is
+// resetting): it must not fall to another driver (Wayland's library would print its complaint
+// about the missing run-time folder, and the "offscreen" driver would run the game unseen).
+TEST(SdlSupport, TheVideoStartsOnlyWithTheDriverTheProbeFound) {
+    auto x = std::make_unique<TestSupport::CXvfb>();
+    ASSERT_TRUE(x->IsRunning());
+    TestSupport::CScopedEnv display("DISPLAY", x->Display().c_str());
+    TestSupport::CScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    TestSupport::CScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    TestSupport::CScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    std::string reason;
+    ASSERT_TRUE(Platform::HasDisplay(&reason)) << reason;
+    x.reset();
+
+    CCapturedStderr err;
+    const bool started = Platform::StartVideo();
+    const std::string current = started ? SDL_GetCurrentVideoDriver() : "";
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    EXPECT_FALSE(started) << "started the \"" << current << "\" driver";
+    EXPECT_EQ(err.Text(), "");
+}
+
+// A protocol error (a request about a window the server no longer has, as a window manager's
+// teardown can cause) is neither printed nor the end of the program; Xlib's own handler would
+// print it and exit with status 1. In a process of its own, which that would end.
+TEST(SdlSupport, AProtocolErrorIsNeitherPrintedNorTheEnd) {
+    TestSupport::CXvfb x;
+    ASSERT_TRUE(x.IsRunning());
+    TestSupport::CDisplayEnvironment environment(x);
+    CCapturedStderr err;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Platform::PrepareSdl();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) _exit(3);
+        SDL_Window* window = SDL_CreateWindow("t", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || !SDL_GetWindowWMInfo(window, &info)) _exit(4);
+        Display* d = info.info.x11.display;
+        int atX = 0, atY = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, 0x1fffffff, DefaultRootWindow(d), 0, 0, &atX, &atY, &child);
+        XSync(d, False);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(err.Text(), "");
 }
 
 } // namespace

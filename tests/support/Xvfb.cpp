@@ -132,7 +132,7 @@ std::string ReadFileText(const std::string& path) {
     return ss.str();
 }
 
-CXvfb::CXvfb() {
+CXvfb::CXvfb(bool resetWhenIdle) {
     if (!HasProgram("Xvfb")) return;
     // A display number from a wide range, away from the low numbers that servers started
     // with -displayfd alone keep reusing (a client could reach one that is just ending).
@@ -142,13 +142,14 @@ CXvfb::CXvfb() {
         int fds[2];
         if (pipe(fds) != 0) return;
         // The server writes its display number to this descriptor once it is ready, and
-        // does not reset when its last client leaves (a program starting just then would
-        // be refused).
+        // (unless asked to) does not reset when its last client leaves (a program starting
+        // just then would be refused).
         std::vector<std::string> argv = {"Xvfb",        ":" + std::to_string(n),
                                          "-displayfd",  std::to_string(fds[1]),
                                          "-screen",     "0",
                                          "1024x768x24", "-nolisten",
                                          "tcp",         "-noreset"};
+        if (resetWhenIdle) argv.pop_back();
         int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
         m_pid = Spawn(argv, {}, devnull);
         close(devnull);

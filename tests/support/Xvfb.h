@@ -12,7 +12,9 @@ namespace TestSupport {
 
 class CXvfb {
 public:
-    CXvfb();
+    // resetWhenIdle: the server resets whenever its last client leaves, as xvfb-run's does
+    // (it refuses connections for a moment then).
+    explicit CXvfb(bool resetWhenIdle = false);
     ~CXvfb();
     CXvfb(const CXvfb&) = delete;
     CXvfb& operator=(const CXvfb&) = delete;

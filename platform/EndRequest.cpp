@@ -1,0 +1,118 @@
+#include "platform/EndRequest.h"
+
+#include "platform/MessageBox.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+namespace Platform {
+namespace {
+
+constexpr int kWatchedSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+std::atomic<int> g_request{0};
+// The handler's wake-up for the watching thread: the write end never blocks.
+int g_pipe[2] = {-1, -1};
+
+void OnEndSignal(int sig) {
+    const int savedErrno = errno;
+    RequestEnd(sig);
+    errno = savedErrno;
+}
+
+long NowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Ends the process as the request would have, without the program's own teardown.
+[[noreturn]] void EndAtOnce(int reason) {
+    if (reason > 0) {
+        signal(reason, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, reason);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        kill(getpid(), reason);
+    }
+    _exit(1);
+}
+
+void Watch() {
+    char byte;
+    for (;;) {
+        const ssize_t n = read(g_pipe[0], &byte, 1);
+        if (n == 1 && g_request.load() != 0) break;
+        if (n < 0 && errno != EINTR) return;
+    }
+    // A box's own loop would keep the game thread from seeing the request.
+    CloseShownMessageBoxes();
+    const long until = NowMs() + kEndGraceMs;
+    for (long left; (left = until - NowMs()) > 0;) {
+        pollfd p{g_pipe[0], POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) == 1 && read(g_pipe[0], &byte, 1) < 0) {
+        }
+    }
+    EndAtOnce(g_request.load());
+}
+
+} // namespace
+
+void WatchEndRequests() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
+        fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
+        std::thread(Watch).detach();
+        for (int sig : kWatchedSignals) {
+            struct sigaction old {};
+            if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+                (old.sa_flags & SA_SIGINFO))
+                continue;
+            struct sigaction act {};
+            act.sa_handler = OnEndSignal;
+            sigemptyset(&act.sa_mask);
+            act.sa_flags = SA_RESTART;
+            sigaction(sig, &act, nullptr);
+        }
+    });
+}
+
+void DropEndRequestHandlers() {
+    for (int sig : kWatchedSignals) {
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+            now.sa_handler == OnEndSignal)
+            signal(sig, SIG_DFL);
+    }
+}
+
+void RequestEnd(int reason) {
+    int none = 0;
+    if (reason == 0 || !g_request.compare_exchange_strong(none, reason)) return;
+    if (g_pipe[1] >= 0) {
+        const char byte = 1;
+        const ssize_t written = write(g_pipe[1], &byte, 1);
+        (void)written;
+    }
+}
+
+int GetEndRequest() {
+    return g_request.load();
+}
+
+void FinishEndRequest() {
+    const int reason = g_request.load();
+    if (reason > 0) EndAtOnce(reason);
+}
+
+} // namespace Platform

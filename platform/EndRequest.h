@@ -1,0 +1,29 @@
+// Ends asked for from outside the game: SIGHUP, SIGINT and SIGTERM, and the loss of the
+// display. Each only records the request; the game's loop sees it and ends as after a quit.
+#pragma once
+
+namespace Platform {
+
+// The reason recorded for the display's loss (signals are recorded by their number).
+inline constexpr int kEndDisplayLost = -1;
+// How long the orderly end may take before the process is ended at once, in ms.
+inline constexpr int kEndGraceMs = 5000;
+
+// Once per process, before other threads start: SIGHUP, SIGINT and SIGTERM (where nothing else
+// handles them) become end requests, and a thread starts that answers them: it closes a
+// message box that is up (its loop would not return otherwise) and, when the program has not
+// ended kEndGraceMs after the request, ends it as the request would (the signal's default
+// action, or status 1).
+void WatchEndRequests();
+// In a process forked from the program: the signals get their default action back (the
+// request would reach the parent's pipe, not this process). Async-signal-safe.
+void DropEndRequestHandlers();
+// Records an end request (the first one counts). Async-signal-safe.
+void RequestEnd(int reason);
+// 0 while no end was asked for; else the signal's number or kEndDisplayLost.
+int GetEndRequest();
+// Called last by the program: a signal's request ends the process as that signal does by
+// default; otherwise nothing happens.
+void FinishEndRequest();
+
+} // namespace Platform
