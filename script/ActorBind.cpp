@@ -2,11 +2,13 @@
 #include "game/action/Action.h"
 #include "game/action/ActionState.h"
 #include "game/game/GameActor.h"
+#include "game/game/GameContext.h"
 #include "game/land/Land.h"
 #include "platform/xtal/Array.h"
 #include "platform/xtal/Native.h"
 #include "script/HitRecord.h"
 #include "script/ScriptClasses.h"
+#include "script/UnknownName.h"
 
 #include <memory>
 
@@ -143,6 +145,12 @@ PartRef<RECT> HitRectOf(CActionState& s, int set, int rect) {
     return {&s.getHitRectStruct(set, rect)};
 }
 
+void SetAnimeIDStr(xtal::VM& vm, CActionState& s, int n, const std::string& name,
+                   const CGameContext& context) {
+    CheckSymbolName(vm, "setAnimeIDStr", context.GetSymbolLibrary(), name);
+    s.setAnimeIDStr(n, name, context);
+}
+
 void BindActionState(xtal::Environment& env, const xtal::Value& cls) {
     ScriptClassBuilder b(env, cls);
     b.Def<&CActionState::getActionID>("getActionID");
@@ -162,7 +170,7 @@ void BindActionState(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CActionState::setAccYFloat>("setAccYFloat");
     b.Def<&CActionState::getAnimeID>("getAnimeID");
     b.Def<&CActionState::setAnimeID>("setAnimeID");
-    b.Def<&CActionState::setAnimeIDStr>("setAnimeIDStr");
+    b.Def<&SetAnimeIDStr>("setAnimeIDStr");
     b.Def<&CActionState::getAnimeLayerNo>("getAnimeLayerNo");
     b.Def<&CActionState::setAnimeLayerNo>("setAnimeLayerNo");
     b.Def<&HitRectOf>("getHitRectStruct");

@@ -5,6 +5,7 @@
 #include "game/gui/TextWindow.h"
 #include "game/land/Land.h"
 #include "script/ScriptClasses.h"
+#include "script/UnknownName.h"
 
 namespace ArcBolt::Script {
 
@@ -25,8 +26,27 @@ GameRef<Land::CLand> CreateLand(CGameContext& c, int id, const std::string& name
     return {c.createLand(id, name)};
 }
 GameRef<Land::CLand> GetLand(CGameContext& c, int id) { return {c.getLand(id)}; }
-GameRef<CMovieClip> AddAdvSymbol(CGameContext& c, const std::string& name, int priority) {
+GameRef<CMovieClip> AddAdvSymbol(xtal::VM& vm, CGameContext& c, const std::string& name,
+                                 int priority) {
+    CheckSymbolName(vm, "addAdvSymbol", c.GetAdvSymbolLibrary(), name);
     return AsClip(c.addAdvSymbol(name, priority));
+}
+// Sound requests by name, a name the lists lack named at the script's line.
+void SePlay(xtal::VM& vm, CGameContext& c, const std::string& name, bool loop, bool evenIfPlaying) {
+    CheckEffectName(vm, "sePlay", name);
+    c.sePlay(name, loop, evenIfPlaying);
+}
+bool IsSePlay(xtal::VM& vm, CGameContext& c, const std::string& name) {
+    CheckEffectName(vm, "IsSePlay", name);
+    return c.IsSePlay(name);
+}
+void SeStop(xtal::VM& vm, CGameContext& c, const std::string& name) {
+    CheckEffectName(vm, "seStop", name);
+    c.seStop(name);
+}
+void BgmPlay(xtal::VM& vm, CGameContext& c, const std::string& name, int frames) {
+    CheckMusicName(vm, "bgmPlay", name);
+    c.bgmPlay(name, frames);
 }
 // The stage's text window; none when the stage has another kind of task there.
 GameRef<GUI::CTextWindow> GetTextWindow(CGameContext& c) {
@@ -72,11 +92,11 @@ void BindGameContext(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CGameContext::keyReset>("keyReset");
     b.Def<&CGameContext::IsKeyGuard>("IsKeyGuard");
     b.Def<&CGameContext::keyGuard>("keyGuard");
-    b.Def<&CGameContext::sePlay>("sePlay");
-    b.Def<&CGameContext::IsSePlay>("IsSePlay");
-    b.Def<&CGameContext::seStop>("seStop");
+    b.Def<&SePlay>("sePlay");
+    b.Def<&IsSePlay>("IsSePlay");
+    b.Def<&SeStop>("seStop");
     b.Def<&CGameContext::seStopAll>("seStopAll");
-    b.Def<&CGameContext::bgmPlay>("bgmPlay");
+    b.Def<&BgmPlay>("bgmPlay");
     b.Def<&CGameContext::bgmStop>("bgmStop");
     b.Def<&CGameContext::getGameState>("getGameState");
     b.Def<&CGameContext::setGameState>("setGameState");

@@ -1,6 +1,8 @@
 // Binds of the lands: CLandHit, CLandAction and CLand.
+#include "game/game/GameContext.h"
 #include "game/land/Land.h"
 #include "script/ScriptClasses.h"
+#include "script/UnknownName.h"
 
 namespace ArcBolt::Script {
 
@@ -14,6 +16,10 @@ namespace {
 PartRef<RECT> BaseRect(CLandHit& h) { return {&h.getBaseRect()}; }
 PartRef<CLandHit> HitShape(CLandAction& a) { return {&a.getHitRectPtr()}; }
 PartRef<CLandAction> LandAction(CLand& l) { return {&l.getCurLandActionPtr()}; }
+void LoadMovieClip(xtal::VM& vm, CLand& l, const std::string& name, Game::CGameContext& context) {
+    CheckSymbolName(vm, "loadMovieClip", context.GetSymbolLibrary(), name);
+    l.loadMovieClip(name, context);
+}
 
 void BindLandHit(xtal::Environment& env, const xtal::Value& cls) {
     ScriptClassBuilder b(env, cls);
@@ -47,7 +53,7 @@ void BindLand(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CLand::hitIgnore>("hitIgnore");
     b.Def<&CLand::setInitX>("setInitX");
     b.Def<&CLand::setInitY>("setInitY");
-    b.Def<&CLand::loadMovieClip>("loadMovieClip");
+    b.Def<&LoadMovieClip>("loadMovieClip");
 }
 
 } // namespace

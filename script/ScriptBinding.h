@@ -1,7 +1,8 @@
 // Native methods of bound classes: the parameter classes a member declares, the conversion of
 // its arguments and result, and the builder the binds define their members with.
 //
-// A member is a member function or a function whose first parameter is the object. Its
+// A member is a member function or a function whose first parameter is the object (or whose
+// first is the calling VM and second the object, for a member that names the script line). Its
 // parameter classes come from its C++ parameter types: int "Int", float "Float", bool
 // "Bool", std::string "String", a bound type by reference that class. The environment checks
 // count and classes before the adapter runs; the adapter converts, calls and converts back.
@@ -140,6 +141,19 @@ template <class R, class C, class... A> struct ScriptSig<R (*)(C&, A...)> {
     using Args = std::tuple<A...>;
     static constexpr bool kMember = false;
 };
+template <class R, class C, class... A> struct ScriptSig<R (*)(xtal::VM&, C&, A...)> {
+    using Ret = R;
+    using Self = std::remove_const_t<C>;
+    using Args = std::tuple<A...>;
+    static constexpr bool kMember = false;
+    static constexpr bool kTakesVM = true;
+};
+template <class S> constexpr bool TakesVM() {
+    if constexpr (requires { S::kTakesVM; })
+        return S::kTakesVM;
+    else
+        return false;
+}
 // A plain function without an object (the global functions).
 template <class R, class... A> struct ScriptFreeSig {
     using Ret = R;
@@ -158,6 +172,9 @@ xtal::Value CallMember(xtal::Environment& env, const xtal::Value& self, const xt
     auto call = [&]() -> decltype(auto) {
         if constexpr (S::kMember)
             return (object->*F)(ScriptArg<std::tuple_element_t<I, Args>>::Get(env, args[I])...);
+        else if constexpr (TakesVM<S>())
+            return F(env.vm(), *object,
+                     ScriptArg<std::tuple_element_t<I, Args>>::Get(env, args[I])...);
         else
             return F(*object, ScriptArg<std::tuple_element_t<I, Args>>::Get(env, args[I])...);
     };

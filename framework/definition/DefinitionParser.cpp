@@ -1,6 +1,7 @@
 #include "framework/definition/DefinitionParser.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/UnusableFile.h"
 #include "framework/definition/DefinitionPath.h"
 #include "framework/definition/IncludeStack.h"
 
@@ -39,6 +40,11 @@ std::string CParseFailure::Describe() const {
 
 void CDefinitionReader::Report(const char* at, const std::string& message) const {
     Tamberlo::CDebugLog::Print("%s: %s", m_text.Where(at).c_str(), message.c_str());
+}
+
+void CDefinitionReader::ReportOnce(const char* at, const std::string& message) const {
+    const std::string text = m_text.Where(at) + ": " + message;
+    Tamberlo::ReportOnceForFile("definition", m_text.GetName(), text, text);
 }
 
 bool CDefinitionReader::ResolveSrc(const STextValue& value, std::string& path) const {

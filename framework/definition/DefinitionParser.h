@@ -221,6 +221,9 @@ public:
 
     // "file:line:column: message" to the failure sink.
     void Report(const char* at, const std::string& message) const;
+    // The same, only the first time this process meets that text in this file: a file read
+    // again (each scene reads its own) names each mistake once.
+    void ReportOnce(const char* at, const std::string& message) const;
     // A file name from the text through the one resolver; a refused name is reported and
     // answers false.
     bool ResolveSrc(const STextValue& value, std::string& path) const;

@@ -25,6 +25,7 @@ void CDefinitionText::Assign(const std::string& name, std::string_view bytes) {
     m_name = name;
     m_text.clear();
     m_joins.clear();
+    m_lfUpTo = m_lfCount = m_lfLineStart = 0;
     bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
     m_text.reserve(bytes.size());
     std::size_t start = 0;
@@ -38,13 +39,18 @@ void CDefinitionText::Assign(const std::string& name, std::string_view bytes) {
 
 void CDefinitionText::Locate(std::size_t offset, int& line, int& column) const {
     offset = std::min(offset, m_text.size());
+    if (offset < m_lfUpTo) m_lfUpTo = m_lfCount = m_lfLineStart = 0;
+    for (std::size_t i = m_lfUpTo; i < offset; ++i) {
+        if (m_text[i] != '\n') continue;
+        ++m_lfCount;
+        m_lfLineStart = i + 1;
+    }
+    m_lfUpTo = offset;
     // The last line start at or before offset: a join point or the byte after an LF.
     auto join = std::upper_bound(m_joins.begin(), m_joins.end(), offset);
-    std::size_t lineStart = join == m_joins.begin() ? 0 : *(join - 1);
-    const std::size_t lf = offset == 0 ? std::string::npos : m_text.rfind('\n', offset - 1);
-    if (lf != std::string::npos && lf + 1 > lineStart) lineStart = lf + 1;
-    line = 1 + static_cast<int>(join - m_joins.begin()) +
-           static_cast<int>(std::count(m_text.begin(), m_text.begin() + offset, '\n'));
+    const std::size_t lineStart =
+        std::max(join == m_joins.begin() ? std::size_t(0) : *(join - 1), m_lfLineStart);
+    line = 1 + static_cast<int>(join - m_joins.begin()) + static_cast<int>(m_lfCount);
     column = 1;
     for (std::size_t i = lineStart; i < offset; ++i, ++column) {
         if (Platform::IsSjisLeadByte(static_cast<unsigned char>(m_text[i])) && i + 1 < offset) ++i;

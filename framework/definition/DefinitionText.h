@@ -35,6 +35,9 @@ private:
     std::string m_name;
     std::string m_text;
     std::vector<std::size_t> m_joins; // text offsets where a CR LF was taken out
+    // The LFs before m_lfUpTo and the end of the last of them: counted on from one call to
+    // the next, as readers ask for places in text order.
+    mutable std::size_t m_lfUpTo = 0, m_lfCount = 0, m_lfLineStart = 0;
 };
 
 } // namespace Brim::Movie

@@ -1,5 +1,7 @@
 #include "framework/definition/SpriteDB.h"
 
+#include "engine/base/UnusableFile.h"
+#include "engine/graphics/NullPlane.h"
 #include "framework/definition/SpriteDefGrammar.h"
 
 namespace Brim::Movie {
@@ -21,20 +23,42 @@ void CSpriteDB::GetSprite(CSpriteImage& sprite, int index) {
 }
 
 CSpriteImage CSpriteDB::MakeSprite(int index) {
-    SSpriteDef def;
-    FindSpriteDef(index, def);
-    return CSpriteImage(Get(def.plane), RECT{def.left, def.top, def.right, def.bottom}, def.offsetX,
+    auto it = m_sprites.find(index);
+    const SSpriteDef def = it == m_sprites.end() ? SSpriteDef() : it->second.def;
+    Tamberlo::CPlane plane = Get(def.plane);
+    if (it != m_sprites.end() && !it->second.checked) CheckRect(it->second, plane);
+    return CSpriteImage(plane, RECT{def.left, def.top, def.right, def.bottom}, def.offsetX,
                         def.offsetY);
 }
 
-void CSpriteDB::AddSprite(const SSpriteDef& def, const std::string& name) {
-    m_sprites.try_emplace(m_spriteNames.Register(name), def);
+void CSpriteDB::CheckRect(SSpriteRecord& record, Tamberlo::CPlane& plane) {
+    // A picture that did not load was named already; the check waits for one that does.
+    if (dynamic_cast<Tamberlo::CNullPlane*>(plane.Get())) return;
+    record.checked = true;
+    LONG width = 0, height = 0;
+    if (plane->GetSize(width, height) != 0) return;
+    const SSpriteDef& d = record.def;
+    if (d.left >= 0 && d.top >= 0 && d.right <= width && d.bottom <= height) return;
+    Tamberlo::ResourceEntryPtr entry;
+    const std::string file = FindEntry(d.plane, entry) == 0 ? entry->fileName : std::string();
+    const std::string text =
+        (record.file.empty() ? std::string() : record.file + ":" + record.where + ": ") +
+        "sprite \"" + record.name + "\": its rectangle (" + std::to_string(d.left) + ", " +
+        std::to_string(d.top) + ")-(" + std::to_string(d.right) + ", " + std::to_string(d.bottom) +
+        ") reaches outside \"" + file + "\", a picture of " + std::to_string(width) + " x " +
+        std::to_string(height);
+    Tamberlo::ReportOnceForFile("definition", record.file, text, text);
+}
+
+void CSpriteDB::AddSprite(const SSpriteDef& def, const std::string& name, const std::string& file,
+                          const std::string& where) {
+    m_sprites.try_emplace(m_spriteNames.Register(name), SSpriteRecord{def, name, file, where});
 }
 
 bool CSpriteDB::FindSpriteDef(int index, SSpriteDef& def) const {
     auto it = m_sprites.find(index);
     if (it == m_sprites.end()) return false;
-    def = it->second;
+    def = it->second.def;
     return true;
 }
 

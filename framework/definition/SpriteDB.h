@@ -35,8 +35,12 @@ public:
     // and an empty rectangle.
     void GetSprite(CSpriteImage& sprite, int index);
     CSpriteImage MakeSprite(int index);
-    // Registers a name; a name registered before keeps its index and first definition.
-    void AddSprite(const SSpriteDef& def, const std::string& name);
+    // Registers a name; a name registered before keeps its index and first definition. The
+    // first sprite image made of it on a loaded picture holds its rectangle against the
+    // picture: one reaching outside is reported once, at where ("line:column" of its
+    // rectangle) in file.
+    void AddSprite(const SSpriteDef& def, const std::string& name, const std::string& file = "",
+                   const std::string& where = "");
     // False when the index has no definition.
     bool FindSpriteDef(int index, SSpriteDef& def) const;
     // Empties the store, planes included.
@@ -45,7 +49,14 @@ public:
     const CNameMap& GetSpriteNames() const { return m_spriteNames; }
 
 private:
-    std::map<int, SSpriteDef> m_sprites;
+    struct SSpriteRecord {
+        SSpriteDef def;
+        std::string name, file, where;
+        bool checked = false; // its rectangle was held against its picture
+    };
+    void CheckRect(SSpriteRecord& record, Tamberlo::CPlane& plane);
+
+    std::map<int, SSpriteRecord> m_sprites;
     CNameMap m_spriteNames;
     CIncludeStack m_reading;
 };

@@ -19,6 +19,7 @@ struct CSpriteDefGrammar : public boost::spirit::classic::grammar<CSpriteDefGram
     struct SElement {
         STextValue src, pre, name;
         SSpriteDef def;
+        const char* rect = nullptr; // where its "<rect" stands
     };
 
     template <class ScannerT> struct definition {
@@ -46,9 +47,20 @@ struct CSpriteDefGrammar : public boost::spirit::classic::grammar<CSpriteDefGram
             };
             auto plane = [e, g](const STextValue& v) {
                 e->def.plane = g->m_store->GetPlaneIndex(g->m_prefix + v.text);
+                if (e->def.plane < 0)
+                    g->m_reader->ReportOnce(v.at, "sprite \"" + g->m_prefix + e->name.text +
+                                                      "\" names the plane \"" + g->m_prefix +
+                                                      v.text +
+                                                      "\", which no plane definition read "
+                                                      "before it has: it draws nothing");
             };
+            auto rect = [e](const char* at, const char*) { e->rect = at; };
             auto sprite = [e, g](const char*, const char*) {
-                g->m_store->AddSprite(e->def, g->m_prefix + e->name.text);
+                const CDefinitionText& text = g->m_reader->GetText();
+                int line = 0, column = 0;
+                text.Locate(static_cast<std::size_t>(e->rect - text.Begin()), line, column);
+                g->m_store->AddSprite(e->def, g->m_prefix + e->name.text, text.GetName(),
+                                      std::to_string(line) + ":" + std::to_string(column));
             };
             auto integer = [&f](const char* opening, std::int32_t& slot) {
                 return Lit(f, opening) >> Integer(f)[assign_a(slot)] >> Lit(f, "\"");
@@ -58,7 +70,7 @@ struct CSpriteDefGrammar : public boost::spirit::classic::grammar<CSpriteDefGram
             includeElement = Lit(f, "<include")[begin] >> Lit(f, "src=\"") >> Text(f)[src] >>
                              !(Lit(f, "pre=\"") >> Text(f)[pre]) >> Lit(f, "/>")[include];
             planeChild = Lit(f, "<plane") >> Lit(f, "name=\"") >> Text(f)[plane] >> Lit(f, "/>");
-            rectChild = Lit(f, "<rect") >> integer("left=\"", e->def.left) >>
+            rectChild = Lit(f, "<rect")[rect] >> integer("left=\"", e->def.left) >>
                         integer("top=\"", e->def.top) >> integer("right=\"", e->def.right) >>
                         integer("bottom=\"", e->def.bottom) >> Lit(f, "/>");
             offsetChild = Lit(f, "<offset") >> integer("x=\"", e->def.offsetX) >>

@@ -88,8 +88,14 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             auto symbolNumber = [g](const STextValue& v) {
                 Brim::Movie::CSymbolDB& symbols = g->m_db->GetSymbolDB();
                 const int number = symbols.GetSymbolIndex(v.text);
-                if (number < 0 && symbols.IsKeepingUnresolved())
+                if (number >= 0) return number;
+                // defdump looks across files before it names these.
+                if (symbols.IsKeepingUnresolved())
                     symbols.AddUnresolved(v.text, g->m_reader->GetText().Where(v.at));
+                else
+                    g->m_reader->ReportOnce(v.at, "symbol \"" + v.text +
+                                                      "\" is defined by no symbol file read "
+                                                      "before it: nothing is shown for it");
                 return number;
             };
             auto src = [st](const STextValue& v) { st->src = v; };

@@ -102,14 +102,26 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             };
             auto listType = [st](const auto& v) { st->spriteList->type = Value(v); };
             auto clipMode = [st](const auto& v) { st->clip->mode = Value(v); };
-            auto graphicSprite = [st, g](const STextValue& v) {
-                st->spriteList->spriteIndexes[0] = g->m_db->GetSpriteDB().GetSpriteIndex(v.text);
+            // The sprite index of a name; a name no sprite definition has is reported.
+            auto spriteIndex = [st, g](const STextValue& v) {
+                const int index = g->m_db->GetSpriteDB().GetSpriteIndex(v.text);
+                if (index < 0)
+                    g->m_reader->ReportOnce(
+                        v.at, std::string(st->spriteList->kind == kSymbolNumber ? "number \""
+                                                                                : "graphic \"") +
+                                  st->spriteList->name + "\" names the sprite \"" + v.text +
+                                  "\", which no sprite definition read before it has: nothing "
+                                  "is drawn for it");
+                return index;
             };
-            auto numSprite = [st, g](const STextValue& v) {
+            auto graphicSprite = [st, spriteIndex](const STextValue& v) {
+                st->spriteList->spriteIndexes[0] = spriteIndex(v);
+            };
+            auto numSprite = [st, spriteIndex](const STextValue& v) {
                 auto& indexes = st->spriteList->spriteIndexes;
+                const int index = spriteIndex(v);
                 if (st->glyph < static_cast<int>(indexes.size()))
-                    indexes[static_cast<std::size_t>(st->glyph)] =
-                        g->m_db->GetSpriteDB().GetSpriteIndex(v.text);
+                    indexes[static_cast<std::size_t>(st->glyph)] = index;
                 ++st->glyph;
             };
             auto layer = [st](const char*, const char*) {

@@ -100,6 +100,8 @@ void CGameFrame::LoadSoundLists() {
     LoadNameList(bgmNames, m_bgmList.GetNameMap());
     LoadNameList(bgmNames, GetBgmNameMap());
     LoadSeList(m_soundEffects, GetConfigSrc("SE"), GetConfigSrc("SE_ID"));
+    CheckListPairing(GetConfigSrc("BGM"), bgmNames);
+    CheckListPairing(GetConfigSrc("SE"), GetConfigSrc("SE_ID"));
 }
 
 void CGameFrame::CreateGameObjects() {

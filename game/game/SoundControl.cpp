@@ -1,9 +1,13 @@
 #include "game/game/SoundControl.h"
 
 #include "engine/base/File.h"
+#include "engine/base/ListFile.h"
+#include "engine/base/UnusableFile.h"
 #include "engine/sound/SoundCache.h"
 #include "framework/movie/SoundControl.h"
 #include "game/game/BgmPlayer.h"
+
+#include <vector>
 
 namespace ArcBolt::Game {
 
@@ -46,6 +50,49 @@ bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map) {
     std::string line;
     for (int index = 0; file.ReadLine(line) == 0; ++index) map.Insert(line, index);
     return true;
+}
+
+void CheckListPairing(const std::string& listFile, const std::string& nameFile) {
+    Tamberlo::CFile nameText;
+    if (nameText.Read(nameFile) != 0) return;
+    std::vector<std::string> names;
+    std::string line;
+    while (nameText.ReadLine(line) == 0) names.push_back(line);
+    while (!names.empty() && names.back().empty()) names.pop_back();
+
+    Tamberlo::CFile list;
+    if (list.ReadWithSearchPath(listFile) != 0) return;
+    // The entries as the list loader takes them: every piece it reads (a line longer than its
+    // buffer gives two) that is no empty or "//" line.
+    char piece[Tamberlo::CListFile::LINE_BUFFER];
+    std::size_t entries = 0;
+    int lineNumber = 1;
+    int firstUnnamedLine = 0;
+    std::string firstUnnamed;
+    for (;;) {
+        const int r = list.ReadLine(piece, sizeof piece);
+        if (r != 0 && r != 2) break;
+        if (!Tamberlo::CListFile::IsSkipped(piece) && entries++ == names.size()) {
+            firstUnnamedLine = lineNumber;
+            firstUnnamed = piece;
+        }
+        if (r == 0) ++lineNumber;
+    }
+    std::string text, file;
+    if (entries > names.size()) {
+        file = listFile;
+        text = listFile + ":" + std::to_string(firstUnnamedLine) + ": \"" + firstUnnamed +
+               "\" has no name: " + nameFile + " names " + std::to_string(names.size()) +
+               " of its " + std::to_string(entries) + " files (the two pair by line)";
+    } else if (entries < names.size()) {
+        file = nameFile;
+        text = nameFile + ":" + std::to_string(entries + 1) + ": \"" + names[entries] +
+               "\" names no file: " + listFile + " lists " + std::to_string(entries) + " for its " +
+               std::to_string(names.size()) + " names (the two pair by line)";
+    } else {
+        return;
+    }
+    Tamberlo::ReportOnceForFile("list", file, text, text);
 }
 
 void LoadSeList(Tamberlo::CSoundCache& player, const std::string& listFile,

@@ -37,6 +37,11 @@ Brim::Movie::CNameMap& GetSeNameMap();
 // Reads one name a line into the map (id = line index, empty lines counted, the first of a
 // repeated name kept). A file that cannot be read adds nothing: false.
 bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map);
+// Holds a list file's entries against the lines of its name list, which pair by position:
+// when their numbers differ, the first entry or name left without a partner is reported once,
+// with its file and line. Empty lines at the end of the name list name nothing; a file that
+// cannot be read is left to its loader.
+void CheckListPairing(const std::string& listFile, const std::string& nameFile);
 // The player's list file (unnumbered), then the effect name map.
 void LoadSeList(Tamberlo::CSoundCache& player, const std::string& listFile,
                 const std::string& nameFile);

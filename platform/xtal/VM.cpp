@@ -276,6 +276,17 @@ void VM::place(Exception& e) const {
     e.recount();
 }
 
+bool VM::where(std::string& file, int& line) const {
+    if (frames_.empty()) return false;
+    const Frame& f = frames_.back();
+    const Proto& p = *f.fn->proto;
+    auto at = static_cast<std::size_t>(f.pc - p.code.data());
+    if (at > 0) --at;
+    file = f.fn->code.as<Code>()->file();
+    line = at < p.lines.size() ? p.lines[at] : 0;
+    return true;
+}
+
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
     // The out-of-memory exception went to a script or the host: a new one for the next time.
     if (nativeDepth_ == 0 && outOfMemory_.isObject() && !outOfMemory_.asObject()->unshared()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -74,7 +75,7 @@ TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
     CTempDir dir;
     dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n</config>\r\n");
     // "shared" comes from another file, as when two files are read into one library.
-    dir.Write("common.xml", "<symbol>\r\n<graphic name=\"shared\"><sprite name=\"s\"/></graphic>\r\n"
+    dir.Write("common.xml", "<symbol>\r\n<movieclip name=\"shared\"><layer></layer></movieclip>\r\n"
                             "</symbol>\r\n");
     dir.Write("stage.xml",
               "<symbol>\r\n<movieclip name=\"BACK\"><layer>\r\n"
@@ -110,6 +111,44 @@ TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
     const std::string clean =
         TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 0) << clean;
+}
+
+// Sprites naming a plane no definition has, graphics naming a sprite no definition has and
+// sprite rectangles reaching outside their pictures (here written by ImageMagick) are named
+// with their place, once each though two files read them.
+TEST(Defdump, ReportsPlanesSpritesAndRectanglesNoDefinitionOrPictureHolds) {
+    CTempDir dir;
+    dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n</config>\r\n");
+    ASSERT_EQ(
+        std::system(("convert -size 6x4 xc:red 'BMP3:" + dir.Path("sheet.bmp") + "'").c_str()), 0);
+    dir.Write("planes.xml",
+              "<?xml?><planedef><plane name=\"sheet\" src=\"sheet.bmp\"/></planedef>");
+    dir.Write("sprites.xml",
+              "<spritedef><planedef src=\"planes.xml\"/>\r\n"
+              "<sprite name=\"ok\"><plane name=\"sheet\"/>"
+              "<rect left=\"0\" top=\"0\" right=\"6\" bottom=\"4\"/></sprite>\r\n"
+              "<sprite name=\"big\"><plane name=\"sheet\"/>"
+              "<rect left=\"0\" top=\"0\" right=\"8\" bottom=\"4\"/></sprite>\r\n"
+              "<sprite name=\"lost\"><plane name=\"nope\"/>"
+              "<rect left=\"0\" top=\"0\" right=\"1\" bottom=\"1\"/></sprite>\r\n</spritedef>");
+    dir.Write("symbols.xml", "<symbol><spritedef src=\"sprites.xml\"/>\r\n"
+                             "<graphic name=\"g\"><sprite name=\"ok\"/></graphic>\r\n"
+                             "<graphic name=\"h\"><sprite name=\"gone\"/></graphic>\r\n</symbol>");
+    int code = -1;
+    const std::string out =
+        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+    EXPECT_EQ(code, 1) << out;
+    for (const char* line :
+         {"sprites.xml:3:41: sprite \"big\": its rectangle (0, 0)-(8, 4) reaches outside "
+          "\"sheet.bmp\", a picture of 6 x 4\n",
+          "sprites.xml:4:34: sprite \"lost\" names the plane \"nope\", which no plane "
+          "definition read before it has: it draws nothing\n",
+          "symbols.xml:3:33: graphic \"h\" names the sprite \"gone\", which no sprite "
+          "definition read before it has: nothing is drawn for it\n"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        EXPECT_EQ(out.find(line), out.rfind(line)) << line << "\n" << out;
+    }
+    EXPECT_EQ(out.find("\"ok\":"), std::string::npos) << out;
 }
 
 TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {

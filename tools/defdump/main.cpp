@@ -4,10 +4,14 @@
 // indexes and image files, sprite indexes and records, symbol numbers and what each symbol
 // holds, interface definitions with their children and the widget tree each one builds.
 // Problems go to stderr as "file:line:column: ...", among them clip entries and interface
-// widgets naming a symbol that no file defines or that their file defines only further down.
+// widgets naming a symbol that no file defines or that their file defines only further down,
+// sprites naming a plane and graphics or numbers naming a sprite that no definition has, and
+// sprite rectangles reaching outside their pictures.
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
+#include "engine/graphics/FastDraw.h"
+#include "engine/graphics/PlaneFactory.h"
 #include "framework/definition/ConfigTable.h"
 #include "framework/definition/DefinitionParser.h"
 #include "framework/definition/DefinitionText.h"
@@ -54,6 +58,8 @@ public:
         OutputDebugStringA(text);
         ++m_count;
     }
+    // Notes of the picture loaders are no problems.
+    void Trace(const char*) override {}
     int GetCount() const { return m_count; }
 
 private:
@@ -117,7 +123,9 @@ void DumpPlanes(CPlaneDB& db) {
     }
 }
 
-void DumpSprites(const CSpriteDB& db) {
+// Prints the sprites; making each one holds its rectangle against its picture (the store
+// reports one reaching outside). A picture that cannot be read was named with its plane.
+void DumpSprites(CSpriteDB& db) {
     std::vector<std::pair<int, std::string>> sprites;
     for (const auto& [name, index] : db.GetSpriteNames().GetMap())
         sprites.emplace_back(index, name);
@@ -129,6 +137,10 @@ void DumpSprites(const CSpriteDB& db) {
         std::snprintf(line, sizeof line, " plane %d rect (%d, %d)-(%d, %d) offset (%d, %d)",
                       d.plane, d.left, d.top, d.right, d.bottom, d.offsetX, d.offsetY);
         Print("  sprite " + std::to_string(index) + " " + name + line);
+        Tamberlo::ResourceEntryPtr entry;
+        Tamberlo::CFile probe;
+        if (db.FindEntry(d.plane, entry) == 0 && probe.ReadWithSearchPath(entry->fileName) == 0)
+            db.MakeSprite(index);
     }
 }
 
@@ -347,6 +359,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     Tamberlo::CFile::SetLaunchDir(root.string() + "/");
+    // A screen in memory for this thread, so that planes load their pictures.
+    Tamberlo::DTL::CRefPtr<Tamberlo::CFastDraw> screen = Tamberlo::CreateFastDrawForThread();
+    screen->ChangeDisplay(false, 32, 24, 32);
     Tamberlo::DTL::CRefPtr<CCountingSink> sink(new CCountingSink);
     const auto previous = Tamberlo::CDebugLog::GetInstance().GetSink();
     Tamberlo::CDebugLog::GetInstance().SetSink(Tamberlo::DTL::CRefPtr<Tamberlo::ILogSink>(sink));
@@ -363,6 +378,7 @@ int main(int argc, char** argv) {
     ReportUnresolvedSymbols();
 
     std::fflush(stdout);
+    screen.Release();
     const int problems = sink->GetCount();
     Tamberlo::CDebugLog::GetInstance().SetSink(previous);
     return problems == 0 ? 0 : 1;

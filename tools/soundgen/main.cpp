@@ -193,15 +193,12 @@ int WriteDemo(const std::string& root) {
         WriteFile(dir + "/stage.ogg", ogg) && WriteFile(dir + "/boss.mp3", mp3) &&
         WriteFile(dir + "/ok.wav", ok) && WriteFile(dir + "/kirune_shot.wav", shot) &&
         WriteFile(dir + "/jump.wav", jump) && WriteFile(dir + "/clear.wav", clear) &&
-        WriteFile(dir + "/bgm.txt",
-                  "data1\\sound\\title.mid\r\ndata1\\sound\\stage.ogg\r\n"
-                  "data1\\sound\\boss.mp3\r\ndata1\\sound\\clear.wav\r\n") &&
+        WriteFile(dir + "/bgm.txt", "data1\\sound\\title.mid\r\ndata1\\sound\\stage.ogg\r\n"
+                                    "data1\\sound\\boss.mp3\r\ndata1\\sound\\clear.wav\r\n") &&
         WriteFile(dir + "/bgm_id.txt", "TITLE\r\nSTAGE\r\nBOSS\r\nCLEAR\r\n") &&
-        WriteFile(
-            dir + "/se.txt",
-            "data1\\sound\\ok.wav\r\ndata1\\sound\\kirune_shot.wav\r\n"
-                  "data1\\sound\\jump.wav\r\n") &&
-        WriteFile(dir + "/se_id.txt", "OK\r\nKIRUNE_SHOT\r\nJUMP\r\n");
+        WriteFile(dir + "/se.txt", "data1\\sound\\ok.wav\r\ndata1\\sound\\kirune_shot.wav\r\n"
+                                   "data1\\sound\\jump.wav\r\ndata1\\sound\\clear.wav\r\n") &&
+        WriteFile(dir + "/se_id.txt", "OK\r\nKIRUNE_SHOT\r\nJUMP\r\nCLEAR\r\n");
     if (!written) {
         std::fprintf(stderr, "soundgen: cannot write into %s\n", dir.c_str());
         return 1;

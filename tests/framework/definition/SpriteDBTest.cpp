@@ -6,6 +6,10 @@
 #include "DefinitionFixture.h"
 #include "platform/DebugOutput.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 using namespace Brim::Movie;
 
 namespace {
@@ -56,7 +60,8 @@ TEST_F(SpriteDBTest, SpritesStoreTheirPlaneRectangleAndOffsetAsWritten) {
     EXPECT_EQ(DefOf(db, "walk1"), (SDef{1, 1, 2, 3, 4, -5, 7})) << "the first definition stays";
     EXPECT_EQ(DefOf(db, "sky"), (SDef{0, 10, -3, -20, 2147483647, 0, 0}));
     EXPECT_EQ(DefOf(db, "lost"), (SDef{-1, 1, 2, 3, 4, 0, 0}));
-    EXPECT_EQ(AllMessages(), "");
+    EXPECT_EQ(AllMessages(), "s.xml:14:15: sprite \"lost\" names the plane \"nowhere\", which no "
+                             "plane definition read before it has: it draws nothing\n");
 
     // Read again: nothing new, nothing changed.
     EXPECT_EQ(db.LoadSpriteDef("s.xml", ""), kLoadRead);
@@ -98,7 +103,14 @@ TEST_F(SpriteDBTest, SyntaxErrorsKeepTheSpritesBeforeThemAndDropTheOneBeingRead)
         EXPECT_EQ(db.GetSpriteNames().GetCount(), 1) << c.text;
         EXPECT_EQ(db.GetSpriteIndex("good"), 0) << c.text;
         EXPECT_EQ(db.GetPlaneNames().GetCount(), 0) << "no planedef ran: " << c.text;
-        EXPECT_EQ(log.Messages().size(), clean ? 0u : 1u) << c.text;
+        // The sprites name a plane no file defines: that is named apart (once per process).
+        const auto messages = log.Messages();
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [](const std::string& m) {
+                                    return m.find("names the plane") == std::string::npos;
+                                }),
+                  clean ? 0 : 1)
+            << c.text;
     }
 }
 
@@ -131,7 +143,13 @@ TEST_F(SpriteDBTest, IncludeCyclesAndMissingFilesAreReportedAndReadingGoesOn) {
     EXPECT_EQ(db.LoadSpriteDef("a.xml", ""), kLoadRead);
     EXPECT_EQ(db.GetSpriteIndex("b"), 0);
     EXPECT_EQ(db.GetSpriteIndex("a"), 1);
-    const auto messages = Messages();
+    // Without the plane named apart.
+    auto messages = Messages();
+    messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                  [](const std::string& m) {
+                                      return m.find("names the plane \"p\"") != std::string::npos;
+                                  }),
+                   messages.end());
     ASSERT_EQ(messages.size(), 4u) << AllMessages();
     EXPECT_NE(messages[0].find("include cycle"), std::string::npos);
     EXPECT_NE(ConvertCp932ToUtf8(messages[1]).find("/none.xml\" could not be used: not found"),
@@ -180,6 +198,66 @@ TEST_F(SpriteDBTest, SpriteImagesShareTheirPlaneAndOutliveClear) {
         ASSERT_EQ(db.LoadSpriteDef("s.xml", ""), kLoadRead);
         EXPECT_EQ(db.GetSpriteIndex("a"), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A sprite naming a plane that no definition has is named where its plane name stands when the
+// file is read; a sprite whose rectangle reaches outside its picture (a sheet smaller than its
+// frames) is named at its rectangle when the first image of it is made on the loaded picture.
+// Each once, however often the file is read or the sprite made; the others say nothing.
+TEST_F(SpriteDBTest, PlanesNoDefinitionHasAndRectanglesOutsideThePictureAreNamedOnce) {
+    CTestScreen screen;
+    PutPicture("img/sheet.bmp", 6, 4);
+    Put("planes.xml", PlaneDef("<plane name=\"sheet\" src=\"img/sheet.bmp\"/>"));
+    struct SCase {
+        const char* name;
+        const char* rect;
+        bool outside;
+    };
+    const SCase cases[] = {
+        {"whole", "left=\"0\" top=\"0\" right=\"6\" bottom=\"4\"", false},
+        {"inner", "left=\"1\" top=\"1\" right=\"5\" bottom=\"3\"", false},
+        {"empty", "left=\"6\" top=\"4\" right=\"6\" bottom=\"4\"", false},
+        {"wide", "left=\"0\" top=\"0\" right=\"7\" bottom=\"4\"", true},
+        {"tall", "left=\"2\" top=\"0\" right=\"4\" bottom=\"5\"", true},
+        {"left", "left=\"-1\" top=\"0\" right=\"2\" bottom=\"2\"", true},
+        {"up", "left=\"0\" top=\"-3\" right=\"2\" bottom=\"2\"", true},
+    };
+    // Each sprite takes four lines from line 3: name, plane, rectangle, end.
+    std::string sprites;
+    std::vector<std::string> expected{
+        "s.xml:" + std::to_string(4 + 4 * std::size(cases)) +
+        ":15: sprite \"lost\" names the plane \"nosuch\", which no plane definition read before "
+        "it has: it draws nothing"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        sprites += Sprite(cases[i].name, "sheet", cases[i].rect);
+        std::string rect = cases[i].rect;
+        for (const char* attr : {"left=", "top=", "right=", "bottom="})
+            rect.erase(rect.find(attr), std::strlen(attr));
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(std::sscanf(rect.c_str(), "\"%d\" \"%d\" \"%d\" \"%d\"", &l, &t, &r, &b), 4);
+        if (cases[i].outside)
+            expected.push_back("s.xml:" + std::to_string(5 + 4 * i) + ":2: sprite \"" +
+                               cases[i].name + "\": its rectangle (" + std::to_string(l) + ", " +
+                               std::to_string(t) + ")-(" + std::to_string(r) + ", " +
+                               std::to_string(b) +
+                               ") reaches outside \"img/sheet.bmp\", a picture of 6 x 4");
+    }
+    sprites += Sprite("lost", "nosuch", kRect);
+    Put("s.xml", SpriteDef("<planedef src=\"planes.xml\"/>" + sprites));
+
+    for (int reading = 0; reading < 2; ++reading) {
+        CSpriteDB db;
+        ASSERT_EQ(db.LoadSpriteDef("s.xml", ""), kLoadRead);
+        ASSERT_EQ(db.LoadSpriteDef("s.xml", ""), kLoadRead);
+        for (int made = 0; made < 2; ++made)
+            for (const SCase& c : cases) db.MakeSprite(db.GetSpriteIndex(c.name));
+        db.MakeSprite(db.GetSpriteIndex("lost"));
+    }
+    EXPECT_EQ(m_log.Failures(), expected);
 }
 
 } // namespace

@@ -341,4 +341,31 @@ TEST_F(Builders, DeeplyNestedElementsAreASyntaxError) {
     EXPECT_THAT(AllMessages(), HasSubstr("ui.xml:1:"));
 }
 
+// A graphic, or any widget, naming a symbol that no symbol file read before it defines shows
+// nothing: each such name is reported once where it stands, though another store reads the
+// file again; the widget is still built.
+TEST_F(Builders, SymbolNamesNoFileDefinesAreReportedOnceWhereTheyStand) {
+    const std::vector<std::string> lines = {
+        "<graphic name=\"G\"><symbol name=\"missing\"/></graphic>",
+        "<graphic name=\"K\"><symbol name=\"s\"/></graphic>",
+        "<panel name=\"P\"><widget name=\"w\"><symbol name=\"gone\"/></widget>"
+        "<widget name=\"v\"><num name=\"n\" name=\"lost\"/></widget></panel>",
+    };
+    std::string body;
+    for (const auto& line : lines) body += "\r\n" + line;
+    const auto at = [&](std::size_t line, const char* name) {
+        return "ui.xml:" + std::to_string(line + 2) + ":" +
+               std::to_string(lines[line].find(std::string("\"") + name + "\"") + 2) +
+               ": symbol \"" + name +
+               "\" is defined by no symbol file read before it: nothing is shown for it";
+    };
+    ASSERT_EQ(LoadInterface(body + "\r\n"), 0);
+    ArcBolt::GUI::CInterfaceDB other;
+    ASSERT_EQ(other.Load("ui.xml"), 0);
+    EXPECT_EQ(m_log.Failures(),
+              (std::vector<std::string>{at(0, "missing"), at(2, "gone"), at(2, "lost")}));
+    EXPECT_TRUE(Make<CGraphic>("G"));
+    EXPECT_TRUE(Make<CPanel>("P"));
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // An interface DB over a temporary data tree whose symbol file "sym.xml" defines the
-// graphics "s" (0) and "t" (1) and the number "n" (2).
+// graphics "s" (0) and "t" (1) and the number "n" (2), on the sprites "a" and "g" of a small
+// picture.
 #pragma once
 
 #include "framework/definition/DefinitionFixture.h"
@@ -14,7 +15,16 @@ protected:
         DefinitionFixture::SetUp();
         std::string glyphs;
         for (int i = 0; i < 12; ++i) glyphs += "<sprite name=\"g\"/>";
-        Put("sym.xml", "<symbol><graphic name=\"s\"><sprite name=\"a\"/></graphic>"
+        PutPicture("pic.bmp", 4, 4);
+        Put("planes.xml", "<?xml?><planedef><plane name=\"pic\" src=\"pic.bmp\"/></planedef>");
+        Put("sprites.xml", "<spritedef><planedef src=\"planes.xml\"/>"
+                           "<sprite name=\"a\"><plane name=\"pic\"/>"
+                           "<rect left=\"0\" top=\"0\" right=\"4\" bottom=\"4\"/></sprite>"
+                           "<sprite name=\"g\"><plane name=\"pic\"/>"
+                           "<rect left=\"0\" top=\"0\" right=\"2\" bottom=\"4\"/></sprite>"
+                           "</spritedef>");
+        Put("sym.xml", "<symbol><spritedef src=\"sprites.xml\"/>"
+                       "<graphic name=\"s\"><sprite name=\"a\"/></graphic>"
                        "<graphic name=\"t\"><sprite name=\"a\"/></graphic>"
                        "<num name=\"n\">" +
                            glyphs + "</num></symbol>");

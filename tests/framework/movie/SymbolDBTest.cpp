@@ -165,7 +165,14 @@ TEST_F(SymbolDBTest, UnresolvedNamesAreKeptWithTheirPlaceOnlyWhenAsked) {
         Graphic("later"));
     EXPECT_EQ(Read(text), kLoadRead) << AllMessages();
     EXPECT_TRUE(db.GetUnresolved().empty());
-    EXPECT_TRUE(AllMessages().empty()) << "the reader itself reports nothing";
+    // Graphic() names a sprite no file defines, which is named apart.
+    const auto aboutSymbols = [this] {
+        std::string text;
+        for (const auto& m : Messages())
+            if (m.find("names the sprite \"s\"") == std::string::npos) text += m + "\n";
+        return text;
+    };
+    EXPECT_EQ(aboutSymbols(), "") << "the reader itself reports nothing";
 
     db.Clear();
     db.SetKeepUnresolved(true);
@@ -178,7 +185,7 @@ TEST_F(SymbolDBTest, UnresolvedNamesAreKeptWithTheirPlaceOnlyWhenAsked) {
     EXPECT_EQ(names[0].where, "t.xml:4:91");
     EXPECT_EQ(names[1].name, "nowhere");
     EXPECT_EQ(names[1].where.substr(0, 8), "t.xml:5:");
-    EXPECT_TRUE(AllMessages().empty());
+    EXPECT_EQ(aboutSymbols(), "");
     db.Clear();
     EXPECT_TRUE(db.GetUnresolved().empty());
 }
@@ -417,6 +424,46 @@ TEST_F(SymbolDBTest, WidgetsTakeTheSpritesOfASymbol) {
     EXPECT_TRUE(db.SetSymbolGlyphs(1, number, 0, 9));
     EXPECT_FALSE(db.SetSymbolGlyphs(0, number, 0, 0)) << "a graphic has one sprite, not twelve";
     EXPECT_FALSE(db.SetSymbolSprite(42, graphic, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+// A graphic or a number naming a sprite that no sprite definition read before it has draws
+// nothing there: each such name is reported once where it stands, however often the file is
+// read; names the sprite definitions hold say nothing.
+TEST_F(SymbolDBTest, GraphicsAndNumbersNamingNoSpriteAreReportedOnceWhereTheyStand) {
+    Put("sprites.xml", "<spritedef><planedef src=\"planes.xml\"/>"
+                       "<sprite name=\"s\"><plane name=\"p\"/>"
+                       "<rect left=\"0\" top=\"0\" right=\"1\" bottom=\"1\"/></sprite>"
+                       "</spritedef>");
+    Put("planes.xml", "<?xml?><planedef><plane name=\"p\" src=\"p.bmp\"/></planedef>");
+    std::string glyphs;
+    for (int i = 0; i < 12; ++i)
+        glyphs += i == 7 ? "<sprite name=\"d7\"/>" : "<sprite name=\"s\"/>";
+    // Line 1 reads the sprites, lines 2 and 3 hold graphics, line 4 the number.
+    const std::string text = "<symbol><spritedef src=\"sprites.xml\"/>\r\n"
+                             "<graphic name=\"known\"><sprite name=\"s\"/></graphic>\r\n"
+                             "<graphic name=\"g\"><sprite name=\"gone\"/></graphic>\r\n"
+                             "<num name=\"n\">" +
+                             glyphs + "</num>\r\n</symbol>\r\n";
+    ASSERT_EQ(Read(text), kLoadRead);
+    ASSERT_EQ(db.LoadSymbolDef("t.xml", "P_"), kLoadRead);
+    CSymbolDB other;
+    ASSERT_EQ(other.Load("t.xml"), kLoadRead);
+    EXPECT_EQ(m_log.Failures(),
+              (std::vector<std::string>{
+                  "t.xml:3:33: graphic \"g\" names the sprite \"gone\", which no sprite definition "
+                  "read before it has: nothing is drawn for it",
+                  "t.xml:4:" + std::to_string(15 + 7 * 18 + 14) +
+                      ": number \"n\" names the sprite \"d7\", which no sprite definition read "
+                      "before it has: nothing is drawn for it",
+                  "t.xml:3:33: graphic \"P_g\" names the sprite \"gone\", which no sprite "
+                  "definition read before it has: nothing is drawn for it"}));
+    EXPECT_EQ(dynamic_cast<const SSpriteListDef*>(db.FindSymbol(db.GetSymbolIndex("g")))
+                  ->spriteIndexes[0],
+              -1);
 }
 
 } // namespace

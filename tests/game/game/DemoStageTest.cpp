@@ -9,9 +9,10 @@
 #include "framework/movie/SymbolDB.h"
 #include "framework/widgets/Panel.h"
 #include "framework/widgets/Text.h"
-#include "game/gui/TextWindow.h"
 #include "game/game/GameInput.h"
+#include "game/game/SoundControl.h"
 #include "game/game/StageScene.h"
+#include "game/gui/TextWindow.h"
 #include "platform/ScriptedKeyboard.h"
 #include "script/ActionScriptLoader.h"
 #include "script/Scenario.h"
@@ -58,13 +59,23 @@ protected:
         Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
         MakeScreen(Tamberlo::SURFACE_XRGB8888, 800, 600);
         ASSERT_EQ(Brim::Movie::LoadConfig("data1/config.xml"), 0);
+        // The music and effect names, as the game loads them before any scene.
+        m_bgmNames = ArcBolt::Game::GetBgmNameMap();
+        m_seNames = ArcBolt::Game::GetSeNameMap();
+        ASSERT_TRUE(
+            ArcBolt::Game::LoadNameList("data1/sound/bgm_id.txt", ArcBolt::Game::GetBgmNameMap()));
+        ASSERT_TRUE(
+            ArcBolt::Game::LoadNameList("data1/sound/se_id.txt", ArcBolt::Game::GetSeNameMap()));
     }
     void TearDown() override {
+        ArcBolt::Game::GetBgmNameMap() = m_bgmNames;
+        ArcBolt::Game::GetSeNameMap() = m_seNames;
         TestSupport::CScreenFixture::TearDown();
         Tamberlo::CFile::SetLaunchDir(m_launchDir);
     }
 
     std::string m_launchDir;
+    Brim::Movie::CNameMap m_bgmNames, m_seNames;
 };
 
 TEST_F(DemoStages, InterfaceAndSymbolsLoadWithoutReport) {

@@ -164,7 +164,8 @@ TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
               "  <confinfo id=\"SE_ID\" src=\"data1/sound/se_id.txt\"/>\n"
               "  <confinfo id=\"SE\" src=\"data1/sound/se.txt\"/>\n</config>\n");
     dir.Write("data1/sound/bgm_id.txt", "TITLE\r\nSTAGE\r\nBOSS\r\n");
-    dir.Write("data1/sound/bgm.txt", "title.ogg\r\nstage.ogg\r\nboss.ogg\r\n");
+    // A fourth file without a name: named once at its line when the lists are loaded.
+    dir.Write("data1/sound/bgm.txt", "title.ogg\r\nstage.ogg\r\nboss.ogg\r\nclear.ogg\r\n");
     dir.Write("data1/sound/se_id.txt", "OK\r\nSHOT\r\nJUMP\r\n");
     dir.Write("data1/sound/se.txt", "ok.wav\r\nshot.wav\r\njump.wav\r\n");
     const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
@@ -180,12 +181,20 @@ TEST(GameFrame, LoopRunsTheScenesAndTheFadeAndPresentsTheBackPlane) {
     struct SMakerReset {
         ~SMakerReset() { CGameFrame::SetScriptEnvironmentMaker({}); }
     } makerReset;
+    TestSupport::CLogCapture log;
     auto* app = new CProbeApp(&probe);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     ASSERT_TRUE(WaitUntil([&] { return probe.done.load(); }));
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
 
+    std::vector<std::string> unnamed;
+    for (const auto& m : log.Failures())
+        if (m.find("has no name") != std::string::npos) unnamed.push_back(m);
+    EXPECT_EQ(unnamed,
+              (std::vector<std::string>{
+                  "data1/sound/bgm.txt:4: \"clear.ogg\" has no name: "
+                  "data1/sound/bgm_id.txt names 3 of its 4 files (the two pair by line)"}));
     EXPECT_EQ(probe.inits, 1);
     EXPECT_TRUE(probe.scriptAtSceneStart);
     EXPECT_EQ(probe.scriptsMade, 1);

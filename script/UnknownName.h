@@ -1,0 +1,25 @@
+// Names a script's use of a clip, music or effect name that no definition or list has: once
+// for each script line and name, at that line ("file:line: member: ..."). The use itself goes
+// on as before (nothing shows or plays).
+#pragma once
+
+#include <string>
+
+namespace xtal {
+class VM;
+}
+namespace ArcBolt::Game {
+class ISymbolLibrary;
+}
+
+namespace ArcBolt::Script {
+
+// The effect name list (config id "SE_ID") lacks name.
+void CheckEffectName(xtal::VM& vm, const char* member, const std::string& name);
+// The music name list (config id "BGM_ID") lacks name.
+void CheckMusicName(xtal::VM& vm, const char* member, const std::string& name);
+// The symbol files read into library define no symbol of that name; nothing without a library.
+void CheckSymbolName(xtal::VM& vm, const char* member, const Game::ISymbolLibrary* library,
+                     const std::string& name);
+
+} // namespace ArcBolt::Script

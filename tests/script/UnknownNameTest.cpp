@@ -1,0 +1,82 @@
+#include "ScriptWorld.h"
+
+#include "framework/movie/SoundControl.h"
+#include "support/LogCapture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The process-wide name lists, put back as they were after the test.
+class CSavedNameLists {
+public:
+    CSavedNameLists() : m_se(Brim::Movie::GetSeNameMap()), m_bgm(Brim::Movie::GetBgmNameMap()) {}
+    ~CSavedNameLists() {
+        Brim::Movie::GetSeNameMap() = m_se;
+        Brim::Movie::GetBgmNameMap() = m_bgm;
+    }
+
+private:
+    Brim::Movie::CNameMap m_se, m_bgm;
+};
+
+// A name a script uses that no list or symbol file has is named once, at the line of the
+// call, whatever the call answers; known names and a call made again say nothing.
+TEST_F(ScriptWorld, NamesNoListOrSymbolFileHasAreReportedOnceAtTheirLine) {
+    CSavedNameLists saved;
+    Brim::Movie::GetSeNameMap().Insert("SITE_SE", 0);
+    Brim::Movie::GetBgmNameMap().Insert("SITE_BGM", 0);
+    world.library->names["site_clip"] = {0, 3, {1}};
+    world.advLibrary->names["site_adv"] = {0, 3, {1}};
+    world.ctx.createAction(1, 0, "");
+    world.ctx.createLand(2, "");
+
+    struct SCase {
+        const char* call;     // with the name as %s
+        const char* known;    // a name its list or library has
+        const char* expected; // after "test.xtal:<line>: "
+    };
+    const SCase cases[] = {
+        {"ctx.sePlay(\"%s\", false, true)", "SITE_SE",
+         "sePlay: no effect is named \"site_0\" in the effect name list (SE_ID)"},
+        {"ctx.IsSePlay(\"%s\")", "SITE_SE",
+         "IsSePlay: no effect is named \"site_1\" in the effect name list (SE_ID)"},
+        {"ctx.seStop(\"%s\")", "SITE_SE",
+         "seStop: no effect is named \"site_2\" in the effect name list (SE_ID)"},
+        {"ctx.bgmPlay(\"%s\", 0)", "SITE_BGM",
+         "bgmPlay: no music is named \"site_3\" in the music name list (BGM_ID)"},
+        {"t.sePlay(\"%s\", true, false)", "SITE_SE",
+         "sePlay: no effect is named \"site_4\" in the effect name list (SE_ID)"},
+        {"t.IsSePlay(\"%s\")", "SITE_SE",
+         "IsSePlay: no effect is named \"site_5\" in the effect name list (SE_ID)"},
+        {"t.seStop(\"%s\")", "SITE_SE",
+         "seStop: no effect is named \"site_6\" in the effect name list (SE_ID)"},
+        {"t.bgmPlay(\"%s\", 10)", "SITE_BGM",
+         "bgmPlay: no music is named \"site_7\" in the music name list (BGM_ID)"},
+        {"ctx.addAdvSymbol(\"%s\", 3)", "site_adv",
+         "addAdvSymbol: no symbol file read defines \"site_8\": nothing is shown for it"},
+        {"ctx.getAction(1).getCurActionState().setAnimeIDStr(0, \"%s\", ctx)", "site_clip",
+         "setAnimeIDStr: no symbol file read defines \"site_9\": nothing is shown for it"},
+        {"ctx.getLand(2).loadMovieClip(\"%s\", ctx)", "site_clip",
+         "loadMovieClip: no symbol file read defines \"site_10\": nothing is shown for it"},
+    };
+    // Line 1 opens the function; case i calls with an unknown name on line 2i + 2 and with a
+    // known one on the line after. It runs twice.
+    std::string body = "fun f(t){\n";
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        char line[256];
+        const std::string unknown = "site_" + std::to_string(i);
+        std::snprintf(line, sizeof line, cases[i].call, unknown.c_str());
+        body += std::string(line) + ";\n";
+        std::snprintf(line, sizeof line, cases[i].call, cases[i].known);
+        body += std::string(line) + ";\n";
+        expected.push_back("test.xtal:" + std::to_string(2 * i + 2) + ": " + cases[i].expected);
+    }
+    TestSupport::CLogCapture log;
+    ASSERT_EQ(Run(body + "}\nt: CTitleContext(); f(t); f(t);\n"), "") << errorText;
+    EXPECT_EQ(log.Failures(), expected);
+}
+
+} // namespace
