@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <mutex>
@@ -28,9 +29,26 @@ constexpr FaceAlias kAliases[] = {
 
 // The font configuration, loaded by the first lookup and let go with the font cache.
 FcConfig* g_config = nullptr;
+// The environment that named it when it was loaded.
+std::string g_configNamedBy;
+
+// The variables that say which configuration files fontconfig reads.
+std::string ConfigEnvironment() {
+    std::string out;
+    for (const char* name :
+         {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "XDG_CONFIG_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        out += value ? std::string("=") + value : std::string("-");
+        out += '\0';
+    }
+    return out;
+}
 
 FcConfig* Config() {
-    if (!g_config) g_config = FcInitLoadConfigAndFonts();
+    if (!g_config) {
+        g_configNamedBy = ConfigEnvironment();
+        g_config = FcInitLoadConfigAndFonts();
+    }
     return g_config;
 }
 
@@ -319,13 +337,23 @@ void CFontCache::Clear() {
     FontGuard lock(FontLock());
     m_fonts.clear();
     m_faces.clear();
-    m_matches.clear();
     m_reported.clear();
-    // The configuration too, so that faces installed since are found.
-    if (g_config) {
+    m_checkConfig = true;
+}
+
+void CFontCache::CheckConfig() {
+    if (!m_checkConfig) return;
+    m_checkConfig = false;
+    // The configuration, and the faces it gave for each name, go only when another one is
+    // named now or its files or font folders changed (faces installed since are found then):
+    // loading it again and searching it take many times as long as opening a face and
+    // rendering a line, and give the same faces.
+    if (g_config &&
+        (ConfigEnvironment() != g_configNamedBy || FcConfigUptoDate(g_config) != FcTrue)) {
         FcConfigDestroy(g_config);
         g_config = nullptr;
     }
+    if (!g_config) m_matches.clear();
 }
 
 int CFontCache::GetFaceOpenCount() const {
@@ -384,6 +412,7 @@ std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request, bool* 
     FontGuard lock(FontLock());
     if (firstMiss) *firstMiss = false;
     if (auto it = m_fonts.find(request); it != m_fonts.end()) return it->second;
+    CheckConfig();
     std::string name = request.faceName;
     if (!name.empty() && name[0] == '@') name.erase(0, 1);
     FaceMatch match = Match(name);

@@ -106,8 +106,8 @@ public:
     // stand-in or gets no font (until Clear).
     std::shared_ptr<CFont> CreateFont(const FontRequest& request, bool* firstMiss = nullptr);
 
-    // Drops every font, glyph, open face and the font configuration; the next request loads
-    // them again.
+    // Drops every font, glyph and open face; the next request loads them again, and the font
+    // configuration too when another one is named then or its files or font folders changed.
     void Clear();
     // Face files opened since the start.
     int GetFaceOpenCount() const;
@@ -121,6 +121,8 @@ private:
         std::string family;
         bool fellBack = false;
     };
+    // After a Clear: lets the configuration and the matches go when they are out of date.
+    void CheckConfig();
     FaceMatch Match(const std::string& faceName);
     std::shared_ptr<FontFace> OpenFace(const FaceMatch& match);
 
@@ -130,4 +132,5 @@ private:
     std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> m_faces; // file, index
     std::map<FontRequest, std::shared_ptr<CFont>> m_fonts;
     int m_faceOpens = 0;
+    bool m_checkConfig = false;
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/FontConfig.h"
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +69,30 @@ TEST(FontCache, TheStandInIsTheFaceThatDrawsMostOfTheText) {
         EXPECT_EQ(font->GetFamily(), "DejaVu Sans");
         EXPECT_EQ(missing, *face != '\0');
     }
+}
+
+// The configuration outlives a clear while it is current, but a face put in a font folder
+// since is found after one.
+TEST(FontCache, AFaceInstalledSinceIsFoundAfterAClear) {
+    const std::string face = std::string(TestSupport::kDejaVuFolder) + "/DejaVuSans.ttf";
+    if (!std::filesystem::exists(face)) GTEST_SKIP() << "the DejaVu fonts are not installed";
+    CTempDir fonts;
+    ASSERT_TRUE(fonts.IsValid());
+    TestSupport::CFontConfigOf own({fonts.Root()});
+    CFontCache& cache = CFontCache::GetInstance();
+    const std::time_t loaded = std::time(nullptr);
+    bool missing = false;
+    EXPECT_FALSE(cache.CreateFont(Request("DejaVu Sans"), &missing));
+    cache.Clear();
+    EXPECT_FALSE(cache.CreateFont(Request("DejaVu Sans"), &missing));
+    // Font folders are told apart by their times in whole seconds.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return std::time(nullptr) > loaded + 1; }));
+    std::filesystem::copy_file(face, fonts.Path("DejaVuSans.ttf"));
+    cache.Clear();
+    auto font = cache.CreateFont(Request("DejaVu Sans"), &missing);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetFamily(), "DejaVu Sans");
+    EXPECT_FALSE(missing);
 }
 
 TEST(FontCache, WithoutAnyFaceThereIsNoFontAndItIsToldOnce) {
