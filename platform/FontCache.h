@@ -66,6 +66,9 @@ public:
     std::shared_ptr<const GlyphImage> GetGlyph(char32_t code, bool upright = true);
     // The advance of GetGlyph's glyph, without rendering it.
     int GetAdvance(char32_t code, bool upright = true);
+    // GetGlyph's glyph without its coverage (left, top, width, height and advance), found
+    // without rendering it where the face can tell.
+    GlyphImage GetGlyphBox(char32_t code, bool upright = true);
 
 private:
     friend class CFontCache;
@@ -88,6 +91,7 @@ private:
     std::unordered_map<char32_t, std::shared_ptr<const GlyphImage>> m_glyphs; // key bit 31: turned
     std::size_t m_glyphBytes = 0;                 // coverage bytes held in m_glyphs
     std::unordered_map<char32_t, int> m_advances; // upright advances
+    std::unordered_map<char32_t, GlyphImage> m_boxes; // upright boxes of glyphs not rendered
 };
 
 // The process-wide store of faces and fonts.

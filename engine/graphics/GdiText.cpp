@@ -163,7 +163,8 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
     before = right = 0;
     // The text drawn with its own font, laid out at scale times the advances of 1/scale of
     // that height; ink in its own pixels.
-    auto ink = [](const CGdiText& text, int scale, long long& left, long long& end) {
+    auto ink = [](const CGdiText& text, int scale, long long& left, long long& end,
+                  bool render) {
         left = end = 0;
         std::shared_ptr<CFont> font = text.CreateFont();
         if (!font) return;
@@ -172,7 +173,7 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
         if (scale > 1) dc.SetLayoutFont(text.CreateFont(scale), scale);
         ForEachLine(text.m_text, [&](std::size_t start, std::size_t length, bool) {
             long long l, r;
-            dc.GetTextInk(text.m_text.data() + start, length, l, r);
+            dc.GetTextInk(text.m_text.data() + start, length, l, r, render);
             if (l == r) return;
             left = std::min(left, l);
             end = std::max(end, r);
@@ -184,7 +185,7 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
         right = std::max(right, (end + scale - 1) / scale);
     };
     long long left, end;
-    ink(*this, layoutScale, left, end);
+    ink(*this, layoutScale, left, end, true);
     take(left, end, 1);
     if (layoutScale != 1) return;
     for (int factor : {2, 4}) {
@@ -193,7 +194,8 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
         large.m_quality = ANTIALIASED_QUALITY;
         large.m_fontHeight =
             LONG(std::clamp<long long>(factor * 1LL * m_fontHeight, INT_MIN, INT_MAX));
-        ink(large, factor, left, end);
+        // Only measured: a plain render never draws these glyphs.
+        ink(large, factor, left, end, false);
         take(left, end, factor);
     }
 }
