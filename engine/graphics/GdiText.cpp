@@ -215,6 +215,9 @@ int CGdiText::GetSize(LONG& width, LONG& height, int layoutScale) const {
     CDrawContext dc;
     dc.SelectFont(font);
     if (layoutScale > 1) dc.SetLayoutFont(CreateFont(layoutScale), layoutScale);
+    // The ink first: it renders the glyphs, whose advances the extents then take as they are.
+    long long before, inkRight;
+    MeasureInk(layoutScale, before, inkRight);
     long long maxWidth = 0, total = 0, lastHeight = 0;
     ForEachLine(m_text, [&](std::size_t start, std::size_t length, bool last) {
         SIZE extent;
@@ -227,8 +230,6 @@ int CGdiText::GetSize(LONG& width, LONG& height, int layoutScale) const {
         else
             total += m_linePitch;
     });
-    long long before, inkRight;
-    MeasureInk(layoutScale, before, inkRight);
     maxWidth = std::max(maxWidth, inkRight) + before;
     long long h = total + lastHeight;
     if (m_shadowColor != kNoColor) {
