@@ -74,8 +74,8 @@ bool CDrawContext::GetTextExtentPoint(const char* text, std::size_t size, SIZE& 
     return true;
 }
 
-bool CDrawContext::GetTextInk(const char* text, std::size_t size, long long& left,
-                              long long& right, bool render) const {
+bool CDrawContext::GetTextInk(const char* text, std::size_t size, long long& left, long long& right,
+                              bool render) const {
     left = right = 0;
     if (!m_font) return false;
     long long pen = 0;

@@ -163,8 +163,7 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
     before = right = 0;
     // The text drawn with its own font, laid out at scale times the advances of 1/scale of
     // that height; ink in its own pixels.
-    auto ink = [](const CGdiText& text, int scale, long long& left, long long& end,
-                  bool render) {
+    auto ink = [](const CGdiText& text, int scale, long long& left, long long& end, bool render) {
         left = end = 0;
         std::shared_ptr<CFont> font = text.CreateFont();
         if (!font) return;

@@ -82,8 +82,8 @@ void CSaveFile::Load(CSaveData& data) {
     const std::string backup = bad + kBackupSuffix;
     if (!Platform::RenameFile(bad, backup)) {
         m_writable = false;
-        CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n",
-                         Platform::AsIs(bad).c_str(), Platform::AsIs(backup).c_str());
+        CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n", Platform::AsIs(bad).c_str(),
+                         Platform::AsIs(backup).c_str());
     }
 }
 

@@ -35,8 +35,8 @@ public:
     // Start-up: takes the name a file has in another case when none has the exact one,
     // removes the temporary files that killed writes left, writes data when no file is there,
     // then reads it back. A file that is there but cannot be used is moved aside (behind a
-    // link, the file it leads to, beside itself) and data keeps its values. Failures are reported to the failure-message
-    // log; the game goes on with data either way.
+    // link, the file it leads to, beside itself) and data keeps its values. Failures are reported
+    // to the failure-message log; the game goes on with data either way.
     void Load(CSaveData& data);
 
     // False once a bad file could not be moved aside.

@@ -220,7 +220,8 @@ TEST(FontCache, GlyphBoxesWithoutRenderingMatchTheRenderedGlyphs) {
             std::vector<GlyphImage> boxes;
             for (char32_t code : codes) boxes.push_back(font->GetGlyphBox(code, upright));
             for (std::size_t i = 0; i < codes.size(); ++i) {
-                SCOPED_TRACE(testing::Message() << std::hex << unsigned(codes[i]) << " " << upright);
+                SCOPED_TRACE(testing::Message()
+                             << std::hex << unsigned(codes[i]) << " " << upright);
                 const GlyphImage& box = boxes[i];
                 const auto glyph = font->GetGlyph(codes[i], upright);
                 EXPECT_EQ(box.advance, glyph->advance);

@@ -133,7 +133,7 @@ TEST(KeyboardReader, AReadBetweenTheStateAndTheEventSeesOnePress) {
     SdlKey(SDL_SCANCODE_Z, false, id);
     read();
     // Down from its event to its release, up from the release on.
-    EXPECT_EQ(got, "uddd" "u");
+    EXPECT_EQ(got, "udddu");
     DestroyWindow(hwnd);
 }
 
