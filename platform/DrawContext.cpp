@@ -6,6 +6,21 @@
 #include <climits>
 #include <vector>
 
+namespace {
+
+// A glyph's place and size, without its coverage.
+GlyphImage BoxOf(const GlyphImage& glyph) {
+    GlyphImage box;
+    box.left = glyph.left;
+    box.top = glyph.top;
+    box.width = glyph.width;
+    box.height = glyph.height;
+    box.advance = glyph.advance;
+    return box;
+}
+
+} // namespace
+
 void CDrawContext::SetTarget(BYTE* bits, LONG pitch, LONG width, LONG height, int bitsPerPixel) {
     m_bits = bits;
     m_pitch = pitch;
@@ -59,22 +74,23 @@ bool CDrawContext::GetTextExtentPoint(const char* text, std::size_t size, SIZE& 
     return true;
 }
 
-bool CDrawContext::GetTextInk(const char* text, std::size_t size, long long& left,
-                              long long& right) const {
+bool CDrawContext::GetTextInk(const char* text, std::size_t size, long long& left, long long& right,
+                              bool render) const {
     left = right = 0;
     if (!m_font) return false;
     long long pen = 0;
     bool any = false;
     for (const Cp932Char& c : DecodeCp932(text, size)) {
         const bool upright = !(m_font->IsVertical() && c.size == 2);
-        const std::shared_ptr<const GlyphImage> glyph = m_font->GetGlyph(c.code, upright);
-        if (glyph->width > 0 && glyph->height > 0) {
-            const long long from = pen + glyph->left, to = from + glyph->width;
+        const GlyphImage box = render ? BoxOf(*m_font->GetGlyph(c.code, upright))
+                                      : m_font->GetGlyphBox(c.code, upright);
+        if (box.width > 0 && box.height > 0) {
+            const long long from = pen + box.left, to = from + box.width;
             left = any ? std::min(left, from) : from;
             right = any ? std::max(right, to) : to;
             any = true;
         }
-        pen += m_layoutFont ? Advance(c.code, upright) : glyph->advance;
+        pen += m_layoutFont ? Advance(c.code, upright) : box.advance;
     }
     return true;
 }

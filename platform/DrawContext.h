@@ -47,8 +47,10 @@ public:
     bool GetTextExtentPoint(const char* text, std::size_t size, SIZE& extent) const;
     // The columns TextOut's glyph images cover, from the pen's start: [left, right). A glyph
     // may reach before its pen position or past its advance. Both 0 when no glyph has an
-    // image; false without a font.
-    bool GetTextInk(const char* text, std::size_t size, long long& left, long long& right) const;
+    // image; false without a font. Without render, glyphs not drawn yet are only measured
+    // (for text measured but not drawn in this font).
+    bool GetTextInk(const char* text, std::size_t size, long long& left, long long& right,
+                    bool render = true) const;
 
     // CLR_INVALID outside the target.
     COLORREF GetPixel(LONG x, LONG y) const;

@@ -134,6 +134,8 @@ bool ResolveFile(const std::string& path, std::string& out) {
 }
 
 std::string ResolveForWrite(const std::string& path) {
+    // Whatever has the exact name (a link to nothing yet included) is what a write meets.
+    if (PathExists(path)) return path;
     std::string existing;
     if (ResolveFile(path, existing)) return existing;
     std::string dir, leaf;

@@ -27,8 +27,9 @@ void LowerAscii(std::string& text);
 // False when there is none (a folder or device is not a file).
 bool ResolveFile(const std::string& path, std::string& out);
 
-// The path to create or replace a file at: existing folders and an existing file are
-// matched case-insensitively, a new last component is kept (without trailing blanks and dots).
+// The path to create or replace a file at: the path itself when anything is there under
+// that exact name; else existing folders and an existing file are matched
+// case-insensitively, a new last component is kept (without trailing blanks and dots).
 std::string ResolveForWrite(const std::string& path);
 
 std::string GetCurrentDir();

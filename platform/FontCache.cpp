@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <mutex>
+#include <time.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
@@ -28,10 +30,48 @@ constexpr FaceAlias kAliases[] = {
 
 // The font configuration, loaded by the first lookup and let go with the font cache.
 FcConfig* g_config = nullptr;
+// The environment that named it when it was loaded.
+std::string g_configNamedBy;
+
+// The variables that say which configuration files fontconfig reads.
+std::string ConfigEnvironment() {
+    std::string out;
+    for (const char* name :
+         {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "XDG_CONFIG_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        out += value ? std::string("=") + value : std::string("-");
+        out += '\0';
+    }
+    return out;
+}
+
+// When the configuration's files and font folders were last found unchanged (monotonic
+// seconds).
+long long g_configChecked = 0;
+
+long long MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec;
+}
 
 FcConfig* Config() {
-    if (!g_config) g_config = FcInitLoadConfigAndFonts();
+    if (!g_config) {
+        g_configNamedBy = ConfigEnvironment();
+        g_config = FcInitLoadConfigAndFonts();
+        g_configChecked = MonotonicSeconds();
+    }
     return g_config;
+}
+
+// Whether the configuration's files and font folders changed since it was loaded. Their
+// times tell whole seconds, so they are looked at once a second at most: the look costs a
+// file status call for each of some hundred files.
+bool ConfigChanged() {
+    const long long now = MonotonicSeconds();
+    if (now == g_configChecked) return false;
+    g_configChecked = now;
+    return FcConfigUptoDate(g_config) != FcTrue;
 }
 
 bool HasFamily(FcPattern* pattern, const std::string& family) {
@@ -248,6 +288,62 @@ int CFont::GetAdvance(char32_t code, bool upright) {
     return upright || advance == 0 ? advance : GetCellHeight();
 }
 
+GlyphImage CFont::GetGlyphBox(char32_t code, bool upright) {
+    FontGuard lock(FontLock());
+    auto boxOf = [](const GlyphImage& glyph) {
+        GlyphImage box;
+        box.left = glyph.left;
+        box.top = glyph.top;
+        box.width = glyph.width;
+        box.height = glyph.height;
+        box.advance = glyph.advance;
+        return box;
+    };
+    if (auto it = m_glyphs.find(code | (upright ? 0 : 0x80000000u)); it != m_glyphs.end())
+        return boxOf(*it->second);
+    GlyphImage box;
+    if (auto known = m_boxes.find(code); known != m_boxes.end()) {
+        box = known->second;
+    } else {
+        // A plain outline's bitmap is sized when it is loaded, as its render sizes it; a bold
+        // or slanted one changes after loading and is rendered to be sure.
+        bool found = false;
+        if (code < 0x20) {
+            found = true;
+        } else if (m_boldStrength == 0 && !m_request.italic) {
+            FT_Face ft = m_face->face;
+            FT_Activate_Size(m_size);
+            if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, code), LoadFlags()) != 0) {
+                found = true;
+            } else if (const FT_GlyphSlot slot = ft->glyph;
+                       slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->bitmap.width < 0x8000 &&
+                       slot->bitmap.rows < 0x8000) {
+                box.advance = int((slot->advance.x + 32) >> 6);
+                if (slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+                    box.left = slot->bitmap_left;
+                    box.top = m_ascent - slot->bitmap_top;
+                    box.width = int(slot->bitmap.width);
+                    box.height = int(slot->bitmap.rows);
+                }
+                found = true;
+            }
+        }
+        if (!found) return boxOf(*GetGlyph(code, upright));
+        if (m_boxes.size() >= 65536) m_boxes.clear();
+        m_boxes.emplace(code, box);
+    }
+    if (upright || box.advance == 0) return box;
+    // Turned as GetGlyph turns it.
+    GlyphImage turned;
+    const int cell = GetCellHeight();
+    turned.advance = cell;
+    turned.width = box.height;
+    turned.height = box.width;
+    turned.left = box.top;
+    turned.top = (cell - box.advance) / 2 + box.advance - box.left - box.width;
+    return turned;
+}
+
 int CFont::LoadFlags() const {
     return FT_LOAD_NO_BITMAP | (m_request.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
 }
@@ -319,13 +415,22 @@ void CFontCache::Clear() {
     FontGuard lock(FontLock());
     m_fonts.clear();
     m_faces.clear();
-    m_matches.clear();
     m_reported.clear();
-    // The configuration too, so that faces installed since are found.
-    if (g_config) {
+    m_checkConfig = true;
+}
+
+void CFontCache::CheckConfig() {
+    if (!m_checkConfig) return;
+    m_checkConfig = false;
+    // The configuration, and the faces it gave for each name, go only when another one is
+    // named now or its files or font folders changed (faces installed since are found then):
+    // loading it again and searching it take many times as long as opening a face and
+    // rendering a line, and give the same faces.
+    if (g_config && (ConfigEnvironment() != g_configNamedBy || ConfigChanged())) {
         FcConfigDestroy(g_config);
         g_config = nullptr;
     }
+    if (!g_config) m_matches.clear();
 }
 
 int CFontCache::GetFaceOpenCount() const {
@@ -384,6 +489,7 @@ std::shared_ptr<CFont> CFontCache::CreateFont(const FontRequest& request, bool* 
     FontGuard lock(FontLock());
     if (firstMiss) *firstMiss = false;
     if (auto it = m_fonts.find(request); it != m_fonts.end()) return it->second;
+    CheckConfig();
     std::string name = request.faceName;
     if (!name.empty() && name[0] == '@') name.erase(0, 1);
     FaceMatch match = Match(name);

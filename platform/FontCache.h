@@ -66,6 +66,9 @@ public:
     std::shared_ptr<const GlyphImage> GetGlyph(char32_t code, bool upright = true);
     // The advance of GetGlyph's glyph, without rendering it.
     int GetAdvance(char32_t code, bool upright = true);
+    // GetGlyph's glyph without its coverage (left, top, width, height and advance), found
+    // without rendering it where the face can tell.
+    GlyphImage GetGlyphBox(char32_t code, bool upright = true);
 
 private:
     friend class CFontCache;
@@ -88,6 +91,7 @@ private:
     std::unordered_map<char32_t, std::shared_ptr<const GlyphImage>> m_glyphs; // key bit 31: turned
     std::size_t m_glyphBytes = 0;                 // coverage bytes held in m_glyphs
     std::unordered_map<char32_t, int> m_advances; // upright advances
+    std::unordered_map<char32_t, GlyphImage> m_boxes; // upright boxes of glyphs not rendered
 };
 
 // The process-wide store of faces and fonts.
@@ -106,8 +110,8 @@ public:
     // stand-in or gets no font (until Clear).
     std::shared_ptr<CFont> CreateFont(const FontRequest& request, bool* firstMiss = nullptr);
 
-    // Drops every font, glyph, open face and the font configuration; the next request loads
-    // them again.
+    // Drops every font, glyph and open face; the next request loads them again, and the font
+    // configuration too when another one is named then or its files or font folders changed.
     void Clear();
     // Face files opened since the start.
     int GetFaceOpenCount() const;
@@ -121,6 +125,8 @@ private:
         std::string family;
         bool fellBack = false;
     };
+    // After a Clear: lets the configuration and the matches go when they are out of date.
+    void CheckConfig();
     FaceMatch Match(const std::string& faceName);
     std::shared_ptr<FontFace> OpenFace(const FaceMatch& match);
 
@@ -130,4 +136,5 @@ private:
     std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> m_faces; // file, index
     std::map<FontRequest, std::shared_ptr<CFont>> m_fonts;
     int m_faceOpens = 0;
+    bool m_checkConfig = false;
 };

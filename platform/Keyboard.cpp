@@ -132,14 +132,28 @@ constexpr std::array<BYTE, SDL_NUM_SCANCODES> MakeTable() {
 
 constexpr auto kTable = MakeTable();
 
-// The living readers; a press goes to each of them.
+// The living readers; a press goes to each of them. The keys down are kept from the key
+// events under the same lock as the presses, so a read sees a key's state and its press
+// together: SDL's own state changes before its event is handed on, and read between the
+// two it would show a press that is latched again a moment later.
 std::mutex g_readersLock;
 std::vector<CKeyboardReader*> g_readers;
+std::array<bool, 256> g_down{};
 
 // Called by SDL as each event is queued, when the keyboard state changes with it.
 int OnSdlEvent(void*, SDL_Event* ev) {
-    if (ev->type == SDL_KEYDOWN && !ev->key.repeat) LatchKeyPress(ev->key.keysym.scancode);
+    if (ev->type == SDL_KEYDOWN || ev->type == SDL_KEYUP)
+        KeyEvent(ev->key.keysym.scancode, ev->type == SDL_KEYDOWN);
     return 1;
+}
+
+// Fills state from the keys down; false (all 0) without the keyboard focus. Under the lock.
+bool FillState(BYTE state[256]) {
+    std::memset(state, 0, 256);
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_GetKeyboardFocus()) return false;
+    for (int k = 0; k < 256; ++k)
+        if (g_down[k]) state[k] = 0x80;
+    return true;
 }
 
 } // namespace
@@ -150,13 +164,8 @@ BYTE ScanCodeFromSdl(int sdlScancode) {
 }
 
 bool ReadKeyboardState(BYTE state[256]) {
-    std::memset(state, 0, 256);
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_GetKeyboardFocus()) return false;
-    int count = 0;
-    const Uint8* keys = SDL_GetKeyboardState(&count);
-    for (int i = 0; i < count && i < SDL_NUM_SCANCODES; ++i)
-        if (keys[i] && kTable[i]) state[kTable[i]] = 0x80;
-    return true;
+    std::lock_guard guard(g_readersLock);
+    return FillState(state);
 }
 
 void CKeyPressLatch::Press(BYTE code) {
@@ -193,8 +202,8 @@ CKeyboardReader::~CKeyboardReader() {
 }
 
 bool CKeyboardReader::Read(BYTE state[256]) {
-    const bool focused = ReadKeyboardState(state);
     std::lock_guard guard(g_readersLock);
+    const bool focused = FillState(state);
     if (focused)
         m_latch.Apply(state);
     else
@@ -207,14 +216,22 @@ void CKeyboardReader::Clear() {
     m_latch.Clear();
 }
 
-void LatchKeyPress(int sdlScancode) {
+void KeyEvent(int sdlScancode, bool down) {
     const BYTE code = ScanCodeFromSdl(sdlScancode);
     if (!code) return;
     std::lock_guard guard(g_readersLock);
-    for (CKeyboardReader* reader : g_readers) reader->m_latch.Press(code);
+    // A repeat of a key held is no new press.
+    if (down && !g_down[code])
+        for (CKeyboardReader* reader : g_readers) reader->m_latch.Press(code);
+    g_down[code] = down;
 }
 
 void WatchKeyPresses() {
+    {
+        // A new start of video begins with no key down (SDL tells of the keys held then).
+        std::lock_guard guard(g_readersLock);
+        g_down.fill(false);
+    }
     SDL_DelEventWatch(OnSdlEvent, nullptr);
     SDL_AddEventWatch(OnSdlEvent, nullptr);
 }

@@ -1,5 +1,5 @@
 // The keyboard as 256 state bytes indexed by PC set-1 scan codes (extended keys + 0x80),
-// 0x80 meaning pressed, read from SDL's physical key state.
+// 0x80 meaning pressed, kept from SDL's key events.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -49,14 +49,15 @@ public:
     void Clear();
 
 private:
-    friend void LatchKeyPress(int sdlScancode);
+    friend void KeyEvent(int sdlScancode, bool down);
     CKeyPressLatch m_latch; // guarded by the readers' lock
 };
 
-// Hands a key press (an SDL scancode) to every reader's latch.
-void LatchKeyPress(int sdlScancode);
-// Latches the presses SDL's key events report from now on. SDL forgets its event watches
-// when its events stop, so this is called again each time video starts.
+// A key (an SDL scancode) went down or up: the state every read sees and, for a key that was
+// up, a press in every reader's latch, both at once.
+void KeyEvent(int sdlScancode, bool down);
+// Keeps the keys from SDL's key events from now on, starting with none down. SDL forgets its
+// event watches when its events stop, so this is called again each time video starts.
 void WatchKeyPresses();
 
 } // namespace Platform

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace Platform {
@@ -24,6 +26,17 @@ void SilenceLog() {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, Quiet, nullptr);
     });
+}
+
+// FluidSynth built with OpenMP loads a SoundFont's samples in a parallel region, which
+// starts a pool of one thread per processor that then idles for the life of the calling
+// thread, and under a memory cap its failure to start ends the process. One thread is all a
+// load needs: the region's size is set for the calling thread, through the run time the
+// library brought along (none without OpenMP).
+void OneLoadThread() {
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        set(1);
 }
 
 } // namespace
@@ -82,6 +95,7 @@ bool CMidiSynth::Open(std::string& why) {
         why = "FluidSynthのシンセサイザが作れない";
         return false;
     }
+    OneLoadThread();
     if (fluid_synth_sfload(m_parts->synth, font.c_str(), 1) == FLUID_FAILED) {
         why = "SoundFont " + font + " が読めない";
         return false;

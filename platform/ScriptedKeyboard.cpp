@@ -4,12 +4,16 @@
 #include "platform/DirectInput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -144,6 +148,30 @@ void CScriptedKeyboard::Install() {
     SetDirectInputFactory([this] { return std::make_unique<CInput>(this); });
 }
 
+namespace {
+
+// The whole of a regular file; false for anything else or a failed read.
+bool ReadScript(const char* path, std::string& text) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
 void CScriptedKeyboard::Uninstall() {
     SetDirectInputFactory(nullptr);
 }
@@ -153,16 +181,19 @@ std::unique_ptr<CScriptedKeyboard> CScriptedKeyboard::InstallFromEnvironment(std
     const char* path = std::getenv("ARCBOLT_INPUT_SCRIPT");
     if (!path || !*path) return nullptr;
     auto keyboard = std::make_unique<CScriptedKeyboard>();
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    int bad = 0;
-    if (!in) {
+    std::string text;
+    if (!ReadScript(path, text)) {
         *error = std::string("input script ") + AsIs(path) + " cannot be read";
         return nullptr;
     }
-    if (!keyboard->Parse(text.str(), &bad)) {
+    int bad = 0;
+    if (!keyboard->Parse(text, &bad)) {
         *error = std::string("input script ") + AsIs(path) + ": bad line " + std::to_string(bad);
+        return nullptr;
+    }
+    // A script without a step would run the game for ever without a key.
+    if (keyboard->m_steps.empty()) {
+        *error = std::string("input script ") + AsIs(path) + " holds no keys";
         return nullptr;
     }
     keyboard->Install();

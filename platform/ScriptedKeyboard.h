@@ -42,8 +42,9 @@ public:
     static void Uninstall();
 
     // Installs a keyboard read from the file named by ARCBOLT_INPUT_SCRIPT, when it is set:
-    // null when unset. A file that cannot be read or parsed installs nothing: null, with the
-    // reason in *error (left empty otherwise).
+    // null when unset. Anything but a regular file that can be read and parsed, and a script
+    // without a step (empty, or only comments), installs nothing: null, with the reason in
+    // *error (left empty otherwise).
     static std::unique_ptr<CScriptedKeyboard> InstallFromEnvironment(std::string* error);
 
 private:

@@ -163,7 +163,7 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
     before = right = 0;
     // The text drawn with its own font, laid out at scale times the advances of 1/scale of
     // that height; ink in its own pixels.
-    auto ink = [](const CGdiText& text, int scale, long long& left, long long& end) {
+    auto ink = [](const CGdiText& text, int scale, long long& left, long long& end, bool render) {
         left = end = 0;
         std::shared_ptr<CFont> font = text.CreateFont();
         if (!font) return;
@@ -172,7 +172,7 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
         if (scale > 1) dc.SetLayoutFont(text.CreateFont(scale), scale);
         ForEachLine(text.m_text, [&](std::size_t start, std::size_t length, bool) {
             long long l, r;
-            dc.GetTextInk(text.m_text.data() + start, length, l, r);
+            dc.GetTextInk(text.m_text.data() + start, length, l, r, render);
             if (l == r) return;
             left = std::min(left, l);
             end = std::max(end, r);
@@ -184,7 +184,7 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
         right = std::max(right, (end + scale - 1) / scale);
     };
     long long left, end;
-    ink(*this, layoutScale, left, end);
+    ink(*this, layoutScale, left, end, true);
     take(left, end, 1);
     if (layoutScale != 1) return;
     for (int factor : {2, 4}) {
@@ -193,7 +193,8 @@ void CGdiText::MeasureInk(int layoutScale, long long& before, long long& right) 
         large.m_quality = ANTIALIASED_QUALITY;
         large.m_fontHeight =
             LONG(std::clamp<long long>(factor * 1LL * m_fontHeight, INT_MIN, INT_MAX));
-        ink(large, factor, left, end);
+        // Only measured: a plain render never draws these glyphs.
+        ink(large, factor, left, end, false);
         take(left, end, factor);
     }
 }
@@ -213,6 +214,9 @@ int CGdiText::GetSize(LONG& width, LONG& height, int layoutScale) const {
     CDrawContext dc;
     dc.SelectFont(font);
     if (layoutScale > 1) dc.SetLayoutFont(CreateFont(layoutScale), layoutScale);
+    // The ink first: it renders the glyphs, whose advances the extents then take as they are.
+    long long before, inkRight;
+    MeasureInk(layoutScale, before, inkRight);
     long long maxWidth = 0, total = 0, lastHeight = 0;
     ForEachLine(m_text, [&](std::size_t start, std::size_t length, bool last) {
         SIZE extent;
@@ -225,8 +229,6 @@ int CGdiText::GetSize(LONG& width, LONG& height, int layoutScale) const {
         else
             total += m_linePitch;
     });
-    long long before, inkRight;
-    MeasureInk(layoutScale, before, inkRight);
     maxWidth = std::max(maxWidth, inkRight) + before;
     long long h = total + lastHeight;
     if (m_shadowColor != kNoColor) {

@@ -57,7 +57,16 @@ int CSaveFile::Write(CSaveData& data) {
     return r;
 }
 
+void CSaveFile::ResolveName() {
+    // A file named in another case ("ARCBOLT.SAV" from a FAT stick) is the save, as the file
+    // layer finds it for reading and writing; the exact name wins when anything has it.
+    std::string found;
+    if (!Platform::PathExists(m_path) && Platform::ResolveFile(m_path, found)) m_path = found;
+}
+
 void CSaveFile::Load(CSaveData& data) {
+    // Checked, read, moved aside and written under one name from here on.
+    ResolveName();
     // Temporary files of writes cut short by a kill.
     Platform::RemoveWriteLeftovers(m_path);
     if (IsMissing()) Write(data);
@@ -66,10 +75,15 @@ void CSaveFile::Load(CSaveData& data) {
     CDebugLog::Print("CSaveFile::Load %s は%sため初期値で続けます\n",
                      Platform::AsIs(m_path).c_str(),
                      r == READ_UNREADABLE ? "読み込めない" : "壊れている");
-    if (!Platform::RenameFile(m_path, GetBackupPath())) {
+    // Behind a link the file it leads to is moved aside beside itself and the link stays, so
+    // the next save goes where the link leads. A link that leads to no file is moved itself.
+    const std::string target = Platform::FollowLinks(m_path);
+    const std::string bad = target.empty() || !Platform::PathExists(target) ? m_path : target;
+    const std::string backup = bad + kBackupSuffix;
+    if (!Platform::RenameFile(bad, backup)) {
         m_writable = false;
-        CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n",
-                         Platform::AsIs(m_path).c_str(), Platform::AsIs(GetBackupPath()).c_str());
+        CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n", Platform::AsIs(bad).c_str(),
+                         Platform::AsIs(backup).c_str());
     }
 }
 

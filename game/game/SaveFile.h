@@ -24,7 +24,6 @@ public:
     explicit CSaveFile(const std::string& name = kFileName);
 
     const std::string& GetPath() const { return m_path; }
-    std::string GetBackupPath() const { return m_path + kBackupSuffix; }
 
     // Reads the file into data; on any failure data is left as it is.
     EReadResult Read(CSaveData& data) const;
@@ -33,10 +32,11 @@ public:
     // a row. Refused (-1) after a bad file could not be kept aside, so it is never written
     // over.
     int Write(CSaveData& data);
-    // Start-up: removes the temporary files that killed writes left, writes data when no
-    // file is there, then reads it back. A file that is there but cannot be used is moved to
-    // the backup path and data keeps its values. Failures are reported to the failure-message
-    // log; the game goes on with data either way.
+    // Start-up: takes the name a file has in another case when none has the exact one,
+    // removes the temporary files that killed writes left, writes data when no file is there,
+    // then reads it back. A file that is there but cannot be used is moved aside (behind a
+    // link, the file it leads to, beside itself) and data keeps its values. Failures are reported
+    // to the failure-message log; the game goes on with data either way.
     void Load(CSaveData& data);
 
     // False once a bad file could not be moved aside.
@@ -45,6 +45,8 @@ public:
 private:
     // Nothing at the path, or a link to nothing.
     bool IsMissing() const;
+    // Takes the name of the file the file layer reads and writes for the path.
+    void ResolveName();
 
     std::string m_path;
     bool m_writable = true;

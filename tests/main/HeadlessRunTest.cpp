@@ -82,6 +82,8 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
     } cases[] = {
         {"260 ESCAPE\n", "keys.txt: bad line 1\n"},
         {"10 Z\n260 ESC quit\n", "keys.txt: bad line 2\n"},
+        {"", "keys.txt holds no keys\n"},
+        {"# keys to come\n\n", "keys.txt holds no keys\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -89,15 +91,21 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
         EXPECT_NE(m_output.find(c.said), std::string::npos) << m_output;
         EXPECT_EQ(m_dir.Read("arcbolt.sav"), "") << "it ran on";
     }
-    // A script that cannot be read at all.
+    // A script that cannot be read at all: none there, or a folder.
     m_dir.Write("keys.txt", "");
-    int code = -1;
-    m_output = RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
-                          {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                           "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("missing.txt")},
-                          &code);
-    EXPECT_EQ(code, 1) << m_output;
-    EXPECT_NE(m_output.find("missing.txt cannot be read"), std::string::npos) << m_output;
+    m_dir.Write("keys/1.txt", "260 ESC\n");
+    for (const char* name : {"missing.txt", "keys"}) {
+        SCOPED_TRACE(name);
+        int code = -1;
+        m_output = RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                               "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path(name)},
+                              &code);
+        EXPECT_EQ(code, 1) << m_output;
+        EXPECT_NE(m_output.find(std::string(name) + " cannot be read"), std::string::npos)
+            << m_output;
+        EXPECT_EQ(m_dir.Read("arcbolt.sav"), "") << "it ran on";
+    }
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/FontConfig.h"
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,6 +69,30 @@ TEST(FontCache, TheStandInIsTheFaceThatDrawsMostOfTheText) {
         EXPECT_EQ(font->GetFamily(), "DejaVu Sans");
         EXPECT_EQ(missing, *face != '\0');
     }
+}
+
+// The configuration outlives a clear while it is current, but a face put in a font folder
+// since is found after one.
+TEST(FontCache, AFaceInstalledSinceIsFoundAfterAClear) {
+    const std::string face = std::string(TestSupport::kDejaVuFolder) + "/DejaVuSans.ttf";
+    if (!std::filesystem::exists(face)) GTEST_SKIP() << "the DejaVu fonts are not installed";
+    CTempDir fonts;
+    ASSERT_TRUE(fonts.IsValid());
+    TestSupport::CFontConfigOf own({fonts.Root()});
+    CFontCache& cache = CFontCache::GetInstance();
+    const std::time_t loaded = std::time(nullptr);
+    bool missing = false;
+    EXPECT_FALSE(cache.CreateFont(Request("DejaVu Sans"), &missing));
+    cache.Clear();
+    EXPECT_FALSE(cache.CreateFont(Request("DejaVu Sans"), &missing));
+    // Font folders are told apart by their times in whole seconds.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return std::time(nullptr) > loaded + 1; }));
+    std::filesystem::copy_file(face, fonts.Path("DejaVuSans.ttf"));
+    cache.Clear();
+    auto font = cache.CreateFont(Request("DejaVu Sans"), &missing);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetFamily(), "DejaVu Sans");
+    EXPECT_FALSE(missing);
 }
 
 TEST(FontCache, WithoutAnyFaceThereIsNoFontAndItIsToldOnce) {
@@ -161,6 +188,52 @@ TEST(FontCache, AdvancesWithoutRenderingMatchTheRenderedGlyphs) {
                 EXPECT_EQ(advance, font->GetGlyph(code, upright)->advance)
                     << std::hex << unsigned(code) << " " << upright;
             }
+    }
+}
+
+// What measuring tells of a glyph not rendered yet is what its render gives: mono and smooth,
+// small and large, turned, bold and slanted (those two are rendered to be sure).
+TEST(FontCache, GlyphBoxesWithoutRenderingMatchTheRenderedGlyphs) {
+    std::vector<FontRequest> requests;
+    for (int height : {13, 24, 96})
+        for (bool antialias : {false, true}) {
+            FontRequest r = Request(height == 24 ? "@ＭＳ ゴシック" : "ＭＳ Ｐ明朝", height);
+            r.antialias = antialias;
+            requests.push_back(r);
+        }
+    FontRequest bold = Request("ＭＳ ゴシック", 31);
+    bold.weight = 700;
+    FontRequest italic = Request("ＭＳ Ｐゴシック", 29);
+    italic.italic = true;
+    italic.antialias = true;
+    requests.push_back(bold);
+    requests.push_back(italic);
+    const std::u32string codes = U"iW.,gjy _\t\u3042\u3001\u3002\u6F22\u30FC\uFF01\uFFFD";
+    for (const FontRequest& request : requests) {
+        SCOPED_TRACE(request.height);
+        SCOPED_TRACE(request.antialias);
+        // Fresh fonts: the boxes are asked before any glyph is rendered.
+        CFontCache::GetInstance().Clear();
+        auto font = CFontCache::GetInstance().CreateFont(request);
+        ASSERT_TRUE(font);
+        for (bool upright : {true, false}) {
+            std::vector<GlyphImage> boxes;
+            for (char32_t code : codes) boxes.push_back(font->GetGlyphBox(code, upright));
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << std::hex << unsigned(codes[i]) << " " << upright);
+                const GlyphImage& box = boxes[i];
+                const auto glyph = font->GetGlyph(codes[i], upright);
+                EXPECT_EQ(box.advance, glyph->advance);
+                EXPECT_EQ(box.width, glyph->width);
+                EXPECT_EQ(box.height, glyph->height);
+                if (glyph->width > 0 && glyph->height > 0) {
+                    EXPECT_EQ(box.left, glyph->left);
+                    EXPECT_EQ(box.top, glyph->top);
+                }
+                EXPECT_TRUE(box.coverage.empty());
+            }
+        }
     }
 }
 

@@ -1,4 +1,6 @@
 #include "platform/Keyboard.h"
+#include "platform/Window.h"
+#include "support/Xvfb.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -75,6 +77,64 @@ TEST(KeyPressLatch, EveryPressReadsAsOnePress) {
         }
         EXPECT_EQ(got, c.reported) << c.what;
     }
+}
+
+LRESULT Ignore(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+// Hands SDL a key event as its keyboard does: the key's state in SDL's array first, then the
+// event to the watches.
+void SdlKey(SDL_Scancode key, bool down, Uint32 windowId) {
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.windowID = windowId;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.scancode = key;
+    SDL_PushEvent(&ev);
+}
+
+// A read that falls between SDL's two steps of a key-down (its state written, its event not
+// yet handed on) must not show the press before it is latched: one press reads as one.
+TEST(KeyboardReader, AReadBetweenTheStateAndTheEventSeesOnePress) {
+    TestSupport::CXvfb x;
+    ASSERT_TRUE(x.IsRunning());
+    TestSupport::CDisplayEnvironment display(x);
+    RegisterWindowClass("KEY_TEST", &Ignore);
+    HWND hwnd =
+        CreateWindowExA(0, "KEY_TEST", "k", WS_CAPTION | WS_VISIBLE, 0, 0, 200, 100, nullptr);
+    ASSERT_NE(hwnd, nullptr) << GetLastWindowError();
+    SetFocus(hwnd);
+    bool focused = false;
+    for (int i = 0; i < 12000 && !focused; ++i) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, PM_REMOVE)) DispatchMessageA(&msg);
+        focused = SDL_GetKeyboardFocus() != nullptr;
+        if (!focused) TestSupport::SleepMs(10);
+    }
+    ASSERT_TRUE(focused);
+    const Uint32 id = GetWindowSdlId(hwnd);
+    auto* sdlState = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+    constexpr BYTE kZ = 0x2C;
+    Platform::CKeyboardReader reader;
+    std::string got;
+    auto read = [&] {
+        BYTE state[256];
+        EXPECT_TRUE(reader.Read(state));
+        got += state[kZ] == 0x80 ? 'd' : state[kZ] == 0 ? 'u' : '?';
+    };
+    sdlState[SDL_SCANCODE_Z] = 1;
+    read();
+    SdlKey(SDL_SCANCODE_Z, true, id);
+    read();
+    read();
+    sdlState[SDL_SCANCODE_Z] = 0;
+    read();
+    SdlKey(SDL_SCANCODE_Z, false, id);
+    read();
+    // Down from its event to its release, up from the release on.
+    EXPECT_EQ(got, "udddu");
+    DestroyWindow(hwnd);
 }
 
 TEST(KeyPressLatch, PressesBeyondTheBoundAreDropped) {

@@ -1,9 +1,11 @@
 #include "platform/ScriptedKeyboard.h"
 #include "engine/base/KeyInput.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,44 @@ TEST(ScriptedKeyboard, InstalledItIsWhatTheKeyboardDeviceReads) {
         EXPECT_TRUE(input.IsPull(0x01));
     }
     CScriptedKeyboard::Uninstall();
+}
+
+// A script the program cannot use ends the run: what is not a readable file, and a script
+// without a key, which would run the game for ever with none.
+TEST(ScriptedKeyboard, AScriptThatCannotDriveTheGameIsRefusedWithTheReason) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    dir.Write("folder/inside", "1 ESC\n");
+    dir.Write("empty.txt", "");
+    dir.Write("comments.txt", "# nothing yet\n\n   \n");
+    dir.Write("good.txt", "1 ESC\n");
+    const struct {
+        std::string path;
+        const char* said; // empty: installed
+    } cases[] = {
+        {dir.Path("folder"), " cannot be read"},
+        {dir.Path("missing.txt"), " cannot be read"},
+        {"/dev/null", " cannot be read"},
+        {dir.Path("empty.txt"), " holds no keys"},
+        {dir.Path("comments.txt"), " holds no keys"},
+        {dir.Path("good.txt"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(::setenv("ARCBOLT_INPUT_SCRIPT", c.path.c_str(), 1), 0);
+        std::string error;
+        const auto keyboard = CScriptedKeyboard::InstallFromEnvironment(&error);
+        CScriptedKeyboard::Uninstall();
+        if (*c.said) {
+            EXPECT_EQ(keyboard, nullptr);
+            EXPECT_NE(error.find(c.path), std::string::npos) << error;
+            EXPECT_TRUE(error.ends_with(c.said)) << error;
+        } else {
+            EXPECT_NE(keyboard, nullptr);
+            EXPECT_EQ(error, "");
+        }
+    }
+    ::unsetenv("ARCBOLT_INPUT_SCRIPT");
 }
 
 } // namespace

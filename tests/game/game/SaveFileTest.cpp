@@ -241,10 +241,90 @@ TEST_F(SaveFile, ALinkToNoFileYetGetsTheFirstSave) {
     EXPECT_FALSE(Exists(Path() + ".bak"));
 }
 
+// A save named in another case (as a FAT stick or a Windows copy names it) is the save: read,
+// written and moved aside under its own name; no other file is made or written over.
+TEST_F(SaveFile, ASaveNamedInAnotherCaseIsTheSave) {
+    SSaveFields mine{.music = 40};
+    const std::string image = SaveImage(mine, Rank);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool good;
+    } cases[] = {
+        {"good", image, true},
+        {"damaged", image.substr(0, 100), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        ASSERT_TRUE(dir.IsValid());
+        dir.Write("ARCBOLT.SAV", c.bytes);
+        TestSupport::CLogCapture log;
+        CSaveFile file(dir.Path("arcbolt.sav"));
+        CSaveData data;
+        file.Load(data);
+        EXPECT_FALSE(Exists(dir.Path("arcbolt.sav")));
+        EXPECT_EQ(data.musicLevel, c.good ? 40 : 80);
+        if (c.good) {
+            EXPECT_TRUE(log.Messages().empty());
+            EXPECT_EQ(dir.Read("ARCBOLT.SAV"), image) << "read, not replaced";
+        } else {
+            EXPECT_EQ(log.Messages().size(), 1u);
+            EXPECT_EQ(dir.Read("ARCBOLT.SAV.bak"), c.bytes) << "moved aside";
+        }
+        data.seLevel = 20;
+        ASSERT_EQ(file.Write(data), 0);
+        CSaveData back;
+        ASSERT_EQ(CSaveFile(dir.Path("ARCBOLT.SAV")).Read(back), CSaveFile::READ_OK);
+        EXPECT_EQ(back.musicLevel, c.good ? 40 : 80);
+        EXPECT_EQ(back.seLevel, 20);
+        EXPECT_FALSE(Exists(dir.Path("arcbolt.sav")));
+    }
+}
+
+// A link with the exact name that leads to no file yet gets the save; a file named in
+// another case beside it is not the game's to write over.
+TEST_F(SaveFile, ALinkToNoFileYetWinsOverAnotherCase) {
+    const std::string theirs = SaveImage({.music = 40}, Rank);
+    m_dir.Write("ARCBOLT.SAV", theirs);
+    ASSERT_TRUE(std::filesystem::create_directories(m_dir.Path("elsewhere")));
+    ASSERT_EQ(::symlink("elsewhere/arcbolt.sav", Path().c_str()), 0);
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_EQ(data.musicLevel, 80);
+    EXPECT_EQ(m_dir.Read("elsewhere/arcbolt.sav"), SaveImage());
+    data.musicLevel = 10;
+    ASSERT_EQ(file.Write(data), 0);
+    EXPECT_EQ(m_dir.Read("ARCBOLT.SAV"), theirs);
+}
+
+// A damaged save behind a link: the file it leads to is moved aside beside itself, the link
+// stays, and the next save goes where it leads.
+TEST_F(SaveFile, ADamagedSaveBehindALinkIsMovedAsideWhereItLies) {
+    m_dir.Write("elsewhere/arcbolt.sav", "short");
+    ASSERT_EQ(::symlink("elsewhere/arcbolt.sav", Path().c_str()), 0);
+    TestSupport::CLogCapture log;
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_TRUE(file.IsWritable());
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(m_dir.Read("elsewhere/arcbolt.sav.bak"), "short");
+    EXPECT_FALSE(Exists(Path() + ".bak"));
+    data.musicLevel = 40;
+    ASSERT_EQ(file.Write(data), 0);
+    struct stat st;
+    ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    CSaveData back;
+    ASSERT_EQ(CSaveFile(m_dir.Path("elsewhere/arcbolt.sav")).Read(back), CSaveFile::READ_OK);
+    EXPECT_EQ(back.musicLevel, 40);
+}
+
 TEST(SaveFileName, IsMadeFullFromTheLaunchDirectory) {
     CSaveFile file;
     EXPECT_EQ(file.GetPath(), Tamberlo::CFile::MakeFullName("arcbolt.sav"));
-    EXPECT_EQ(file.GetBackupPath(), file.GetPath() + ".bak");
 }
 
 } // namespace
