@@ -26,6 +26,7 @@ public:
         : Object(ObjType::Closure), code(std::move(code)), proto(proto) {}
     void trace(Tracer& t) override;
     void clearRefs() override;
+    std::size_t heldBytes() const override { return cells.capacity() * sizeof(Value); }
 
     Value code; // the Code object that owns the prototype
     Proto* proto;

@@ -43,6 +43,14 @@ bool isCallable(const Value& v) {
 VM::VM(Environment& env) : env_(env) {
     stack_.reserve(MaxStack);
     stack_.resize(256);
+    // Objects pay their own extra work from the budget of the script running (the host's
+    // changes between calls are free).
+    env.heap().setPayer(
+        [](void* data, std::size_t units) {
+            auto* vm = static_cast<VM*>(data);
+            if (vm->running()) vm->charge(units);
+        },
+        this);
 }
 
 void VM::clear() {
@@ -804,8 +812,10 @@ bool VM::appendInPlace(Value& v, const Value& w) {
 
 // Each piece of text is paid for, and held to the cap, before it is copied.
 std::string VM::toString(const Value& v) {
+    // Held while its text is made: a to_s may drop the last other reference to it.
+    Value held = v;
     std::string out;
-    appendText(v, 0, out);
+    appendText(held, 0, out);
     return out;
 }
 
@@ -883,17 +893,20 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
                 item(x);
             }
         } else {
-            // Walked as a map walk, each entry taken before its text is made: a to_s may
-            // change the map, and a pack then moves the walk with the entries.
+            // Walked as a block statement walks it: each entry taken, and the walk moved past
+            // it, before its text is made; a to_s may change the map, and a pack or a clear
+            // then moves the walk with the entries.
             Map* m = v.as<Map>();
             charge(m->entries().size());
             Map::Walk walk;
             walk.open(m);
             bool first = true;
-            for (; walk.pos < m->entries().size(); ++walk.pos) {
-                if (m->entries()[walk.pos].dead) continue;
+            for (;;) {
+                while (walk.pos < m->entries().size() && m->entries()[walk.pos].dead) ++walk.pos;
+                if (walk.pos >= m->entries().size()) break;
                 Value key = m->entries()[walk.pos].first;
                 Value x = m->entries()[walk.pos].second;
+                ++walk.pos;
                 if (!first) out += ", ";
                 first = false;
                 item(key);
@@ -1686,7 +1699,9 @@ void VM::dispatch(std::size_t stopFrame) {
                 Proto* p = top->protos()[static_cast<std::size_t>(ip->b)].get();
                 Closure* c = env_.heap().make<Closure>(f->fn->code, p);
                 Value v = Value::object(c);
+                c->admit(p->captures.size() * sizeof(Value));
                 c->cells.reserve(p->captures.size());
+                c->recount();
                 for (const Capture& cap : p->captures)
                     c->cells.push_back(cap.fromLocal ? base[cap.index] : f->fn->cells[cap.index]);
                 if (!p->isMethod) c->self = f->self;

@@ -99,6 +99,9 @@ public:
     void admit(std::size_t more) const;
     // Counts what the object holds now against its heap; call after it changed.
     void recount();
+    // Pays for work the object does for a running script beyond what its caller paid (its
+    // heap's payer: the VM's step budget); raises like a step when that cannot be paid.
+    void pay(std::size_t units) const;
 
 private:
     friend class Heap;
@@ -169,6 +172,13 @@ public:
         std::size_t saved_;
     };
 
+    // Who objects' pay() goes to (the VM's step budget): none by default.
+    using Payer = void (*)(void* data, std::size_t units);
+    void setPayer(Payer payer, void* data) {
+        payer_ = payer;
+        payerData_ = data;
+    }
+
     // A full collection; answers how many objects it freed.
     std::size_t collect();
     // True when enough was made since the last collection that the next light step collects.
@@ -190,6 +200,8 @@ private:
     std::size_t limit_ = DefaultLimit;
     std::size_t madeSinceCollect_ = 0;
     std::size_t collectThreshold_ = MinCollectThreshold;
+    Payer payer_ = nullptr;
+    void* payerData_ = nullptr;
     struct Sentinel : Object {
         Sentinel() : Object(ObjType::Other) {}
     };
