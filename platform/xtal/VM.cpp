@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <stdexcept>
 
@@ -41,6 +42,15 @@ bool isCallable(const Value& v) {
 // them stays valid while a nested call (a to_s, a callback) pushes frames and values. Pages
 // of the room that are never touched cost no memory.
 VM::VM(Environment& env) : env_(env) {
+    // Blocks up to 32 MiB (past the longest string) come from the allocator's heap, and up to
+    // 64 MiB freed stay there: text, arrays and maps a script makes and drops again and again
+    // reuse memory already touched, so their time stays that of copying, not of page faults.
+    static const bool reuse = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)reuse;
     stack_.reserve(MaxStack);
     stack_.resize(256);
     // Objects pay their own extra work from the budget of the script running (the host's

@@ -451,6 +451,29 @@ TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
     }
 }
 
+// Text made and dropped again and again reuses memory already touched: 20 formats of 15 MiB
+// that fail at their end (a budget's worth of such calls is otherwise mostly page faults)
+// fault in their pages about once. The sanitizer's allocator keeps freed memory apart on
+// purpose.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(EnvironmentLimits, TextMadeAndDroppedAgainReusesItsMemory) {
+    Environment env;
+    Value code = env.compile(
+        "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } bad: %f\"%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%q\"; "
+        "fun again(){ for(i: 0; i < 20; ++i){ try { bad(mb, mb, mb, mb, mb, mb, mb, mb, mb, mb, "
+        "mb, mb, mb, mb, mb); } catch(e){ } } }");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    Value again = *env.findMember(code, "again");
+    ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
+    getrusage(RUSAGE_SELF, &after);
+    // Each round writes 30 MiB (7,680 pages) into text it then drops.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 10000);
+}
+#endif
+
 // A closure counts the cells it captured: 4096 closures over the same 256 variables (4 KiB of
 // captured cells each) meet an 8 MiB limit.
 TEST(EnvironmentLimits, ClosuresCountTheirCapturedCells) {
@@ -556,7 +579,7 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"bad: %f\"" + std::string(1 << 16, 'x') + "%q\"; ",
          "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 8192, 20000},
         {"bad: %f\"" + repeat("%999d", 1000) + "%q\"; ",
-         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 16000, 20000},
+         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 125000, 2000000},
         // An exception's message is copied out each time.
         {twin + "caught: null; try { throw Exception(t); } catch(e){ caught = e; } ",
          "while(true){ x: caught.message; done = done + 1; }", 1024, 20000},
