@@ -1709,7 +1709,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 Proto* p = top->protos()[static_cast<std::size_t>(ip->b)].get();
                 Closure* c = env_.heap().make<Closure>(f->fn->code, p);
                 Value v = Value::object(c);
-                c->admit(p->captures.size() * sizeof(Value));
+                c->admit(p->captures.size() * sizeof(Value) + Heap::AllocationOverhead);
                 c->cells.reserve(p->captures.size());
                 c->recount();
                 for (const Capture& cap : p->captures)

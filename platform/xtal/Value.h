@@ -145,13 +145,17 @@ public:
     Heap& operator=(const Heap&) = delete;
 
     template <class T, class... A> T* make(A&&... args) {
-        static_assert(sizeof(T) <= 0xFFFF, "an object's own size is kept in 16 bits");
-        if (bytes_ + sizeof(T) > limit_) throw HeapFull();
+        static_assert(sizeof(T) + AllocationOverhead <= 0xFFFF,
+                      "an object's own size is kept in 16 bits");
+        if (bytes_ + sizeof(T) + AllocationOverhead > limit_) throw HeapFull();
         T* o = new T(static_cast<A&&>(args)...);
-        link(o, sizeof(T));
+        link(o, sizeof(T) + AllocationOverhead);
         return o;
     }
 
+    // What the allocator spends on a block beside its bytes (its header and rounding), counted
+    // with each object and with a closure's cells.
+    static constexpr std::size_t AllocationOverhead = 16;
     // The most bytes the objects may take together, until setLimit (0: no limit).
     static constexpr std::size_t DefaultLimit = std::size_t(512) << 20;
     void setLimit(std::size_t bytes) { limit_ = bytes ? bytes : SIZE_MAX; }
