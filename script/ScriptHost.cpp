@@ -9,6 +9,8 @@
 #include "platform/xtal/Error.h"
 #include "script/ScriptClasses.h"
 
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace ArcBolt::Script {
@@ -138,9 +140,7 @@ private:
 
 CScriptHost::CScriptHost() {
     RegisterScriptClasses();
-    m_env.setFailureSink([](std::string_view text) {
-        Tamberlo::CDebugLog::Print("%.*s", static_cast<int>(text.size()), text.data());
-    });
+    m_env.setFailureSink([this](std::string_view text) { Report(text); });
 
     // One class per registered type, at the symbol's index; then each one's base and
     // constructor; the members come from the bind on the first look-up.
@@ -173,7 +173,23 @@ CScriptHost::CScriptHost() {
     Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
 }
 
-CScriptHost::~CScriptHost() = default;
+CScriptHost::~CScriptHost() {
+    for (const auto& [text, repeats] : m_reported)
+        if (repeats > 0)
+            Tamberlo::CDebugLog::Print("%s (repeated %u more times)", text.c_str(),
+                                       static_cast<unsigned>(repeats));
+}
+
+void CScriptHost::Report(std::string_view text) {
+    std::string key(text);
+    auto it = m_reported.find(key);
+    if (it != m_reported.end()) {
+        if (it->second < UINT32_MAX) ++it->second;
+        return;
+    }
+    if (m_reported.size() < kReportedPlaces) m_reported.emplace(key, 0u);
+    Tamberlo::CDebugLog::Print("%.*s", static_cast<int>(text.size()), text.data());
+}
 
 int CScriptHost::Atan(int x, int y) {
     // 65536 steps per turn scaled to 511: never 511 itself.
@@ -235,8 +251,7 @@ bool CScriptHost::ReportOutOfMemory(std::string_view name) {
     m_outOfMemory = false;
     m_ranOut = false;
     const std::string text = m_env.messageText(xtal::err::Overflow, "メモリが足りない");
-    Tamberlo::CDebugLog::Print("%.*s: %s: %s", static_cast<int>(name.size()), name.data(),
-                               xtal::err::Overflow, text.c_str());
+    Report(std::string(name) + ": " + xtal::err::Overflow + ": " + text);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "script/ScriptValue.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -98,6 +99,13 @@ private:
         }
         return ScriptValue::undefined();
     }
+    // Reports a script's run-time error to the debug log once per text (callback, file, line
+    // and message): a repeat is only counted, and the count of each is reported when the host
+    // ends, so an error in a per-frame callback is not reported every frame.
+    void Report(std::string_view text);
+    // Most texts whose repeats are counted; past them, new ones are reported every time.
+    static constexpr std::size_t kReportedPlaces = 1024;
+
     // A call from the game whose arguments could not be made: reports it with XRE1011 under
     // name and answers true; false when there is none pending.
     bool ReportOutOfMemory(std::string_view name);
@@ -111,6 +119,7 @@ private:
     bool m_ranOut = false;
     bool m_runawayStopped = false; // in the outermost call now running
     bool m_outOfMemory = false;    // a Ref for the next call from the game was not made
+    std::map<std::string, std::uint32_t> m_reported; // each error reported, and its repeats
 };
 
 // compileWithCFile into dest (its old value replaced); true when dest holds code.

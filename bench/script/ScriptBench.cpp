@@ -313,6 +313,26 @@ BUDGET(ClassOfManyBases,
            return s;
        }(),
        "while(true){ class C(" + repeated("B998, ", 999) + "B998){ } }")
+// Built-ins that take fresh memory or walk much for each step they pay.
+const std::string budgetBigMap = "big: [:]; for(i: 0; i < 200000; ++i){ big[i] = i; }";
+BUDGET(FormatWideDirectivesFailing, "bad: %f\"" + repeated("%999d", 16000) + "%q\";",
+       "while(true){ try { bad(); } catch(e){ } }")
+BUDGET(FormatLongArgumentsFailing,
+       "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } bad: %f\"" + repeated("%s", 15) +
+           "%q\";",
+       "while(true){ try { bad(" + repeated("mb, ", 14) + "mb); } catch(e){ } }")
+BUDGET(KeysOfABigMap, budgetBigMap, "while(true){ big.keys(); }")
+BUDGET(CloneOfABigMap, budgetBigMap, "while(true){ big.clone(); }")
+BUDGET(ToSOfABigMap, budgetBigMap, "while(true){ big.to_s(); }")
+BUDGET(ToSOfMegabyteKeys,
+       "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
+       "huge: [:]; for(i: 0; i < 7; ++i){ huge[i ~ mb] = mb; }",
+       "while(true){ try { huge.to_s(); } catch(e){ } }")
+BUDGET(ResizeUpAndDown, "a: [];", "while(true){ a.resize(1000000); a.resize(0); }")
+BUDGET(PackWithWalksOpen,
+       "m: [0: 1]; n: 0; fs: []; "
+       "for(i: 0; i < 20000; ++i){ f: fiber{ m{ |k, v| yield k; } }; f(); fs.push_back(f); }",
+       "while(true){ m.erase(n); n += 1; m[n] = 1; }")
 
 BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);

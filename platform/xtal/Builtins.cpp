@@ -400,11 +400,18 @@ Value exceptionConstruct(VM& vm, const Value&, const Value* args, int argc, void
     return vm.makeException(err::User, message);
 }
 
-// Appends one printf directive's output whole, NUL bytes (from %c) included.
+// Appends one printf directive's output whole, NUL bytes (from %c) included. A number's (at
+// most 999 wide and 999 digits) fits the small buffer and is made once; a longer text is
+// measured first. printf pads and writes a byte at a time: paid as a scan.
 template <class T> void appendFormatted(VM& vm, std::string& out, const char* directive, T v) {
-    int n = std::snprintf(nullptr, 0, directive, v);
+    char small[4096];
+    int n = std::snprintf(small, sizeof small, directive, v);
     if (n <= 0) return;
-    vm.charge(VM::textSteps(static_cast<std::size_t>(n)));
+    vm.charge(VM::scanSteps(static_cast<std::size_t>(n)));
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        out.append(small, static_cast<std::size_t>(n));
+        return;
+    }
     std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n) + 1);
     std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, directive, v);

@@ -52,6 +52,7 @@ Environment::~Environment() {
     // Values go before the heap frees what is left.
     vm_->clear();
     exception_ = Value();
+    heap_.setPayer(nullptr, nullptr);
 }
 
 Symbol Environment::intern(std::string_view name) {
@@ -325,13 +326,20 @@ bool Environment::call(const Value& fn, const Value* args, int argc, Value* resu
 }
 
 std::string Environment::exceptionText() {
+    // Held while its text is made, and stored again after: a to_s that calls the host, which
+    // calls a script again, replaces the stored exception.
+    Value ex = exception_;
+    struct Restore {
+        Value& to;
+        Value& from;
+        ~Restore() { to = from; }
+    } restore{exception_, ex};
     try {
-        if (exception_.is(ObjType::Exception) && !vm_->ownToS(exception_))
-            return exception_.as<Exception>()->text();
+        if (ex.is(ObjType::Exception) && !vm_->ownToS(ex)) return ex.as<Exception>()->text();
         // A thrown value whose to_s fails is named by what it is, with the error of its to_s.
         std::string code, message;
         try {
-            return vm_->toString(exception_);
+            return vm_->toString(ex);
         } catch (const ScriptError& e) {
             code = e.code;
             message = messageText(e.code, e.message);
@@ -351,7 +359,7 @@ std::string Environment::exceptionText() {
             code = err::Overflow;
             message = messageText(err::Overflow, "メモリが足りない");
         }
-        return "<" + vm_->describe(exception_) + "> (" + code + ": " + message + ")";
+        return "<" + vm_->describe(ex) + "> (" + code + ": " + message + ")";
     } catch (const std::bad_alloc&) {
         return std::string();
     }

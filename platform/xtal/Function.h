@@ -26,6 +26,9 @@ public:
         : Object(ObjType::Closure), code(std::move(code)), proto(proto) {}
     void trace(Tracer& t) override;
     void clearRefs() override;
+    std::size_t heldBytes() const override {
+        return cells.capacity() ? cells.capacity() * sizeof(Value) + Heap::AllocationOverhead : 0;
+    }
 
     Value code; // the Code object that owns the prototype
     Proto* proto;

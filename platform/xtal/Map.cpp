@@ -25,6 +25,7 @@ void Map::Walk::open(Map* map) {
     next_ = map->walks_;
     if (next_) next_->prev_ = this;
     map->walks_ = this;
+    ++map->walkCount_;
 }
 
 void Map::Walk::close() {
@@ -32,6 +33,7 @@ void Map::Walk::close() {
     if (prev_) prev_->next_ = next_;
     else map_->walks_ = next_;
     if (next_) next_->prev_ = prev_;
+    --map_->walkCount_;
     map_ = nullptr;
     prev_ = next_ = nullptr;
 }
@@ -50,65 +52,27 @@ inline std::size_t Map::bucket(const Value& key) const {
     return h & (slots_.size() - 1);
 }
 
-// Merge sort through the walks' own links (allocates nothing).
-void Map::sortWalks() {
-    if (!walks_ || !walks_->next_) return;
-    Walk* list = walks_;
-    for (std::size_t width = 1;; width *= 2) {
-        Walk* p = list;
-        list = nullptr;
-        Walk** tail = &list;
-        std::size_t merges = 0;
-        while (p) {
-            ++merges;
-            Walk* q = p;
-            std::size_t pn = 0;
-            while (pn < width && q) {
-                q = q->next_;
-                ++pn;
-            }
-            std::size_t qn = width;
-            while (pn > 0 || (qn > 0 && q)) {
-                Walk* w;
-                if (pn > 0 && (qn == 0 || !q || p->pos <= q->pos)) {
-                    w = p;
-                    p = p->next_;
-                    --pn;
-                } else {
-                    w = q;
-                    q = q->next_;
-                    --qn;
-                }
-                *tail = w;
-                tail = &w->next_;
-            }
-            p = q;
-        }
-        *tail = nullptr;
-        if (merges <= 1) break;
-    }
-    Walk* prev = nullptr;
-    for (Walk* w = list; w; w = w->next_) {
-        w->prev_ = prev;
-        prev = w;
-    }
-    walks_ = list;
-}
-
 void Map::rebuild(std::size_t slots) {
     if (dead_ > 0) {
-        // A walk at entry e goes to where the first live entry from e on lands.
-        sortWalks();
-        Walk* w = walks_;
+        // Moving the open walks is paid for by the script that packs (every suspended fiber
+        // walking the map is moved at each pack).
+        pay(walkCount_);
+        // A walk at entry e goes to where the first live entry from e on lands: each entry's
+        // chain link holds that place for now (the chains are made again below).
         std::size_t to = 0;
         for (std::size_t e = 0; e < entries_.size(); ++e) {
-            for (; w && w->pos <= e; w = w->next_) w->pos = to;
+            entries_[e].next = static_cast<std::uint32_t>(to);
+            if (!entries_[e].dead) ++to;
+        }
+        for (Walk* w = walks_; w; w = w->next_)
+            w->pos = w->pos < entries_.size() ? entries_[w->pos].next : to;
+        to = 0;
+        for (std::size_t e = 0; e < entries_.size(); ++e) {
             if (!entries_[e].dead) {
                 if (to != e) entries_[to] = std::move(entries_[e]);
                 ++to;
             }
         }
-        for (; w; w = w->next_) w->pos = to;
         entries_.resize(to);
         dead_ = 0;
         // Mostly free (beyond the room for three dead per live entry that erasing keeps): give

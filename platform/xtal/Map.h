@@ -60,10 +60,9 @@ private:
     // The bucket of a key: its hash with the high bits folded onto the low ones, so keys that
     // follow each other (ints, spaced ints, floats) fill neighbouring buckets one each.
     std::size_t bucket(const Value& key) const;
-    // Drops the dead entries (moving open walks with them) and makes a table of the given size.
+    // Drops the dead entries (moving open walks with them, paid a step each) and makes a
+    // table of the given size.
     void rebuild(std::size_t slots);
-    // Orders the open walks by position.
-    void sortWalks();
 
     Buffer<Entry> entries_;
     std::size_t dead_ = 0;
@@ -73,6 +72,7 @@ private:
     Buffer<std::uint32_t> slots_;
     unsigned bits_ = 0; // log2(slots)
     Walk* walks_ = nullptr;
+    std::size_t walkCount_ = 0;
 };
 
 } // namespace xtal

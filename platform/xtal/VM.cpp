@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <stdexcept>
 
@@ -41,8 +42,25 @@ bool isCallable(const Value& v) {
 // them stays valid while a nested call (a to_s, a callback) pushes frames and values. Pages
 // of the room that are never touched cost no memory.
 VM::VM(Environment& env) : env_(env) {
+    // Blocks up to 32 MiB (past the longest string) come from the allocator's heap, and up to
+    // 64 MiB freed stay there: text, arrays and maps a script makes and drops again and again
+    // reuse memory already touched, so their time stays that of copying, not of page faults.
+    static const bool reuse = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)reuse;
     stack_.reserve(MaxStack);
     stack_.resize(256);
+    // Objects pay their own extra work from the budget of the script running (the host's
+    // changes between calls are free).
+    env.heap().setPayer(
+        [](void* data, std::size_t units) {
+            auto* vm = static_cast<VM*>(data);
+            if (vm->running()) vm->charge(units);
+        },
+        this);
 }
 
 void VM::clear() {
@@ -815,8 +833,10 @@ bool VM::appendInPlace(Value& v, const Value& w) {
 
 // Each piece of text is paid for, and held to the cap, before it is copied.
 std::string VM::toString(const Value& v) {
+    // Held while its text is made: a to_s may drop the last other reference to it.
+    Value held = v;
     std::string out;
-    appendText(v, 0, out);
+    appendText(held, 0, out);
     return out;
 }
 
@@ -894,17 +914,20 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
                 item(x);
             }
         } else {
-            // Walked as a map walk, each entry taken before its text is made: a to_s may
-            // change the map, and a pack then moves the walk with the entries.
+            // Walked as a block statement walks it: each entry taken, and the walk moved past
+            // it, before its text is made; a to_s may change the map, and a pack or a clear
+            // then moves the walk with the entries.
             Map* m = v.as<Map>();
             charge(m->entries().size());
             Map::Walk walk;
             walk.open(m);
             bool first = true;
-            for (; walk.pos < m->entries().size(); ++walk.pos) {
-                if (m->entries()[walk.pos].dead) continue;
+            for (;;) {
+                while (walk.pos < m->entries().size() && m->entries()[walk.pos].dead) ++walk.pos;
+                if (walk.pos >= m->entries().size()) break;
                 Value key = m->entries()[walk.pos].first;
                 Value x = m->entries()[walk.pos].second;
+                ++walk.pos;
                 if (!first) out += ", ";
                 first = false;
                 item(key);
@@ -1697,7 +1720,9 @@ void VM::dispatch(std::size_t stopFrame) {
                 Proto* p = top->protos()[static_cast<std::size_t>(ip->b)].get();
                 Closure* c = env_.heap().make<Closure>(f->fn->code, p);
                 Value v = Value::object(c);
+                c->admit(p->captures.size() * sizeof(Value) + Heap::AllocationOverhead);
                 c->cells.reserve(p->captures.size());
+                c->recount();
                 for (const Capture& cap : p->captures)
                     c->cells.push_back(cap.fromLocal ? base[cap.index] : f->fn->cells[cap.index]);
                 if (!p->isMethod) c->self = f->self;

@@ -46,6 +46,10 @@ void Object::recount() {
     counted_ = static_cast<std::uint32_t>(now);
 }
 
+void Object::pay(std::size_t units) const {
+    if (units && heap_ && heap_->payer_) heap_->payer_(heap_->payerData_, units);
+}
+
 Heap::Heap() {
     head_.prev_ = &head_;
     head_.next_ = &head_;

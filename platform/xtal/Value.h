@@ -99,6 +99,9 @@ public:
     void admit(std::size_t more) const;
     // Counts what the object holds now against its heap; call after it changed.
     void recount();
+    // Pays for work the object does for a running script beyond what its caller paid (its
+    // heap's payer: the VM's step budget); raises like a step when that cannot be paid.
+    void pay(std::size_t units) const;
 
 private:
     friend class Heap;
@@ -142,13 +145,17 @@ public:
     Heap& operator=(const Heap&) = delete;
 
     template <class T, class... A> T* make(A&&... args) {
-        static_assert(sizeof(T) <= 0xFFFF, "an object's own size is kept in 16 bits");
-        if (bytes_ + sizeof(T) > limit_) throw HeapFull();
+        static_assert(sizeof(T) + AllocationOverhead <= 0xFFFF,
+                      "an object's own size is kept in 16 bits");
+        if (bytes_ + sizeof(T) + AllocationOverhead > limit_) throw HeapFull();
         T* o = new T(static_cast<A&&>(args)...);
-        link(o, sizeof(T));
+        link(o, sizeof(T) + AllocationOverhead);
         return o;
     }
 
+    // What the allocator spends on a block beside its bytes (its header and rounding), counted
+    // with each object and with a closure's cells.
+    static constexpr std::size_t AllocationOverhead = 16;
     // The most bytes the objects may take together, until setLimit (0: no limit).
     static constexpr std::size_t DefaultLimit = std::size_t(512) << 20;
     void setLimit(std::size_t bytes) { limit_ = bytes ? bytes : SIZE_MAX; }
@@ -168,6 +175,13 @@ public:
         Heap& heap_;
         std::size_t saved_;
     };
+
+    // Who objects' pay() goes to (the VM's step budget): none by default.
+    using Payer = void (*)(void* data, std::size_t units);
+    void setPayer(Payer payer, void* data) {
+        payer_ = payer;
+        payerData_ = data;
+    }
 
     // A full collection; answers how many objects it freed.
     std::size_t collect();
@@ -190,6 +204,8 @@ private:
     std::size_t limit_ = DefaultLimit;
     std::size_t madeSinceCollect_ = 0;
     std::size_t collectThreshold_ = MinCollectThreshold;
+    Payer payer_ = nullptr;
+    void* payerData_ = nullptr;
     struct Sentinel : Object {
         Sentinel() : Object(ObjType::Other) {}
     };

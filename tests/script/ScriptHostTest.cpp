@@ -163,7 +163,8 @@ TEST_F(CompileFile, AFullScriptHeapReachesTheScriptAsItsOwnError) {
         EXPECT_NO_THROW(stage->Call("Free", world.ctx));
         EXPECT_EQ(out, "freed\n");
     }
-    EXPECT_EQ(reports("Fill: "), 2);
+    // The second is the same error at the same place: counted, not reported again.
+    EXPECT_EQ(reports("Fill: "), 1);
 
     EXPECT_NO_THROW(stage->Call("Fill", world.ctx));
     for (int i = 0; i < 2000; ++i) EXPECT_NO_THROW(stage->Call("Keep", world.ctx));
@@ -171,7 +172,8 @@ TEST_F(CompileFile, AFullScriptHeapReachesTheScriptAsItsOwnError) {
     ASSERT_NE(kept, nullptr);
     EXPECT_GT(kept->asInt(), 0);
     EXPECT_LT(kept->asInt(), 2000);
-    EXPECT_EQ(reports("Keep: "), 2000 - kept->asInt());
+    // Each call not made is the same report.
+    EXPECT_EQ(reports("Keep: "), 1);
     xtal::Value code;
     EXPECT_NO_THROW(code = host.CompileWithCFile(path, false));
     EXPECT_TRUE(code.isNull());
@@ -215,6 +217,39 @@ TEST_F(ScriptWorld, CallbackErrorsAreReportedWithTheCallbackName) {
     EXPECT_TRUE(Contains(log.Messages().back(), "XRE1016"));
     EXPECT_EQ(host.Callback(code, "Answer").asInt(), 7);
     EXPECT_TRUE(host.Callback(code, "NotThere").isUndefined());
+}
+
+// A per-frame callback that fails the same way every frame (a member name mistyped) is reported
+// once, then only counted; another error is reported in its turn, and the repeats are told
+// when the host ends.
+TEST(ScriptHostReports, ARepeatedErrorIsReportedOnceThenCounted) {
+    TestSupport::CLogCapture log;
+    {
+        ArcBolt::Script::CScriptHost host;
+        xtal::Value code = host.Env().compile("n: 0;\n"
+                                              "fun OnAction(){\n"
+                                              "  n += 1; if(n % 10 == 0){ [][n]; }\n"
+                                              "  n.setHp(3);\n"
+                                              "}\n"
+                                              "fun Answer(){ return 7; }",
+                                              "act.xtal");
+        ASSERT_TRUE(host.Env().run(code));
+        for (int frame = 0; frame < 30; ++frame) {
+            EXPECT_TRUE(host.Callback(code, "OnAction").isUndefined());
+            EXPECT_EQ(host.Callback(code, "Answer").asInt(), 7);
+        }
+        ASSERT_EQ(log.Messages().size(), 4u);
+        EXPECT_EQ(log.Messages()[0].rfind("OnAction: act.xtal:4: XRE1004: ", 0), 0u)
+            << log.Messages()[0];
+        // The index differs each time: each message is its own.
+        EXPECT_EQ(log.Messages()[1].rfind("OnAction: act.xtal:3: XRE1010: ", 0), 0u)
+            << log.Messages()[1];
+        EXPECT_EQ(log.Messages()[2].rfind("OnAction: act.xtal:3: XRE1010: ", 0), 0u);
+        EXPECT_NE(log.Messages()[1], log.Messages()[2]);
+    }
+    ASSERT_EQ(log.Messages().size(), 5u);
+    EXPECT_EQ(log.Messages()[4].rfind("OnAction: act.xtal:4: XRE1004: ", 0), 0u);
+    EXPECT_TRUE(Contains(log.Messages()[4], " (repeated 26 more times)")) << log.Messages()[4];
 }
 
 // A stage script that throws an object whose to_s answers no String is reported, and the game

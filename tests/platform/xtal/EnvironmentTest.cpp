@@ -318,6 +318,42 @@ TEST(EnvironmentErrors, ThrownObjectWhoseToSFailsGivesCodeAndMessage) {
     }
 }
 
+// A host function that runs a script callback through the environment, as the game's bound
+// functions do (the environment's stored exception is replaced by the call).
+Value hostRuns(xtal::VM& vm, const Value&, const Value* args, int, void*) {
+    vm.env().call(args[0], nullptr, 0);
+    return Value();
+}
+
+// The text of a thrown container whose items' to_s call the host, which runs a script again:
+// the thrown value is the stored exception's only reference, and stays whole while its text is
+// made.
+TEST(EnvironmentErrors, TextOfAThrownContainerOutlivesAHostCallFromItsItems) {
+    const struct {
+        const char* thrown;
+        const char* text;
+    } cases[] = {
+        {"fun made(){ m: [:]; m[K()] = 1; m[2] = K(); return m; } throw made();",
+         "[k: 1, 2: k]"},
+        {"throw [K(), 1, K()];", "[k, 1, k]"},
+        {"throw [[K(): [K()]]];", "[[k: [k]]]"},
+    };
+    for (const char* callback : {"fun(){ }", "fun(){ throw [1, 2]; }"}) {
+        for (const auto& c : cases) {
+            Environment env;
+            env.defineGlobal("host", env.makeNative("host", hostRuns, 1, 1));
+            std::string src = std::string("class K{ to_s(){ host(") + callback +
+                              "); return \"k\"; } }\n" + c.thrown;
+            Value code = env.compile(src);
+            ASSERT_FALSE(code.isNull()) << src;
+            ASSERT_FALSE(env.run(code));
+            EXPECT_EQ(env.exceptionText(), c.text) << src;
+            // The stored exception is still the thrown one.
+            EXPECT_EQ(env.exceptionText(), c.text) << src;
+        }
+    }
+}
+
 // Each XRE1011 a script catches is its own: a later one, or initialize on a caught one,
 // changes nothing the script holds.
 TEST(EnvironmentErrors, OutOfMemoryExceptionsAreNotShared) {
@@ -415,6 +451,51 @@ TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
     }
 }
 
+// Text made and dropped again and again reuses memory already touched: 20 formats of 15 MiB
+// that fail at their end (a budget's worth of such calls is otherwise mostly page faults)
+// fault in their pages about once. The sanitizer's allocator keeps freed memory apart on
+// purpose.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(EnvironmentLimits, TextMadeAndDroppedAgainReusesItsMemory) {
+    Environment env;
+    Value code = env.compile(
+        "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } bad: %f\"%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%q\"; "
+        "fun again(){ for(i: 0; i < 20; ++i){ try { bad(mb, mb, mb, mb, mb, mb, mb, mb, mb, mb, "
+        "mb, mb, mb, mb, mb); } catch(e){ } } }");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    Value again = *env.findMember(code, "again");
+    ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
+    getrusage(RUSAGE_SELF, &after);
+    // Each round writes 30 MiB (7,680 pages) into text it then drops.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 10000);
+}
+#endif
+
+// A closure counts the cells it captured: 4096 closures over the same 256 variables (4 KiB of
+// captured cells each) meet an 8 MiB limit.
+TEST(EnvironmentLimits, ClosuresCountTheirCapturedCells) {
+    std::string locals, sum;
+    for (int i = 0; i < 256; ++i) {
+        locals += "a" + std::to_string(i) + ": " + std::to_string(i) + "; ";
+        sum += (i ? " + a" : "a") + std::to_string(i);
+    }
+    Environment env;
+    env.setMemoryLimit(std::size_t(8) << 20);
+    Value code = env.compile("made: 0; fun fill(){ " + locals +
+                             "keep: []; for(i: 0; i < 4096; ++i){ keep.push_back(fun(){ return " +
+                             sum + "; }); made = made + 1; } return keep[0](); }");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    env.vm().setStepLimit(16000000);
+    EXPECT_FALSE(env.call(*env.findMember(code, "fill"), nullptr, 0));
+    EXPECT_EQ(env.exceptionCode(), xtal::err::Overflow) << env.exceptionText();
+    const Value* made = env.findMember(code, "made");
+    ASSERT_TRUE(made && made->isInt());
+    EXPECT_LE(made->asInt(), 2048);
+}
+
 // Built-ins that loop over script data, and steps of the VM that do more than a step's worth
 // of work, pay for it in steps before doing it. A row with a cost per round repeats its work
 // in a loop that counts its rounds in `done`: under the row's budget it must stop with
@@ -498,7 +579,7 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"bad: %f\"" + std::string(1 << 16, 'x') + "%q\"; ",
          "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 8192, 20000},
         {"bad: %f\"" + repeat("%999d", 1000) + "%q\"; ",
-         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 16000, 20000},
+         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 125000, 2000000},
         // An exception's message is copied out each time.
         {twin + "caught: null; try { throw Exception(t); } catch(e){ caught = e; } ",
          "while(true){ x: caught.message; done = done + 1; }", 1024, 20000},
@@ -506,6 +587,13 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"fun down(n){ if(n == 0){ while(true){ yield 1; } } return down(n - 1); } "
          "deep: fiber{ down(2000); }; deep(); ",
          "while(true){ deep(); done = done + 1; }", 4000, 20000},
+        // 2000 fibers suspended in walks of one map: each pack (one at least every 10 erases
+        // and stores) moves all their walks.
+        {"m: [0: 1]; n: 0; fs: []; "
+         "for(i: 0; i < 2000; ++i){ f: fiber{ m{ |k, v| yield k; } }; f(); fs.push_back(f); } ",
+         "while(true){ for(j: 0; j < 10; ++j){ m.erase(n); n += 1; m[n] = 1; } "
+         "done = done + 1; }",
+         2000, 200000},
         // Raising and catching: a throw, a built-in's error, a rethrow at each of 100 levels.
         {"", "while(true){ try { throw 1; } catch(e){ } done = done + 1; }", 256, 20000},
         {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }", 256, 20000},

@@ -31,13 +31,15 @@ using xtaltest::ScriptCase;
 // is visited (it goes at the end).
 const Case walkCases[] = {
     {"erase_visited_while_walking_100",
-     "m: [:]; for(i: 0; i < 100; ++i){ m[\"e\" ~ i] = i % 4 == 0 ? 1 : 0; } n: 0; "
+     // The 76th erase packs the map (the dead outnumber the live three to one).
+     "m: [:]; for(i: 0; i < 100; ++i){ m[\"e\" ~ i] = i % 5 == 0 ? 1 : 0; } n: 0; "
      "m{ |name, hp| ++n; if(hp <= 0){ m.erase(name); } } println(n, \" \", m.size());",
-     "100 25\n", ""},
+     "100 20\n", ""},
     {"erase_visited_while_walking_5000",
-     "m: [:]; for(i: 0; i < 5000; ++i){ m[i] = i % 4 == 0 ? 1 : 0; } n: 0; s: 0; "
+     // The 3751st erase packs the map, near entry 4690.
+     "m: [:]; for(i: 0; i < 5000; ++i){ m[i] = i % 5 == 0 ? 1 : 0; } n: 0; s: 0; "
      "m{ |k, v| ++n; s += k; if(v <= 0){ m.erase(k); } } println(n, \" \", m.size(), \" \", s);",
-     "5000 1250 12497500\n", ""},
+     "5000 1000 12497500\n", ""},
     {"erase_every_entry_while_walking",
      "m: [:]; for(i: 0; i < 5000; ++i){ m[i * 0.5] = i; } n: 0; "
      "m{ |k, v| ++n; m.erase(k); } println(n, \" \", m.size());",
@@ -49,28 +51,31 @@ const Case walkCases[] = {
      "500 249250 500\n", ""},
     {"nested_walks_erasing",
      "m: [:]; for(i: 0; i < 200; ++i){ m[i] = i; } outer: 0; inner: 0; "
-     "m{ |k, v| ++outer; if(k == 0){ m{ |k2, v2| ++inner; if(k2 > 50){ m.erase(k2); } } } } "
+     "m{ |k, v| ++outer; if(k == 0){ m{ |k2, v2| ++inner; if(k2 > 40){ m.erase(k2); } } } } "
      "println(outer, \" \", inner, \" \", m.size());",
-     // The inner walk sees all 200 and erases 149 (packing on the way); the outer one then
-     // sees 1..50.
-     "51 200 51\n", ""},
+     // The inner walk sees all 200 and erases 159 (packing at the 151st, key 191); the outer
+     // one then sees 1..40.
+     "41 200 41\n", ""},
     {"store_while_walking_is_visited",
-     "m: [1: 1, 2: 2]; n: 0; m{ |k, v| ++n; if(k < 50){ m.erase(k); m[k + 100] = v; } } "
-     "println(n, \" \", m.keys());",
-     "4 [101, 102]\n", ""},
+     // Each key below 1000 moves 100 on, to the end: 200 erases and stores, and the map
+     // packs as it grows (with the dead in it) and as the dead pile up.
+     "m: [:]; for(i: 0; i < 20; ++i){ m[i] = i; } n: 0; s: 0; "
+     "m{ |k, v| ++n; if(k < 1000){ m.erase(k); m[k + 100] = v; } } "
+     "m{ |k, v| s += k; } println(n, \" \", m.size(), \" \", s, \" \", m.keys()[0]);",
+     "220 20 20190 1000\n", ""},
     {"break_then_erase_packs",
      "m: [:]; for(i: 0; i < 3000; ++i){ m[i] = i; } "
      "m{ |k, v| if(k == 10){ break; } } for(i: 0; i < 2990; ++i){ m.erase(i); } n: 0; "
      "m{ |k, v| ++n; } println(n, \" \", m.keys()[0]);",
      "10 2990\n", ""},
     {"walk_left_in_a_suspended_fiber",
-     // The fiber's walk stays open at entry 600 while the entries before it are erased and
-     // packed away.
+     // The fiber's walk stays open at entry 800 while the entries before it are erased and
+     // packed away (at the 751st erase).
      "m: [:]; for(i: 0; i < 1000; ++i){ m[i] = i; } "
-     "fiber f(){ m{ |k, v| yield k; } } a: 0; for(i: 0; i < 600; ++i){ a = f(); } "
-     "for(i: 0; i < 600; ++i){ m.erase(i); } c: f(); d: f(); "
+     "fiber f(){ m{ |k, v| yield k; } } a: 0; for(i: 0; i < 800; ++i){ a = f(); } "
+     "for(i: 0; i < 800; ++i){ m.erase(i); } c: f(); d: f(); "
      "println(a, \" \", c, \" \", d, \" \", m.size());",
-     "599 600 601 400\n", ""},
+     "799 800 801 200\n", ""},
     {"walk_open_when_map_is_cleared",
      "m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } n: 0; "
      "m{ |k, v| ++n; if(k == 50){ m.clear(); m[\"x\"] = 1; } } println(n, \" \", m.keys());",
@@ -81,6 +86,15 @@ const Case walkCases[] = {
      "to_s(){ made[0] += 1; if(_k == 80){ for(i: 0; i < 80; ++i){ m.erase(i); } } return \"p\"; } } "
      "for(i: 0; i < 100; ++i){ m[i] = P(i); } t: m.to_s(); println(made[0], \" \", m.size());",
      "100 20\n", ""},
+    {"text_of_a_map_whose_to_s_erases_its_own_entry",
+     // The text of value 9 erases keys 0-9 and packs the map: 10 and 11 are still shown.
+     "m: [:]; class P{ to_s(){ for(i: 0; i < 10; ++i){ m.erase(i); } return \"p\"; } } "
+     "for(i: 0; i < 12; ++i){ m[i] = i; } m[9] = P(); println(m.to_s(), \" \", m.size());",
+     "[0: 0, 1: 1, 2: 2, 3: 3, 4: 4, 5: 5, 6: 6, 7: 7, 8: 8, 9: p, 10: 10, 11: 11] 2\n", ""},
+    {"text_of_a_map_whose_to_s_clears_it",
+     "m: [:]; class Q{ to_s(){ m.clear(); m[\"a\"] = 1; m[\"b\"] = 2; return \"q\"; } } "
+     "m[0] = Q(); m[1] = 1; println(m.to_s());",
+     "[0: q, \"a\": 1, \"b\": 2]\n", ""},
     {"throw_out_of_a_walk",
      "m: [:]; for(i: 0; i < 500; ++i){ m[i] = i; } "
      "try{ m{ |k, v| if(k == 7){ throw \"out\"; } } }catch(e){} "
@@ -202,6 +216,26 @@ TEST(Map, MatchesModelWithWalksOpen) {
 }
 
 // An emptied map or array gives its room back, and the heap's count with it.
+// Erased entries stay, dead, until they outnumber the live ones three to one (and are more
+// than 8): the erase that passes both packs the entries.
+TEST(Map, PacksOnceTheDeadOutnumberTheLiveThreeToOne) {
+    const struct {
+        int entries;
+        int kept; // erases leaving the map unpacked
+    } cases[] = {{100, 75}, {4000, 3000}, {12, 9}, {10, 8}};
+    for (const auto& c : cases) {
+        Heap heap;
+        Value mv = Value::object(heap.make<Map>());
+        Map* m = mv.as<Map>();
+        for (int i = 0; i < c.entries; ++i) m->set(Value::integer(i), Value::integer(i));
+        for (int i = 0; i < c.kept; ++i) ASSERT_TRUE(m->erase(Value::integer(i)));
+        EXPECT_EQ(m->entries().size(), static_cast<std::size_t>(c.entries)) << c.entries;
+        ASSERT_TRUE(m->erase(Value::integer(c.kept)));
+        EXPECT_EQ(m->entries().size(), static_cast<std::size_t>(c.entries - c.kept - 1))
+            << c.entries;
+    }
+}
+
 TEST(Map, EmptiedMapAndArrayGiveTheirRoomBack) {
     Heap heap;
     Value mv = Value::object(heap.make<Map>());
