@@ -607,7 +607,17 @@ int CACMStream::SetCurrentPos(int ms) {
         const std::uint64_t perFrame = std::uint64_t(m_framePcm) / frameBytes;
         const std::uint64_t raw = std::uint64_t(bytes) / frameBytes + m_mp3Delay;
         const std::uint64_t frame = raw / perFrame;
-        const std::uint64_t start = frame > kMp3Preroll ? frame - kMp3Preroll : 0;
+        // Decoding starts a multiple of 4 frames from the first audio frame, where libmpg123's
+        // synthesis filter stands as in a decode from the start (it then rounds alike).
+        std::uint64_t start = frame > kMp3Preroll ? (frame - kMp3Preroll) & ~std::uint64_t(3) : 0;
+        // libmpg123 drops a first frame that no header follows (junk or a tag comes next).
+        const std::uint8_t* data = m_file->GetMemory() + m_sourceOffset;
+        for (std::uint64_t i = start + unsigned(m_firstAudioFrame);
+             start > 0 && i + 1 < m_frameOffsets.size() &&
+             m_frameOffsets[std::size_t(i) + 1] !=
+                 m_frameOffsets[std::size_t(i)] + Mp3FrameBytes(data + m_frameOffsets[std::size_t(i)]);
+             i = start + unsigned(m_firstAudioFrame))
+            start = start > 4 ? start - 4 : 0;
         const std::uint64_t index = start + unsigned(m_firstAudioFrame);
         if (index < m_frameOffsets.size()) {
             source = m_frameOffsets[std::size_t(index)];

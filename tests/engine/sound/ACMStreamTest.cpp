@@ -111,7 +111,7 @@ enum class ETail {
 // The open stream is `length` ms long, a whole read in reads of `chunk` bytes gives every
 // expected sample, and a seek to each position (ms) gives the samples from there on.
 void ExpectPlays(IWaveStream& s, const std::vector<std::int16_t>& expected, int rate, int channels,
-                 int length, std::initializer_list<int> seeks, ETail tail, DWORD chunk = 4096) {
+                 int length, const std::vector<int>& seeks, ETail tail, DWORD chunk = 4096) {
     EXPECT_EQ(s.GetLength(), length);
     const std::vector<std::int16_t> got = ReadAll(s, chunk);
     EXPECT_EQ(got.size(), expected.size());
@@ -575,16 +575,27 @@ TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
     const std::size_t xing = std::min(noCount.find("Xing"), noCount.find("Info"));
     ASSERT_LT(xing, 200u);
     noCount[xing + 7] = char(noCount[xing + 7] & ~1); // the frame-count flag
+    // Seeks whose decoding starts on the frame right before the junk (the first audio frame
+    // after lame's Info frame is 1, and lame's delay with the decoder's is about 1105 samples):
+    // every 5 ms from two frames before that window to two after it.
+    std::vector<int> nearJunk;
+    const std::uint64_t window =
+        (offsets.size() / 2 - 2 + CACMStream::kMp3Preroll) * std::uint64_t(1152);
+    for (std::uint64_t ms = (window - 2 * 1152 - 1105) * 1000 / 44100;
+         ms < (window + 2 * 1152 - 1105) * 1000 / 44100; ms += 5)
+        nearJunk.push_back(int(ms));
     struct Case {
         const char* name;
         std::string file;
+        std::vector<int> seeks; // besides one 300 ms before the end
     } cases[] = {
-        {"zero padding after the tag", tag + std::string(700, '\0') + mp3},
-        {"junk before the first frame", SoundTest::Noise(500, 7) + mp3},
-        {"two tags in a row", tag + tag + mp3},
+        {"zero padding after the tag", tag + std::string(700, '\0') + mp3, {}},
+        {"junk before the first frame", SoundTest::Noise(500, 7) + mp3, {}},
+        {"two tags in a row", tag + tag + mp3, {}},
         {"junk and a tag inside the stream",
-         mp3.substr(0, middle) + SoundTest::Noise(300, 9) + tag + mp3.substr(middle)},
-        {"an Info frame without its frame count", noCount},
+         mp3.substr(0, middle) + SoundTest::Noise(300, 9) + tag + mp3.substr(middle), nearJunk},
+        {"a tag inside the stream", mp3.substr(0, middle) + tag + mp3.substr(middle), nearJunk},
+        {"an Info frame without its frame count", noCount, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -594,7 +605,9 @@ TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
         const int length = int(expected.size() / 2 * 1000 / 44100);
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);
-        ExpectPlays(s, expected, 44100, 2, length, {length - 300}, ETail::Exact);
+        std::vector<int> seeks = c.seeks;
+        seeks.push_back(length - 300);
+        ExpectPlays(s, expected, 44100, 2, length, seeks, ETail::Exact);
     }
 }
 
@@ -735,11 +748,17 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
         const char* name;
         int rate, channels;
         const char* lame;
-        int length;
+        int length; // 0: lame writes no Info frame, all the frames' samples play
     } cases[] = {
         {"44100 Hz stereo at 128 kbit/s", 44100, 2, "-p -b 128", 1700},
         {"32000 Hz mono at 48 kbit/s", 32000, 1, "-p -b 48", 1700},
         {"48000 Hz stereo, variable bitrate", 48000, 2, "-p -V 4", 1700},
+        // The smallest frames, whose bit reservoir spans the most frames.
+        {"32000 Hz mono at 32 kbit/s", 32000, 1, "-p -b 32 -m m --resample 32", 0},
+        {"44100 Hz mono at 32 kbit/s", 44100, 1, "-p -b 32 -m m --resample 44.1", 0},
+        {"48000 Hz mono at 32 kbit/s", 48000, 1, "-p -b 32 -m m --resample 48", 0},
+        {"48000 Hz stereo at 32 kbit/s", 48000, 2, "-p -b 32 --resample 48", 0},
+        {"44100 Hz mono, variable bitrate", 44100, 1, "-p -V 6 -m m --resample 44.1", 1700},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -753,12 +772,18 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
         ASSERT_GT(mp3.size(), 4u);
         ASSERT_EQ(std::uint8_t(mp3[1]) & 1, 0) << "the frames carry no CRC";
         const auto expected = Samples(SoundTest::Mpg123Decode(out, c.rate, c.channels));
-        ASSERT_EQ(expected.size(),
-                  std::size_t(c.rate) * std::size_t(c.length) / 1000 * std::size_t(c.channels));
+        const int length =
+            c.length > 0 ? c.length
+                         : int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
+        if (c.length > 0)
+            ASSERT_EQ(expected.size(),
+                      std::size_t(c.rate) * std::size_t(c.length) / 1000 * std::size_t(c.channels));
         CACMStream s;
         ASSERT_EQ(s.Open(out.c_str()), 0);
-        ExpectPlays(s, expected, c.rate, c.channels, c.length, {c.length / 2, c.length - 100},
-                    ETail::Mp3);
+        // Seeks all over: each cut leaves the reservoir of different frames behind.
+        std::vector<int> seeks;
+        for (int ms = 37; ms < length; ms += 73) seeks.push_back(ms);
+        ExpectPlays(s, expected, c.rate, c.channels, length, seeks, ETail::Mp3);
     }
 }
 
