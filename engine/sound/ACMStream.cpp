@@ -366,7 +366,8 @@ int CACMStream::InitializeNormal() {
 
 int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out) {
     out = SMp3Header{};
-    if (!data || size <= 128 || size > 0x7FFFFFFFu) {
+    // A file of whole frames plays however short: one frame of layer 1 at 32 kbit/s is 32 bytes.
+    if (!data || size < 4 || size > 0x7FFFFFFFu) {
         CDebugLog::Trace("CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=%d)",
                          int(size));
         return 1;
@@ -375,7 +376,7 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
     std::int64_t tag = 0;
     while (const std::int64_t bytes = Id3v2Bytes(data + tag, size - std::uint64_t(tag))) {
         tag += bytes;
-        if (std::int64_t(size) <= tag + 128) {
+        if (std::int64_t(size) < tag + 4) {
             CDebugLog::Trace(
                 "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=%d, dwID3Size=%d)",
                 int(size), int(tag));
@@ -609,15 +610,8 @@ int CACMStream::SetCurrentPos(int ms) {
         const std::uint64_t frame = raw / perFrame;
         // Decoding starts a multiple of 4 frames from the first audio frame, where libmpg123's
         // synthesis filter stands as in a decode from the start (it then rounds alike).
-        std::uint64_t start = frame > kMp3Preroll ? (frame - kMp3Preroll) & ~std::uint64_t(3) : 0;
-        // libmpg123 drops a first frame that no header follows (junk or a tag comes next).
-        const std::uint8_t* data = m_file->GetMemory() + m_sourceOffset;
-        for (std::uint64_t i = start + unsigned(m_firstAudioFrame);
-             start > 0 && i + 1 < m_frameOffsets.size() &&
-             m_frameOffsets[std::size_t(i) + 1] !=
-                 m_frameOffsets[std::size_t(i)] + Mp3FrameBytes(data + m_frameOffsets[std::size_t(i)]);
-             i = start + unsigned(m_firstAudioFrame))
-            start = start > 4 ? start - 4 : 0;
+        const std::uint64_t start =
+            frame > kMp3Preroll ? (frame - kMp3Preroll) & ~std::uint64_t(3) : 0;
         const std::uint64_t index = start + unsigned(m_firstAudioFrame);
         if (index < m_frameOffsets.size()) {
             source = m_frameOffsets[std::size_t(index)];

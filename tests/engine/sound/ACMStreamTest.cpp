@@ -316,8 +316,13 @@ TEST(ACMStream, Mp3FrameHeaderTable) {
          Id3v2(4, 0x10, id3_256) + std::string(266, '\0') + Mp3Bytes(0xFB, 0x90, 0x00, 1000), 0, 3,
          128, 44100, 2, 417, 276, 1000, nullptr},
         {"ID3v1 at the end", withV1, 0, 3, 128, 44100, 2, 417, 0, 872, nullptr},
-        {"128 bytes", Mp3Bytes(0xFB, 0x90, 0x00, 128), 1, 0, 0, 0, 0, 0, 0, 0,
-         "CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=128)"},
+        // Shorter than a header. (A file of 128 bytes or less is otherwise read: one whole frame
+        // of 96 bytes is a sound.)
+        {"3 bytes", Mp3Bytes(0xFB, 0x90, 0x00, 3), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=3)"},
+        {"ID3v2 and 3 bytes", Id3v2(3, 0, id3_256) + std::string(256, '\0') + "\xFF\xFB\x90", 1,
+         0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=269, dwID3Size=266)"},
         {"ID3 larger than the file", Id3v2(3, 0, id3_huge) + std::string(300, '\0'), 1, 0, 0, 0, 0,
          0, 0, 0,
          "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=310, dwID3Size=538984585)"},
@@ -864,4 +869,50 @@ TEST(ACMStream, TwoAgreeingHeadersInJunkAreNoSync) {
                                          std::uint32_t(file.size()), h),
               0);
     EXPECT_EQ(h.tagSize, int(junk.size()));
+}
+
+// A file of a single frame of 128 bytes or less (ffmpeg's encoders on 10 ms of sound: 96 bytes
+// at 32 kbit/s and 48000 Hz), alone or after an ID3v2 tag, plays every sample mpg123 decodes
+// from it and is named nowhere.
+TEST(ACMStream, ToolWrittenSingleShortFramePlays) {
+    if (!TestSupport::HasProgram("ffmpeg") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 48000, 1, "0.01"));
+    struct Case {
+        const char* name;
+        const char* ffmpeg; // the output options
+        std::size_t tag;    // bytes before the frame
+    } cases[] = {
+        {"layer 3 alone", "-c:a libshine -b:a 32k -f mp3 -write_xing 0 -id3v2_version 0", 0},
+        {"layer 3 after an ID3v2 tag",
+         "-c:a libshine -b:a 32k -f mp3 -write_xing 0 -id3v2_version 4 -metadata title=Tone", 1},
+        {"layer 2 alone", "-c:a mp2 -b:a 32k -f mp2", 0},
+    };
+    CWaveStreamFactory factory;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "one" + std::to_string(n++) + ".mp3";
+        if (!SoundTest::Run("ffmpeg -y -i " + root + "src.wav " + c.ffmpeg + " " + path)) {
+            ADD_FAILURE() << "ffmpeg wrote no file (libshine missing?)";
+            continue;
+        }
+        const std::string file = SoundTest::Slurp(path);
+        ASSERT_LE(file.size(), c.tag ? 1000u : 128u);
+        ASSERT_EQ(file.compare(0, 3, "ID3") == 0, c.tag != 0);
+        ASSERT_EQ(Mp3FrameCount(file.substr(file.size() - 96)), 1u);
+        // mpg123 plays a lone frame only when it does not ask a header after it to confirm it.
+        const auto expected =
+            Samples(SoundTest::Mpg123Decode(path, 48000, 1, MPG123_NO_READAHEAD));
+        ASSERT_EQ(expected.size(), 1152u);
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_STREQ(s.GetFailure(), "");
+        ExpectPlays(s, expected, 48000, 1, 24, {}, ETail::Exact);
+        TestSupport::CLogCapture log;
+        factory.Create(path);
+        EXPECT_TRUE(log.Failures().empty()) << log.Failures()[0];
+    }
 }
