@@ -458,8 +458,11 @@ std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t s
                     const std::uint8_t* d = frames + at + 21;
                     const std::uint64_t delay = unsigned(d[0]) << 4 | d[1] >> 4;
                     const std::uint64_t padding = unsigned(d[1] & 15) << 8 | d[2];
-                    if (samples > delay + padding) {
-                        samples -= delay + padding;
+                    // libmpg123 starts the delay plus its own 529 samples late and ends the
+                    // padding less 529 early, no later than the frames end: at least 529 go.
+                    const std::uint64_t cut = delay + std::max<std::uint64_t>(padding, 529);
+                    if (samples > cut) {
+                        samples -= cut;
                         // The decoder's own delay comes on top of the encoder's.
                         if (dropped) *dropped = delay + 529;
                     }

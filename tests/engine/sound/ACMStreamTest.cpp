@@ -916,3 +916,28 @@ TEST(ACMStream, ToolWrittenSingleShortFramePlays) {
         EXPECT_TRUE(log.Failures().empty()) << log.Failures()[0];
     }
 }
+
+// ffmpeg's libshine writes an Info frame with an encoder delay and padding of 0: libmpg123
+// drops its own delay of 529 samples at the start and has no padding to take them back from
+// at the end, so the length is 529 samples short of the frames'.
+TEST(ACMStream, ToolWrittenMp3WithoutPaddingHasTheLengthThatPlays) {
+    if (!TestSupport::HasProgram("ffmpeg") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "2"));
+    const std::string path = root + "shine.mp3";
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + root + "src.wav -c:a libshine -b:a 128k " + path))
+        << "libshine missing?";
+    const std::string mp3 = SoundTest::Slurp(path);
+    const std::size_t info = mp3.find("Info");
+    ASSERT_LT(info, 400u);
+    ASSERT_NE(mp3.find("Lavc", info), std::string::npos) << "no encoder extension";
+    const auto expected = Samples(SoundTest::Mpg123Decode(path, 44100, 2));
+    ASSERT_GT(expected.size(), 44100u * 2 * 19 / 10);
+    CACMStream s;
+    ASSERT_EQ(s.Open(path.c_str()), 0);
+    const int length = int(expected.size() / 2 * 1000 / 44100);
+    ExpectPlays(s, expected, 44100, 2, length, {length / 2, length - 50}, ETail::Mp3);
+    ExpectStaticSoundAsLong(path, length);
+}
