@@ -79,8 +79,8 @@ std::int64_t Id3v2Bytes(const std::uint8_t* p, std::uint64_t left) {
     return size + (p[3] >= 4 && (p[5] & 0x10) ? 20 : 10);
 }
 
-// Where the tags that end an MPEG file start (an ID3v1 tag last, APEv2 tags and Lyrics3 blocks
-// before it, in any order): size when there are none.
+// Where the tags that end an MPEG file start (an ID3v1 tag last, APEv2 tags, Lyrics3 blocks and
+// ID3v2.4 tags with a footer before it, in any order): size when there are none.
 std::uint32_t TrailingTagsStart(const std::uint8_t* data, std::uint32_t size) {
     std::uint32_t end = size;
     if (end >= 128 && std::memcmp(data + end - 128, "TAG", 3) == 0) end -= 128;
@@ -92,6 +92,18 @@ std::uint32_t TrailingTagsStart(const std::uint8_t* data, std::uint32_t size) {
             if (bytes >= 32 && bytes <= end) {
                 end -= std::uint32_t(bytes);
                 continue;
+            }
+        }
+        if (end >= 20 && std::memcmp(data + end - 10, "3DI", 3) == 0) {
+            // An ID3v2.4 tag appended with its footer, which repeats the header's size.
+            const std::uint8_t* f = data + end - 10;
+            if (((f[6] | f[7] | f[8] | f[9]) & 0x80) == 0) {
+                const std::uint64_t bytes =
+                    ((std::uint64_t(f[6]) * 128 + f[7]) * 128 + f[8]) * 128 + f[9] + 20;
+                if (bytes <= end && std::memcmp(data + end - bytes, "ID3", 3) == 0) {
+                    end -= std::uint32_t(bytes);
+                    continue;
+                }
             }
         }
         if (end >= 15 + 11 && std::memcmp(data + end - 9, "LYRICS200", 9) == 0) {

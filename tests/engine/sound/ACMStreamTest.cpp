@@ -793,8 +793,8 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
 }
 
 // Tags after the frames are no damage: an APEv2 tag (as ffmpeg writes one into a TTA file, and
-// mp3gain onto MP3 files), an ID3v1 tag (ffmpeg), both, and a Lyrics3 v2 block before an ID3v1
-// tag. Each file plays every sample mpg123 decodes from the frames alone, with their length,
+// mp3gain onto MP3 files), an ID3v1 tag (ffmpeg), both, a Lyrics3 v2 block before an ID3v1
+// tag, and an appended ID3v2.4 tag with its footer. Each file plays every sample mpg123 decodes from the frames alone, with their length,
 // and the stream reports nothing.
 TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
     if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox") ||
@@ -822,6 +822,14 @@ TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
     char size[8];
     std::snprintf(size, sizeof size, "%06zu", lyrics.size());
     const std::string lyrics3 = lyrics + size + "LYRICS200";
+    // ffmpeg's ID3v2.4 tag (before its frames), appended with its footer as the tag's format
+    // allows.
+    ASSERT_EQ(v1File.compare(0, 4, "ID3\x04"), 0);
+    const std::uint8_t* size4 = reinterpret_cast<const std::uint8_t*>(v1File.data()) + 6;
+    std::string v24 = v1File.substr(0, 10 + std::size_t(((size4[0] * 128 + size4[1]) * 128 +
+                                                         size4[2]) * 128 + size4[3]));
+    v24[5] = char(v24[5] | 0x10);
+    v24 += "3DI" + v24.substr(3, 7);
     const auto expected = Samples(SoundTest::Mpg123Decode(root + "plain.mp3", 44100, 2));
     ASSERT_GT(expected.size(), 44100u * 2 * 19 / 10);
     struct Case {
@@ -832,6 +840,8 @@ TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
         {"an ID3v1 tag", mp3 + v1},
         {"an APEv2 tag before an ID3v1 tag", mp3 + ape + v1},
         {"a Lyrics3 v2 block before an ID3v1 tag", mp3 + lyrics3 + v1},
+        {"an ID3v2.4 tag with its footer", mp3 + v24},
+        {"an ID3v2.4 tag with its footer before an ID3v1 tag", mp3 + v24 + v1},
     };
     CWaveStreamFactory factory;
     int n = 0;
