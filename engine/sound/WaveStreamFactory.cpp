@@ -37,7 +37,7 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
         const bool ok = stream->Open(full.c_str()) == 0;
         const char* failure = stream->GetFailure();
         if (ok && failure && *failure)
-            CSoundFailureLog::Report(full, std::string("一部だけ鳴らす: ") + failure);
+            CSoundFailureLog::Report(fileName, std::string("一部だけ鳴らす: ") + failure);
         else if (!ok && failure && *failure && why.empty())
             why = failure;
         return ok;
@@ -49,7 +49,7 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
     if (ext == "mid" || ext == "midi") {
         DTL::CRefPtr<IWaveStream> midi(new CMidiStream);
         if (opened(midi)) return midi;
-        if (!why.empty()) CSoundFailureLog::Report(full, why);
+        if (!why.empty()) CSoundFailureLog::Report(fileName, why);
         return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
     }
     for (const auto& [key, className] : GetClassMap()->GetMap()) {
@@ -64,7 +64,7 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
     }
     DTL::CRefPtr<IWaveStream> compressed(new CACMStream);
     if (opened(compressed)) return compressed;
-    CSoundFailureLog::Report(full, why.empty() ? "鳴らせる形式でない" : why);
+    CSoundFailureLog::Report(fileName, why.empty() ? "鳴らせる形式でない" : why);
     return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/graphics/FastDraw.h"
 #include "engine/graphics/FastPlane.h"
 #include "engine/graphics/NullPlane.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -113,9 +114,9 @@ TEST(PlaneCache, EachDamagedPictureIsNamedOnceWithItsReason) {
             "IPlane::LoadPicture \"" + dir.Path(c.name) + "\" cannot be used: " + c.reason;
         int named = 0;
         for (const std::string& f : failures)
-            if (f.find("\"" + dir.Path(c.name) + "\"") != std::string::npos) {
+            if (ConvertCp932ToUtf8(f).find("\"" + dir.Path(c.name) + "\"") != std::string::npos) {
                 ++named;
-                EXPECT_EQ(f, expected);
+                EXPECT_EQ(ConvertCp932ToUtf8(f), expected);
             }
         EXPECT_EQ(named, 1);
     }
@@ -172,8 +173,8 @@ TEST(PlaneCache, ADamagedPictureIsNamedOncePerRunWhateverTheCacheOrSpelling) {
     }
     const std::vector<std::string> failures = log.Failures();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0], "IPlane::LoadPicture \"" + dir.Path("logo.png") +
-                               "\" cannot be used: damaged png data");
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]), "IPlane::LoadPicture \"" + dir.Path("logo.png") +
+                                                   "\" cannot be used: damaged png data");
     screen.Release();
 }
 

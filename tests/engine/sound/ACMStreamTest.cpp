@@ -4,6 +4,7 @@
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamFactory.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 #include "tools/soundgen/AdpcmEncoder.h"
@@ -689,7 +690,9 @@ TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
             auto stream = factory.Create(path);
             EXPECT_EQ(stream->GetFormat(), nullptr);
             ASSERT_EQ(log.Failures().size(), 1u);
-            EXPECT_NE(log.Failures()[0].find(path + ": " + name + "オーディオ"), std::string::npos)
+            EXPECT_NE(ConvertCp932ToUtf8(log.Failures()[0])
+                          .find(ConvertCp932ToUtf8(path + ": " + name + "オーディオ")),
+                      std::string::npos)
                 << log.Failures()[0];
         }
     }
@@ -780,9 +783,10 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
         const int length =
             c.length > 0 ? c.length
                          : int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
-        if (c.length > 0)
+        if (c.length > 0) {
             ASSERT_EQ(expected.size(),
                       std::size_t(c.rate) * std::size_t(c.length) / 1000 * std::size_t(c.channels));
+        }
         CACMStream s;
         ASSERT_EQ(s.Open(out.c_str()), 0);
         // Seeks all over: each cut leaves the reservoir of different frames behind.

@@ -6,11 +6,16 @@
 #include "engine/base/ObjectCreater.h"
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/SoundFactory.h"
+#include "engine/sound/WaveStaticSound.h"
+#include "engine/sound/WaveStreamFactory.h"
 #include "engine/sound/WaveOutputOption.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace Tamberlo;
 using SoundTest::CLaunchDir;
@@ -51,7 +56,10 @@ protected:
             for (const std::string& name : names)
                 for (int load = 0; load < loads; ++load) sounds.CreateSound(name);
         }
-        return log.Failures();
+        // As shown: the folder part of each name is marked to stay as it is.
+        std::vector<std::string> shown;
+        for (const std::string& f : log.Failures()) shown.push_back(ConvertCp932ToUtf8(f));
+        return shown;
     }
 
     CLaunchDir dir;
@@ -169,8 +177,36 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
         if (!c.reason) continue;
         for (const std::string& f : failures) {
             if (f.find(full) != std::string::npos) {
-                EXPECT_EQ(f, "サウンドファイル " + full + ": " + c.reason);
+                EXPECT_EQ(f, ConvertCp932ToUtf8("サウンドファイル " + full + ": " + c.reason));
             }
         }
     }
+}
+
+// The failure line shows the launch folder as it stands on disk (a folder "ゲーム" in UTF-8)
+// and the name the game wrote (Shift-JIS "効果.wav") converted.
+TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
+    CTempDir dir;
+    const std::string folder = dir.Root() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string previous = CFile::GetLaunchDir();
+    CFile::SetLaunchDir(folder + "/");
+    TestSupport::CLogCapture log;
+    {
+        // The stream's failure line, and a static sound's play failure.
+        SoundTest::CPullOutput out;
+        CWaveStaticSound sound(&out.output);
+        sound.Load("\x8C\xF8\x89\xCA.wav");
+        EXPECT_EQ(sound.Play(), 1);
+    }
+    CFile::SetLaunchDir(previous);
+    const std::string shown = folder + "/\xE5\x8A\xB9\xE6\x9E\x9C.wav"; // 効果.wav
+    const std::vector<std::string> failures = log.Failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]).find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ": "),
+              0u)
+        << ConvertCp932ToUtf8(failures[0]);
+    EXPECT_NE(ConvertCp932ToUtf8(failures[1]).find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ")"),
+              std::string::npos)
+        << ConvertCp932ToUtf8(failures[1]);
 }
