@@ -2,6 +2,7 @@
 
 #include "engine/base/File.h"
 #include "engine/base/ObjectCreater.h"
+#include "engine/base/UnusableFile.h"
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/MidiStream.h"
 #include "engine/sound/NullWaveStream.h"
@@ -58,7 +59,16 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
         if (k != ext) continue;
         auto* stream =
             static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject(className));
-        if (!stream) continue;
+        if (!stream) {
+            // Its plug-in did not load: that is the reason, not the file (said once a kind).
+            if (why.empty()) {
+                ReportOnce(std::string("stream-class\0", 13) + ext + '\0' + className,
+                           "CWaveStreamFactory 拡張子" + ext + "のクラス" + className +
+                               "が無い(プラグインが読み込まれていない)");
+                why = "拡張子" + ext + "のプラグインが読み込まれていないので鳴らせない";
+            }
+            continue;
+        }
         DTL::CRefPtr<IWaveStream> held(stream);
         if (opened(held)) return held;
     }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace Tamberlo;
@@ -209,4 +211,44 @@ TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
     EXPECT_NE(ConvertCp932ToUtf8(failures[1]).find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ")"),
               std::string::npos)
         << ConvertCp932ToUtf8(failures[1]);
+}
+
+// Without the Ogg plug-in the game says once that the extension's class is missing, and names
+// each good Ogg file (oggenc's) once with that reason, not as a file of no known kind. Checked in
+// a process of its own: the plug-in line is said once a process.
+TEST(SoundFailureLogPlugIn, AMissingPlugInIsToldOnceAndEachFileWithIt) {
+    if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("oggenc"))
+        GTEST_SKIP() << "sox or oggenc is not installed";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 0.5 sine 440"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "src.wav"));
+    dir.Loose("b.ogg", SoundTest::Slurp(root + "a.ogg"));
+    EXPECT_EXIT(
+        {
+            TestSupport::CLogCapture log;
+            {
+                CWaveStreamFactory factory;
+                factory.GetClassMap()->Set("ogg", "CVorbisStream");
+                for (int round = 0; round < 2; ++round)
+                    for (const char* name : {"a.ogg", "b.ogg"})
+                        factory.Create(name)->GetFormat();
+            }
+            std::vector<std::string> shown;
+            for (const std::string& f : log.Failures()) {
+                shown.push_back(ConvertCp932ToUtf8(f));
+                std::fprintf(stderr, "%s\n", shown.back().c_str());
+            }
+            const std::string reason =
+                ConvertCp932ToUtf8(": 拡張子oggのプラグインが読み込まれていないので鳴らせない");
+            const bool ok =
+                shown.size() == 3 &&
+                shown[0] == ConvertCp932ToUtf8("CWaveStreamFactory 拡張子oggのクラスCVorbisStream"
+                                               "が無い(プラグインが読み込まれていない)") &&
+                shown[1] == ConvertCp932ToUtf8("サウンドファイル ") + root + "a.ogg" + reason &&
+                shown[2] == ConvertCp932ToUtf8("サウンドファイル ") + root + "b.ogg" + reason;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
