@@ -326,7 +326,8 @@ int CACMStream::InitializeNormal() {
     }
     if (found != CRiffWaveWalker::OK) {
         CDebugLog::Trace("CACMStream::InitializeNormal データチャンクに行けない");
-        m_failure = "dataチャンクが無い";
+        m_failure = chunks.dataBeforeFormat ? "dataチャンクがfmtチャンクより前にある"
+                                            : "dataチャンクが無い";
         return 4;
     }
     if (chunks.dataCut) m_failure = "dataチャンクがファイルかRIFFチャンクの終わりで切れている";

@@ -6,9 +6,9 @@
 #include "engine/base/ObjectCreater.h"
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/SoundFactory.h"
+#include "engine/sound/WaveOutputOption.h"
 #include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamFactory.h"
-#include "engine/sound/WaveOutputOption.h"
 #include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
@@ -135,8 +135,8 @@ TEST_F(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
 
 // Files other programs write that no stream plays are named with the part that is not played:
 // PCM of a depth, channel count or rate the mixer does not take, a format tag no decoder
-// knows, MPEG-2 audio, an Ogg file cut inside its headers. A file whose MPEG frames end in an
-// APEv2 tag (as ffmpeg writes one) plays whole and is not named.
+// knows, MPEG-2 audio, an Ogg file cut inside its headers, a data chunk before the fmt chunk. A
+// file whose MPEG frames end in an APEv2 tag (as ffmpeg writes one) plays whole and is not named.
 TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     const std::string synth = " synth 0.5 sine 200-5000 vol 0.5";
     Run("sox -n -r 44100 -c 1 -b 24 " + root + "deep.wav" + synth);
@@ -156,6 +156,22 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     ASSERT_GT(ogg.size(), 1700u);
     dir.Loose("cut.ogg", ogg.substr(0, 1000));
     dir.Loose("ape.mp3", SoundTest::Slurp(root + "good.mp3") + tta.substr(ape));
+    // sox's and ffmpeg's files with their data chunk moved before the fmt chunk.
+    Run("ffmpeg -y -i " + root + "src.wav -c:a adpcm_ima_wav " + root + "ima.wav");
+    auto dataFirst = [](const std::string& riff) {
+        std::string data, rest;
+        for (std::size_t at = 12; at + 8 <= riff.size();) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(riff.data()) + at + 4;
+            const std::size_t size = std::size_t(p[0] | p[1] << 8 | p[2] << 16) | std::size_t(p[3])
+                                                                                      << 24;
+            const std::string chunk = riff.substr(at, 8 + size + (size & 1));
+            (riff.compare(at, 4, "data") == 0 ? data : rest) += chunk;
+            at += chunk.size();
+        }
+        return riff.substr(0, 12) + data + rest;
+    };
+    dir.Loose("pcmfirst.wav", dataFirst(SoundTest::Slurp(root + "src.wav")));
+    dir.Loose("imafirst.wav", dataFirst(SoundTest::Slurp(root + "ima.wav")));
 
     struct Case {
         const char* name;
@@ -164,10 +180,13 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
         {"deep.wav", "鳴らせないPCM: 24ビット(8か16ビットだけ)"},
         {"fast.wav", "鳴らせないPCM: 200001Hz(100から200000Hzだけ)"},
         {"three.wav", "鳴らせないPCM: 3チャンネル(1か2チャンネルだけ)"},
-        {"float.wav", "この圧縮形式(タグ0x3, 1チャンネル, 32ビット, ブロック4バイト)は再生できない"},
+        {"float.wav",
+         "この圧縮形式(タグ0x3, 1チャンネル, 32ビット, ブロック4バイト)は再生できない"},
         {"low.mp3", "MPEG-2オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)"},
         {"cut.ogg", "a damaged Ogg file (its Vorbis headers are cut or do not decode)"},
         {"ape.mp3", nullptr},
+        {"pcmfirst.wav", "dataチャンクがfmtチャンクより前にある"},
+        {"imafirst.wav", "dataチャンクがfmtチャンクより前にある"},
     };
     std::vector<std::string> names;
     for (const Case& c : cases) names.push_back(c.name);
@@ -205,11 +224,13 @@ TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
     const std::string shown = folder + "/\xE5\x8A\xB9\xE6\x9E\x9C.wav"; // 効果.wav
     const std::vector<std::string> failures = log.Failures();
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]).find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ": "),
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0])
+                  .find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ": "),
               0u)
         << ConvertCp932ToUtf8(failures[0]);
-    EXPECT_NE(ConvertCp932ToUtf8(failures[1]).find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        ConvertCp932ToUtf8(failures[1]).find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ")"),
+        std::string::npos)
         << ConvertCp932ToUtf8(failures[1]);
 }
 
@@ -222,7 +243,8 @@ TEST(SoundFailureLogPlugIn, AMissingPlugInIsToldOnceAndEachFileWithIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 0.5 sine 440"));
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 0.5 sine 440"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "src.wav"));
     dir.Loose("b.ogg", SoundTest::Slurp(root + "a.ogg"));
     EXPECT_EXIT(
@@ -232,8 +254,7 @@ TEST(SoundFailureLogPlugIn, AMissingPlugInIsToldOnceAndEachFileWithIt) {
                 CWaveStreamFactory factory;
                 factory.GetClassMap()->Set("ogg", "CVorbisStream");
                 for (int round = 0; round < 2; ++round)
-                    for (const char* name : {"a.ogg", "b.ogg"})
-                        factory.Create(name)->GetFormat();
+                    for (const char* name : {"a.ogg", "b.ogg"}) factory.Create(name)->GetFormat();
             }
             std::vector<std::string> shown;
             for (const std::string& f : log.Failures()) {
