@@ -120,6 +120,9 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
         ReportPicture(fileName, loader->GetFailure());
         return -2;
     }
+    if (const std::string note = loader->GetNote(); !note.empty())
+        ReportOnceForFile("picture", fileName, note,
+                          "IPlane::LoadPicture \"" + CFile::ShownName(fileName) + "\": " + note);
     if (loader->HasAlpha()) type = GetAlphaSurfaceType(type);
     LONG width = 0, height = 0;
     if (loader->GetSize(width, height) != 0) return -3;
