@@ -101,8 +101,8 @@ namespace {
 void ReportPicture(const std::string& fileName, const std::string& reason) {
     const std::string why = reason.empty() ? "unknown reason" : reason;
     ReportOnceForFile("picture", fileName, why,
-                      "IPlane::LoadPicture \"" + CFile::ShownName(fileName) + "\" cannot be used: " +
-                          why);
+                      "IPlane::LoadPicture \"" + CFile::ShownName(fileName) +
+                          "\" cannot be used: " + why);
 }
 
 } // namespace

@@ -234,7 +234,7 @@ TEST(FilePath, ShownNameKeepsTheFolderAsItIs) {
         std::string shown; // UTF-8
     } cases[] = {
         {"\x8C\xF8\x89\xCA.wav", game + "/\xE5\x8A\xB9\xE6\x9E\x9C.wav"}, // 効果
-        {"se\\\x95\x5C.wav", game + "/se/\xE8\xA1\xA8.wav"},          // 表, trail byte 0x5C
+        {"se\\\x95\x5C.wav", game + "/se/\xE8\xA1\xA8.wav"},              // 表, trail byte 0x5C
         {"../x.png", "/home/x.png"},
         {game + "/abs.png", game + "/abs.png"},
     };

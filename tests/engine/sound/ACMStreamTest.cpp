@@ -321,8 +321,8 @@ TEST(ACMStream, Mp3FrameHeaderTable) {
         // of 96 bytes is a sound.)
         {"3 bytes", Mp3Bytes(0xFB, 0x90, 0x00, 3), 1, 0, 0, 0, 0, 0, 0, 0,
          "CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=3)"},
-        {"ID3v2 and 3 bytes", Id3v2(3, 0, id3_256) + std::string(256, '\0') + "\xFF\xFB\x90", 1,
-         0, 0, 0, 0, 0, 0, 0,
+        {"ID3v2 and 3 bytes", Id3v2(3, 0, id3_256) + std::string(256, '\0') + "\xFF\xFB\x90", 1, 0,
+         0, 0, 0, 0, 0, 0,
          "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=269, dwID3Size=266)"},
         {"ID3 larger than the file", Id3v2(3, 0, id3_huge) + std::string(300, '\0'), 1, 0, 0, 0, 0,
          0, 0, 0,
@@ -781,8 +781,9 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
         ASSERT_EQ(std::uint8_t(mp3[1]) & 1, 0) << "the frames carry no CRC";
         const auto expected = Samples(SoundTest::Mpg123Decode(out, c.rate, c.channels));
         const int length =
-            c.length > 0 ? c.length
-                         : int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
+            c.length > 0
+                ? c.length
+                : int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
         if (c.length > 0) {
             ASSERT_EQ(expected.size(),
                       std::size_t(c.rate) * std::size_t(c.length) / 1000 * std::size_t(c.channels));
@@ -798,8 +799,8 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
 
 // Tags after the frames are no damage: an APEv2 tag (as ffmpeg writes one into a TTA file, and
 // mp3gain onto MP3 files), an ID3v1 tag (ffmpeg), both, a Lyrics3 v2 block before an ID3v1
-// tag, and an appended ID3v2.4 tag with its footer. Each file plays every sample mpg123 decodes from the frames alone, with their length,
-// and the stream reports nothing.
+// tag, and an appended ID3v2.4 tag with its footer. Each file plays every sample mpg123 decodes
+// from the frames alone, with their length, and the stream reports nothing.
 TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
     if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox") ||
         !TestSupport::HasProgram("ffmpeg"))
@@ -830,8 +831,8 @@ TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
     // allows.
     ASSERT_EQ(v1File.compare(0, 4, "ID3\x04"), 0);
     const std::uint8_t* size4 = reinterpret_cast<const std::uint8_t*>(v1File.data()) + 6;
-    std::string v24 = v1File.substr(0, 10 + std::size_t(((size4[0] * 128 + size4[1]) * 128 +
-                                                         size4[2]) * 128 + size4[3]));
+    std::string v24 = v1File.substr(
+        0, 10 + std::size_t(((size4[0] * 128 + size4[1]) * 128 + size4[2]) * 128 + size4[3]));
     v24[5] = char(v24[5] | 0x10);
     v24 += "3DI" + v24.substr(3, 7);
     const auto expected = Samples(SoundTest::Mpg123Decode(root + "plain.mp3", 44100, 2));
@@ -918,8 +919,7 @@ TEST(ACMStream, ToolWrittenSingleShortFramePlays) {
         ASSERT_EQ(file.compare(0, 3, "ID3") == 0, c.tag != 0);
         ASSERT_EQ(Mp3FrameCount(file.substr(file.size() - 96)), 1u);
         // mpg123 plays a lone frame only when it does not ask a header after it to confirm it.
-        const auto expected =
-            Samples(SoundTest::Mpg123Decode(path, 48000, 1, MPG123_NO_READAHEAD));
+        const auto expected = Samples(SoundTest::Mpg123Decode(path, 48000, 1, MPG123_NO_READAHEAD));
         ASSERT_EQ(expected.size(), 1152u);
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);

@@ -3,8 +3,8 @@
 
 #include "engine/sound/DirectSoundBuffer.h"
 #include "engine/sound/WaveStaticSound.h"
-#include "platform/DebugOutput.h"
 #include "engine/sound/WaveStreamSound.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 #include "tools/soundgen/Mp3File.h"
