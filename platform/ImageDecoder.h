@@ -19,6 +19,7 @@ struct ImageInfo {
     int bitCount = 0;              // bits per pixel as stored (palette pictures: index bits)
     bool alpha = false;            // the picture carries an alpha channel
     const char* refusal = nullptr; // why headers were refused as IMAGE_UNSUPPORTED, if told
+    const char* note = nullptr;    // a part of the file left out of a picture that loads
 };
 
 // Receives decoded rows. Rows may arrive in any order; each holds width pixels of 4 bytes

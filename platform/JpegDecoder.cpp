@@ -21,13 +21,38 @@ struct ErrorJump {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     int result = IMAGE_DAMAGED;
+    const char* refusal = nullptr; // the coding, for IMAGE_UNSUPPORTED
 };
+
+// The coding libjpeg refused with this error, as the failure names it; null for other errors.
+// Valid pictures of these codings are refused from their headers.
+const char* UnsupportedCoding(int code, int parameter) {
+    if (code == JERR_BAD_PRECISION)
+        return parameter == 12 ? "unsupported jpeg coding: 12-bit samples"
+                               : "unsupported jpeg coding: a sample precision other than 8 bits";
+    // A frame marker libjpeg does not decode: lossless (SOF3, SOF11), or the differential
+    // frames of a hierarchical picture (SOF5 to SOF7, SOF13 to SOF15).
+    if (code == JERR_SOF_UNSUPPORTED) {
+        if (parameter == 0xC3 || parameter == 0xCB) return "unsupported jpeg coding: lossless";
+        if ((parameter >= 0xC5 && parameter <= 0xC7) || (parameter >= 0xCD && parameter <= 0xCF))
+            return "unsupported jpeg coding: hierarchical";
+        return "unsupported jpeg coding";
+    }
+    // The markers that only hierarchical pictures hold (DHP, EXP).
+    if (code == JERR_UNKNOWN_MARKER && (parameter == 0xDE || parameter == 0xDF))
+        return "unsupported jpeg coding: hierarchical";
+    return nullptr;
+}
 
 void ErrorExit(j_common_ptr info) {
     auto* error = reinterpret_cast<ErrorJump*>(info->err);
     const int code = info->err->msg_code;
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
         error->result = IMAGE_NO_MEMORY;
+    if (const char* coding = UnsupportedCoding(code, info->err->msg_parm.i[0])) {
+        error->result = IMAGE_UNSUPPORTED;
+        error->refusal = coding;
+    }
     std::longjmp(error->jump, 1);
 }
 
@@ -135,6 +160,7 @@ int GetJpegInfo(const BYTE* data, std::size_t size, ImageInfo& out) {
         out.width = LONG(std::min<JDIMENSION>(s->info.image_width, 0x7FFFFFFF));
         out.height = LONG(std::min<JDIMENSION>(s->info.image_height, 0x7FFFFFFF));
     }
+    if (started == IMAGE_UNSUPPORTED) out.refusal = s->error.refusal;
     if (started != IMAGE_OK) return started;
     out.width = LONG(s->info.image_width);
     out.height = LONG(s->info.image_height);

@@ -35,7 +35,9 @@ CMp3Codec::CMp3Codec(const SCodecFormat& f)
     int err = 0;
     m_handle = mpg123_new(nullptr, &err);
     if (!m_handle) return;
-    mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // The source starts on a frame found by its caller: no header after it need confirm it
+    // (else libmpg123 drops a first frame that junk or a tag follows, or that is alone).
+    mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD, 0);
     mpg123_param(m_handle, MPG123_RESYNC_LIMIT, kResyncLimit, 0);
     mpg123_format_none(m_handle);
     if (mpg123_format(m_handle, long(m_rate), m_channels == 1 ? MPG123_MONO : MPG123_STEREO,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <png.h>
@@ -18,28 +19,39 @@ bool IsPng(const BYTE* data, std::size_t size) {
     return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
-// The most bytes one chunk other than the pixel data (text, profile, unknown) may hold: a file
-// with a longer one is refused from its chunk lengths, before libpng reads it (libpng only
-// warns about a length over its own limit, then reads or skips the chunk). At most
-// kMaxCachedChunks text and unknown chunks are kept; later ones are dropped.
+// The most bytes one chunk other than the pixel data (text, profile, unknown) may hold: a longer
+// ancillary chunk is left out of what libpng reads, a longer critical one refuses the file,
+// from the chunk lengths before libpng reads it (libpng only warns about a length over its own
+// limit, then reads or skips the chunk). At most kMaxCachedChunks text and unknown chunks are
+// kept; later ones are dropped.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 constexpr png_uint_32 kMaxCachedChunks = 1000;
 // The largest block libpng is given: rows take at most 16384 x 8 bytes, and chunks less than
 // kMaxChunkBytes.
 constexpr png_alloc_size_t kMaxBlockBytes = 16u << 20;
 
-// Whether a chunk before IEND other than IDAT claims more than kMaxChunkBytes; the walk stops
-// where the data ends.
-bool HasOversizedChunk(const BYTE* data, std::size_t size) {
+// Byte ranges of the data [first, second) that libpng does not see.
+using SkipList = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The chunks before IEND other than IDAT that claim more than kMaxChunkBytes, in order (each
+// to its end, or the data's); the walk stops where the data ends. False when one of them is
+// critical.
+bool FindOversizedChunks(const BYTE* data, std::size_t size, SkipList* skip) {
     std::uint64_t pos = 8;
     while (pos + 8 <= size) {
         const png_uint_32 length = png_get_uint_32(data + pos);
         const BYTE* type = data + pos + 4;
-        if (std::memcmp(type, "IEND", 4) == 0) return false;
-        if (std::memcmp(type, "IDAT", 4) != 0 && length > kMaxChunkBytes) return true;
-        pos += std::uint64_t(length) + 12;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        const std::uint64_t next = pos + std::uint64_t(length) + 12;
+        if (std::memcmp(type, "IDAT", 4) != 0 && length > kMaxChunkBytes) {
+            if (!(type[0] & 0x20)) return false; // critical: its first letter is upper case
+            if (skip)
+                skip->emplace_back(std::size_t(pos),
+                                   std::size_t(std::min<std::uint64_t>(next, size)));
+        }
+        pos = next;
     }
-    return false;
+    return true;
 }
 
 // The allocator's memory pointer is a flag set when a block within the limit could not be
@@ -67,13 +79,28 @@ struct MemorySource {
     const BYTE* data;
     std::size_t size;
     std::size_t pos;
+    SkipList skip;
 };
 
+// Reads on from pos, stepping over the skipped ranges.
 void ReadMemory(png_structp png, png_bytep out, png_size_t wanted) {
     auto* src = static_cast<MemorySource*>(png_get_io_ptr(png));
-    if (wanted > src->size - src->pos) png_error(png, "read past the end of the data");
-    std::memcpy(out, src->data + src->pos, wanted);
-    src->pos += wanted;
+    while (wanted > 0) {
+        std::size_t limit = src->size;
+        for (const auto& [first, last] : src->skip) {
+            if (src->pos == first) src->pos = last;
+            if (first > src->pos) {
+                limit = first;
+                break;
+            }
+        }
+        if (src->pos >= limit) png_error(png, "read past the end of the data");
+        const std::size_t n = std::min<std::size_t>(wanted, limit - src->pos);
+        std::memcpy(out, src->data + src->pos, n);
+        src->pos += n;
+        out += n;
+        wanted -= n;
+    }
 }
 
 // libpng's messages are not printed: an error ends the read, a warning is dropped.
@@ -87,8 +114,9 @@ void OnWarning(png_structp, png_const_charp) {}
 // nothing to destroy.
 class CPngReader {
 public:
-    CPngReader(const BYTE* data, std::size_t size) : m_source{data, size, 0} {
+    CPngReader(const BYTE* data, std::size_t size) : m_source{data, size, 0, {}} {
         if (!IsPng(data, size)) return;
+        FindOversizedChunks(data, size, &m_source.skip);
         m_png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning,
                                          &m_noMemory, LimitedMalloc, LimitedFree);
         if (m_png) m_info = png_create_info_struct(m_png);
@@ -156,6 +184,7 @@ public:
         return channels * (png_get_bit_depth(m_png, m_info) == 16 ? 16 : 8);
     }
     LONG Width() const { return LONG(png_get_image_width(m_png, m_info)); }
+    bool SkipsChunks() const { return !m_source.skip.empty(); }
     LONG Height() const { return LONG(png_get_image_height(m_png, m_info)); }
 
 private:
@@ -166,13 +195,13 @@ private:
 };
 
 // IMAGE_TOO_LARGE, with the size in info, for a picture whose header declares a size over
-// the limits; IMAGE_UNSUPPORTED, with the reason in info, for a chunk over kMaxChunkBytes;
-// else IMAGE_OK.
+// the limits; IMAGE_UNSUPPORTED, with the reason in info, for a critical chunk over
+// kMaxChunkBytes; else IMAGE_OK.
 int CheckDeclared(const BYTE* data, std::size_t size, ImageInfo& info) {
     std::int64_t width = 0, height = 0;
     if (!IsPng(data, size)) return IMAGE_OK;
-    if (HasOversizedChunk(data, size)) {
-        info.refusal = "a png chunk other than the pixel data holds more than 8 MiB";
+    if (!FindOversizedChunks(data, size, nullptr)) {
+        info.refusal = "a critical png chunk other than the pixel data holds more than 8 MiB";
         return IMAGE_UNSUPPORTED;
     }
     if (!DeclaredSize(data, size, width, height) || IsImageSizeAllowed(width, height) ||
@@ -185,13 +214,18 @@ int CheckDeclared(const BYTE* data, std::size_t size, ImageInfo& info) {
 
 int GetPngInfo(const BYTE* data, std::size_t size, ImageInfo& info) {
     if (const int declared = CheckDeclared(data, size, info); declared != IMAGE_OK) return declared;
-    CPngReader reader(data, size);
-    if (!reader.ReadInfo()) return reader.Failure();
-    info.width = reader.Width();
-    info.height = reader.Height();
-    info.alpha = reader.HasAlpha();
-    info.bitCount = reader.StoredPixelBits();
-    return 0;
+    try {
+        CPngReader reader(data, size);
+        if (!reader.ReadInfo()) return reader.Failure();
+        info.width = reader.Width();
+        info.height = reader.Height();
+        info.alpha = reader.HasAlpha();
+        info.bitCount = reader.StoredPixelBits();
+        if (reader.SkipsChunks()) info.note = "an ancillary png chunk over 8 MiB was skipped";
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return IMAGE_NO_MEMORY;
+    }
 }
 
 int Decode(CPngReader& reader, IImageRowSink& sink) {

@@ -1,6 +1,7 @@
 #include "engine/base/DllPlugInLoader.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
 
 namespace Tamberlo {
 
@@ -13,7 +14,8 @@ int CDllPlugInLoader::Load(const std::string& name) {
     m_name = name;
     m_module = LoadLibraryA(name);
     if (!m_module) {
-        CDebugLog::Print("CDllPlugInLoader::Load \"%s\"のロードに失敗", name.c_str());
+        CDebugLog::Print("CDllPlugInLoader::Load \"%s\"のロードに失敗",
+                         CFile::ShownName(name).c_str());
         return 1;
     }
     return 0;

@@ -161,29 +161,43 @@ std::string CFile::GetLaunchDir() {
 }
 
 void CFile::MakeFullName(const std::string& name, std::string& out) {
+    std::string base, rest;
+    SplitFullName(name, base, rest);
+    out = Platform::ToSlashes(base + rest);
+}
+
+std::string CFile::ShownName(const std::string& name) {
+    std::string base, rest;
+    SplitFullName(name, base, rest);
+    // The folder part is the system's (UTF-8 already); the rest is spelt as the game wrote it.
+    return Platform::AsIs(Platform::ToSlashes(base)) + Platform::ToSlashes(rest);
+}
+
+void CFile::SplitFullName(const std::string& name, std::string& base, std::string& rest) {
     const std::string n = Platform::ToSlashes(name);
     if (!n.empty() && n[0] == '/') {
-        out = n;
+        base = n;
+        rest.clear();
         return;
     }
-    std::string base = GetLaunchDir();
+    base = GetLaunchDir();
     std::size_t i = 0;
     for (;;) {
-        const std::string_view rest(n.data() + i, n.size() - i);
-        if (rest.starts_with("../")) {
+        const std::string_view left(n.data() + i, n.size() - i);
+        if (left.starts_with("../")) {
             GetParentDir(base);
             i += 3;
-        } else if (rest.starts_with("./")) {
+        } else if (left.starts_with("./")) {
             i += 2;
-        } else if (rest.empty() || Platform::IsSjisLeadByte(static_cast<unsigned char>(rest[0]))) {
+        } else if (left.empty() || Platform::IsSjisLeadByte(static_cast<unsigned char>(left[0]))) {
             break;
-        } else if (rest[0] == '/') {
+        } else if (left[0] == '/') {
             ++i;
         } else {
             break;
         }
     }
-    out = Platform::ToSlashes(base + n.substr(i));
+    rest = n.substr(i);
 }
 
 std::string CFile::MakeFullName(const std::string& name) {

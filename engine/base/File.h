@@ -117,6 +117,9 @@ public:
     static int GetTempName(std::string& out);
     static void MakeFullName(const std::string& name, std::string& out);
     static std::string MakeFullName(const std::string& name);
+    // The full name as a message shows it: the launch folder (or a whole absolute name) as it
+    // stands on disk, the rest as the game spelt it (converted from Shift-JIS with the message).
+    static std::string ShownName(const std::string& name);
     // Climbs one folder in place: 0 changed, 1 unchanged.
     static int GetParentDir(std::string& path);
     static std::string GetPureFileName(const std::string& path);
@@ -130,6 +133,10 @@ public:
     static std::vector<std::string> GetSearchPath();
 
 private:
+    // The folder a name starts from (the launch folder climbed by its leading "../", or the
+    // whole absolute name) and the rest of it.
+    static void SplitFullName(const std::string& name, std::string& base, std::string& rest);
+
     void FreeBlock();
 
     std::FILE* m_stream = nullptr;

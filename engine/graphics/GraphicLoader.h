@@ -41,6 +41,8 @@ public:
     virtual int Release() = 0;
     // Why the last Load, Decode or Draw failed, for a message ("" when not known).
     virtual std::string GetFailure() { return {}; }
+    // What a loaded picture leaves out of its file, for a message ("" when nothing).
+    virtual std::string GetNote() { return {}; }
     // Fills 256 entries from a loaded bitmap's colour table: 0 filled, 1 no bitmap loaded,
     // 2 more than 8 bits per pixel.
     virtual int MakePalette(PALETTEENTRY* entries) = 0;
@@ -62,6 +64,7 @@ public:
     int Release() override;
     int MakePalette(PALETTEENTRY* entries) override;
     std::string GetFailure() override { return m_failure; }
+    std::string GetNote() override { return m_info.note ? m_info.note : ""; }
 
     // 0 a bitmap whose headers, colour table and rows fit the file; 1 otherwise.
     int CheckBitmap();

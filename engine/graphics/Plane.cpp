@@ -101,7 +101,8 @@ namespace {
 void ReportPicture(const std::string& fileName, const std::string& reason) {
     const std::string why = reason.empty() ? "unknown reason" : reason;
     ReportOnceForFile("picture", fileName, why,
-                      "IPlane::LoadPicture \"" + fileName + "\" cannot be used: " + why);
+                      "IPlane::LoadPicture \"" + CFile::ShownName(fileName) +
+                          "\" cannot be used: " + why);
 }
 
 } // namespace
@@ -119,6 +120,9 @@ int IPlane::LoadPicture(const std::string& fileName, ESurfaceType type) {
         ReportPicture(fileName, loader->GetFailure());
         return -2;
     }
+    if (const std::string note = loader->GetNote(); !note.empty())
+        ReportOnceForFile("picture", fileName, note,
+                          "IPlane::LoadPicture \"" + CFile::ShownName(fileName) + "\": " + note);
     if (loader->HasAlpha()) type = GetAlphaSurfaceType(type);
     LONG width = 0, height = 0;
     if (loader->GetSize(width, height) != 0) return -3;

@@ -79,8 +79,8 @@ std::int64_t Id3v2Bytes(const std::uint8_t* p, std::uint64_t left) {
     return size + (p[3] >= 4 && (p[5] & 0x10) ? 20 : 10);
 }
 
-// Where the tags that end an MPEG file start (an ID3v1 tag last, APEv2 tags and Lyrics3 blocks
-// before it, in any order): size when there are none.
+// Where the tags that end an MPEG file start (an ID3v1 tag last, APEv2 tags, Lyrics3 blocks and
+// ID3v2.4 tags with a footer before it, in any order): size when there are none.
 std::uint32_t TrailingTagsStart(const std::uint8_t* data, std::uint32_t size) {
     std::uint32_t end = size;
     if (end >= 128 && std::memcmp(data + end - 128, "TAG", 3) == 0) end -= 128;
@@ -92,6 +92,18 @@ std::uint32_t TrailingTagsStart(const std::uint8_t* data, std::uint32_t size) {
             if (bytes >= 32 && bytes <= end) {
                 end -= std::uint32_t(bytes);
                 continue;
+            }
+        }
+        if (end >= 20 && std::memcmp(data + end - 10, "3DI", 3) == 0) {
+            // An ID3v2.4 tag appended with its footer, which repeats the header's size.
+            const std::uint8_t* f = data + end - 10;
+            if (((f[6] | f[7] | f[8] | f[9]) & 0x80) == 0) {
+                const std::uint64_t bytes =
+                    ((std::uint64_t(f[6]) * 128 + f[7]) * 128 + f[8]) * 128 + f[9] + 20;
+                if (bytes <= end && std::memcmp(data + end - bytes, "ID3", 3) == 0) {
+                    end -= std::uint32_t(bytes);
+                    continue;
+                }
             }
         }
         if (end >= 15 + 11 && std::memcmp(data + end - 9, "LYRICS200", 9) == 0) {
@@ -314,7 +326,8 @@ int CACMStream::InitializeNormal() {
     }
     if (found != CRiffWaveWalker::OK) {
         CDebugLog::Trace("CACMStream::InitializeNormal データチャンクに行けない");
-        m_failure = "dataチャンクが無い";
+        m_failure = chunks.dataBeforeFormat ? "dataチャンクがfmtチャンクより前にある"
+                                            : "dataチャンクが無い";
         return 4;
     }
     if (chunks.dataCut) m_failure = "dataチャンクがファイルかRIFFチャンクの終わりで切れている";
@@ -366,7 +379,8 @@ int CACMStream::InitializeNormal() {
 
 int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out) {
     out = SMp3Header{};
-    if (!data || size <= 128 || size > 0x7FFFFFFFu) {
+    // A file of whole frames plays however short: one frame of layer 1 at 32 kbit/s is 32 bytes.
+    if (!data || size < 4 || size > 0x7FFFFFFFu) {
         CDebugLog::Trace("CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=%d)",
                          int(size));
         return 1;
@@ -375,7 +389,7 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
     std::int64_t tag = 0;
     while (const std::int64_t bytes = Id3v2Bytes(data + tag, size - std::uint64_t(tag))) {
         tag += bytes;
-        if (std::int64_t(size) <= tag + 128) {
+        if (std::int64_t(size) < tag + 4) {
             CDebugLog::Trace(
                 "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=%d, dwID3Size=%d)",
                 int(size), int(tag));
@@ -457,8 +471,11 @@ std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t s
                     const std::uint8_t* d = frames + at + 21;
                     const std::uint64_t delay = unsigned(d[0]) << 4 | d[1] >> 4;
                     const std::uint64_t padding = unsigned(d[1] & 15) << 8 | d[2];
-                    if (samples > delay + padding) {
-                        samples -= delay + padding;
+                    // libmpg123 starts the delay plus its own 529 samples late and ends the
+                    // padding less 529 early, no later than the frames end: at least 529 go.
+                    const std::uint64_t cut = delay + std::max<std::uint64_t>(padding, 529);
+                    if (samples > cut) {
+                        samples -= cut;
                         // The decoder's own delay comes on top of the encoder's.
                         if (dropped) *dropped = delay + 529;
                     }
@@ -607,7 +624,10 @@ int CACMStream::SetCurrentPos(int ms) {
         const std::uint64_t perFrame = std::uint64_t(m_framePcm) / frameBytes;
         const std::uint64_t raw = std::uint64_t(bytes) / frameBytes + m_mp3Delay;
         const std::uint64_t frame = raw / perFrame;
-        const std::uint64_t start = frame > kMp3Preroll ? frame - kMp3Preroll : 0;
+        // Decoding starts a multiple of 4 frames from the first audio frame, where libmpg123's
+        // synthesis filter stands as in a decode from the start (it then rounds alike).
+        const std::uint64_t start =
+            frame > kMp3Preroll ? (frame - kMp3Preroll) & ~std::uint64_t(3) : 0;
         const std::uint64_t index = start + unsigned(m_firstAudioFrame);
         if (index < m_frameOffsets.size()) {
             source = m_frameOffsets[std::size_t(index)];

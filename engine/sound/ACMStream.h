@@ -34,8 +34,15 @@ public:
     // that end the data exactly): a run chance does not make inside the audio data.
     static constexpr std::uint32_t kMp3SyncFrames = 4;
     // Frames decoded and dropped before the one a seek lands in, so that it has the bits its
-    // predecessors leave it.
-    static constexpr std::uint32_t kMp3Preroll = 10;
+    // predecessors leave it. A layer-3 frame's data may begin up to 511 bytes back (the bit
+    // reservoir); the smallest MPEG-1 frame (32 kbit/s at 48 kHz, stereo, with a CRC) holds
+    // 96 - 4 - 2 - 32 = 58 bytes of it, so the reservoir reaches 9 frames back. After a cut
+    // libmpg123 settles only past twice that: the frames whose reservoir the cut took, then
+    // those whose reservoir passed through them; one more for the transform's overlap.
+    static constexpr std::uint32_t kMp3ReservoirBytes = 511;
+    static constexpr std::uint32_t kMp3SmallestMainData = 96 - 4 - 2 - 32;
+    static constexpr std::uint32_t kMp3Preroll =
+        2 * ((kMp3ReservoirBytes + kMp3SmallestMainData - 1) / kMp3SmallestMainData) + 1;
 
     CACMStream();
     ~CACMStream() override;

@@ -94,7 +94,9 @@ int CRiffWaveWalker::Walk(IRiffSource& source, SRiffWave& out) {
                 }
                 haveFormat = true;
                 result = NO_DATA;
-            } else if (std::memcmp(id, "data", 4) == 0 && haveFormat) {
+            } else if (std::memcmp(id, "data", 4) == 0 && !haveFormat) {
+                out.dataBeforeFormat = true;
+            } else if (std::memcmp(id, "data", 4) == 0) {
                 out.format = format;
                 out.dataOffset = body;
                 out.dataSize = size - size % format.nBlockAlign;
@@ -129,6 +131,8 @@ int CRiffWaveWalker::FindChunks(const void* data, std::size_t size, SRiffChunks&
             } else if (std::memcmp(id, "fact", 4) == 0 && bodySize >= 4 && !out.hasFact) {
                 out.hasFact = true;
                 out.factSamples = Le32(static_cast<const std::uint8_t*>(data) + body);
+            } else if (std::memcmp(id, "data", 4) == 0 && result == NO_FORMAT) {
+                out.dataBeforeFormat = true;
             } else if (std::memcmp(id, "data", 4) == 0 && result == NO_DATA) {
                 out.dataOffset = body;
                 out.dataSize = bodySize;

@@ -26,6 +26,7 @@ struct SRiffWave {
     std::uint32_t dataOffset = 0;
     std::uint32_t dataSize = 0;
     bool dataCut = false; // the data chunk says more than the file (or its RIFF chunk) holds
+    bool dataBeforeFormat = false; // NO_DATA: a data chunk came, but before the fmt chunk
 };
 
 // Where the fmt and data chunks of any RIFF WAVE file lie (sizes clamped to the file), and
@@ -36,6 +37,7 @@ struct SRiffChunks {
     std::uint32_t dataOffset = 0;
     std::uint32_t dataSize = 0;
     bool dataCut = false;
+    bool dataBeforeFormat = false; // NO_DATA: a data chunk came, but before the fmt chunk
     bool hasFact = false;
     std::uint32_t factSamples = 0;
 };

@@ -100,7 +100,9 @@ int CWaveStaticSound::Play() {
     const std::string file = m_requested.empty() ? "" : CFile::MakeFullName(m_requested);
     ReportOnce(std::string("static-play\0", 12) + file,
                "CWaveStaticSound::Play GetBuffer()->Play()に失敗！ (" +
-                   (file.empty() ? std::string("ファイルなし") : "サウンドファイル " + file) + ")");
+                   (file.empty() ? std::string("ファイルなし")
+                                 : "サウンドファイル " + CFile::ShownName(m_requested)) +
+                   ")");
     return 1;
 }
 

@@ -107,7 +107,8 @@ int CWaveStream::Initialize() {
         return r;
     default:
         CDebugLog::Trace("CWaveStream::Initialize データチャンクに行けない");
-        m_failure = "dataチャンクが無い";
+        m_failure =
+            wave.dataBeforeFormat ? "dataチャンクがfmtチャンクより前にある" : "dataチャンクが無い";
         return r;
     }
     if (wave.dataCut)

@@ -2,6 +2,7 @@
 
 #include "engine/base/File.h"
 #include "engine/base/ObjectCreater.h"
+#include "engine/base/UnusableFile.h"
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/MidiStream.h"
 #include "engine/sound/NullWaveStream.h"
@@ -37,7 +38,7 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
         const bool ok = stream->Open(full.c_str()) == 0;
         const char* failure = stream->GetFailure();
         if (ok && failure && *failure)
-            CSoundFailureLog::Report(full, std::string("一部だけ鳴らす: ") + failure);
+            CSoundFailureLog::Report(fileName, std::string("一部だけ鳴らす: ") + failure);
         else if (!ok && failure && *failure && why.empty())
             why = failure;
         return ok;
@@ -49,7 +50,7 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
     if (ext == "mid" || ext == "midi") {
         DTL::CRefPtr<IWaveStream> midi(new CMidiStream);
         if (opened(midi)) return midi;
-        if (!why.empty()) CSoundFailureLog::Report(full, why);
+        if (!why.empty()) CSoundFailureLog::Report(fileName, why);
         return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
     }
     for (const auto& [key, className] : GetClassMap()->GetMap()) {
@@ -58,13 +59,22 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
         if (k != ext) continue;
         auto* stream =
             static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject(className));
-        if (!stream) continue;
+        if (!stream) {
+            // Its plug-in did not load: that is the reason, not the file (said once a kind).
+            if (why.empty()) {
+                ReportOnce(std::string("stream-class\0", 13) + ext + '\0' + className,
+                           "CWaveStreamFactory 拡張子" + ext + "のクラス" + className +
+                               "が無い(プラグインが読み込まれていない)");
+                why = "拡張子" + ext + "のプラグインが読み込まれていないので鳴らせない";
+            }
+            continue;
+        }
         DTL::CRefPtr<IWaveStream> held(stream);
         if (opened(held)) return held;
     }
     DTL::CRefPtr<IWaveStream> compressed(new CACMStream);
     if (opened(compressed)) return compressed;
-    CSoundFailureLog::Report(full, why.empty() ? "鳴らせる形式でない" : why);
+    CSoundFailureLog::Report(fileName, why.empty() ? "鳴らせる形式でない" : why);
     return DTL::CRefPtr<IWaveStream>(new CNullWaveStream);
 }
 

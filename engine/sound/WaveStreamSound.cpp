@@ -1,6 +1,7 @@
 #include "engine/sound/WaveStreamSound.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
 #include "engine/sound/NullWaveStream.h"
 #include "engine/sound/SoundFailureLog.h"
 #include "engine/sound/WaveOutput.h"
@@ -234,21 +235,22 @@ void CWaveStreamSound::ReportDamage() {
 
 int CWaveStreamSound::InitBuffer() {
     CScopedLock lock(m_lock);
-    if (m_fileName.empty() || m_byteRate == 0) {
-        CDebugLog::Print("CWaveStreamSound::InitBuffer ファイルが読み込めてない");
-        return 1;
-    }
+    // Each failure names the file it was for.
+    auto fail = [&](const char* what, int code) {
+        const std::string file = m_fileName.empty()
+                                     ? "ファイルなし"
+                                     : "サウンドファイル " + CFile::ShownName(m_fileName);
+        CDebugLog::Print("CWaveStreamSound::InitBuffer %s (%s)", what, file.c_str());
+        return code;
+    };
+    if (m_fileName.empty() || m_byteRate == 0) return fail("ファイルが読み込めてない", 1);
     const WAVEFORMATEX* f = m_stream->GetFormat();
-    if (!f) {
-        CDebugLog::Print("CWaveStreamSound::InitBuffer GetStream()->GetFormat()==NULL");
-        return 2;
-    }
+    if (!f) return fail("GetStream()->GetFormat()==NULL", 2);
     const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
     m_buffer = m_output->CreateBuffer();
     if (m_buffer->Create(*f, total, true, m_output->GetOption().Get()) != 0) {
-        CDebugLog::Print("CWaveStreamSound::InitBuffer サウンドバッファの作成に失敗！");
         m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
-        return 3;
+        return fail("サウンドバッファの作成に失敗！", 3);
     }
     m_lastWriteCursor = m_fillOffset = m_carry = m_lastPlayCursor = 0;
     m_buffer->SetCurrentPosition(0);
@@ -256,22 +258,17 @@ int CWaveStreamSound::InitBuffer() {
     const DWORD prefill = DWORD(std::uint64_t(DWORD(m_byteRate)) * 21u / 8u) & ~DWORD(3);
     void* part = nullptr;
     DWORD size = 0;
-    if (m_buffer->Lock(0, prefill, &part, &size, nullptr, nullptr) != 0) {
-        CDebugLog::Print("CWaveStreamSound::InitBuffer GetBuffer()->Lock()に失敗！");
-        return 4;
-    }
+    if (m_buffer->Lock(0, prefill, &part, &size, nullptr, nullptr) != 0)
+        return fail("GetBuffer()->Lock()に失敗！", 4);
     const DWORD n = m_stream->Read(part, size);
     ReportDamage();
     if (n > size) {
         m_buffer->Unlock(part, size, nullptr, 0);
-        CDebugLog::Print("CWaveStreamSound::InitBuffer GetStream()->Read()に失敗！");
-        return 5;
+        return fail("GetStream()->Read()に失敗！", 5);
     }
     std::memset(static_cast<std::uint8_t*>(part) + n, SilenceByte(), size - n);
-    if (m_buffer->Unlock(part, size, nullptr, 0) != 0) {
-        CDebugLog::Print("CWaveStreamSound::InitBuffer GetBuffer()->Unlock()に失敗！");
-        return 6;
-    }
+    if (m_buffer->Unlock(part, size, nullptr, 0) != 0)
+        return fail("GetBuffer()->Unlock()に失敗！", 6);
     m_fillOffset = n;
     if (n < prefill) m_carry = prefill - n;
     return 0;

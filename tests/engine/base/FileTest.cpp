@@ -224,6 +224,26 @@ TEST(FilePath, MakeFullName) {
     for (const auto& c : cases) EXPECT_EQ(CFile::MakeFullName(c.name), c.full) << c.name;
 }
 
+// Messages show the launch folder as it stands on disk (UTF-8 here) and the rest of a name as
+// the game spelt it (Shift-JIS): converting the folder again would garble it.
+TEST(FilePath, ShownNameKeepsTheFolderAsItIs) {
+    const std::string game = "/home/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"; // ゲーム
+    CFile::SetLaunchDir(game);
+    struct {
+        std::string name;
+        std::string shown; // UTF-8
+    } cases[] = {
+        {"\x8C\xF8\x89\xCA.wav", game + "/\xE5\x8A\xB9\xE6\x9E\x9C.wav"}, // 効果
+        {"se\\\x95\x5C.wav", game + "/se/\xE8\xA1\xA8.wav"},              // 表, trail byte 0x5C
+        {"../x.png", "/home/x.png"},
+        {game + "/abs.png", game + "/abs.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertCp932ToUtf8("\x8E\xB8\x94\x73 " + CFile::ShownName(c.name)),
+                  "\xE5\xA4\xB1\xE6\x95\x97 " + c.shown)
+            << c.name;
+}
+
 TEST(FilePath, GetParentDir) {
     struct {
         const char* in;

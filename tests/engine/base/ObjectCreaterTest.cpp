@@ -1,4 +1,6 @@
 #include "engine/base/ObjectCreater.h"
+#include "engine/base/DllPlugInLoader.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/fixtures/plugin/TestPlugIn.h"
 
@@ -81,7 +83,8 @@ TEST(ObjectCreater, MissingLibraryReportsItsFullPath) {
     EXPECT_EQ(factory.LoadPlugIn("nosuchplugin.dll"), 0);
     std::string path = CObjectCreater::MakePlugInName("nosuchplugin.dll");
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], "CDllPlugInLoader::Load \"" + path + "\"のロードに失敗");
+    EXPECT_EQ(ConvertCp932ToUtf8(log.Messages()[0]),
+              ConvertCp932ToUtf8("CDllPlugInLoader::Load \"" + path + "\"のロードに失敗"));
     EXPECT_EQ(path.front(), '/');
     EXPECT_EQ(path.substr(path.size() - 16), "/nosuchplugin.so");
     EXPECT_EQ(factory.ReleasePlugIn("nosuchplugin.dll"), 0);
@@ -117,3 +120,15 @@ TEST(ObjectCreater, AllocAndFreeUseTheProgramsHeap) {
 }
 
 } // namespace
+
+// The loader's line shows a plug-in's path as it stands on disk (a folder "ゲーム" in UTF-8).
+TEST(ObjectCreater, MissingLibraryPathIsShownAsItIs) {
+    const std::string path = "/nosuch-\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0/nosuchplugin.so";
+    Tamberlo::CDllPlugInLoader loader;
+    TestSupport::CLogCapture log;
+    EXPECT_EQ(loader.Load(path), 1);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(ConvertCp932ToUtf8(log.Messages()[0]),
+              ConvertCp932ToUtf8("CDllPlugInLoader::Load \"") + path +
+                  ConvertCp932ToUtf8("\"のロードに失敗"));
+}

@@ -4,6 +4,7 @@
 #include "engine/graphics/FastPlane.h"
 #include "engine/graphics/GraphicLoader.h"
 
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "support/PictureTools.h"
 #include "support/TempDir.h"
@@ -103,7 +104,7 @@ void LoadCapped(const std::string& path, std::size_t extra = 256 * kMiB, bool tw
             CFastPlane plane;
             r = plane.LoadPicture(path, SURFACE_XRGB8888);
         }
-        for (const std::string& m : log.Failures()) messages += m + "|";
+        for (const std::string& m : log.Failures()) messages += ConvertCp932ToUtf8(m) + "|";
     }
     std::fprintf(stderr, "answer %d: %s\n", r, messages.c_str());
     std::_Exit(0);

@@ -3,12 +3,16 @@
 #include "engine/graphics/FastDraw.h"
 #include "engine/graphics/FastPlane.h"
 #include "engine/graphics/NullPlane.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
+#include "support/PictureTools.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,13 +117,49 @@ TEST(PlaneCache, EachDamagedPictureIsNamedOnceWithItsReason) {
             "IPlane::LoadPicture \"" + dir.Path(c.name) + "\" cannot be used: " + c.reason;
         int named = 0;
         for (const std::string& f : failures)
-            if (f.find("\"" + dir.Path(c.name) + "\"") != std::string::npos) {
+            if (ConvertCp932ToUtf8(f).find("\"" + dir.Path(c.name) + "\"") != std::string::npos) {
                 ++named;
-                EXPECT_EQ(f, expected);
+                EXPECT_EQ(ConvertCp932ToUtf8(f), expected);
             }
         EXPECT_EQ(named, 1);
     }
     EXPECT_EQ(failures.size(), std::size(cases));
+    screen.Release();
+}
+
+// A PNG with an ancillary chunk over 8 MiB (a 9 MiB text chunk in the fixture's picture)
+// loads without it; the failure log says so once for the file, whatever the ids asking for it,
+// and shows its folder (a UTF-8 "ゲーム") as it stands on disk.
+TEST(PlaneCache, APictureWithALongChunkLoadsAndTheSkipIsSaidOnce) {
+    DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
+    screen->ChangeDisplay(false, 32, 24, 32);
+    CTempDir dir;
+    const std::string folder = dir.Root() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::string png =
+        TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/tests/fixtures/images/pattern.png");
+    ASSERT_GT(png.size(), 33u);
+    png.insert(33, TestSupport::PngChunk("tEXtComment" + std::string(1, '\0') +
+                                         std::string(std::size_t(9) << 20, 'x')));
+    {
+        std::ofstream out(folder + "/long.png", std::ios::binary);
+        out << png;
+    }
+    TestSupport::CLogCapture log;
+    {
+        CPlaneCache cache;
+        cache.SetDirectory(folder + "/");
+        ASSERT_EQ(
+            cache.LoadListFile(dir.Write("planes.txt", "long.png, 1\r\nlong.png, 2\r\n"), true), 0);
+        for (int round = 0; round < 2; ++round)
+            for (int id = 1; id <= 2; ++id)
+                EXPECT_EQ(dynamic_cast<CNullPlane*>(cache.Get(id).Get()), nullptr) << id;
+    }
+    const std::vector<std::string> failures = log.Failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]), "IPlane::LoadPicture \"" + folder +
+                                                   "/long.png\": an ancillary png chunk over 8 "
+                                                   "MiB was skipped");
     screen.Release();
 }
 
@@ -172,8 +212,8 @@ TEST(PlaneCache, ADamagedPictureIsNamedOncePerRunWhateverTheCacheOrSpelling) {
     }
     const std::vector<std::string> failures = log.Failures();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0], "IPlane::LoadPicture \"" + dir.Path("logo.png") +
-                               "\" cannot be used: damaged png data");
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]), "IPlane::LoadPicture \"" + dir.Path("logo.png") +
+                                                   "\" cannot be used: damaged png data");
     screen.Release();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamFactory.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 #include "tools/soundgen/AdpcmEncoder.h"
@@ -111,7 +112,7 @@ enum class ETail {
 // The open stream is `length` ms long, a whole read in reads of `chunk` bytes gives every
 // expected sample, and a seek to each position (ms) gives the samples from there on.
 void ExpectPlays(IWaveStream& s, const std::vector<std::int16_t>& expected, int rate, int channels,
-                 int length, std::initializer_list<int> seeks, ETail tail, DWORD chunk = 4096) {
+                 int length, const std::vector<int>& seeks, ETail tail, DWORD chunk = 4096) {
     EXPECT_EQ(s.GetLength(), length);
     const std::vector<std::int16_t> got = ReadAll(s, chunk);
     EXPECT_EQ(got.size(), expected.size());
@@ -316,8 +317,13 @@ TEST(ACMStream, Mp3FrameHeaderTable) {
          Id3v2(4, 0x10, id3_256) + std::string(266, '\0') + Mp3Bytes(0xFB, 0x90, 0x00, 1000), 0, 3,
          128, 44100, 2, 417, 276, 1000, nullptr},
         {"ID3v1 at the end", withV1, 0, 3, 128, 44100, 2, 417, 0, 872, nullptr},
-        {"128 bytes", Mp3Bytes(0xFB, 0x90, 0x00, 128), 1, 0, 0, 0, 0, 0, 0, 0,
-         "CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=128)"},
+        // Shorter than a header. (A file of 128 bytes or less is otherwise read: one whole frame
+        // of 96 bytes is a sound.)
+        {"3 bytes", Mp3Bytes(0xFB, 0x90, 0x00, 3), 1, 0, 0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 ファイルサイズが異常(dwFileSize=3)"},
+        {"ID3v2 and 3 bytes", Id3v2(3, 0, id3_256) + std::string(256, '\0') + "\xFF\xFB\x90", 1, 0,
+         0, 0, 0, 0, 0, 0,
+         "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=269, dwID3Size=266)"},
         {"ID3 larger than the file", Id3v2(3, 0, id3_huge) + std::string(300, '\0'), 1, 0, 0, 0, 0,
          0, 0, 0,
          "CACMStream::InitializeMP3 ID3ヘッダ長が異常(availSize=310, dwID3Size=538984585)"},
@@ -575,16 +581,27 @@ TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
     const std::size_t xing = std::min(noCount.find("Xing"), noCount.find("Info"));
     ASSERT_LT(xing, 200u);
     noCount[xing + 7] = char(noCount[xing + 7] & ~1); // the frame-count flag
+    // Seeks whose decoding starts on the frame right before the junk (the first audio frame
+    // after lame's Info frame is 1, and lame's delay with the decoder's is about 1105 samples):
+    // every 5 ms from two frames before that window to two after it.
+    std::vector<int> nearJunk;
+    const std::uint64_t window =
+        (offsets.size() / 2 - 2 + CACMStream::kMp3Preroll) * std::uint64_t(1152);
+    for (std::uint64_t ms = (window - 2 * 1152 - 1105) * 1000 / 44100;
+         ms < (window + 2 * 1152 - 1105) * 1000 / 44100; ms += 5)
+        nearJunk.push_back(int(ms));
     struct Case {
         const char* name;
         std::string file;
+        std::vector<int> seeks; // besides one 300 ms before the end
     } cases[] = {
-        {"zero padding after the tag", tag + std::string(700, '\0') + mp3},
-        {"junk before the first frame", SoundTest::Noise(500, 7) + mp3},
-        {"two tags in a row", tag + tag + mp3},
+        {"zero padding after the tag", tag + std::string(700, '\0') + mp3, {}},
+        {"junk before the first frame", SoundTest::Noise(500, 7) + mp3, {}},
+        {"two tags in a row", tag + tag + mp3, {}},
         {"junk and a tag inside the stream",
-         mp3.substr(0, middle) + SoundTest::Noise(300, 9) + tag + mp3.substr(middle)},
-        {"an Info frame without its frame count", noCount},
+         mp3.substr(0, middle) + SoundTest::Noise(300, 9) + tag + mp3.substr(middle), nearJunk},
+        {"a tag inside the stream", mp3.substr(0, middle) + tag + mp3.substr(middle), nearJunk},
+        {"an Info frame without its frame count", noCount, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -594,7 +611,9 @@ TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
         const int length = int(expected.size() / 2 * 1000 / 44100);
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);
-        ExpectPlays(s, expected, 44100, 2, length, {length - 300}, ETail::Exact);
+        std::vector<int> seeks = c.seeks;
+        seeks.push_back(length - 300);
+        ExpectPlays(s, expected, 44100, 2, length, seeks, ETail::Exact);
     }
 }
 
@@ -671,7 +690,9 @@ TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
             auto stream = factory.Create(path);
             EXPECT_EQ(stream->GetFormat(), nullptr);
             ASSERT_EQ(log.Failures().size(), 1u);
-            EXPECT_NE(log.Failures()[0].find(path + ": " + name + "オーディオ"), std::string::npos)
+            EXPECT_NE(ConvertCp932ToUtf8(log.Failures()[0])
+                          .find(ConvertCp932ToUtf8(path + ": " + name + "オーディオ")),
+                      std::string::npos)
                 << log.Failures()[0];
         }
     }
@@ -735,11 +756,17 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
         const char* name;
         int rate, channels;
         const char* lame;
-        int length;
+        int length; // 0: lame writes no Info frame, all the frames' samples play
     } cases[] = {
         {"44100 Hz stereo at 128 kbit/s", 44100, 2, "-p -b 128", 1700},
         {"32000 Hz mono at 48 kbit/s", 32000, 1, "-p -b 48", 1700},
         {"48000 Hz stereo, variable bitrate", 48000, 2, "-p -V 4", 1700},
+        // The smallest frames, whose bit reservoir spans the most frames.
+        {"32000 Hz mono at 32 kbit/s", 32000, 1, "-p -b 32 -m m --resample 32", 0},
+        {"44100 Hz mono at 32 kbit/s", 44100, 1, "-p -b 32 -m m --resample 44.1", 0},
+        {"48000 Hz mono at 32 kbit/s", 48000, 1, "-p -b 32 -m m --resample 48", 0},
+        {"48000 Hz stereo at 32 kbit/s", 48000, 2, "-p -b 32 --resample 48", 0},
+        {"44100 Hz mono, variable bitrate", 44100, 1, "-p -V 6 -m m --resample 44.1", 1700},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -753,19 +780,27 @@ TEST(ACMStream, ToolWrittenMp3WithCrcGivesItsLengthAndExactSeeks) {
         ASSERT_GT(mp3.size(), 4u);
         ASSERT_EQ(std::uint8_t(mp3[1]) & 1, 0) << "the frames carry no CRC";
         const auto expected = Samples(SoundTest::Mpg123Decode(out, c.rate, c.channels));
-        ASSERT_EQ(expected.size(),
-                  std::size_t(c.rate) * std::size_t(c.length) / 1000 * std::size_t(c.channels));
+        const int length =
+            c.length > 0
+                ? c.length
+                : int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
+        if (c.length > 0) {
+            ASSERT_EQ(expected.size(),
+                      std::size_t(c.rate) * std::size_t(c.length) / 1000 * std::size_t(c.channels));
+        }
         CACMStream s;
         ASSERT_EQ(s.Open(out.c_str()), 0);
-        ExpectPlays(s, expected, c.rate, c.channels, c.length, {c.length / 2, c.length - 100},
-                    ETail::Mp3);
+        // Seeks all over: each cut leaves the reservoir of different frames behind.
+        std::vector<int> seeks;
+        for (int ms = 37; ms < length; ms += 73) seeks.push_back(ms);
+        ExpectPlays(s, expected, c.rate, c.channels, length, seeks, ETail::Mp3);
     }
 }
 
 // Tags after the frames are no damage: an APEv2 tag (as ffmpeg writes one into a TTA file, and
-// mp3gain onto MP3 files), an ID3v1 tag (ffmpeg), both, and a Lyrics3 v2 block before an ID3v1
-// tag. Each file plays every sample mpg123 decodes from the frames alone, with their length,
-// and the stream reports nothing.
+// mp3gain onto MP3 files), an ID3v1 tag (ffmpeg), both, a Lyrics3 v2 block before an ID3v1
+// tag, and an appended ID3v2.4 tag with its footer. Each file plays every sample mpg123 decodes
+// from the frames alone, with their length, and the stream reports nothing.
 TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
     if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox") ||
         !TestSupport::HasProgram("ffmpeg"))
@@ -792,6 +827,14 @@ TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
     char size[8];
     std::snprintf(size, sizeof size, "%06zu", lyrics.size());
     const std::string lyrics3 = lyrics + size + "LYRICS200";
+    // ffmpeg's ID3v2.4 tag (before its frames), appended with its footer as the tag's format
+    // allows.
+    ASSERT_EQ(v1File.compare(0, 4, "ID3\x04"), 0);
+    const std::uint8_t* size4 = reinterpret_cast<const std::uint8_t*>(v1File.data()) + 6;
+    std::string v24 = v1File.substr(
+        0, 10 + std::size_t(((size4[0] * 128 + size4[1]) * 128 + size4[2]) * 128 + size4[3]));
+    v24[5] = char(v24[5] | 0x10);
+    v24 += "3DI" + v24.substr(3, 7);
     const auto expected = Samples(SoundTest::Mpg123Decode(root + "plain.mp3", 44100, 2));
     ASSERT_GT(expected.size(), 44100u * 2 * 19 / 10);
     struct Case {
@@ -802,6 +845,8 @@ TEST(ACMStream, ToolWrittenMp3WithTagsAtTheEndPlaysWhole) {
         {"an ID3v1 tag", mp3 + v1},
         {"an APEv2 tag before an ID3v1 tag", mp3 + ape + v1},
         {"a Lyrics3 v2 block before an ID3v1 tag", mp3 + lyrics3 + v1},
+        {"an ID3v2.4 tag with its footer", mp3 + v24},
+        {"an ID3v2.4 tag with its footer before an ID3v1 tag", mp3 + v24 + v1},
     };
     CWaveStreamFactory factory;
     int n = 0;
@@ -839,4 +884,74 @@ TEST(ACMStream, TwoAgreeingHeadersInJunkAreNoSync) {
                                          std::uint32_t(file.size()), h),
               0);
     EXPECT_EQ(h.tagSize, int(junk.size()));
+}
+
+// A file of a single frame of 128 bytes or less (ffmpeg's encoders on 10 ms of sound: 96 bytes
+// at 32 kbit/s and 48000 Hz), alone or after an ID3v2 tag, plays every sample mpg123 decodes
+// from it and is named nowhere.
+TEST(ACMStream, ToolWrittenSingleShortFramePlays) {
+    if (!TestSupport::HasProgram("ffmpeg") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 48000, 1, "0.01"));
+    struct Case {
+        const char* name;
+        const char* ffmpeg; // the output options
+        std::size_t tag;    // bytes before the frame
+    } cases[] = {
+        {"layer 3 alone", "-c:a libshine -b:a 32k -f mp3 -write_xing 0 -id3v2_version 0", 0},
+        {"layer 3 after an ID3v2 tag",
+         "-c:a libshine -b:a 32k -f mp3 -write_xing 0 -id3v2_version 4 -metadata title=Tone", 1},
+        {"layer 2 alone", "-c:a mp2 -b:a 32k -f mp2", 0},
+    };
+    CWaveStreamFactory factory;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "one" + std::to_string(n++) + ".mp3";
+        if (!SoundTest::Run("ffmpeg -y -i " + root + "src.wav " + c.ffmpeg + " " + path)) {
+            ADD_FAILURE() << "ffmpeg wrote no file (libshine missing?)";
+            continue;
+        }
+        const std::string file = SoundTest::Slurp(path);
+        ASSERT_LE(file.size(), c.tag ? 1000u : 128u);
+        ASSERT_EQ(file.compare(0, 3, "ID3") == 0, c.tag != 0);
+        ASSERT_EQ(Mp3FrameCount(file.substr(file.size() - 96)), 1u);
+        // mpg123 plays a lone frame only when it does not ask a header after it to confirm it.
+        const auto expected = Samples(SoundTest::Mpg123Decode(path, 48000, 1, MPG123_NO_READAHEAD));
+        ASSERT_EQ(expected.size(), 1152u);
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_STREQ(s.GetFailure(), "");
+        ExpectPlays(s, expected, 48000, 1, 24, {}, ETail::Exact);
+        TestSupport::CLogCapture log;
+        factory.Create(path);
+        EXPECT_TRUE(log.Failures().empty()) << log.Failures()[0];
+    }
+}
+
+// ffmpeg's libshine writes an Info frame with an encoder delay and padding of 0: libmpg123
+// drops its own delay of 529 samples at the start and has no padding to take them back from
+// at the end, so the length is 529 samples short of the frames'.
+TEST(ACMStream, ToolWrittenMp3WithoutPaddingHasTheLengthThatPlays) {
+    if (!TestSupport::HasProgram("ffmpeg") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "2"));
+    const std::string path = root + "shine.mp3";
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + root + "src.wav -c:a libshine -b:a 128k " + path))
+        << "libshine missing?";
+    const std::string mp3 = SoundTest::Slurp(path);
+    const std::size_t info = mp3.find("Info");
+    ASSERT_LT(info, 400u);
+    ASSERT_NE(mp3.find("Lavc", info), std::string::npos) << "no encoder extension";
+    const auto expected = Samples(SoundTest::Mpg123Decode(path, 44100, 2));
+    ASSERT_GT(expected.size(), 44100u * 2 * 19 / 10);
+    CACMStream s;
+    ASSERT_EQ(s.Open(path.c_str()), 0);
+    const int length = int(expected.size() / 2 * 1000 / 44100);
+    ExpectPlays(s, expected, 44100, 2, length, {length / 2, length - 50}, ETail::Mp3);
+    ExpectStaticSoundAsLong(path, length);
 }

@@ -4,6 +4,7 @@
 #include "engine/sound/MIDIOutputDM.h"
 #include "engine/sound/MidiStream.h"
 #include "engine/sound/SoundFactory.h"
+#include "platform/DebugOutput.h"
 #include "platform/MidiSynth.h"
 #include "support/LogCapture.h"
 #include "support/Xvfb.h"
@@ -185,6 +186,7 @@ TEST(MIDIOutputAlone, WithoutAHolderNothingLoadsAndNothingBreaks) {
     EXPECT_EQ(sound.GetVolume(), -10000);
     EXPECT_EQ(sound.Load("missing.mid"), 1);
     ASSERT_EQ(log.Failures().size(), 1u);
-    EXPECT_EQ(log.Failures()[0],
-              "サウンドファイル " + CFile::MakeFullName("missing.mid") + ": ファイルが読めない");
+    EXPECT_EQ(ConvertCp932ToUtf8(log.Failures()[0]),
+              ConvertCp932ToUtf8("サウンドファイル " + CFile::MakeFullName("missing.mid") +
+                                 ": ファイルが読めない"));
 }

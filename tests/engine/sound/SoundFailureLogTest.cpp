@@ -7,10 +7,17 @@
 #include "engine/sound/ACMStream.h"
 #include "engine/sound/SoundFactory.h"
 #include "engine/sound/WaveOutputOption.h"
+#include "engine/sound/WaveStaticSound.h"
+#include "engine/sound/WaveStreamFactory.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace Tamberlo;
 using SoundTest::CLaunchDir;
@@ -51,7 +58,10 @@ protected:
             for (const std::string& name : names)
                 for (int load = 0; load < loads; ++load) sounds.CreateSound(name);
         }
-        return log.Failures();
+        // As shown: the folder part of each name is marked to stay as it is.
+        std::vector<std::string> shown;
+        for (const std::string& f : log.Failures()) shown.push_back(ConvertCp932ToUtf8(f));
+        return shown;
     }
 
     CLaunchDir dir;
@@ -125,8 +135,8 @@ TEST_F(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
 
 // Files other programs write that no stream plays are named with the part that is not played:
 // PCM of a depth, channel count or rate the mixer does not take, a format tag no decoder
-// knows, MPEG-2 audio, an Ogg file cut inside its headers. A file whose MPEG frames end in an
-// APEv2 tag (as ffmpeg writes one) plays whole and is not named.
+// knows, MPEG-2 audio, an Ogg file cut inside its headers, a data chunk before the fmt chunk. A
+// file whose MPEG frames end in an APEv2 tag (as ffmpeg writes one) plays whole and is not named.
 TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     const std::string synth = " synth 0.5 sine 200-5000 vol 0.5";
     Run("sox -n -r 44100 -c 1 -b 24 " + root + "deep.wav" + synth);
@@ -146,6 +156,22 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     ASSERT_GT(ogg.size(), 1700u);
     dir.Loose("cut.ogg", ogg.substr(0, 1000));
     dir.Loose("ape.mp3", SoundTest::Slurp(root + "good.mp3") + tta.substr(ape));
+    // sox's and ffmpeg's files with their data chunk moved before the fmt chunk.
+    Run("ffmpeg -y -i " + root + "src.wav -c:a adpcm_ima_wav " + root + "ima.wav");
+    auto dataFirst = [](const std::string& riff) {
+        std::string data, rest;
+        for (std::size_t at = 12; at + 8 <= riff.size();) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(riff.data()) + at + 4;
+            const std::size_t size = std::size_t(p[0] | p[1] << 8 | p[2] << 16) | std::size_t(p[3])
+                                                                                      << 24;
+            const std::string chunk = riff.substr(at, 8 + size + (size & 1));
+            (riff.compare(at, 4, "data") == 0 ? data : rest) += chunk;
+            at += chunk.size();
+        }
+        return riff.substr(0, 12) + data + rest;
+    };
+    dir.Loose("pcmfirst.wav", dataFirst(SoundTest::Slurp(root + "src.wav")));
+    dir.Loose("imafirst.wav", dataFirst(SoundTest::Slurp(root + "ima.wav")));
 
     struct Case {
         const char* name;
@@ -154,10 +180,13 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
         {"deep.wav", "鳴らせないPCM: 24ビット(8か16ビットだけ)"},
         {"fast.wav", "鳴らせないPCM: 200001Hz(100から200000Hzだけ)"},
         {"three.wav", "鳴らせないPCM: 3チャンネル(1か2チャンネルだけ)"},
-        {"float.wav", "この圧縮形式(タグ0x3, 1チャンネル, 32ビット, ブロック4バイト)は再生できない"},
+        {"float.wav",
+         "この圧縮形式(タグ0x3, 1チャンネル, 32ビット, ブロック4バイト)は再生できない"},
         {"low.mp3", "MPEG-2オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)"},
         {"cut.ogg", "a damaged Ogg file (its Vorbis headers are cut or do not decode)"},
         {"ape.mp3", nullptr},
+        {"pcmfirst.wav", "dataチャンクがfmtチャンクより前にある"},
+        {"imafirst.wav", "dataチャンクがfmtチャンクより前にある"},
     };
     std::vector<std::string> names;
     for (const Case& c : cases) names.push_back(c.name);
@@ -169,8 +198,78 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
         if (!c.reason) continue;
         for (const std::string& f : failures) {
             if (f.find(full) != std::string::npos) {
-                EXPECT_EQ(f, "サウンドファイル " + full + ": " + c.reason);
+                EXPECT_EQ(f, ConvertCp932ToUtf8("サウンドファイル " + full + ": " + c.reason));
             }
         }
     }
+}
+
+// The failure line shows the launch folder as it stands on disk (a folder "ゲーム" in UTF-8)
+// and the name the game wrote (Shift-JIS "効果.wav") converted.
+TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
+    CTempDir dir;
+    const std::string folder = dir.Root() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string previous = CFile::GetLaunchDir();
+    CFile::SetLaunchDir(folder + "/");
+    TestSupport::CLogCapture log;
+    {
+        // The stream's failure line, and a static sound's play failure.
+        SoundTest::CPullOutput out;
+        CWaveStaticSound sound(&out.output);
+        sound.Load("\x8C\xF8\x89\xCA.wav");
+        EXPECT_EQ(sound.Play(), 1);
+    }
+    CFile::SetLaunchDir(previous);
+    const std::string shown = folder + "/\xE5\x8A\xB9\xE6\x9E\x9C.wav"; // 効果.wav
+    const std::vector<std::string> failures = log.Failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0])
+                  .find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ": "),
+              0u)
+        << ConvertCp932ToUtf8(failures[0]);
+    EXPECT_NE(
+        ConvertCp932ToUtf8(failures[1]).find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ")"),
+        std::string::npos)
+        << ConvertCp932ToUtf8(failures[1]);
+}
+
+// Without the Ogg plug-in the game says once that the extension's class is missing, and names
+// each good Ogg file (oggenc's) once with that reason, not as a file of no known kind. Checked in
+// a process of its own: the plug-in line is said once a process.
+TEST(SoundFailureLogPlugIn, AMissingPlugInIsToldOnceAndEachFileWithIt) {
+    if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("oggenc"))
+        GTEST_SKIP() << "sox or oggenc is not installed";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 0.5 sine 440"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "src.wav"));
+    dir.Loose("b.ogg", SoundTest::Slurp(root + "a.ogg"));
+    EXPECT_EXIT(
+        {
+            TestSupport::CLogCapture log;
+            {
+                CWaveStreamFactory factory;
+                factory.GetClassMap()->Set("ogg", "CVorbisStream");
+                for (int round = 0; round < 2; ++round)
+                    for (const char* name : {"a.ogg", "b.ogg"}) factory.Create(name)->GetFormat();
+            }
+            std::vector<std::string> shown;
+            for (const std::string& f : log.Failures()) {
+                shown.push_back(ConvertCp932ToUtf8(f));
+                std::fprintf(stderr, "%s\n", shown.back().c_str());
+            }
+            const std::string reason =
+                ConvertCp932ToUtf8(": 拡張子oggのプラグインが読み込まれていないので鳴らせない");
+            const bool ok =
+                shown.size() == 3 &&
+                shown[0] == ConvertCp932ToUtf8("CWaveStreamFactory 拡張子oggのクラスCVorbisStream"
+                                               "が無い(プラグインが読み込まれていない)") &&
+                shown[1] == ConvertCp932ToUtf8("サウンドファイル ") + root + "a.ogg" + reason &&
+                shown[2] == ConvertCp932ToUtf8("サウンドファイル ") + root + "b.ogg" + reason;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -121,13 +121,13 @@ inline std::string Noise(std::size_t bytes, std::uint32_t seed = 1) {
 }
 
 // Every sample that mpg123 decodes from the file when it reads the file itself, as 16-bit
-// little-endian PCM at the file's rate and channels; empty when it cannot.
-inline std::string Mpg123Decode(const std::string& path, long rate, int channels) {
+// little-endian PCM at the file's rate and channels (with the flags added); empty when it cannot.
+inline std::string Mpg123Decode(const std::string& path, long rate, int channels, long flags = 0) {
     if (mpg123_init() != MPG123_OK) return {};
     mpg123_handle* h = mpg123_new(nullptr, nullptr);
     if (!h) return {};
     std::string out;
-    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | flags, 0);
     mpg123_format_none(h);
     if (mpg123_format(h, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16) ==
             MPG123_OK &&

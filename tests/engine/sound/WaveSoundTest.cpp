@@ -4,6 +4,7 @@
 #include "engine/sound/DirectSoundBuffer.h"
 #include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamSound.h"
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 #include "tools/soundgen/Mp3File.h"
@@ -139,8 +140,12 @@ TEST(WaveStaticSound, AnEffectThatCannotPlayNamesItsFileOnce) {
     for (const std::string& m : log.Messages())
         if (m.find("CWaveStaticSound::Play") != std::string::npos) plays.push_back(m);
     ASSERT_EQ(plays.size(), 2u);
-    EXPECT_NE(plays[0].find(CFile::MakeFullName("gone-a.wav")), std::string::npos) << plays[0];
-    EXPECT_NE(plays[1].find(CFile::MakeFullName("gone-b.wav")), std::string::npos) << plays[1];
+    EXPECT_NE(ConvertCp932ToUtf8(plays[0]).find(CFile::MakeFullName("gone-a.wav")),
+              std::string::npos)
+        << plays[0];
+    EXPECT_NE(ConvertCp932ToUtf8(plays[1]).find(CFile::MakeFullName("gone-b.wav")),
+              std::string::npos)
+        << plays[1];
 }
 
 TEST(WaveStaticSound, WaveOutputKeepsStaticSoundsAndMutesThemWithoutFocus) {

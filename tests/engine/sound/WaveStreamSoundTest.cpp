@@ -2,6 +2,7 @@
 // at the cursors after each piece, so the bytes played can be checked against the stream's.
 #include "engine/sound/WaveStreamSound.h"
 
+#include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 #include "tools/soundgen/Mp3File.h"
@@ -14,7 +15,7 @@ using SoundTest::CPullOutput;
 
 namespace {
 
-constexpr int kPiece = 441;           // frames rendered between two looks of the refill
+constexpr int kPiece = 441;             // frames rendered between two looks of the refill
 constexpr int kPieceBytes = kPiece * 4; // as 16-bit stereo
 
 // A streaming sound whose refill thread does nothing: the test takes its place.
@@ -32,8 +33,8 @@ public:
 
     // Loads PCM of the given depth and channels at 44100 Hz as a wave file.
     void Load(const std::string& pcm, int bits = 16, int channels = 2) {
-        ASSERT_EQ(sound.Load(dir.Loose("s.wav", WaveFile::Wave(44100, unsigned(bits),
-                                                               unsigned(channels), pcm))),
+        ASSERT_EQ(sound.Load(dir.Loose(
+                      "s.wav", WaveFile::Wave(44100, unsigned(bits), unsigned(channels), pcm))),
                   0);
     }
     // Renders at least frames, looking after each piece; stops early when the sound stops.
@@ -162,7 +163,8 @@ TEST(WaveStreamSound, EightBitAndMonoStreamsEndInTrueSilence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits * 10 + c.channels);
         Harness h;
-        const std::string pcm = SoundTest::Noise(std::size_t(44100 * c.bits / 8 * c.channels) * 7 / 10);
+        const std::string pcm =
+            SoundTest::Noise(std::size_t(44100 * c.bits / 8 * c.channels) * 7 / 10);
         h.Load(pcm, c.bits, c.channels);
         h.sound.SetLoopPlay(c.loop);
         ASSERT_EQ(h.sound.Play(), 0);
@@ -265,13 +267,20 @@ TEST(WaveStreamSound, CallsBeforeAnyTrackAreSafe) {
     TestSupport::CLogCapture log;
     EXPECT_EQ(sound.Play(), 1);
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], "CWaveStreamSound::InitBuffer ファイルが読み込めてない");
+    EXPECT_EQ(log.Messages()[0],
+              "CWaveStreamSound::InitBuffer ファイルが読み込めてない (ファイルなし)");
 
-    // A file no stream opens loads (0) and fails at Play.
+    // A file no stream opens loads (0) and fails at Play, naming the file.
     EXPECT_EQ(sound.Load("missing.wav"), 0);
     EXPECT_EQ(sound.GetFileName(), "missing.wav");
     EXPECT_EQ(sound.Play(), 1);
     EXPECT_FALSE(sound.IsPlay());
+    const std::vector<std::string> messages = log.Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(ConvertCp932ToUtf8(messages.back()),
+              ConvertCp932ToUtf8("CWaveStreamSound::InitBuffer ") +
+                  ConvertCp932ToUtf8(std::string("ファイルが読み込めてない (サウンドファイル ")) +
+                  CFile::MakeFullName("missing.wav") + ")");
 }
 
 TEST(WaveStreamSound, VolumeIsKeptAndGivenToEachNewRing) {
