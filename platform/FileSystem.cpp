@@ -95,8 +95,7 @@ std::string FindEntry(const std::string& dir, const std::string& name, Kind want
 // The UTF-8 spelling of a Shift-JIS name with a double-byte or kana character; empty when it
 // has none, or a byte that is no CP932 character.
 std::string Utf8Spelling(const std::string& name) {
-    if (std::none_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; }))
-        return {};
+    if (std::none_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; })) return {};
     std::string out;
     for (const Cp932Char& ch : DecodeCp932(name.data(), name.size())) {
         const char32_t c = ch.code;

@@ -80,8 +80,8 @@ void CDefinitionReader::ReportSyntaxError() const {
             m_text.Locate(static_cast<std::size_t>(at - m_text.Begin()), line, column);
             where = " at " + std::to_string(line) + ":" + std::to_string(column);
         }
-        Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " +
-                         message + where + kRestLost);
+        Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " + message +
+                         where + kRestLost);
         return;
     }
     if (at == m_text.End())

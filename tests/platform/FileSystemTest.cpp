@@ -100,8 +100,8 @@ TEST_F(FileSystemTest, ShiftJisNamesFindUtf8Spellings) {
          "A.png"},
         {"\xB1.TXT", "\xEF\xBD\xB1.txt"},
         {"\x95\x5C.txt", "\x95\x5C.txt"},
-        {"\x83\x7B\x83\x58.png", ""},     // not in this folder
-        {"\x85\x40\x83\x58.png", ""},     // 0x8540 is no character
+        {"\x83\x7B\x83\x58.png", ""}, // not in this folder
+        {"\x85\x40\x83\x58.png", ""}, // 0x8540 is no character
     };
     for (const auto& c : cases) {
         const bool found = Platform::ResolveFile(m_root + c.asked, out);

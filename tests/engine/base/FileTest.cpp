@@ -92,7 +92,7 @@ TEST_F(FileTest, ReadLineEndsAtCrLfAndAtLf) {
     CFile f;
     ASSERT_EQ(f.Read("t.txt"), 0);
     std::string line;
-    const char* expected[] = {"one", "two", "three\rstill three", "", "", "\x83\x5c\x83\x8c",
+    const char* expected[] = {"one",   "two", "three\rstill three", "", "", "\x83\x5c\x83\x8c",
                               "last\r"};
     for (const char* e : expected) {
         ASSERT_EQ(f.ReadLine(line), 0);
