@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Cp932Decoder.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -58,30 +60,69 @@ std::string TrimTrailing(std::string name) {
     return name;
 }
 
-// A component as Windows compares it: without trailing blanks and dots, letters folded.
-std::string FoldComponent(std::string_view name) {
+// A component as Windows compares it: without trailing blanks and dots, letters folded. In
+// UTF-8 every byte below 0x80 is a character of its own.
+std::string FoldComponent(std::string_view name, bool utf8) {
     std::string out = TrimTrailing(std::string(name));
-    LowerAscii(out);
+    if (!utf8) {
+        LowerAscii(out);
+        return out;
+    }
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
 // The entry of folder dir (ending in '/' or empty for the current folder) that matches name
 // without regard to case, of the wanted kind; empty when none does.
-std::string FindEntry(const std::string& dir, const std::string& name, Kind want) {
-    const std::string key = FoldComponent(name);
+std::string FindEntry(const std::string& dir, const std::string& name, Kind want, bool utf8) {
+    const std::string key = FoldComponent(name, utf8);
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return {};
     std::string found;
     while (const dirent* e = ::readdir(d)) {
         const std::string entry = e->d_name;
         if (entry == "." || entry == "..") continue;
-        if (FoldComponent(entry) != key) continue;
+        if (FoldComponent(entry, utf8) != key) continue;
         if (KindOf(dir + entry) != want) continue;
         // Several spellings may match; take the first in name order so the choice is stable.
         if (found.empty() || entry < found) found = entry;
     }
     ::closedir(d);
     return found;
+}
+
+// The UTF-8 spelling of a Shift-JIS name with a double-byte or kana character; empty when it
+// has none, or a byte that is no CP932 character.
+std::string Utf8Spelling(const std::string& name) {
+    if (std::none_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; })) return {};
+    std::string out;
+    for (const Cp932Char& ch : DecodeCp932(name.data(), name.size())) {
+        const char32_t c = ch.code;
+        if (c == 0xFFFD) return {};
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The entry of dir that a missing component names: its Shift-JIS bytes matched without case,
+// else its UTF-8 spelling (as Linux tools save names) exactly or without case.
+std::string FindComponent(const std::string& dir, const std::string& name, Kind want) {
+    std::string match = FindEntry(dir, name, want, false);
+    if (!match.empty()) return match;
+    const std::string utf8 = Utf8Spelling(name);
+    if (utf8.empty()) return {};
+    if (KindOf(dir + utf8) == want) return utf8;
+    return FindEntry(dir, utf8, want, true);
 }
 
 // Walks the components of path; every folder component is matched case-insensitively when
@@ -107,7 +148,7 @@ bool ResolveFolders(const std::string& path, std::string& dir, std::string& leaf
             dir += comp + "/";
             continue;
         }
-        const std::string match = FindEntry(dir, comp, Kind::Dir);
+        const std::string match = FindComponent(dir, comp, Kind::Dir);
         if (match.empty()) return false;
         dir += match + "/";
     }
@@ -127,7 +168,7 @@ bool ResolveFile(const std::string& path, std::string& out) {
         out = dir + leaf;
         return true;
     }
-    const std::string match = FindEntry(dir, leaf, Kind::File);
+    const std::string match = FindComponent(dir, leaf, Kind::File);
     if (match.empty()) return false;
     out = dir + match;
     return true;

@@ -2,7 +2,9 @@
 //
 // Paths use '/' inside. Data made on Windows names files case-insensitively and ignores
 // trailing blanks and dots, so a name that does not exist exactly is resolved component by
-// component (ASCII letters compared without case, Shift-JIS double-byte characters as units).
+// component (ASCII letters compared without case, Shift-JIS double-byte characters as units);
+// a component found in no such spelling is looked for in its UTF-8 spelling, as Linux tools
+// name files.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,8 @@ std::string ToSlashes(std::string_view path);
 // Lower-cases ASCII letters, leaving both bytes of double-byte characters alone.
 void LowerAscii(std::string& text);
 
-// The existing regular file a path names: exact, else resolved case-insensitively.
+// The existing regular file a path names: exact, else resolved case-insensitively (a
+// component in Shift-JIS also in UTF-8).
 // False when there is none (a folder or device is not a file).
 bool ResolveFile(const std::string& path, std::string& out);
 

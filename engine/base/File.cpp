@@ -406,11 +406,19 @@ BYTE* CFile::Rewind() {
 
 namespace {
 
-// End of the line that starts at pos: the offset of its CR LF, or the end of the block.
-std::size_t LineEnd(const BYTE* block, std::size_t size, std::size_t pos) {
-    for (std::size_t i = pos; i + 1 < size; ++i)
-        if (block[i] == '\r' && block[i + 1] == '\n') return i;
-    return size;
+// The line that starts at pos ends at the first CR LF or LF (a lone CR stays in the line), or
+// at the end of the block. Neither byte is ever the second half of a Shift-JIS pair.
+struct SLineEnd {
+    std::size_t at;         // offset of the line end
+    std::size_t terminator; // its length: 2, 1, or 0 at the end of the block
+};
+
+SLineEnd FindLineEnd(const BYTE* block, std::size_t size, std::size_t pos) {
+    for (std::size_t i = pos; i < size; ++i) {
+        if (block[i] == '\n') return {i, 1};
+        if (block[i] == '\r' && i + 1 < size && block[i + 1] == '\n') return {i, 2};
+    }
+    return {size, 0};
 }
 
 } // namespace
@@ -418,9 +426,9 @@ std::size_t LineEnd(const BYTE* block, std::size_t size, std::size_t pos) {
 int CFile::ReadLine(std::string& line) {
     if (!m_block) return 3;
     if (m_position >= m_size) return 1;
-    const std::size_t end = LineEnd(m_block, m_size, m_position);
-    line.assign(reinterpret_cast<const char*>(m_block) + m_position, end - m_position);
-    m_position = end + 2;
+    const SLineEnd end = FindLineEnd(m_block, m_size, m_position);
+    line.assign(reinterpret_cast<const char*>(m_block) + m_position, end.at - m_position);
+    m_position = end.at + end.terminator;
     return 0;
 }
 
@@ -428,13 +436,13 @@ int CFile::ReadLine(char* buffer, int size) {
     if (!m_block) return 3;
     if (m_position >= m_size) return 1;
     if (size <= 0) return 2;
-    const std::size_t end = LineEnd(m_block, m_size, m_position);
-    const std::size_t length = end - m_position;
+    const SLineEnd end = FindLineEnd(m_block, m_size, m_position);
+    const std::size_t length = end.at - m_position;
     const std::size_t room = static_cast<std::size_t>(size) - 1;
     if (length < room) {
         std::memcpy(buffer, m_block + m_position, length);
         buffer[length] = '\0';
-        m_position = end + 2;
+        m_position = end.at + end.terminator;
         return 0;
     }
     std::memcpy(buffer, m_block + m_position, room);

@@ -64,7 +64,8 @@ public:
     std::string GetSuffix() const override { return GetSuffix(m_name); }
     BYTE* GetMemory() const override;
     DWORD GetSize() const override;
-    // 0 a line (without its CR LF), 1 at the end, 3 nothing loaded.
+    // 0 a line (without its CR LF or LF; a lone CR stays in the line), 1 at the end, 3 nothing
+    // loaded.
     int ReadLine(std::string& line) override;
     // As above into buffer; 2 when the line did not fit in size - 1 bytes (the rest follows).
     int ReadLine(char* buffer, int size) override;

@@ -1,5 +1,6 @@
-// List files: one entry per CR LF line, a name and, in numbered lists, an id. Empty lines and
-// lines that begin with "//" are skipped.
+// List files: one entry per line (ended by CR LF or LF), a name and, in numbered lists, an id.
+// Empty lines and lines that begin with "//" are skipped. A name cut short by a "/" that goes on
+// as a path ("data1/sound/a.wav") is named in the failure log once, with the list file and line.
 #pragma once
 
 #include <functional>
@@ -19,7 +20,7 @@ public:
     // 0 at the end of the file; 1 when the file cannot be read; 2 when a numbered line has no
     // number (the entries before it have been handed over).
     static int Load(const std::string& fileName, bool numbered, const EntryHandler& onEntry);
-    // The same on text already in memory (CR LF lines, zero-terminated).
+    // The same on text already in memory (zero-terminated); nothing is reported.
     static int LoadText(const char* text, bool numbered, const EntryHandler& onEntry);
 
     // One entry line: 0 with the name and id (the id only in a numbered list), 2 when the

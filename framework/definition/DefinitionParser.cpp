@@ -73,21 +73,27 @@ void CDefinitionReader::ReportInclude(const STextValue& value, int code) const {
 }
 
 void CDefinitionReader::ReportSyntaxError() const {
+    // The parse stops at the failure: nothing after it is stored.
+    static const char kRestLost[] = "; the rest of the file is not read";
     const char* at = m_failure.GetPosition() ? m_failure.GetPosition() : m_text.Begin();
     std::string message =
         "expected " + (m_failure.GetPosition() ? m_failure.Describe() : std::string("more text"));
-    if (at == m_text.End()) message += " at the end of the file";
     if (const char* open = m_failure.GetOpening()) {
-        // Reported where the element opened: what follows its body may be far below.
-        int line = 0, column = 0;
-        m_text.Locate(static_cast<std::size_t>(at - m_text.Begin()), line, column);
-        Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " +
-                         message +
-                         (at == m_text.End() ? std::string()
-                                             : " at " + std::to_string(line) + ":" +
-                                                   std::to_string(column)));
+        // Reported where the element opened: its body and all below it are lost.
+        std::string where = " at the end of the file";
+        if (at != m_text.End()) {
+            int line = 0, column = 0;
+            m_text.Locate(static_cast<std::size_t>(at - m_text.Begin()), line, column);
+            where = " at " + std::to_string(line) + ":" + std::to_string(column);
+        }
+        Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " + message +
+                         where + kRestLost);
         return;
     }
+    if (at == m_text.End())
+        message += " at the end of the file";
+    else
+        message += kRestLost;
     Report(at, message);
 }
 

@@ -93,37 +93,6 @@ private:
     bool m_literal;
 };
 
-// The closing tag of an element (as "</text>"); when it does not match, the failure record
-// learns that the element opened at *open is still open.
-class CClosing : public sc::parser<CClosing> {
-public:
-    template <class ScannerT> struct result {
-        using type = typename sc::parser_result<sc::strlit<const char*>, ScannerT>::type;
-    };
-
-    CClosing(CParseFailure& failure, const char* tag, const char* name, const char* const* open)
-        : m_tag(tag), m_failure(&failure), m_text(tag), m_name(name), m_open(open) {}
-
-    template <class ScannerT>
-    typename sc::parser_result<CClosing, ScannerT>::type parse(const ScannerT& scan) const {
-        scan.skip(scan);
-        const char* at = scan.first;
-        auto hit = m_tag.parse(scan);
-        if (!hit) {
-            m_failure->Expected(at, m_text, true);
-            if (*m_open) m_failure->Unclosed(at, *m_open, m_name);
-        }
-        return hit;
-    }
-
-private:
-    sc::strlit<const char*> m_tag;
-    CParseFailure* m_failure;
-    const char* m_text;
-    const char* m_name;
-    const char* const* m_open;
-};
-
 // Moves the scanner to the first byte, not skipped, where stop(at, end) holds; [first, last)
 // is the text passed over less what the skip rule skips at its start and end. False at the
 // end of the text.

@@ -20,14 +20,17 @@
 namespace ArcBolt::GUI {
 
 // A text body: from the first byte the skip rule leaves to the last one before the first
-// closing tag, which is left for the next token; a body that is not closed runs to the end
-// of the text. A body holds no "</": a closing tag other than "</text>" (an element left
-// open) is then reported where it stands, not at the next "</text>" further down.
+// "</text>", which is left for the next token; markup and other closing tags are part of the
+// body. When no "</text>" follows, nothing matches and the failure record learns that the
+// text opened at *open is not closed.
 class CTextBody : public boost::spirit::classic::parser<CTextBody> {
 public:
     template <class ScannerT> struct result {
         using type = typename boost::spirit::classic::match_result<ScannerT, std::string>::type;
     };
+
+    CTextBody(Brim::Movie::CParseFailure& failure, const char* const* open)
+        : m_failure(&failure), m_open(open) {}
 
     template <class ScannerT>
     typename boost::spirit::classic::parser_result<CTextBody, ScannerT>::type
@@ -35,12 +38,21 @@ public:
         const char* start = scan.first;
         const char* first = nullptr;
         const char* last = nullptr;
-        Brim::Movie::Parse::ScanTrimmed(scan, first, last, [](const char* at, const char* end) {
-            return end - at >= 2 && at[0] == '<' && at[1] == '/';
-        });
+        if (!Brim::Movie::Parse::ScanTrimmed(
+                scan, first, last, [](const char* at, const char* end) {
+                    return end - at >= 7 && std::memcmp(at, "</text>", 7) == 0;
+                })) {
+            m_failure->Expected(scan.last, "</text>", true);
+            if (*m_open) m_failure->Unclosed(scan.last, *m_open, "text");
+            return scan.no_match();
+        }
         return scan.create_match(static_cast<std::size_t>(scan.first - start),
                                  std::string(first, last), start, scan.first);
     }
+
+private:
+    Brim::Movie::CParseFailure* m_failure;
+    const char* const* m_open;
 };
 
 struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGrammar> {
@@ -255,7 +267,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             auto textBody = [st](const std::string& v) { st->text->body = v; };
 
             auto textOpen = [st](const char* at, const char*) { st->textOpen = at; };
-            const CClosing closeText(f, "</text>", "text", &st->textOpen);
+            const CTextBody body(f, &st->textOpen);
             auto quote = Lit(f, "\"");
             auto name = Lit(f, "name=\"");
             auto integer = [&f](const char* opening, auto action) {
@@ -291,7 +303,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 (Lit(f, "<text") >> sc::eps_p(name))[textChild] >> name >> Text(f)[textChildName] >>
                     Lit(f, "/>") |
                 Lit(f, "<text")[textChild] >> textAttrs(true) >>
-                    (Lit(f, "/>") | Lit(f, ">") >> CTextBody()[textChildBody] >> closeText);
+                    (Lit(f, "/>") | Lit(f, ">") >> body[textChildBody] >> Lit(f, "</text>"));
             panelChildElement =
                 Lit(f, "<panel")[refChild(kChildPanel)] >> name >> Text(f)[refName] >> Lit(f, "/>");
             objChildElement = Lit(f, "<obj")[objChild] >>
@@ -368,7 +380,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 !integer("y=\"", [st](int v) { st->gauge->remainY = v; }) >> Lit(f, "/>") >>
                 Lit(f, "</gage>");
             textElement = Lit(f, "<text")[textOpen] >> name >> Text(f)[textName] >>
-                          textAttrs(false) >> Lit(f, ">") >> CTextBody()[textBody] >> closeText;
+                          textAttrs(false) >> Lit(f, ">") >> body[textBody] >> Lit(f, "</text>");
             itemElementRule = Lit(f, "<item") >> name >> Text(f)[itemName] >> Lit(f, ">") >>
                               Lit(f, "<menu_element") >> name >> Text(f)[itemElement] >>
                               Lit(f, "/>") >> !placement >> Lit(f, "</item>")[widgetEnd];

@@ -76,6 +76,45 @@ TEST_F(FileSystemTest, ResolvesEachComponentWithoutCase) {
     EXPECT_FALSE(Platform::ResolveFile("/dev/null", out));
 }
 
+// Files and folders saved in UTF-8 by Linux tools are found under their Shift-JIS names; a
+// Shift-JIS spelling on disk comes first.
+TEST_F(FileSystemTest, ShiftJisNamesFindUtf8Spellings) {
+    // ステージ/ボス.png, Pics/Big表A.png, ｱ.txt (a one-byte kana), 表.txt in both spellings.
+    Put("\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8/\xE3\x83\x9C\xE3\x82\xB9.png", "boss");
+    Put("Pics/Big\xE8\xA1\xA8"
+        "A.png",
+        "big");
+    Put("\xEF\xBD\xB1.txt", "kana");
+    Put("\x95\x5C.txt", "sjis");
+    Put("\xE8\xA1\xA8.txt", "utf8");
+    std::string out;
+    struct {
+        const char* asked;
+        const char* found; // empty: not found
+    } cases[] = {
+        {"\x83\x58\x83\x65\x81\x5B\x83\x57/\x83\x7B\x83\x58.png",
+         "\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8/\xE3\x83\x9C\xE3\x82\xB9.png"},
+        {"pics/BIG\x95\x5C"
+         "a.PNG",
+         "Pics/Big\xE8\xA1\xA8"
+         "A.png"},
+        {"\xB1.TXT", "\xEF\xBD\xB1.txt"},
+        {"\x95\x5C.txt", "\x95\x5C.txt"},
+        {"\x83\x7B\x83\x58.png", ""}, // not in this folder
+        {"\x85\x40\x83\x58.png", ""}, // 0x8540 is no character
+    };
+    for (const auto& c : cases) {
+        const bool found = Platform::ResolveFile(m_root + c.asked, out);
+        EXPECT_EQ(found, *c.found != '\0') << c.asked;
+        if (found && *c.found) {
+            EXPECT_EQ(out, m_root + c.found) << c.asked;
+        }
+    }
+    // A new file beside a folder saved in UTF-8 goes into that folder.
+    EXPECT_EQ(Platform::ResolveForWrite(m_root + "\x83\x58\x83\x65\x81\x5B\x83\x57/new.txt"),
+              m_root + "\xE3\x82\xB9\xE3\x83\x86\xE3\x83\xBC\xE3\x82\xB8/new.txt");
+}
+
 TEST_F(FileSystemTest, WritePathsReuseExistingSpellings) {
     Put("Save/Arcbolt.sav", "old");
     EXPECT_EQ(Platform::ResolveForWrite(m_root + "save/ARCBOLT.SAV"), m_root + "Save/Arcbolt.sav");

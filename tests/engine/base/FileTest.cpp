@@ -85,12 +85,15 @@ protected:
 
 // ---- lines, strings, bytes
 
-TEST_F(FileTest, ReadLineSplitsOnlyAtCrLf) {
-    Put("t.txt", "one\r\ntwo\nstill two\r\n\r\nlast");
+// Lines end at CR LF and also at a lone LF, as Linux editors write them (a departure: a lone
+// LF used to stay inside the line, which left LF-ended lists unread). A lone CR stays.
+TEST_F(FileTest, ReadLineEndsAtCrLfAndAtLf) {
+    Put("t.txt", "one\r\ntwo\nthree\rstill three\r\n\r\n\n\x83\x5c\x83\x8c\nlast\r");
     CFile f;
     ASSERT_EQ(f.Read("t.txt"), 0);
     std::string line;
-    const char* expected[] = {"one", "two\nstill two", "", "last"};
+    const char* expected[] = {"one",   "two", "three\rstill three", "", "", "\x83\x5c\x83\x8c",
+                              "last\r"};
     for (const char* e : expected) {
         ASSERT_EQ(f.ReadLine(line), 0);
         EXPECT_EQ(line, e);
@@ -101,7 +104,7 @@ TEST_F(FileTest, ReadLineSplitsOnlyAtCrLf) {
 }
 
 TEST_F(FileTest, ReadLineIntoABufferSplitsLongLines) {
-    Put("t.txt", std::string(255, 'x') + "\r\nab\r\n" + std::string(300, 'y'));
+    Put("t.txt", std::string(255, 'x') + "\r\nab\ncd\r\n" + std::string(300, 'y'));
     CFile f;
     ASSERT_EQ(f.Read("t.txt"), 0);
     char buf[256];
@@ -111,6 +114,8 @@ TEST_F(FileTest, ReadLineIntoABufferSplitsLongLines) {
     EXPECT_EQ(std::string(buf), "");
     ASSERT_EQ(f.ReadLine(buf, sizeof buf), 0);
     EXPECT_EQ(std::string(buf), "ab");
+    ASSERT_EQ(f.ReadLine(buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf), "cd");
     ASSERT_EQ(f.ReadLine(buf, sizeof buf), 2);
     ASSERT_EQ(f.ReadLine(buf, sizeof buf), 0);
     EXPECT_EQ(std::string(buf), std::string(45, 'y'));

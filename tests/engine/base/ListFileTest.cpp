@@ -61,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"CommentInPlaceOfNumber", "a.wav // 5\r\n", true, 2, {}},
         ListCase{"SignedIds", "a.wav,-2\r\nb.wav,+3\r\n", true, 0, {{-2, "a.wav"}, {3, "b.wav"}}},
         ListCase{"LastLineWithoutCrLf", "a\r\nb", false, 0, {{0, "a"}, {1, "b"}}},
-        ListCase{"LfOnlyIsOneLine", "a\nb\n", false, 0, {{0, "a\nb\n"}}},
+        // A lone LF ends a line too (a departure: LF-ended lists used to read as one line).
+        ListCase{"LfEndsALineToo",
+                 "a,1\nb,2\n\n// c\nd,4\r\ne,5",
+                 true,
+                 0,
+                 {{1, "a"}, {2, "b"}, {4, "d"}, {5, "e"}}},
         ListCase{"ShiftJisName", "\x95\x5C.png ,1\r\n", true, 0, {{1, "\x95\x5C.png "}}},
         ListCase{"Empty", "", false, 0, {}}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });

@@ -217,4 +217,30 @@ TEST(PlaneCache, ADamagedPictureIsNamedOncePerRunWhateverTheCacheOrSpelling) {
     screen.Release();
 }
 
+// A picture ImageMagick saved as ボス.png (a UTF-8 name) is found by its Shift-JIS name in a
+// list saved with LF line ends.
+TEST(PlaneCache, APictureNamedInUtf8IsFoundByItsShiftJisName) {
+    if (!TestSupport::HasProgram("convert")) GTEST_SKIP() << "ImageMagick's convert is missing";
+    DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
+    screen->ChangeDisplay(false, 32, 24, 32);
+    CTempDir dir;
+    ASSERT_TRUE(TestSupport::RunShell("convert -size 40x30 gradient:red-blue '" +
+                                      dir.Path("\xE3\x83\x9C\xE3\x82\xB9.png") + "'"));
+    const std::string list = dir.Write("planes.txt", "\x83\x7B\x83\x58.png, 1\n");
+    TestSupport::CLogCapture log;
+    {
+        CPlaneCache cache;
+        cache.SetDirectory(dir.Root() + "/");
+        ASSERT_EQ(cache.LoadListFile(list, true), 0);
+        CPlane boss = cache.Get(1);
+        ASSERT_EQ(dynamic_cast<CNullPlane*>(boss.Get()), nullptr);
+        LONG width = 0, height = 0;
+        ASSERT_EQ(boss->GetSize(width, height), 0);
+        EXPECT_EQ(width, 40);
+        EXPECT_EQ(height, 30);
+    }
+    EXPECT_TRUE(log.Failures().empty());
+    screen.Release();
+}
+
 } // namespace

@@ -280,6 +280,28 @@ TEST(SoundCacheLoad, TheRealFactoryDecodesEachEffectOnce) {
     Platform::CAudioMixer::SetPullMode(false);
 }
 
+// "/" ends a list field: a file named with it names only its first folder. The list's line is
+// named once, however often the list is read; "\", comments and a bare "/" pass unreported.
+// A line longer than the reader's buffer is read as two entries but counts as one line.
+TEST(SoundCacheLoad, ANameCutAtASlashIsNamedWithItsListLine) {
+    CTempDir dir;
+    const std::string list = dir.Write(
+        "se.txt", std::string(300, 'y') + "\r\nok.wav\r\n// data1/sound/old.wav\r\n"
+                                          "data1\\sound\\a.wav\r\nb.wav // data1/b\r\n"
+                                          "c.wav/\r\n data1/sound/shot.wav\r\njump.wav\r\n");
+    TestSupport::CLogCapture log;
+    for (int i = 0; i < 2; ++i) {
+        CSoundCache cache;
+        cache.SetSoundFactory(DTL::CRefPtr<ISoundFactory>(new CHoldingFactory));
+        ASSERT_EQ(cache.LoadListFile(list, false), 0);
+        ASSERT_EQ(cache.Load(6), 0); // the entry stays, named as read
+        EXPECT_EQ(dynamic_cast<CHoldingSound*>(cache.Get(6).Get())->held, "data1");
+    }
+    EXPECT_EQ(log.Failures(),
+              std::vector<std::string>{list + ":7: \"/\" ends the name, so the line names "
+                                              "\"data1\": write \"\\\" between folders"});
+}
+
 TEST(NullSound, AcceptsEverythingAndPlaysNothing) {
     CNullSound sound;
     EXPECT_EQ(sound.Load("x.wav"), 0);

@@ -86,19 +86,21 @@ TEST_F(DefinitionParserTest, TheTextEndsAtItsFirstNulByte) {
 }
 
 TEST_F(DefinitionParserTest, SyntaxErrorsReportFileLineColumnAndWhatWasExpected) {
+    // Nothing after the error is read, and the message says so unless the file ended there.
+    const std::string kRest = "; the rest of the file is not read";
     struct Case {
         std::string body, message;
     } cases[] = {
         {"", "c.xml:1:1: expected '<?xml' at the end of the file"},
-        {"<config>", "c.xml:1:1: expected '<?xml'"},
+        {"<config>", "c.xml:1:1: expected '<?xml'" + kRest},
         {kDecl + std::string("<config>\r\n  <confinfo id=\"A\" srx=\"a\"/>"),
-         "c.xml:3:20: expected 'src=\"'"},
+         "c.xml:3:20: expected 'src=\"'" + kRest},
         {kDecl + std::string("<config>\r\n") + Entry("A", "a") + "\r\n <conf",
-         "c.xml:4:2: expected '<confinfo' or '</config>'"},
+         "c.xml:4:2: expected '<confinfo' or '</config>'" + kRest},
         {kDecl + std::string("<config><confinfo id=\"A"),
-         "c.xml:2:23: expected a value ending in '\"'"},
+         "c.xml:2:23: expected a value ending in '\"'" + kRest},
         {kDecl + std::string("<config>\x83\x65<confinfo"),
-         "c.xml:2:9: expected '<confinfo' or '</config>'"},
+         "c.xml:2:9: expected '<confinfo' or '</config>'" + kRest},
     };
     for (const auto& c : cases) {
         TestSupport::CLogCapture log;

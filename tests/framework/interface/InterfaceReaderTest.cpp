@@ -296,26 +296,63 @@ TEST_F(Reader, IncludesReadAtOnceAndCyclesAreRefused) {
 
 namespace {
 
-// A text element left open is reported at its opening, with its name, whatever closes or
-// follows it; the widgets read before it stay.
+// A text body is the raw text up to the first "</text>": markup, other closing tags, comments
+// (even one holding "</text>") and Shift-JIS stay in it, and every later definition is read.
+TEST_F(Reader, TextBodiesKeepTheirMarkupAndTheFileIsReadWhole) {
+    struct SCase {
+        const char* name;
+        std::string body, want;
+    } cases[] = {
+        {"marks", "say \"hi\" & <b>bold</b> 1 > 0", "say \"hi\" & <b>bold</b> 1 > 0"},
+        {"escape", "a\\nb\\tc", "a\\nb\\tc"},
+        // ボス and 表 (a trail byte 0x5C).
+        {"sjis", "\x83\x7b\x83\x58 \x95\x5c", "\x83\x7b\x83\x58 \x95\x5c"},
+        {"comment", " <!-- x --> in <!-- a </text> here --> after <!-- y -->",
+         "in <!-- a </text> here --> after"},
+        {"blank", "   \r\n  ", ""},
+        {"empty", "", ""},
+        {"lines", "one\r\ntwo", "onetwo"},
+        {"closings", "</b></i></panel>", "</b></i></panel>"},
+        {"less", "1 < 2 </ 3 <", "1 < 2 </ 3 <"},
+    };
+    std::string file = "<symboldef src=\"sym.xml\"/>\r\n";
+    for (const auto& c : cases)
+        file += std::string("<text name=\"") + c.name + "\">" + c.body + "</text>\r\n";
+    file += "<panel name=\"P\"><widget name=\"w\"><text size=\"24\"><i>PLAY</i></text></widget>"
+            "</panel>\r\n<graphic name=\"G\"><symbol name=\"s\"/></graphic>\r\n";
+    TestSupport::CLogCapture log;
+    ASSERT_EQ(LoadInterface(file, false), 0);
+    EXPECT_TRUE(log.Messages().empty());
+    for (const auto& c : cases) {
+        const auto* text = Def<STextDef>(c.name);
+        ASSERT_TRUE(text) << c.name;
+        EXPECT_EQ(text->body, c.want) << c.name;
+    }
+    const auto* panel = Def<SContainerDef>("P");
+    ASSERT_TRUE(panel && panel->children.size() == 1);
+    const auto* child = dynamic_cast<const STextChildDef*>(panel->children[0].get());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->body, "<i>PLAY</i>");
+    EXPECT_TRUE(Def<SGraphicDef>("G"));
+}
+
+// A text with no "</text>" before the end of the file is reported at its opening with its
+// name; its body is not stored and what came before it stays.
 TEST_F(Reader, AnUnclosedTextIsReportedWhereItOpened) {
     const std::string head = "<interface>\n<symboldef src=\"sym.xml\"/>\n";
+    const std::string rest = "; the rest of the file is not read";
     struct SCase {
         std::string body, message;
     } cases[] = {
-        // Closed by the widget's tag: the next "</text>" is two lines below.
-        {"<menu_element name=\"E\">\n"
-         "  <widget name=\"a\"><text size=\"24\">PLAY</widget>\n"
-         "  <widget name=\"b\"><text size=\"24\">PLAY</text></widget>\n"
-         "  <widget name=\"c\"><text size=\"24\">PLAY</text></widget>\n"
-         "</menu_element>\n</interface>",
-         "ui.xml:4:20: <text> is not closed: expected '</text>' at 4:40"},
         // A body over two lines, then the panel's end.
         {"<panel name=\"P\"><widget name=\"w\"><text>two\nlines\n</panel>\n</interface>",
-         "ui.xml:3:34: <text> is not closed: expected '</text>' at 5:1"},
+         "ui.xml:3:34: <text> is not closed: expected '</text>' at the end of the file" + rest},
         // A top-level text running to the end of the file.
-        {"<text name=\"T\" size=\"9\">a\nb", "ui.xml:3:1: <text> is not closed: expected "
-                                              "'</text>' at the end of the file"},
+        {"<graphic name=\"G\"><symbol name=\"s\"/></graphic>\n<text name=\"T\" size=\"9\">a\nb",
+         "ui.xml:4:1: <text> is not closed: expected '</text>' at the end of the file" + rest},
+        // Cut inside a double-byte character.
+        {"<graphic name=\"G\"><symbol name=\"s\"/></graphic>\n<text name=\"T\">\x83\x7b\x83",
+         "ui.xml:4:1: <text> is not closed: expected '</text>' at the end of the file" + rest},
     };
     for (const auto& c : cases) {
         TestSupport::CLogCapture log;
@@ -323,6 +360,12 @@ TEST_F(Reader, AnUnclosedTextIsReportedWhereItOpened) {
         Put("ui.xml", head + c.body);
         EXPECT_EQ(db.Load("ui.xml"), Brim::Movie::kLoadSyntaxError) << c.body;
         EXPECT_EQ(log.Messages(), std::vector<std::string>{c.message}) << c.body;
+        // A top-level text was registered at its name, with no body; the graphic before stays.
+        if (c.body.find("name=\"T\"") == std::string::npos) continue;
+        const auto* text = dynamic_cast<const STextDef*>(db.Find("T"));
+        ASSERT_TRUE(text) << c.body;
+        EXPECT_EQ(text->body, "") << c.body;
+        EXPECT_TRUE(db.Find("G")) << c.body;
     }
 }
 

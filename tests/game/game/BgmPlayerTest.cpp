@@ -441,3 +441,30 @@ TEST_F(SoundEffects, KeyframeNamesAreTheGamesNames) {
     EXPECT_EQ(Brim::Movie::GetSeNameMap().Find("SHOT"), 1);
     EXPECT_EQ(&GetBgmNameMap(), &Brim::Movie::GetBgmNameMap());
 }
+
+// Lists saved by a Linux editor end their lines with LF alone: every name and file is found.
+TEST(SoundLists, ListsWithLfLineEndsFindTheirFiles) {
+    CTempDir dir;
+    auto factory = CRefPtr<CRecordingFactory>(new CRecordingFactory);
+    CBgmList music;
+    music.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(factory));
+    ASSERT_EQ(music.LoadListFile(dir.Write("bgm.txt", "a.ogg\n// note\nb.ogg\n"), false), 0);
+    ASSERT_TRUE(LoadNameList(dir.Write("bgm_id.txt", "A\nB\n"), music.GetNameMap()));
+    CBgmPlayer player{&music};
+    player.OpenByName("B");
+    EXPECT_EQ(player.GetTrack(), 1);
+    ASSERT_EQ(factory->made.size(), 1u);
+    EXPECT_EQ(factory->made.back(), "b.ogg");
+
+    Tamberlo::CSoundCache effects;
+    effects.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(factory));
+    GetSeNameMap().Clear();
+    LoadSeList(effects, dir.Write("se.txt", "ok.wav\nshot.wav\n"),
+               dir.Write("se_id.txt", "OK\nSHOT\n"));
+    const int shot = GetSeNameMap().Find("SHOT");
+    GetSeNameMap().Clear();
+    EXPECT_EQ(shot, 1);
+    EXPECT_FALSE(effects.Get(shot).IsNull());
+    ASSERT_EQ(factory->made.size(), 2u);
+    EXPECT_EQ(factory->made.back(), "shot.wav");
+}
