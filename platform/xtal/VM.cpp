@@ -30,6 +30,74 @@ struct DepthGuard {
     int& d;
 };
 
+// a op b in place of a, for two numbers, as VM::binary makes it; false, with nothing changed,
+// where binary has to answer (not two numbers, an error to raise, an operator it alone knows).
+XTAL_HOT_INLINE bool numeric(Op op, Value& a, const Value& b) {
+    if (a.isInt() && b.isInt()) {
+        std::int32_t x = a.asInt(), y = b.asInt();
+        auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        switch (op) {
+        case Op::Add:
+            a.initInt(static_cast<std::int32_t>(ux + uy));
+            return true;
+        case Op::Sub:
+            a.initInt(static_cast<std::int32_t>(ux - uy));
+            return true;
+        case Op::Mul:
+            a.initInt(static_cast<std::int32_t>(ux * uy));
+            return true;
+        case Op::Div:
+        case Op::Mod:
+            if (y == 0 || (x == INT_MIN && y == -1)) return false;
+            a.initInt(op == Op::Div ? x / y : x % y);
+            return true;
+        case Op::BitAnd:
+            a.initInt(x & y);
+            return true;
+        case Op::BitOr:
+            a.initInt(x | y);
+            return true;
+        case Op::BitXor:
+            a.initInt(x ^ y);
+            return true;
+        case Op::Shl:
+            a.initInt(static_cast<std::int32_t>(ux << (uy & 31)));
+            return true;
+        case Op::Shr:
+            a.initInt(x >> (uy & 31));
+            return true;
+        case Op::Ushr:
+            a.initInt(static_cast<std::int32_t>(ux >> (uy & 31)));
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (!a.isNumber() || !b.isNumber()) return false;
+    float x = a.toFloat(), y = b.toFloat();
+    switch (op) {
+    case Op::Add:
+        a.initReal(x + y);
+        return true;
+    case Op::Sub:
+        a.initReal(x - y);
+        return true;
+    case Op::Mul:
+        a.initReal(x * y);
+        return true;
+    case Op::Div:
+        if (y == 0) return false;
+        a.initReal(x / y);
+        return true;
+    case Op::Mod:
+        if (y == 0) return false;
+        a.initReal(std::fmod(x, y));
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isCallable(const Value& v) {
     return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
@@ -742,35 +810,12 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         } catch (const std::length_error&) {
             thrown = outOfMemory();
         }
-        bool caught = !handlers_.empty() && handlers_.back().frame >= stopFrame &&
-                      handlers_.back().frame < frames_.size();
-        // Raising and catching costs far more than a step: a handler is only reached with the
-        // steps to pay for it, else what it catches is the step limit.
-        if (caught && stepLimited_) {
-            if (stepsLeft_ <= CatchSteps) {
-                stepsLeft_ = 0;
-                thrown = exceptionFor(err::StepLimit, StepLimitText);
-            } else {
-                stepsLeft_ -= CatchSteps;
-            }
-        }
-        // Stack room the unwound frames used (only those: a throw caught near the top of a
-        // deep stack costs no walk of the frames below).
+        if (catchThrown(stopFrame, thrown)) continue;
+        // Stack room the unwound frames used.
         std::size_t top = sp_;
-        for (std::size_t i = caught ? handlers_.back().frame : stopFrame; i < frames_.size(); ++i)
+        for (std::size_t i = stopFrame; i < frames_.size(); ++i)
             if (frames_[i].limit > top) top = frames_[i].limit;
         if (top > stack_.size()) top = stack_.size();
-        if (caught) {
-            Handler h = handlers_.back();
-            handlers_.pop_back();
-            frames_.resize(h.frame + 1);
-            endFibersFrom(frames_.size());
-            for (std::size_t i = h.sp; i < top; ++i) stack_[i] = Value();
-            stack_[h.sp] = std::move(thrown);
-            sp_ = h.sp + 1;
-            frames_.back().pc = frames_.back().fn->proto->code.data() + h.target;
-            continue;
-        }
         while (!handlers_.empty() && handlers_.back().frame >= stopFrame) handlers_.pop_back();
         frames_.resize(stopFrame);
         endFibersFrom(stopFrame);
@@ -778,6 +823,40 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         sp_ = callAt;
         return false;
     }
+}
+
+// Hands a thrown value to the innermost handler of the frames from stopFrame up (those the
+// running dispatch owns, with no native frame between): unwinds to it and answers true, or
+// answers false, leaving everything as it was, when no such handler is open.
+bool VM::catchThrown(std::size_t stopFrame, Value& thrown) {
+    if (handlers_.empty() || handlers_.back().frame < stopFrame ||
+        handlers_.back().frame >= frames_.size())
+        return false;
+    // Raising and catching costs far more than a step: a handler is only reached with the
+    // steps to pay for it, else what it catches is the step limit.
+    if (stepLimited_) {
+        if (stepsLeft_ <= CatchSteps) {
+            stepsLeft_ = 0;
+            thrown = exceptionFor(err::StepLimit, StepLimitText);
+        } else {
+            stepsLeft_ -= CatchSteps;
+        }
+    }
+    // Stack room the unwound frames used (only those: a throw caught near the top of a deep
+    // stack costs no walk of the frames below).
+    std::size_t top = sp_;
+    for (std::size_t i = handlers_.back().frame; i < frames_.size(); ++i)
+        if (frames_[i].limit > top) top = frames_[i].limit;
+    if (top > stack_.size()) top = stack_.size();
+    Handler h = handlers_.back();
+    handlers_.pop_back();
+    frames_.resize(h.frame + 1);
+    endFibersFrom(frames_.size());
+    for (std::size_t i = h.sp; i < top; ++i) stack_[i] = Value();
+    stack_[h.sp] = std::move(thrown);
+    sp_ = h.sp + 1;
+    frames_.back().pc = frames_.back().fn->proto->code.data() + h.target;
+    return true;
 }
 
 // `v ~= w` on a variable that alone holds its string: appended in place, which nobody can
@@ -1163,8 +1242,8 @@ void VM::dispatch(std::size_t stopFrame) {
             break;
             CASE(PushInt)(sp++)->initInt(ip->b);
             NEXT();
-            CASE(PushConst)* sp++ = consts[ip->b];
-            break;
+            CASE(PushConst)(sp++)->initCopy(consts[ip->b]);
+            NEXT();
             CASE(PushThis)* sp++ = f->self;
             break;
             CASE(Pop)* --sp = Value();
@@ -1431,38 +1510,28 @@ void VM::dispatch(std::size_t stopFrame) {
                 (--sp)->reset();
                 NEXT();
             }
-            CASE(Add) if (sp[-2].isInt() && sp[-1].isInt()) {
-                sp[-2].initInt(
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) +
-                                              static_cast<std::uint32_t>(sp[-1].asInt())));
-                (--sp)->reset();
-                NEXT();
-            }
-            [[fallthrough]];
-            CASE(Mul) if (ip->op == Op::Mul && sp[-2].isInt() && sp[-1].isInt()) {
-                sp[-2].initInt(
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) *
-                                              static_cast<std::uint32_t>(sp[-1].asInt())));
-                (--sp)->reset();
-                NEXT();
-            }
-            [[fallthrough]];
-            CASE(Sub) if (ip->op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
-                sp[-2].initInt(
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) -
-                                              static_cast<std::uint32_t>(sp[-1].asInt())));
-                (--sp)->reset();
-                NEXT();
-            }
-            [[fallthrough]];
-            CASE(Mod) if (sp[-2].isInt() && sp[-1].isInt() && sp[-1].asInt() > 0) {
-                sp[-2].initInt(sp[-2].asInt() % sp[-1].asInt());
-                (--sp)->reset();
-                NEXT();
-            }
-            [[fallthrough]];
-            CASE(Div)
-            CASE(Cat) CASE(BitAnd) CASE(BitOr) CASE(BitXor) CASE(Shl) CASE(Shr) CASE(Ushr) {
+            // Numbers in place (each operator's own copy of numeric); the rest, and every
+            // error, through binary.
+#define XTAL_NUMERIC(x)                                                                            \
+    CASE(x) if (numeric(Op::x, sp[-2], sp[-1])) {                                                  \
+        (--sp)->reset();                                                                           \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    goto general;
+            XTAL_NUMERIC(Add)
+            XTAL_NUMERIC(Sub)
+            XTAL_NUMERIC(Mul)
+            XTAL_NUMERIC(Div)
+            XTAL_NUMERIC(Mod)
+            XTAL_NUMERIC(BitAnd)
+            XTAL_NUMERIC(BitOr)
+            XTAL_NUMERIC(BitXor)
+            XTAL_NUMERIC(Shl)
+            XTAL_NUMERIC(Shr)
+            XTAL_NUMERIC(Ushr)
+#undef XTAL_NUMERIC
+            CASE(Cat)
+            general : {
                 SYNC();
                 Value r = binary(ip->op, sp[-2], sp[-1]);
                 // toString may have run script code and moved the stack.
@@ -1500,10 +1569,7 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(OpLocal) CASE(OpCell) {
                 Value& v = ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value;
                 auto op = static_cast<Op>(ip->a);
-                if (v.isInt() && sp[-1].isInt() && (op == Op::Add || op == Op::Sub)) {
-                    auto x = static_cast<std::uint32_t>(v.asInt()),
-                         y = static_cast<std::uint32_t>(sp[-1].asInt());
-                    v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
+                if (numeric(op, v, sp[-1])) {
                     (--sp)->reset();
                     NEXT();
                 }
@@ -1524,12 +1590,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& w = (ip->cache & 2) ? base[ip->b].as<Cell>()->value : base[ip->b];
                 auto op = static_cast<Op>(ip->pad);
-                if (v.isInt() && w.isInt() && (op == Op::Add || op == Op::Sub)) {
-                    auto x = static_cast<std::uint32_t>(v.asInt()),
-                         y = static_cast<std::uint32_t>(w.asInt());
-                    v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
-                    NEXT();
-                }
+                if (numeric(op, v, w)) NEXT();
                 if (op == Op::Cat && appendInPlace(v, w)) break;
                 SYNC();
                 Value r = binary(op, v, w);
@@ -1763,7 +1824,10 @@ void VM::dispatch(std::size_t stopFrame) {
                 SYNC();
                 Value v = std::move(*--sp);
                 SYNC();
-                throw ScriptThrow{std::move(v)};
+                // Caught in a frame of this dispatch: unwound here, without a native throw.
+                if (!catchThrown(stopFrame, v)) throw ScriptThrow{std::move(v)};
+                LOAD();
+                break;
             }
             CASE(IterStart) {
                 const Value& v = sp[-1];

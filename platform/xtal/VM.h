@@ -159,6 +159,7 @@ private:
     void checkArgument(const NativeFunction& nf, int number, const Value& required,
                        const Value& v);
     bool execute(std::size_t stopFrame, std::size_t callAt, Value& thrown);
+    bool catchThrown(std::size_t stopFrame, Value& thrown);
     void dispatch(std::size_t stopFrame);
     void initialize(const Value& cls, const Value& instance);
     Value binary(Op op, const Value& a, const Value& b);

@@ -271,6 +271,11 @@ public:
         i_ = i;
         tag_ = KindInt;
     }
+    void initReal(float f) {
+        p_ = nullptr;
+        f_ = f;
+        tag_ = KindFloat;
+    }
     void reset() {
         if (counted()) {
             Object* o = o_;
