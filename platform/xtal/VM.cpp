@@ -1063,7 +1063,8 @@ bool VM::compare(int kind, const Value& a, const Value& b) {
 }
 
 bool VM::equal(const Value& a, const Value& b) {
-    if (a.isString() && b.isString() && a.asObject() != b.asObject()) {
+    if (a.isString() && b.isString()) {
+        if (a.asObject() == b.asObject()) return true;
         std::size_t n = a.as<String>()->str().size();
         if (n == b.as<String>()->str().size()) charge(textSteps(n));
     }
@@ -1569,6 +1570,13 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(OpLocal) CASE(OpCell) {
                 Value& v = ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value;
                 auto op = static_cast<Op>(ip->a);
+                if (v.isInt() && sp[-1].isInt() && (op == Op::Add || op == Op::Sub)) {
+                    auto x = static_cast<std::uint32_t>(v.asInt()),
+                         y = static_cast<std::uint32_t>(sp[-1].asInt());
+                    v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
+                    (--sp)->reset();
+                    NEXT();
+                }
                 if (numeric(op, v, sp[-1])) {
                     (--sp)->reset();
                     NEXT();
@@ -1590,6 +1598,12 @@ void VM::dispatch(std::size_t stopFrame) {
                 Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& w = (ip->cache & 2) ? base[ip->b].as<Cell>()->value : base[ip->b];
                 auto op = static_cast<Op>(ip->pad);
+                if (v.isInt() && w.isInt() && (op == Op::Add || op == Op::Sub)) {
+                    auto x = static_cast<std::uint32_t>(v.asInt()),
+                         y = static_cast<std::uint32_t>(w.asInt());
+                    v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
+                    NEXT();
+                }
                 if (numeric(op, v, w)) NEXT();
                 if (op == Op::Cat && appendInPlace(v, w)) break;
                 SYNC();
