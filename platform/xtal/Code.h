@@ -102,6 +102,8 @@ using Symbol = std::uint32_t;
     X(SetIndexLocal) /* as IndexLocal; obj[key] = popped value */                                \
     X(EraseLocal) /* as IndexLocal; before the 4 instructions of obj.erase(key); as a statement: \
                      skips them when they would call the built-in Map erase, and erases */       \
+    X(IndexConst) /* b: constant index of a String key; [obj] -> obj[key] */                     \
+    X(SetIndexConst) /* as IndexConst; [obj, value] -> obj[key] = value */                       \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

@@ -123,6 +123,10 @@ int stackEffect(Op op, int a) {
         return 0;
     case Op::SetIndexLocal:
         return -1;
+    case Op::IndexConst:
+        return 0;
+    case Op::SetIndexConst:
+        return -2;
     case Op::SetIndex:
         return -3;
     case Op::Call:
@@ -724,6 +728,15 @@ void Compiler::assign(const Node& n) {
             indexLocals(target, Op::SetIndexLocal);
             break;
         }
+        if (op == Op::Nop && target.kids[1]->kind == NodeKind::String) {
+            // A text key: no room on the stack, and no count kept on it.
+            expression(*target.kids[0]);
+            std::int32_t key = constant(makeString_(target.kids[1]->name));
+            expression(value);
+            line_ = n.line;
+            emit(Op::SetIndexConst, key);
+            break;
+        }
         expression(*target.kids[0]);
         expression(*target.kids[1]);
         if (op != Op::Nop) {
@@ -1253,6 +1266,12 @@ void Compiler::expression(const Node& n) {
     case NodeKind::Index:
         if (indexLocals(n, Op::IndexLocal)) break;
         expression(*n.kids[0]);
+        if (n.kids[1]->kind == NodeKind::String) {
+            std::int32_t key = constant(makeString_(n.kids[1]->name));
+            line_ = n.line;
+            emit(Op::IndexConst, key);
+            break;
+        }
         expression(*n.kids[1]);
         line_ = n.line;
         emit(Op::Index);

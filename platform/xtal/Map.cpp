@@ -13,7 +13,7 @@ bool isNaN(const Value& key) {
     return key.isFloat() && std::isnan(key.asFloat());
 }
 
-bool sameKey(const Value& key, const Value& k) {
+XTAL_HOT_INLINE bool sameKey(const Value& key, const Value& k) {
     if (key.isString()) return k.isString() && key.as<String>()->sameText(*k.as<String>());
     return key.isInt() ? (k.isInt() && k.asInt() == key.asInt()) || (k.isFloat() && k.equals(key))
                        : k.equals(key);

@@ -1457,6 +1457,37 @@ void VM::dispatch(std::size_t stopFrame) {
             sp[-3] = Value();
             sp -= 3;
             break;
+            CASE(IndexConst) {
+                const Value& key = consts[ip->b];
+                if (sp[-1].is(ObjType::Map)) {
+                    // chargeKey, paid only where the text costs a step.
+                    if (stepLimited_ && key.as<String>()->str().size() >= TextBytesPerStep)
+                        chargeKey(key);
+                    const Value* found = sp[-1].as<Map>()->find(key);
+                    Value v = found ? *found : Value::undefined();
+                    sp[-1] = std::move(v);
+                    break;
+                }
+                SYNC();
+                Value v = index(sp[-1], key);
+                sp[-1] = std::move(v);
+                break;
+            }
+            CASE(SetIndexConst) {
+                const Value& key = consts[ip->b];
+                if (sp[-2].is(ObjType::Map)) {
+                    if (stepLimited_ && key.as<String>()->str().size() >= TextBytesPerStep)
+                        chargeKey(key);
+                    sp[-2].as<Map>()->set(key, std::move(sp[-1]));
+                } else {
+                    SYNC();
+                    setIndex(sp[-2], key, sp[-1]);
+                }
+                sp[-1] = Value();
+                sp[-2] = Value();
+                sp -= 2;
+                break;
+            }
             CASE(IndexLocal) {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
