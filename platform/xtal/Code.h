@@ -139,12 +139,18 @@ struct Capture {
     std::uint32_t index;
 };
 
-// A member look-up remembered by an instruction: the class it was made on and what it found.
+// Member look-ups remembered by an instruction: for each of the last few classes it met, the
+// class and what it found; all of them only while no class changed since.
 struct MemberCache {
-    const void* cls = nullptr;
-    const Value* member = nullptr; // a member look-up's find
-    int slot = -1;                 // an instance variable's slot
+    struct Way {
+        const void* cls = nullptr;
+        const Value* member = nullptr; // a member look-up's find
+        int slot = -1;                 // an instance variable's slot
+    };
+    static constexpr int Ways = 4;
+    Way ways[Ways];
     std::uint64_t epoch = 0;
+    std::uint8_t next = 0; // the way the next fill takes
 };
 
 struct Proto {

@@ -244,24 +244,33 @@ const Value* VM::lookUp(const Value& obj, Symbol name) const {
 
 namespace {
 
-// The instruction's cache entry when it was filled for cls and no class changed since.
-const MemberCache* cacheHit(const Proto& p, const Instr& ip, const Class* cls) {
+// The instruction's cache way filled for cls, when no class changed since.
+const MemberCache::Way* cacheHit(const Proto& p, const Instr& ip, const void* cls) {
     if (ip.cache <= 0) return nullptr;
     const MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
-    return c.cls == cls && c.epoch == Class::epoch ? &c : nullptr;
+    if (c.epoch != Class::epoch) return nullptr;
+    for (const MemberCache::Way& w : c.ways)
+        if (w.cls == cls) return &w;
+    return nullptr;
 }
 
-// The instruction's cache entry made over for cls (a new one on its first use).
-MemberCache& cacheFill(Proto& p, const Instr& ip, const Class* cls) {
+// A way of the instruction's cache made over for cls (the oldest one; all of them when a class
+// changed since they were filled, and a new cache on its first use).
+MemberCache::Way& cacheFill(Proto& p, const Instr& ip, const void* cls) {
     if (ip.cache == 0) {
         p.memberCaches.emplace_back();
         ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
     }
     MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
-    c = MemberCache();
-    c.cls = cls;
-    c.epoch = Class::epoch;
-    return c;
+    if (c.epoch != Class::epoch) {
+        c = MemberCache();
+        c.epoch = Class::epoch;
+    }
+    MemberCache::Way& w = c.ways[c.next];
+    c.next = static_cast<std::uint8_t>((c.next + 1) % MemberCache::Ways);
+    w = MemberCache::Way();
+    w.cls = cls;
+    return w;
 }
 
 } // namespace
@@ -271,7 +280,18 @@ MemberCache& cacheFill(Proto& p, const Instr& ip, const Class* cls) {
 const Value* VM::cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name) {
     if (obj.is(ObjType::Class) || obj.is(ObjType::Code)) return findMember(obj, name);
     const Class* cls = env_.kindClass(obj);
-    if (const MemberCache* hit = cacheHit(p, ip, cls)) return hit->member;
+    if (const MemberCache::Way* hit = cacheHit(p, ip, cls)) return hit->member;
+    const Value* m = findMember(obj, name);
+    if (m) cacheFill(p, ip, cls).member = m;
+    return m;
+}
+
+// Class::name through the instruction's cache, for the class itself: its members change only
+// with the class epoch, as do those of the classes above it.
+const Value* VM::scopedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name) {
+    if (!obj.is(ObjType::Class)) return findMember(obj, name);
+    const Class* cls = obj.as<Class>();
+    if (const MemberCache::Way* hit = cacheHit(p, ip, cls)) return hit->member;
     const Value* m = findMember(obj, name);
     if (m) cacheFill(p, ip, cls).member = m;
     return m;
@@ -279,7 +299,7 @@ const Value* VM::cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbo
 
 // Class::ivarSlot through the instruction's cache.
 int VM::ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name) {
-    if (const MemberCache* hit = cacheHit(p, ip, cls)) return hit->slot;
+    if (const MemberCache::Way* hit = cacheHit(p, ip, cls)) return hit->slot;
     int slot = cls->ivarSlot(name);
     if (slot >= 0) cacheFill(p, ip, cls).slot = slot;
     return slot;
@@ -1406,7 +1426,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 bool selfGiven = false;
                 if (ip->op == Op::CallScoped) {
                     auto sym = static_cast<Symbol>(ip->b);
-                    const Value* m = findMember(*calleeAt, sym);
+                    const Value* m = scopedMember(*f->fn->proto, *ip, *calleeAt, sym);
                     if (!m)
                         raise(err::NoMember, describe(*calleeAt) + " にメンバ " +
                                                  env_.symbolName(sym) + " がない");
