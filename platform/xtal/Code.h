@@ -102,6 +102,7 @@ using Symbol = std::uint32_t;
     X(SetIndexLocal) /* as IndexLocal; obj[key] = popped value */                                \
     X(EraseLocal) /* as IndexLocal; before the 4 instructions of obj.erase(key); as a statement: \
                      skips them when they would call the built-in Map erase, and erases */       \
+    X(OpConst) /* b: constant index of a number, pad: a binary Op; [x] -> x op constant */          \
     X(IndexConst) /* b: constant index of a String key; [obj] -> obj[key] */                     \
     X(SetIndexConst) /* as IndexConst; [obj, value] -> obj[key] = value */                       \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \

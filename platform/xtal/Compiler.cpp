@@ -124,6 +124,7 @@ int stackEffect(Op op, int a) {
     case Op::SetIndexLocal:
         return -1;
     case Op::IndexConst:
+    case Op::OpConst:
         return 0;
     case Op::SetIndexConst:
         return -2;
@@ -1210,12 +1211,25 @@ void Compiler::expression(const Node& n) {
     case NodeKind::Class:
         classExpr(n, "");
         break;
-    case NodeKind::Binary:
+    case NodeKind::Binary: {
         expression(*n.kids[0]);
-        expression(*n.kids[1]);
+        Op op = binaryOp(n.op);
+        const Node& right = *n.kids[1];
+        if ((right.kind == NodeKind::Int || right.kind == NodeKind::Float) && op >= Op::Add &&
+            op <= Op::Ushr && op != Op::Cat) {
+            // A number literal on the right: named by the instruction, never pushed.
+            std::int32_t k = constant(right.kind == NodeKind::Int ? Value::integer(right.ival)
+                                                                  : Value::real(right.fval));
+            line_ = n.line;
+            std::size_t at = emit(Op::OpConst, k);
+            fs_->proto->code[at].pad = static_cast<std::uint8_t>(op);
+            break;
+        }
+        expression(right);
         line_ = n.line;
-        emit(binaryOp(n.op));
+        emit(op);
         break;
+    }
     case NodeKind::Unary:
         if (n.op == Tok::Minus && n.kids[0]->kind == NodeKind::Int) {
             emit(Op::PushInt,

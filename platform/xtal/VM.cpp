@@ -1594,6 +1594,16 @@ void VM::dispatch(std::size_t stopFrame) {
                 --sp;
                 break;
             }
+            CASE(OpConst) {
+                auto op = static_cast<Op>(ip->pad);
+                if (numeric(op, sp[-1], consts[ip->b])) NEXT();
+                SYNC();
+                Value r = binary(op, sp[-1], consts[ip->b]);
+                sp = stack_.data() + sp_;
+                base = stack_.data() + f->base;
+                sp[-1] = std::move(r);
+                break;
+            }
             CASE(Same) CASE(NotSame) {
                 bool same = sp[-2].isString() ? equal(sp[-2], sp[-1]) : sp[-2].identical(sp[-1]);
                 sp[-1] = Value();
