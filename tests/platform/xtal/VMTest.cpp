@@ -1,9 +1,9 @@
 // The VM's in-line paths against what the language gives: operators on numbers in every
 // instruction form, throws caught inside the running dispatch or across a native frame, and
 // member caches that hold several classes.
+#include "ScriptRunner.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Environment.h"
-#include "ScriptRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +118,8 @@ const Case throwCases[] = {
      "s: 0; for(i: 0; i < 3; ++i){ try { s += deep(50); } catch(e){ s += e[0] + 1; } } "
      "println(s);",
      "3\n", ""},
-    {"rethrow_from_catch", "try { try { throw 1; } catch(e){ throw e + 1; } } catch(e){ println(e); }",
-     "2\n", ""},
+    {"rethrow_from_catch",
+     "try { try { throw 1; } catch(e){ throw e + 1; } } catch(e){ println(e); }", "2\n", ""},
     {"uncaught_leaves_the_call", "fun f(){ throw \"out\"; } f(); println(\"no\");", "",
      "throw out"},
     {"through_a_native_frame",
@@ -154,7 +154,8 @@ const Case textKeyCases[] = {
      "m: [:]; k: \"a\" ~ \"b\"; m[k] = 1; println(m[\"ab\"]); m[\"ab\"] = 2; println(m[k]); "
      "println(m.size()); println(m[\"ba\"]);",
      "1\n2\n1\nundefined\n", ""},
-    {"same_length_other_text", "m: [\"idle\": 1, \"walk\": 2, \"jump\": 3]; "
+    {"same_length_other_text",
+     "m: [\"idle\": 1, \"walk\": 2, \"jump\": 3]; "
      "println(m[\"walk\"] ~ m[\"jump\"] ~ m[\"idle\"] ~ m[\"fall\"]);",
      "231undefined\n", ""},
     {"compound_store", "m: [\"x\": 1]; m[\"x\"] += 2; println(m[\"x\"]);", "3\n", ""},
@@ -162,7 +163,8 @@ const Case textKeyCases[] = {
     {"array_store_refuses_text_key", "a: [1]; a[\"k\"] = 2;", "", "XRE1001"},
     {"int_has_no_index", "o: 5; o[\"k\"] = 1;", "", "XRE1009"},
     {"instance_has_no_index", "class A{ } a: A(); x: a[\"k\"];", "", "XRE1009"},
-    {"value_before_store", "m: [:]; fun v(){ m[\"k\"] = 1; return 2; } m[\"k\"] = v(); "
+    {"value_before_store",
+     "m: [:]; fun v(){ m[\"k\"] = 1; return 2; } m[\"k\"] = v(); "
      "println(m[\"k\"] ~ m.size());",
      "21\n", ""},
 };
@@ -172,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(TextKeys, ScriptCase, testing::ValuesIn(textKeyCases), 
 // A throw caught in the running dispatch pays for its catch as one through a native frame.
 TEST(VMThrow, CatchInsideTheDispatchPaysItsSteps) {
     xtal::Environment env;
-    Value code = env.compile("c: 0; fun run(){ while(true){ try { throw 1; } catch(e){ c += 1; } } }",
-                             "catch.xtal");
+    Value code = env.compile(
+        "c: 0; fun run(){ while(true){ try { throw 1; } catch(e){ c += 1; } } }", "catch.xtal");
     ASSERT_FALSE(code.isNull());
     ASSERT_TRUE(env.run(code));
     const std::uint64_t steps = 100000;
