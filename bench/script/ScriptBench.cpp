@@ -1,7 +1,11 @@
 // The script VM against Lua 5.4 on the same work: recursive calls, a tight loop, method calls,
 // fiber resumes against coroutines, map and array work against tables, string appends, and
 // short-lived cycles left to each side's collector, map erases and map key patterns (ints that
-// follow each other, floats, strings, absent keys, erase then store).
+// follow each other, floats, strings, absent keys, erase then store), exceptions, bit operations,
+// float arithmetic, string-keyed maps of maps and a string-keyed state machine, inherited methods
+// on several subclasses in turn, Base::method() chains, and sorting objects. The Xtal side runs
+// as the game runs it: a step budget of 10^8 for each outermost call, the default heap limit,
+// and the light collection step inside the timing.
 #include "platform/xtal/Environment.h"
 
 #include <benchmark/benchmark.h>
@@ -150,6 +154,125 @@ const char* const luaMapEraseStore =
     "for i = 0, 999999 do local k = i % 100000 m[k] = nil m[k] = i end return #m end\n"
     "result = run()";
 
+// 10^5 rounds of a throw out of a called function (every other call) and a throw caught in place.
+const char* const xtalExceptions =
+    "fun thrower(i){ if(i % 2 == 0){ throw i; } return i; }\n"
+    "fun run(){ s: 0; for(i: 0; i < 100000; ++i){ try { s += thrower(i); } catch(e){ s += e; } "
+    "try { throw i; } catch(e){ s -= e; } } return s; }\n"
+    "result: run();";
+const char* const luaExceptions =
+    "local function thrower(i) if i % 2 == 0 then error(i) end return i end\n"
+    "local function run() local s = 0 for i = 0, 99999 do local ok, e = pcall(thrower, i) "
+    "s = s + e local ok2, e2 = pcall(error, i) s = s - e2 end return s end\n"
+    "result = run()";
+
+const char* const xtalBitOps =
+    "fun run(){ s: 0; for(i: 0; i < 1000000; ++i){ s = ((s ^ (i << 3)) & 65535) | (i >> 2); "
+    "s = s ^ (s >> 5); } return s; }\n"
+    "result: run();";
+const char* const luaBitOps =
+    "local function run() local s = 0 for i = 0, 999999 do s = ((s ~ (i << 3)) & 65535) | "
+    "(i >> 2) s = s ~ (s >> 5) end return s end\n"
+    "result = run()";
+
+const char* const xtalFloatMath =
+    "fun run(){ x: 0.0; y: 10.0; vx: 1.5; vy: 0.0; for(i: 0; i < 1000000; ++i){ "
+    "vx = vx * 0.999 + 0.01; vy = vy - 9.8 * 0.016; x = x + vx * 0.016; y = y + vy * 0.016; "
+    "if(y < 0.0){ y = -y; vy = -vy * 0.8; } } return x + y; }\n"
+    "result: run();";
+const char* const luaFloatMath =
+    "local function run() local x, y, vx, vy = 0.0, 10.0, 1.5, 0.0 for i = 0, 999999 do "
+    "vx = vx * 0.999 + 0.01 vy = vy - 9.8 * 0.016 x = x + vx * 0.016 y = y + vy * 0.016 "
+    "if y < 0.0 then y = -y vy = -vy * 0.8 end end return x + y end\n"
+    "result = run()";
+
+// A map of maps of stats, every key a string literal.
+const char* const xtalStatMaps =
+    "fun run(){ stats: [:]; names: [\"hp\", \"mp\", \"atk\", \"def\", \"spd\"]; "
+    "for(i: 0; i < 5; ++i){ stats[names[i]] = [\"cur\": 0, \"max\": 1000, \"gain\": i]; } "
+    "for(i: 0; i < 200000; ++i){ st: stats[\"hp\"]; st[\"cur\"] = st[\"cur\"] + "
+    "stats[\"atk\"][\"gain\"]; if(st[\"cur\"] > st[\"max\"]){ st[\"cur\"] = 0; } "
+    "stats[\"mp\"][\"cur\"] = stats[\"mp\"][\"cur\"] + 1; } "
+    "return stats[\"hp\"][\"cur\"] + stats[\"mp\"][\"cur\"]; }\n"
+    "result: run();";
+const char* const luaStatMaps =
+    "local function run() local stats = {} local names = {\"hp\", \"mp\", \"atk\", \"def\", "
+    "\"spd\"} for i = 1, 5 do stats[names[i]] = {cur = 0, max = 1000, gain = i - 1} end "
+    "for i = 0, 199999 do local st = stats[\"hp\"] st[\"cur\"] = st[\"cur\"] + "
+    "stats[\"atk\"][\"gain\"] if st[\"cur\"] > st[\"max\"] then st[\"cur\"] = 0 end "
+    "stats[\"mp\"][\"cur\"] = stats[\"mp\"][\"cur\"] + 1 end "
+    "return stats[\"hp\"][\"cur\"] + stats[\"mp\"][\"cur\"] end\n"
+    "result = run()";
+
+const char* const xtalStateMachine =
+    "fun run(){ next: [\"idle\": \"walk\", \"walk\": \"run\", \"run\": \"jump\", \"jump\": "
+    "\"fall\", \"fall\": \"idle\"]; state: \"idle\"; c: 0; for(i: 0; i < 1000000; ++i){ "
+    "state = next[state]; if(state == \"jump\"){ ++c; } } return c; }\n"
+    "result: run();";
+const char* const luaStateMachine =
+    "local function run() local next = {idle = \"walk\", walk = \"run\", run = \"jump\", "
+    "jump = \"fall\", fall = \"idle\"} local state = \"idle\" local c = 0 for i = 0, 999999 do "
+    "state = next[state] if state == \"jump\" then c = c + 1 end end return c end\n"
+    "result = run()";
+
+// One inherited method and instance variable, called on instances of four subclasses in turn.
+const char* const xtalSubclasses =
+    "class Actor{ _x: 0; move(d){ _x += d; return _x; } }\n"
+    "class Slime(Actor){ } class Bat(Actor){ } class Ghost(Actor){ } class Imp(Actor){ }\n"
+    "fun run(){ a: [Slime(), Bat(), Ghost(), Imp()]; s: 0; for(i: 0; i < 1000000; ++i){ "
+    "s += a[i % 4].move(1); } return s; }\n"
+    "result: run();";
+const char* const luaSubclasses =
+    "local Actor = {} Actor.__index = Actor\n"
+    "function Actor:move(d) self.x = self.x + d return self.x end\n"
+    "local function sub() local c = setmetatable({}, Actor) c.__index = c return c end\n"
+    "local Slime, Bat, Ghost, Imp = sub(), sub(), sub(), sub()\n"
+    "local function make(c) return setmetatable({x = 0}, c) end\n"
+    "local function run() local a = {make(Slime), make(Bat), make(Ghost), make(Imp)} "
+    "local s = 0 for i = 0, 999999 do s = s + a[i % 4 + 1]:move(1) end return s end\n"
+    "result = run()";
+
+// Each override calls the one above it by its class's name.
+const char* const xtalBaseCalls =
+    "class A{ f(x){ return x + 1; } } class B(A){ f(x){ return A::f(x) + 1; } }\n"
+    "class C(B){ f(x){ return B::f(x) + 1; } }\n"
+    "fun run(){ c: C(); s: 0; for(i: 0; i < 300000; ++i){ s += c.f(i); } return s; }\n"
+    "result: run();";
+const char* const luaBaseCalls =
+    "local A = {} A.__index = A function A:f(x) return x + 1 end\n"
+    "local B = setmetatable({}, A) B.__index = B function B:f(x) return A.f(self, x) + 1 end\n"
+    "local C = setmetatable({}, B) C.__index = C function C:f(x) return B.f(self, x) + 1 end\n"
+    "local function run() local c = setmetatable({}, C) local s = 0 for i = 0, 299999 do "
+    "s = s + c:f(i) end return s end\n"
+    "result = run()";
+
+// 20,000 objects made, then put in order of their key by a quicksort in the script.
+const char* const xtalSortObjects =
+    "class Item{ _k: 0; initialize(k){ _k = k; } key(){ return _k; } }\n"
+    "fun qs(a, lo, hi){ while(lo < hi){ p: a[(lo + hi) / 2].key(); i: lo; j: hi; "
+    "while(i <= j){ while(a[i].key() < p){ ++i; } while(a[j].key() > p){ --j; } "
+    "if(i <= j){ t: a[i]; a[i] = a[j]; a[j] = t; ++i; --j; } } "
+    "if(j - lo < hi - i){ qs(a, lo, j); lo = i; } else { qs(a, i, hi); hi = j; } } }\n"
+    "fun run(){ a: []; seed: 1; for(i: 0; i < 20000; ++i){ seed = (seed * 75 + 74) % 65537; "
+    "a.push_back(Item(seed)); } qs(a, 0, a.size() - 1); return a[0].key(); }\n"
+    "result: run();";
+const char* const luaSortObjects =
+    "local Item = {} Item.__index = Item\n"
+    "function Item.new(k) return setmetatable({k = k}, Item) end\n"
+    "function Item:key() return self.k end\n"
+    "local function qs(a, lo, hi) while lo < hi do local p = a[(lo + hi) // 2]:key() "
+    "local i, j = lo, hi while i <= j do while a[i]:key() < p do i = i + 1 end "
+    "while a[j]:key() > p do j = j - 1 end if i <= j then a[i], a[j] = a[j], a[i] "
+    "i = i + 1 j = j - 1 end end "
+    "if j - lo < hi - i then qs(a, lo, j) lo = i else qs(a, i, hi) hi = j end end end\n"
+    "local function run() local a = {} local seed = 1 for i = 0, 19999 do "
+    "seed = (seed * 75 + 74) % 65537 a[#a + 1] = Item.new(seed) end qs(a, 1, #a) "
+    "return a[1]:key() end\n"
+    "result = run()";
+
+// The game's budget for each call from the game (the script host's).
+constexpr std::uint64_t gameStepBudget = 100000000;
+
 void runXtal(benchmark::State& state, const char* src) {
     xtal::Environment env;
     xtal::Value code = env.compile(src, "bench.xtal");
@@ -158,7 +281,10 @@ void runXtal(benchmark::State& state, const char* src) {
         return;
     }
     for (auto _ : state) {
-        if (!env.run(code)) {
+        env.vm().setStepLimit(gameStepBudget);
+        bool ran = env.run(code);
+        env.vm().setStepLimit(0);
+        if (!ran) {
             state.SkipWithError(env.exceptionText().c_str());
             return;
         }
@@ -224,6 +350,14 @@ PEERS(MapFloatKeys, xtalMapFloat, luaMapFloat)
 PEERS(MapStringKeys, xtalMapString, luaMapString)
 PEERS(MapAbsentKeys, xtalMapAbsent, luaMapAbsent)
 PEERS(MapEraseStore, xtalMapEraseStore, luaMapEraseStore)
+PEERS(Exceptions, xtalExceptions, luaExceptions)
+PEERS(BitOps, xtalBitOps, luaBitOps)
+PEERS(FloatMath, xtalFloatMath, luaFloatMath)
+PEERS(StringKeyedMapOfMaps, xtalStatMaps, luaStatMaps)
+PEERS(StringStateMachine, xtalStateMachine, luaStateMachine)
+PEERS(InheritedMethodSubclasses, xtalSubclasses, luaSubclasses)
+PEERS(BaseMethodChain, xtalBaseCalls, luaBaseCalls)
+PEERS(SortObjects, xtalSortObjects, luaSortObjects)
 
 // A call under a budget of 10^7 steps that does one costly thing over and over, timed until
 // the budget stops it: each should take a small multiple of the plain loop's time.

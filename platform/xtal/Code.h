@@ -102,6 +102,9 @@ using Symbol = std::uint32_t;
     X(SetIndexLocal) /* as IndexLocal; obj[key] = popped value */                                \
     X(EraseLocal) /* as IndexLocal; before the 4 instructions of obj.erase(key); as a statement: \
                      skips them when they would call the built-in Map erase, and erases */       \
+    X(OpConst) /* b: constant index of a number, pad: a binary Op; [x] -> x op constant */          \
+    X(IndexConst) /* b: constant index of a String key; [obj] -> obj[key] */                     \
+    X(SetIndexConst) /* as IndexConst; [obj, value] -> obj[key] = value */                       \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \
@@ -137,12 +140,18 @@ struct Capture {
     std::uint32_t index;
 };
 
-// A member look-up remembered by an instruction: the class it was made on and what it found.
+// Member look-ups remembered by an instruction: for each of the last few classes it met, the
+// class and what it found; all of them only while no class changed since.
 struct MemberCache {
-    const void* cls = nullptr;
-    const Value* member = nullptr; // a member look-up's find
-    int slot = -1;                 // an instance variable's slot
+    struct Way {
+        const void* cls = nullptr;
+        const Value* member = nullptr; // a member look-up's find
+        int slot = -1;                 // an instance variable's slot
+    };
+    static constexpr int Ways = 4;
+    Way ways[Ways];
     std::uint64_t epoch = 0;
+    std::uint8_t next = 0; // the way the next fill takes
 };
 
 struct Proto {

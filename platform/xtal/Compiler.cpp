@@ -123,6 +123,11 @@ int stackEffect(Op op, int a) {
         return 0;
     case Op::SetIndexLocal:
         return -1;
+    case Op::IndexConst:
+    case Op::OpConst:
+        return 0;
+    case Op::SetIndexConst:
+        return -2;
     case Op::SetIndex:
         return -3;
     case Op::Call:
@@ -724,6 +729,15 @@ void Compiler::assign(const Node& n) {
             indexLocals(target, Op::SetIndexLocal);
             break;
         }
+        if (op == Op::Nop && target.kids[1]->kind == NodeKind::String) {
+            // A text key: no room on the stack, and no count kept on it.
+            expression(*target.kids[0]);
+            std::int32_t key = constant(makeString_(target.kids[1]->name));
+            expression(value);
+            line_ = n.line;
+            emit(Op::SetIndexConst, key);
+            break;
+        }
         expression(*target.kids[0]);
         expression(*target.kids[1]);
         if (op != Op::Nop) {
@@ -1197,12 +1211,25 @@ void Compiler::expression(const Node& n) {
     case NodeKind::Class:
         classExpr(n, "");
         break;
-    case NodeKind::Binary:
+    case NodeKind::Binary: {
         expression(*n.kids[0]);
-        expression(*n.kids[1]);
+        Op op = binaryOp(n.op);
+        const Node& right = *n.kids[1];
+        if ((right.kind == NodeKind::Int || right.kind == NodeKind::Float) && op >= Op::Add &&
+            op <= Op::Ushr && op != Op::Cat) {
+            // A number literal on the right: named by the instruction, never pushed.
+            std::int32_t k = constant(right.kind == NodeKind::Int ? Value::integer(right.ival)
+                                                                  : Value::real(right.fval));
+            line_ = n.line;
+            std::size_t at = emit(Op::OpConst, k);
+            fs_->proto->code[at].pad = static_cast<std::uint8_t>(op);
+            break;
+        }
+        expression(right);
         line_ = n.line;
-        emit(binaryOp(n.op));
+        emit(op);
         break;
+    }
     case NodeKind::Unary:
         if (n.op == Tok::Minus && n.kids[0]->kind == NodeKind::Int) {
             emit(Op::PushInt,
@@ -1253,6 +1280,12 @@ void Compiler::expression(const Node& n) {
     case NodeKind::Index:
         if (indexLocals(n, Op::IndexLocal)) break;
         expression(*n.kids[0]);
+        if (n.kids[1]->kind == NodeKind::String) {
+            std::int32_t key = constant(makeString_(n.kids[1]->name));
+            line_ = n.line;
+            emit(Op::IndexConst, key);
+            break;
+        }
         expression(*n.kids[1]);
         line_ = n.line;
         emit(Op::Index);

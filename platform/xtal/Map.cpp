@@ -1,5 +1,7 @@
 #include "platform/xtal/Map.h"
 
+#include "platform/xtal/String.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,8 @@ bool isNaN(const Value& key) {
     return key.isFloat() && std::isnan(key.asFloat());
 }
 
-bool sameKey(const Value& key, const Value& k) {
+XTAL_HOT_INLINE bool sameKey(const Value& key, const Value& k) {
+    if (key.isString()) return k.isString() && key.as<String>()->sameText(*k.as<String>());
     return key.isInt() ? (k.isInt() && k.asInt() == key.asInt()) || (k.isFloat() && k.equals(key))
                        : k.equals(key);
 }
@@ -46,7 +49,8 @@ inline std::size_t Map::bucket(const Value& key) const {
     // Small ints hash to themselves (Value::hash, without the call).
     std::size_t h = key.isInt() && key.asInt() >= -(1 << 24) && key.asInt() <= (1 << 24)
                         ? static_cast<std::size_t>(static_cast<std::int64_t>(key.asInt()))
-                        : key.hash();
+                    : key.isString() ? key.as<String>()->hash()
+                                     : key.hash();
     h ^= h >> bits_;
     if (bits_ * 2 < 64) h ^= h >> (bits_ * 2);
     return h & (slots_.size() - 1);

@@ -24,6 +24,13 @@ public:
         }
         return hash_;
     }
+    // Same text: the same object, or the same bytes (told apart by their hashes first when
+    // both are known).
+    bool sameText(const String& o) const {
+        if (this == &o) return true;
+        if (s_.size() != o.s_.size() || (hashed_ && o.hashed_ && hash_ != o.hash_)) return false;
+        return s_ == o.s_;
+    }
     // Characters (characterCount), counted on first use and kept.
     bool lengthKnown() const { return length_ != Unknown; }
     std::size_t length() const {

@@ -31,6 +31,74 @@ struct DepthGuard {
     int& d;
 };
 
+// a op b in place of a, for two numbers, as VM::binary makes it; false, with nothing changed,
+// where binary has to answer (not two numbers, an error to raise, an operator it alone knows).
+XTAL_HOT_INLINE bool numeric(Op op, Value& a, const Value& b) {
+    if (a.isInt() && b.isInt()) {
+        std::int32_t x = a.asInt(), y = b.asInt();
+        auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        switch (op) {
+        case Op::Add:
+            a.initInt(static_cast<std::int32_t>(ux + uy));
+            return true;
+        case Op::Sub:
+            a.initInt(static_cast<std::int32_t>(ux - uy));
+            return true;
+        case Op::Mul:
+            a.initInt(static_cast<std::int32_t>(ux * uy));
+            return true;
+        case Op::Div:
+        case Op::Mod:
+            if (y == 0 || (x == INT_MIN && y == -1)) return false;
+            a.initInt(op == Op::Div ? x / y : x % y);
+            return true;
+        case Op::BitAnd:
+            a.initInt(x & y);
+            return true;
+        case Op::BitOr:
+            a.initInt(x | y);
+            return true;
+        case Op::BitXor:
+            a.initInt(x ^ y);
+            return true;
+        case Op::Shl:
+            a.initInt(static_cast<std::int32_t>(ux << (uy & 31)));
+            return true;
+        case Op::Shr:
+            a.initInt(x >> (uy & 31));
+            return true;
+        case Op::Ushr:
+            a.initInt(static_cast<std::int32_t>(ux >> (uy & 31)));
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (!a.isNumber() || !b.isNumber()) return false;
+    float x = a.toFloat(), y = b.toFloat();
+    switch (op) {
+    case Op::Add:
+        a.initReal(x + y);
+        return true;
+    case Op::Sub:
+        a.initReal(x - y);
+        return true;
+    case Op::Mul:
+        a.initReal(x * y);
+        return true;
+    case Op::Div:
+        if (y == 0) return false;
+        a.initReal(x / y);
+        return true;
+    case Op::Mod:
+        if (y == 0) return false;
+        a.initReal(std::fmod(x, y));
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isCallable(const Value& v) {
     return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
@@ -194,24 +262,33 @@ const Value* VM::lookUp(const Value& obj, Symbol name) const {
 
 namespace {
 
-// The instruction's cache entry when it was filled for cls and no class changed since.
-const MemberCache* cacheHit(const Proto& p, const Instr& ip, const Class* cls) {
+// The instruction's cache way filled for cls, when no class changed since.
+const MemberCache::Way* cacheHit(const Proto& p, const Instr& ip, const void* cls) {
     if (ip.cache <= 0) return nullptr;
     const MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
-    return c.cls == cls && c.epoch == Class::epoch ? &c : nullptr;
+    if (c.epoch != Class::epoch) return nullptr;
+    for (const MemberCache::Way& w : c.ways)
+        if (w.cls == cls) return &w;
+    return nullptr;
 }
 
-// The instruction's cache entry made over for cls (a new one on its first use).
-MemberCache& cacheFill(Proto& p, const Instr& ip, const Class* cls) {
+// A way of the instruction's cache made over for cls (the oldest one; all of them when a class
+// changed since they were filled, and a new cache on its first use).
+MemberCache::Way& cacheFill(Proto& p, const Instr& ip, const void* cls) {
     if (ip.cache == 0) {
         p.memberCaches.emplace_back();
         ip.cache = static_cast<std::int32_t>(p.memberCaches.size());
     }
     MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
-    c = MemberCache();
-    c.cls = cls;
-    c.epoch = Class::epoch;
-    return c;
+    if (c.epoch != Class::epoch) {
+        c = MemberCache();
+        c.epoch = Class::epoch;
+    }
+    MemberCache::Way& w = c.ways[c.next];
+    c.next = static_cast<std::uint8_t>((c.next + 1) % MemberCache::Ways);
+    w = MemberCache::Way();
+    w.cls = cls;
+    return w;
 }
 
 } // namespace
@@ -221,7 +298,18 @@ MemberCache& cacheFill(Proto& p, const Instr& ip, const Class* cls) {
 const Value* VM::cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name) {
     if (obj.is(ObjType::Class) || obj.is(ObjType::Code)) return findMember(obj, name);
     const Class* cls = env_.kindClass(obj);
-    if (const MemberCache* hit = cacheHit(p, ip, cls)) return hit->member;
+    if (const MemberCache::Way* hit = cacheHit(p, ip, cls)) return hit->member;
+    const Value* m = findMember(obj, name);
+    if (m) cacheFill(p, ip, cls).member = m;
+    return m;
+}
+
+// Class::name through the instruction's cache, for the class itself: its members change only
+// with the class epoch, as do those of the classes above it.
+const Value* VM::scopedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name) {
+    if (!obj.is(ObjType::Class)) return findMember(obj, name);
+    const Class* cls = obj.as<Class>();
+    if (const MemberCache::Way* hit = cacheHit(p, ip, cls)) return hit->member;
     const Value* m = findMember(obj, name);
     if (m) cacheFill(p, ip, cls).member = m;
     return m;
@@ -229,7 +317,7 @@ const Value* VM::cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbo
 
 // Class::ivarSlot through the instruction's cache.
 int VM::ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name) {
-    if (const MemberCache* hit = cacheHit(p, ip, cls)) return hit->slot;
+    if (const MemberCache::Way* hit = cacheHit(p, ip, cls)) return hit->slot;
     int slot = cls->ivarSlot(name);
     if (slot >= 0) cacheFill(p, ip, cls).slot = slot;
     return slot;
@@ -771,35 +859,12 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         } catch (const std::length_error&) {
             thrown = outOfMemory();
         }
-        bool caught = !handlers_.empty() && handlers_.back().frame >= stopFrame &&
-                      handlers_.back().frame < frames_.size();
-        // Raising and catching costs far more than a step: a handler is only reached with the
-        // steps to pay for it, else what it catches is the step limit.
-        if (caught && stepLimited_) {
-            if (stepsLeft_ <= CatchSteps) {
-                stepsLeft_ = 0;
-                thrown = exceptionFor(err::StepLimit, StepLimitText);
-            } else {
-                stepsLeft_ -= CatchSteps;
-            }
-        }
-        // Stack room the unwound frames used (only those: a throw caught near the top of a
-        // deep stack costs no walk of the frames below).
+        if (catchThrown(stopFrame, thrown)) continue;
+        // Stack room the unwound frames used.
         std::size_t top = sp_;
-        for (std::size_t i = caught ? handlers_.back().frame : stopFrame; i < frames_.size(); ++i)
+        for (std::size_t i = stopFrame; i < frames_.size(); ++i)
             if (frames_[i].limit > top) top = frames_[i].limit;
         if (top > stack_.size()) top = stack_.size();
-        if (caught) {
-            Handler h = handlers_.back();
-            handlers_.pop_back();
-            frames_.resize(h.frame + 1);
-            endFibersFrom(frames_.size());
-            for (std::size_t i = h.sp; i < top; ++i) stack_[i] = Value();
-            stack_[h.sp] = std::move(thrown);
-            sp_ = h.sp + 1;
-            frames_.back().pc = frames_.back().fn->proto->code.data() + h.target;
-            continue;
-        }
         while (!handlers_.empty() && handlers_.back().frame >= stopFrame) handlers_.pop_back();
         frames_.resize(stopFrame);
         endFibersFrom(stopFrame);
@@ -807,6 +872,40 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         sp_ = callAt;
         return false;
     }
+}
+
+// Hands a thrown value to the innermost handler of the frames from stopFrame up (those the
+// running dispatch owns, with no native frame between): unwinds to it and answers true, or
+// answers false, leaving everything as it was, when no such handler is open.
+bool VM::catchThrown(std::size_t stopFrame, Value& thrown) {
+    if (handlers_.empty() || handlers_.back().frame < stopFrame ||
+        handlers_.back().frame >= frames_.size())
+        return false;
+    // Raising and catching costs far more than a step: a handler is only reached with the
+    // steps to pay for it, else what it catches is the step limit.
+    if (stepLimited_) {
+        if (stepsLeft_ <= CatchSteps) {
+            stepsLeft_ = 0;
+            thrown = exceptionFor(err::StepLimit, StepLimitText);
+        } else {
+            stepsLeft_ -= CatchSteps;
+        }
+    }
+    // Stack room the unwound frames used (only those: a throw caught near the top of a deep
+    // stack costs no walk of the frames below).
+    std::size_t top = sp_;
+    for (std::size_t i = handlers_.back().frame; i < frames_.size(); ++i)
+        if (frames_[i].limit > top) top = frames_[i].limit;
+    if (top > stack_.size()) top = stack_.size();
+    Handler h = handlers_.back();
+    handlers_.pop_back();
+    frames_.resize(h.frame + 1);
+    endFibersFrom(frames_.size());
+    for (std::size_t i = h.sp; i < top; ++i) stack_[i] = Value();
+    stack_[h.sp] = std::move(thrown);
+    sp_ = h.sp + 1;
+    frames_.back().pc = frames_.back().fn->proto->code.data() + h.target;
+    return true;
 }
 
 // `v ~= w` on a variable that alone holds its string: appended in place, which nobody can
@@ -1018,7 +1117,8 @@ bool VM::compare(int kind, const Value& a, const Value& b) {
 }
 
 bool VM::equal(const Value& a, const Value& b) {
-    if (a.isString() && b.isString() && a.asObject() != b.asObject()) {
+    if (a.isString() && b.isString()) {
+        if (a.asObject() == b.asObject()) return true;
         std::size_t n = a.as<String>()->str().size();
         if (n == b.as<String>()->str().size()) charge(textSteps(n));
     }
@@ -1197,8 +1297,8 @@ void VM::dispatch(std::size_t stopFrame) {
             break;
             CASE(PushInt)(sp++)->initInt(ip->b);
             NEXT();
-            CASE(PushConst)* sp++ = consts[ip->b];
-            break;
+            CASE(PushConst)(sp++)->initCopy(consts[ip->b]);
+            NEXT();
             CASE(PushThis)* sp++ = f->self;
             break;
             CASE(Pop)* --sp = Value();
@@ -1360,7 +1460,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 bool selfGiven = false;
                 if (ip->op == Op::CallScoped) {
                     auto sym = static_cast<Symbol>(ip->b);
-                    const Value* m = findMember(*calleeAt, sym);
+                    const Value* m = scopedMember(*f->fn->proto, *ip, *calleeAt, sym);
                     if (!m)
                         raise(err::NoMember, describe(*calleeAt) + " にメンバ " +
                                                  env_.symbolName(sym) + " がない");
@@ -1411,6 +1511,37 @@ void VM::dispatch(std::size_t stopFrame) {
             sp[-3] = Value();
             sp -= 3;
             break;
+            CASE(IndexConst) {
+                const Value& key = consts[ip->b];
+                if (sp[-1].is(ObjType::Map)) {
+                    // chargeKey, paid only where the text costs a step.
+                    if (stepLimited_ && key.as<String>()->str().size() >= TextBytesPerStep)
+                        chargeKey(key);
+                    const Value* found = sp[-1].as<Map>()->find(key);
+                    Value v = found ? *found : Value::undefined();
+                    sp[-1] = std::move(v);
+                    break;
+                }
+                SYNC();
+                Value v = index(sp[-1], key);
+                sp[-1] = std::move(v);
+                break;
+            }
+            CASE(SetIndexConst) {
+                const Value& key = consts[ip->b];
+                if (sp[-2].is(ObjType::Map)) {
+                    if (stepLimited_ && key.as<String>()->str().size() >= TextBytesPerStep)
+                        chargeKey(key);
+                    sp[-2].as<Map>()->set(key, std::move(sp[-1]));
+                } else {
+                    SYNC();
+                    setIndex(sp[-2], key, sp[-1]);
+                }
+                sp[-1] = Value();
+                sp[-2] = Value();
+                sp -= 2;
+                break;
+            }
             CASE(IndexLocal) {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
@@ -1465,38 +1596,28 @@ void VM::dispatch(std::size_t stopFrame) {
                 (--sp)->reset();
                 NEXT();
             }
-            CASE(Add) if (sp[-2].isInt() && sp[-1].isInt()) {
-                sp[-2].initInt(
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) +
-                                              static_cast<std::uint32_t>(sp[-1].asInt())));
-                (--sp)->reset();
-                NEXT();
-            }
-            [[fallthrough]];
-            CASE(Mul) if (ip->op == Op::Mul && sp[-2].isInt() && sp[-1].isInt()) {
-                sp[-2].initInt(
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) *
-                                              static_cast<std::uint32_t>(sp[-1].asInt())));
-                (--sp)->reset();
-                NEXT();
-            }
-            [[fallthrough]];
-            CASE(Sub) if (ip->op == Op::Sub && sp[-2].isInt() && sp[-1].isInt()) {
-                sp[-2].initInt(
-                    static_cast<std::int32_t>(static_cast<std::uint32_t>(sp[-2].asInt()) -
-                                              static_cast<std::uint32_t>(sp[-1].asInt())));
-                (--sp)->reset();
-                NEXT();
-            }
-            [[fallthrough]];
-            CASE(Mod) if (sp[-2].isInt() && sp[-1].isInt() && sp[-1].asInt() > 0) {
-                sp[-2].initInt(sp[-2].asInt() % sp[-1].asInt());
-                (--sp)->reset();
-                NEXT();
-            }
-            [[fallthrough]];
-            CASE(Div)
-            CASE(Cat) CASE(BitAnd) CASE(BitOr) CASE(BitXor) CASE(Shl) CASE(Shr) CASE(Ushr) {
+            // Numbers in place (each operator's own copy of numeric); the rest, and every
+            // error, through binary.
+#define XTAL_NUMERIC(x)                                                                            \
+    CASE(x) if (numeric(Op::x, sp[-2], sp[-1])) {                                                  \
+        (--sp)->reset();                                                                           \
+        NEXT();                                                                                    \
+    }                                                                                              \
+    goto general;
+            XTAL_NUMERIC(Add)
+            XTAL_NUMERIC(Sub)
+            XTAL_NUMERIC(Mul)
+            XTAL_NUMERIC(Div)
+            XTAL_NUMERIC(Mod)
+            XTAL_NUMERIC(BitAnd)
+            XTAL_NUMERIC(BitOr)
+            XTAL_NUMERIC(BitXor)
+            XTAL_NUMERIC(Shl)
+            XTAL_NUMERIC(Shr)
+            XTAL_NUMERIC(Ushr)
+#undef XTAL_NUMERIC
+            CASE(Cat)
+            general : {
                 SYNC();
                 Value r = binary(ip->op, sp[-2], sp[-1]);
                 // toString may have run script code and moved the stack.
@@ -1505,6 +1626,16 @@ void VM::dispatch(std::size_t stopFrame) {
                 sp[-1] = Value();
                 sp[-2] = std::move(r);
                 --sp;
+                break;
+            }
+            CASE(OpConst) {
+                auto op = static_cast<Op>(ip->pad);
+                if (numeric(op, sp[-1], consts[ip->b])) NEXT();
+                SYNC();
+                Value r = binary(op, sp[-1], consts[ip->b]);
+                sp = stack_.data() + sp_;
+                base = stack_.data() + f->base;
+                sp[-1] = std::move(r);
                 break;
             }
             CASE(Same) CASE(NotSame) {
@@ -1541,6 +1672,10 @@ void VM::dispatch(std::size_t stopFrame) {
                     (--sp)->reset();
                     NEXT();
                 }
+                if (numeric(op, v, sp[-1])) {
+                    (--sp)->reset();
+                    NEXT();
+                }
                 if (op == Op::Cat && appendInPlace(v, sp[-1])) {
                     (--sp)->reset();
                     break;
@@ -1564,6 +1699,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     v.initInt(static_cast<std::int32_t>(op == Op::Add ? x + y : x - y));
                     NEXT();
                 }
+                if (numeric(op, v, w)) NEXT();
                 if (op == Op::Cat && appendInPlace(v, w)) break;
                 SYNC();
                 Value r = binary(op, v, w);
@@ -1799,7 +1935,10 @@ void VM::dispatch(std::size_t stopFrame) {
                 SYNC();
                 Value v = std::move(*--sp);
                 SYNC();
-                throw ScriptThrow{std::move(v)};
+                // Caught in a frame of this dispatch: unwound here, without a native throw.
+                if (!catchThrown(stopFrame, v)) throw ScriptThrow{std::move(v)};
+                LOAD();
+                break;
             }
             CASE(IterStart) {
                 const Value& v = sp[-1];

@@ -43,6 +43,7 @@ public:
     // The member a value answers to by name, or null when it has none.
     const Value* findMember(const Value& obj, Symbol name);
     const Value* cachedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name);
+    const Value* scopedMember(Proto& p, const Instr& ip, const Value& obj, Symbol name);
     int ivarSlot(Proto& p, const Instr& ip, const Class* cls, Symbol name);
     // The text that `~`, println and to_s give. A to_s that throws, or answers anything but a
     // String (XRE1001), raises its script error out of here.
@@ -162,6 +163,7 @@ private:
     void checkArgument(const NativeFunction& nf, int number, const Value& required,
                        const Value& v);
     bool execute(std::size_t stopFrame, std::size_t callAt, Value& thrown);
+    bool catchThrown(std::size_t stopFrame, Value& thrown);
     void dispatch(std::size_t stopFrame);
     void initialize(const Value& cls, const Value& instance);
     Value binary(Op op, const Value& a, const Value& b);

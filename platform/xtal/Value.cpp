@@ -202,7 +202,7 @@ bool Value::identical(const Value& o) const {
     case KindFloat:
         return f_ == o.f_;
     case KindString:
-        return o_ == o.o_ || static_cast<String*>(o_)->str() == static_cast<String*>(o.o_)->str();
+        return static_cast<String*>(o_)->sameText(*static_cast<String*>(o.o_));
     default:
         return p_ == o.p_;
     }

@@ -218,9 +218,13 @@ public:
     Value(const Value& v) : p_(v.p_), tag_(v.tag_), aux_(v.aux_) {
         if (counted()) o_->retain();
     }
+    // Every store of the tag word stores the class index word too: the next copy reads both
+    // as one, and a narrower store under it would keep that read from taking it straight
+    // from the store.
     Value(Value&& v) noexcept : p_(v.p_), tag_(v.tag_), aux_(v.aux_) {
         v.p_ = nullptr;
         v.tag_ = KindNull;
+        v.aux_ = 0;
     }
     ~Value() {
         if (counted()) o_->release();
@@ -241,6 +245,7 @@ public:
             aux_ = v.aux_;
             v.p_ = nullptr;
             v.tag_ = KindNull;
+            v.aux_ = 0;
         }
         return *this;
     }
@@ -282,20 +287,39 @@ public:
         aux_ = v.aux_;
         if (counted()) o_->retain();
     }
+    // The payload in one store: a narrower store over a wider one would keep the next copy
+    // of the value from reading it straight from the store.
     void initInt(std::int32_t i) {
-        p_ = nullptr;
-        i_ = i;
+        union {
+            void* p;
+            std::int32_t i;
+        } u{nullptr};
+        u.i = i;
+        p_ = u.p;
         tag_ = KindInt;
+        aux_ = 0;
+    }
+    void initReal(float f) {
+        union {
+            void* p;
+            float f;
+        } u{nullptr};
+        u.f = f;
+        p_ = u.p;
+        tag_ = KindFloat;
+        aux_ = 0;
     }
     void reset() {
         if (counted()) {
             Object* o = o_;
             p_ = nullptr;
             tag_ = KindNull;
+            aux_ = 0;
             o->release();
         } else {
             p_ = nullptr;
             tag_ = KindNull;
+            aux_ = 0;
         }
     }
 
