@@ -73,6 +73,13 @@ void WatchEndRequests() {
         if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
         fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
         std::thread(Watch).detach();
+        // A write to a connection whose other end went away (the X server's, as it ends)
+        // fails with EPIPE instead of killing the process, so the display's loss takes its
+        // own path: one line, the save written.
+        struct sigaction pipeOld {};
+        if (sigaction(SIGPIPE, nullptr, &pipeOld) == 0 && pipeOld.sa_handler == SIG_DFL &&
+            !(pipeOld.sa_flags & SA_SIGINFO))
+            signal(SIGPIPE, SIG_IGN);
         for (int sig : kWatchedSignals) {
             struct sigaction old {};
             if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||

@@ -13,7 +13,7 @@ inline constexpr int kEndGraceMs = 5000;
 // handles them) become end requests, and a thread starts that answers them: it closes a
 // message box that is up (its loop would not return otherwise) and, when the program has not
 // ended kEndGraceMs after the request, ends it as the request would (the signal's default
-// action, or status 1).
+// action, or status 1). SIGPIPE, where nothing else handles it, is ignored.
 void WatchEndRequests();
 // In a process forked from the program: the signals get their default action back (the
 // request would reach the parent's pipe, not this process). Async-signal-safe.

@@ -295,15 +295,17 @@ INSTANTIATE_TEST_SUITE_P(Ways, Shutdown, ::testing::ValuesIn(kCases),
 TEST(ShutdownAtEveryMoment, EndingTheXServerEndsEveryCopy) {
     if (!HasProgram("xwininfo") || !HasProgram("Xvfb")) GTEST_SKIP() << "x11-utils or Xvfb missing";
     constexpr const char* kToStage = "250 F4\n270 Z\n310 Z\n";
+    // A script needs a key; this one comes long after the server has ended.
+    constexpr const char* kNoKeyInTime = "100000 X\n";
     const struct SMoment {
         const char* name;
         const char* keys;
         int shot;     // the frame whose shot ends the server; 0: the quit question is up
         bool changed; // F4 came before
     } moments[] = {
-        {"the logo fading in", "", 20, false},
-        {"the logo", "", 120, false},
-        {"the title fading in", "", 215, false},
+        {"the logo fading in", kNoKeyInTime, 20, false},
+        {"the logo", kNoKeyInTime, 120, false},
+        {"the title fading in", kNoKeyInTime, 215, false},
         {"the title", "250 F4\n", 260, true},
         {"the fade to the stage", kToStage, 330, true},
         {"the stage", kToStage, 450, true},
