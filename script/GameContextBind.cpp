@@ -31,23 +31,6 @@ GameRef<CMovieClip> AddAdvSymbol(xtal::VM& vm, CGameContext& c, const std::strin
     CheckSymbolName(vm, "addAdvSymbol", c.GetAdvSymbolLibrary(), name);
     return AsClip(c.addAdvSymbol(name, priority));
 }
-// Sound requests by name, a name the lists lack named at the script's line.
-void SePlay(xtal::VM& vm, CGameContext& c, const std::string& name, bool loop, bool evenIfPlaying) {
-    CheckEffectName(vm, "sePlay", name);
-    c.sePlay(name, loop, evenIfPlaying);
-}
-bool IsSePlay(xtal::VM& vm, CGameContext& c, const std::string& name) {
-    CheckEffectName(vm, "IsSePlay", name);
-    return c.IsSePlay(name);
-}
-void SeStop(xtal::VM& vm, CGameContext& c, const std::string& name) {
-    CheckEffectName(vm, "seStop", name);
-    c.seStop(name);
-}
-void BgmPlay(xtal::VM& vm, CGameContext& c, const std::string& name, int frames) {
-    CheckMusicName(vm, "bgmPlay", name);
-    c.bgmPlay(name, frames);
-}
 // The stage's text window; none when the stage has another kind of task there.
 GameRef<GUI::CTextWindow> GetTextWindow(CGameContext& c) {
     return {dynamic_cast<GUI::CTextWindow*>(c.getTextWindow())};
@@ -92,11 +75,11 @@ void BindGameContext(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CGameContext::keyReset>("keyReset");
     b.Def<&CGameContext::IsKeyGuard>("IsKeyGuard");
     b.Def<&CGameContext::keyGuard>("keyGuard");
-    b.Def<&SePlay>("sePlay");
-    b.Def<&IsSePlay>("IsSePlay");
-    b.Def<&SeStop>("seStop");
+    b.Def<&CheckedSePlay<CGameContext>>("sePlay");
+    b.Def<&CheckedIsSePlay<CGameContext>>("IsSePlay");
+    b.Def<&CheckedSeStop<CGameContext>>("seStop");
     b.Def<&CGameContext::seStopAll>("seStopAll");
-    b.Def<&BgmPlay>("bgmPlay");
+    b.Def<&CheckedBgmPlay<CGameContext>>("bgmPlay");
     b.Def<&CGameContext::bgmStop>("bgmStop");
     b.Def<&CGameContext::getGameState>("getGameState");
     b.Def<&CGameContext::setGameState>("setGameState");

@@ -43,24 +43,6 @@ GameRef<CRankingView> GetRankingView(CTitleContext& c) {
     return {c.getRankingView()};
 }
 
-// Sound requests by name, a name the lists lack named at the script's line.
-void TitleSePlay(xtal::VM& vm, CTitleContext& c, const std::string& name, bool loop,
-                 bool evenIfPlaying) {
-    CheckEffectName(vm, "sePlay", name);
-    c.sePlay(name, loop, evenIfPlaying);
-}
-bool TitleIsSePlay(xtal::VM& vm, CTitleContext& c, const std::string& name) {
-    CheckEffectName(vm, "IsSePlay", name);
-    return c.IsSePlay(name);
-}
-void TitleSeStop(xtal::VM& vm, CTitleContext& c, const std::string& name) {
-    CheckEffectName(vm, "seStop", name);
-    c.seStop(name);
-}
-void TitleBgmPlay(xtal::VM& vm, CTitleContext& c, const std::string& name, int frames) {
-    CheckMusicName(vm, "bgmPlay", name);
-    c.bgmPlay(name, frames);
-}
 
 void BindTitleContext(xtal::Environment& env, const xtal::Value& cls) {
     ScriptClassBuilder b(env, cls);
@@ -78,11 +60,11 @@ void BindTitleContext(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CTitleContext::IsKeyGuard>("IsKeyGuard");
     b.Def<&CTitleContext::keyGuard>("keyGuard");
     b.Def<&CTitleContext::keyReset>("keyReset");
-    b.Def<&TitleBgmPlay>("bgmPlay");
+    b.Def<&CheckedBgmPlay<CTitleContext>>("bgmPlay");
     b.Def<&CTitleContext::bgmStop>("bgmStop");
-    b.Def<&TitleSePlay>("sePlay");
-    b.Def<&TitleIsSePlay>("IsSePlay");
-    b.Def<&TitleSeStop>("seStop");
+    b.Def<&CheckedSePlay<CTitleContext>>("sePlay");
+    b.Def<&CheckedIsSePlay<CTitleContext>>("IsSePlay");
+    b.Def<&CheckedSeStop<CTitleContext>>("seStop");
     b.Def<&CTitleContext::getSceneState>("getSceneState");
     b.Def<&CTitleContext::setSceneState>("setSceneState");
     b.Def<&CTitleContext::setNanido>("setNanido");

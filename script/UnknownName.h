@@ -22,4 +22,27 @@ void CheckMusicName(xtal::VM& vm, const char* member, const std::string& name);
 void CheckSymbolName(xtal::VM& vm, const char* member, const Game::ISymbolLibrary* library,
                      const std::string& name);
 
+// A context's sound requests (the game's or the title's), their names checked first.
+template <class Context>
+void CheckedSePlay(xtal::VM& vm, Context& c, const std::string& name, bool loop,
+                   bool evenIfPlaying) {
+    CheckEffectName(vm, "sePlay", name);
+    c.sePlay(name, loop, evenIfPlaying);
+}
+template <class Context>
+bool CheckedIsSePlay(xtal::VM& vm, Context& c, const std::string& name) {
+    CheckEffectName(vm, "IsSePlay", name);
+    return c.IsSePlay(name);
+}
+template <class Context>
+void CheckedSeStop(xtal::VM& vm, Context& c, const std::string& name) {
+    CheckEffectName(vm, "seStop", name);
+    c.seStop(name);
+}
+template <class Context>
+void CheckedBgmPlay(xtal::VM& vm, Context& c, const std::string& name, int frames) {
+    CheckMusicName(vm, "bgmPlay", name);
+    c.bgmPlay(name, frames);
+}
+
 } // namespace ArcBolt::Script
