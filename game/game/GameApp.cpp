@@ -1,14 +1,25 @@
 #include "game/game/GameApp.h"
 
 #include "engine/base/AppManager.h"
+#include "engine/base/AppStartup.h"
+#include "engine/base/DebugLog.h"
 #include "game/game/GameFrame.h"
 #include "platform/MessageBox.h"
+
+#include <new>
 
 namespace ArcBolt::Game {
 
 void CGameApp::Run() {
-    CGameFrame frame;
-    frame.Start();
+    // The routine ends every shortage of its own; one here came before it could start, with
+    // no save data read yet.
+    try {
+        CGameFrame frame;
+        frame.Start();
+    } catch (const std::bad_alloc&) {
+        Tamberlo::CDebugLog::Print("%s", CGameFrame::kOutOfMemoryMessage);
+        Tamberlo::CAppStartup::SetExitStatus(CGameFrame::kOutOfMemoryStatus);
+    }
 }
 
 int CGameApp::OnSetWindowSettings(Tamberlo::CWindowSettings& settings) {

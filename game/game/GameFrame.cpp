@@ -139,13 +139,20 @@ void CGameFrame::CreateGameObjects() {
 }
 
 void CGameFrame::DestroyGameObjects() {
-    try {
-        WriteSaveFile();
-    } catch (const std::bad_alloc&) {
-        // Memory still short: the scenes and their scripts let go of theirs first.
-        m_sceneManager.reset();
-        if (m_script) m_script->Collect();
-        WriteSaveFile();
+    // Only data read from the save file (or its defaults, written first) is written back.
+    if (m_saveLoaded) {
+        try {
+            WriteSaveFile();
+        } catch (const std::bad_alloc&) {
+            // Memory still short: the scenes and their scripts let go of theirs first.
+            m_sceneManager.reset();
+            if (m_script) m_script->Collect();
+            try {
+                WriteSaveFile();
+            } catch (const std::bad_alloc&) {
+                ReportOutOfMemory();
+            }
+        }
     }
     EndScenario();
     if (m_context) m_context->input = nullptr;
@@ -168,7 +175,7 @@ void CGameFrame::DestroyGameObjects() {
     m_script.reset();
 }
 
-int CGameFrame::Main() {
+void CGameFrame::StartUp() {
     if (Tamberlo::IApplication* app = GetApp()) {
         Tamberlo::CFile icon;
         if (icon.ReadWithSearchPath(kIconFile) == 0)
@@ -177,6 +184,7 @@ int CGameFrame::Main() {
     m_screen = Tamberlo::CreateFastDrawForThread();
     RegisterStreamClasses();
     LoadSaveData();
+    m_saveLoaded = true;
     m_screen->ChangeDisplay(false, kWidth, kHeight, 32);
     if (Tamberlo::IWindow* window = Tamberlo::CAppManager::GetCurrentWindow())
         window->ShowCursor(false);
@@ -186,10 +194,22 @@ int CGameFrame::Main() {
     m_frameTimer = CRefPtr<Tamberlo::CFrameTimer>(m_timer.get(), false);
     if (Maker()) m_script = Maker()();
     Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
+    CreateGameObjects();
+}
 
-    int status = 0;
+void CGameFrame::ReportOutOfMemory() {
+    // Once, whichever step ran out first.
+    if (m_outOfMemory) return;
+    m_outOfMemory = true;
+    Tamberlo::CDebugLog::Print("%s", kOutOfMemoryMessage);
+    Tamberlo::CAppStartup::SetExitStatus(kOutOfMemoryStatus);
+}
+
+int CGameFrame::Main() {
+    // Memory running out anywhere in the start-up or a frame ends the game as a quit does
+    // (the save file written once it was read), with the error's status.
     try {
-        CreateGameObjects();
+        StartUp();
         auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
         m_backPlane->SetFillColor(0);
         while (Pump()) {
@@ -201,16 +221,13 @@ int CGameFrame::Main() {
             if (m_script) m_script->Step();
         }
     } catch (const std::bad_alloc&) {
-        // The game ends as after a quit (the save written), with the error's status.
-        Tamberlo::CDebugLog::Print("%s", kOutOfMemoryMessage);
-        Tamberlo::CAppStartup::SetExitStatus(kOutOfMemoryStatus);
-        status = kOutOfMemoryStatus;
+        ReportOutOfMemory();
     }
 
     DestroyGameObjects();
     m_soundEffects.ReleaseAll();
     m_screen.Release();
-    return status;
+    return m_outOfMemory ? kOutOfMemoryStatus : 0;
 }
 
 void CGameFrame::UpdatePass() {
