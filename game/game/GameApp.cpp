@@ -1,8 +1,6 @@
 #include "game/game/GameApp.h"
 
 #include "engine/base/AppManager.h"
-#include "engine/base/AppStartup.h"
-#include "engine/base/DebugLog.h"
 #include "game/game/GameFrame.h"
 #include "platform/MessageBox.h"
 
@@ -17,8 +15,7 @@ void CGameApp::Run() {
         CGameFrame frame;
         frame.Start();
     } catch (const std::bad_alloc&) {
-        Tamberlo::CDebugLog::Print("%s", CGameFrame::kOutOfMemoryMessage);
-        Tamberlo::CAppStartup::SetExitStatus(CGameFrame::kOutOfMemoryStatus);
+        CGameFrame::SayOutOfMemory();
     }
 }
 

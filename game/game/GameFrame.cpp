@@ -25,6 +25,7 @@
 #include "game/game/SoundEffectControl.h"
 #include "platform/Time.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
@@ -201,8 +202,17 @@ void CGameFrame::ReportOutOfMemory() {
     // Once, whichever step ran out first.
     if (m_outOfMemory) return;
     m_outOfMemory = true;
-    Tamberlo::CDebugLog::Print("%s", kOutOfMemoryMessage);
+    SayOutOfMemory();
+}
+
+void CGameFrame::SayOutOfMemory() {
     Tamberlo::CAppStartup::SetExitStatus(kOutOfMemoryStatus);
+    try {
+        Tamberlo::CDebugLog::Print("%s", kOutOfMemoryMessage);
+    } catch (const std::bad_alloc&) {
+        // The log's own copy found no room: the line goes out as it stands.
+        std::fprintf(stderr, "%s\n", kOutOfMemoryMessage);
+    }
 }
 
 int CGameFrame::Main() {

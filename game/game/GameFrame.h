@@ -60,6 +60,8 @@ public:
     static constexpr const char* kOutOfMemoryMessage =
         "ArcBolt ran out of memory: the game ends after writing the save file";
     static constexpr int kOutOfMemoryStatus = 1;
+    // The out-of-memory line and status (the line written even when the log finds no room).
+    static void SayOutOfMemory();
 
     CGameFrame();
     ~CGameFrame() override;
