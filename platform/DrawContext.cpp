@@ -78,6 +78,9 @@ bool CDrawContext::GetTextInk(const char* text, std::size_t size, long long& lef
                               bool render) const {
     left = right = 0;
     if (!m_font) return false;
+    int reachLeft = 0, reachRight = 0;
+    if (!render && m_layoutFont && m_font->GetInkReach(reachLeft, reachRight))
+        return GetTextInkByReach(text, size, reachLeft, reachRight, left, right);
     long long pen = 0;
     bool any = false;
     for (const Cp932Char& c : DecodeCp932(text, size)) {
@@ -91,6 +94,40 @@ bool CDrawContext::GetTextInk(const char* text, std::size_t size, long long& lef
             any = true;
         }
         pen += m_layoutFont ? Advance(c.code, upright) : box.advance;
+    }
+    return true;
+}
+
+bool CDrawContext::GetTextInkByReach(const char* text, std::size_t size, int reachLeft,
+                                     int reachRight, long long& left, long long& right) const {
+    // Upright glyphs at the layout font's pens. A glyph whose reach from its pen cannot pass
+    // the edge already found is not measured: from the start for the left edge, from the end
+    // for the right one.
+    const std::vector<Cp932Char> chars = DecodeCp932(text, size);
+    std::vector<long long> pens(chars.size());
+    long long pen = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        pens[i] = pen;
+        pen += Advance(chars[i].code, true);
+    }
+    bool any = false;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (any && pens[i] + reachLeft >= left) continue;
+        const GlyphImage box = m_font->GetGlyphBox(chars[i].code, true);
+        if (box.width <= 0 || box.height <= 0) continue;
+        const long long from = pens[i] + box.left;
+        left = any ? std::min(left, from) : from;
+        any = true;
+    }
+    if (!any) return true;
+    any = false;
+    for (std::size_t i = chars.size(); i-- > 0;) {
+        if (any && pens[i] + reachRight <= right) continue;
+        const GlyphImage box = m_font->GetGlyphBox(chars[i].code, true);
+        if (box.width <= 0 || box.height <= 0) continue;
+        const long long to = pens[i] + box.left + box.width;
+        right = any ? std::max(right, to) : to;
+        any = true;
     }
     return true;
 }

@@ -61,6 +61,9 @@ public:
 private:
     // coverage 0..255 of colour over the pixel.
     void Plot(LONG x, LONG y, COLORREF colour, int coverage);
+    // GetTextInk of glyphs not drawn, with the font's reach from GetInkReach.
+    bool GetTextInkByReach(const char* text, std::size_t size, int reachLeft, int reachRight,
+                           long long& left, long long& right) const;
     // The room one character takes on the line, and the line's height.
     long long Advance(char32_t code, bool upright) const;
     long long CellHeight() const;

@@ -344,6 +344,20 @@ GlyphImage CFont::GetGlyphBox(char32_t code, bool upright) {
     return turned;
 }
 
+bool CFont::GetInkReach(int& left, int& right) {
+    FontGuard lock(FontLock());
+    const FT_Face ft = m_face->face;
+    if (m_vertical || m_boldStrength != 0 || m_request.italic || !FT_IS_SCALABLE(ft) ||
+        ft->bbox.xMin >= ft->bbox.xMax)
+        return false;
+    const FT_Fixed scale = m_size->metrics.x_scale;
+    // Hinting moves outline points by about a pixel; the bitmap rounds outwards.
+    const long slack = 2 + m_size->metrics.x_ppem / 8;
+    left = int(std::clamp<long>(FT_MulFix(ft->bbox.xMin, scale) / 64 - 1 - slack, -0x8000, 0));
+    right = int(std::clamp<long>(FT_MulFix(ft->bbox.xMax, scale) / 64 + 1 + slack, 0, 0x8000));
+    return true;
+}
+
 int CFont::LoadFlags() const {
     return FT_LOAD_NO_BITMAP | (m_request.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
 }

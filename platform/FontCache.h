@@ -69,6 +69,10 @@ public:
     // GetGlyph's glyph without its coverage (left, top, width, height and advance), found
     // without rendering it where the face can tell.
     GlyphImage GetGlyphBox(char32_t code, bool upright = true);
+    // Columns from the pen that no upright glyph's box reaches before (left) or past (right),
+    // from the face's bounding box with room for hinting; false where the face cannot tell
+    // (vertical, bold or slanted fonts).
+    bool GetInkReach(int& left, int& right);
 
 private:
     friend class CFontCache;

@@ -4,11 +4,19 @@
 #include "game/game/GameFrame.h"
 #include "platform/MessageBox.h"
 
+#include <new>
+
 namespace ArcBolt::Game {
 
 void CGameApp::Run() {
-    CGameFrame frame;
-    frame.Start();
+    // The routine ends every shortage of its own; one here came before it could start, with
+    // no save data read yet.
+    try {
+        CGameFrame frame;
+        frame.Start();
+    } catch (const std::bad_alloc&) {
+        CGameFrame::SayOutOfMemory();
+    }
 }
 
 int CGameApp::OnSetWindowSettings(Tamberlo::CWindowSettings& settings) {

@@ -25,6 +25,7 @@
 #include "game/game/SoundEffectControl.h"
 #include "platform/Time.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
@@ -139,13 +140,20 @@ void CGameFrame::CreateGameObjects() {
 }
 
 void CGameFrame::DestroyGameObjects() {
-    try {
-        WriteSaveFile();
-    } catch (const std::bad_alloc&) {
-        // Memory still short: the scenes and their scripts let go of theirs first.
-        m_sceneManager.reset();
-        if (m_script) m_script->Collect();
-        WriteSaveFile();
+    // Only data read from the save file (or its defaults, written first) is written back.
+    if (m_saveLoaded) {
+        try {
+            WriteSaveFile();
+        } catch (const std::bad_alloc&) {
+            // Memory still short: the scenes and their scripts let go of theirs first.
+            m_sceneManager.reset();
+            if (m_script) m_script->Collect();
+            try {
+                WriteSaveFile();
+            } catch (const std::bad_alloc&) {
+                ReportOutOfMemory();
+            }
+        }
     }
     EndScenario();
     if (m_context) m_context->input = nullptr;
@@ -168,7 +176,7 @@ void CGameFrame::DestroyGameObjects() {
     m_script.reset();
 }
 
-int CGameFrame::Main() {
+void CGameFrame::StartUp() {
     if (Tamberlo::IApplication* app = GetApp()) {
         Tamberlo::CFile icon;
         if (icon.ReadWithSearchPath(kIconFile) == 0)
@@ -177,6 +185,7 @@ int CGameFrame::Main() {
     m_screen = Tamberlo::CreateFastDrawForThread();
     RegisterStreamClasses();
     LoadSaveData();
+    m_saveLoaded = true;
     m_screen->ChangeDisplay(false, kWidth, kHeight, 32);
     if (Tamberlo::IWindow* window = Tamberlo::CAppManager::GetCurrentWindow())
         window->ShowCursor(false);
@@ -186,10 +195,31 @@ int CGameFrame::Main() {
     m_frameTimer = CRefPtr<Tamberlo::CFrameTimer>(m_timer.get(), false);
     if (Maker()) m_script = Maker()();
     Tamberlo::CMersenneTwister::GetGlobal().SetSeed(Platform::GetTickCount());
+    CreateGameObjects();
+}
 
-    int status = 0;
+void CGameFrame::ReportOutOfMemory() {
+    // Once, whichever step ran out first.
+    if (m_outOfMemory) return;
+    m_outOfMemory = true;
+    SayOutOfMemory();
+}
+
+void CGameFrame::SayOutOfMemory() {
+    Tamberlo::CAppStartup::SetExitStatus(kOutOfMemoryStatus);
     try {
-        CreateGameObjects();
+        Tamberlo::CDebugLog::Print("%s", kOutOfMemoryMessage);
+    } catch (const std::bad_alloc&) {
+        // The log's own copy found no room: the line goes out as it stands.
+        std::fprintf(stderr, "%s\n", kOutOfMemoryMessage);
+    }
+}
+
+int CGameFrame::Main() {
+    // Memory running out anywhere in the start-up or a frame ends the game as a quit does
+    // (the save file written once it was read), with the error's status.
+    try {
+        StartUp();
         auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
         m_backPlane->SetFillColor(0);
         while (Pump()) {
@@ -201,16 +231,13 @@ int CGameFrame::Main() {
             if (m_script) m_script->Step();
         }
     } catch (const std::bad_alloc&) {
-        // The game ends as after a quit (the save written), with the error's status.
-        Tamberlo::CDebugLog::Print("%s", kOutOfMemoryMessage);
-        Tamberlo::CAppStartup::SetExitStatus(kOutOfMemoryStatus);
-        status = kOutOfMemoryStatus;
+        ReportOutOfMemory();
     }
 
     DestroyGameObjects();
     m_soundEffects.ReleaseAll();
     m_screen.Release();
-    return status;
+    return m_outOfMemory ? kOutOfMemoryStatus : 0;
 }
 
 void CGameFrame::UpdatePass() {

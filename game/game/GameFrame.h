@@ -55,11 +55,13 @@ public:
     static constexpr int kInitialSoundEffectVolume = -1000;
     // Frames between two starts of one sound effect.
     static constexpr int kSoundEffectDelay = 1;
-    // Memory running out while the game objects are made or in a frame ends the game: this is
-    // reported, the save file written, and the process exits with this status.
+    // Memory running out anywhere in the game's run ends the game: this is reported once, the
+    // save file written (once it was read), and the process exits with this status.
     static constexpr const char* kOutOfMemoryMessage =
         "ArcBolt ran out of memory: the game ends after writing the save file";
     static constexpr int kOutOfMemoryStatus = 1;
+    // The out-of-memory line and status (the line written even when the log finds no room).
+    static void SayOutOfMemory();
 
     CGameFrame();
     ~CGameFrame() override;
@@ -134,8 +136,14 @@ protected:
 private:
     // Files named "*.ogg" stream through the plug-in class "CVorbisStream".
     void RegisterStreamClasses();
+    // Everything before the frame loop: the save file read, the screen, the timer, the script
+    // environment and the game objects.
+    void StartUp();
     void CreateGameObjects();
+    // The save file written (when it was read), then everything let go.
     void DestroyGameObjects();
+    // The out-of-memory line and status, once.
+    void ReportOutOfMemory();
     // The music and effect lists and their names, from the config index.
     void LoadSoundLists();
 
@@ -169,6 +177,9 @@ private:
     int m_musicVolume = kInitialMusicVolume;
     int m_soundEffectVolume = kInitialSoundEffectVolume;
     CFrameShots m_shots;
+    // The save data holds what the save file gave (so it may be written back).
+    bool m_saveLoaded = false;
+    bool m_outOfMemory = false;
 };
 
 } // namespace ArcBolt::Game

@@ -35,10 +35,12 @@ protected:
     }
     // Runs the program in its folder with the script; its exit code (-1 when it hung). What
     // it printed goes to m_output.
-    int Run(const std::string& script) {
+    // With a cap, under that address-space limit (KiB).
+    int Run(const std::string& script, long capKiB = 0) {
         m_dir.Write("keys.txt", script);
         int code = -1;
-        m_output = RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
+        const std::string cap = capKiB > 0 ? "ulimit -v " + std::to_string(capKiB) + " && " : "";
+        m_output = RunCommand({"/bin/sh", "-c", cap + "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
                               {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
                                "ARCBOLT_MESSAGEBOX_ANSWER=ok",
                                "ARCBOLT_INPUT_SCRIPT=" + m_dir.Path("keys.txt")},
@@ -107,5 +109,35 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
         EXPECT_EQ(m_dir.Read("arcbolt.sav"), "") << "it ran on";
     }
 }
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr char kOutOfMemoryLine[] =
+    "ArcBolt ran out of memory: the game ends after writing the save file";
+
+// Caps that run out while the game starts (the save read, the screen, the script environment)
+// or in its first frames: the game ends through its own path, the save written back as read.
+TEST_F(HeadlessRun, RunningOutOfMemoryEndsTheGameWithOneLineAndTheSave) {
+    SSaveFields f{.fullScreen = 0, .bpp = 16, .pause = 10, .music = 0};
+    auto count = [&](const std::string& part) {
+        int n = 0;
+        for (std::size_t at = m_output.find(part); at != std::string::npos;
+             at = m_output.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (long cap = 60000; cap <= 260000; cap += 20000) {
+        SCOPED_TRACE(cap);
+        m_dir.Write("arcbolt.sav", SaveImage(f, Rank));
+        const int code = Run("260 ESC\n", cap);
+        EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(f, Rank));
+        // Fontconfig, out of memory while it reads its configuration, may crash by itself.
+        if (code != 0 && code != 1 && count("Fontconfig") > 0) continue;
+        ASSERT_TRUE(code == 0 || code == 1) << code << "\n" << m_output;
+        EXPECT_EQ(count("CApplication::Run"), 0) << m_output;
+        EXPECT_EQ(count(kOutOfMemoryLine), code) << m_output;
+    }
+}
+#endif
 
 } // namespace

@@ -154,3 +154,36 @@ TEST(DrawContext, ALayoutFontSpacesLargeTextAsTheSmallTextEnlarged) {
         }
     EXPECT_GT(differing, 0);
 }
+
+// Glyphs only measured (at a size a text is not drawn in) give the ink the drawn ones give:
+// lines that start or end with blanks, hooks and narrow marks.
+TEST(DrawContext, InkOfGlyphsOnlyMeasuredIsTheInkOfTheDrawnOnes) {
+    const std::vector<std::string> lines = {"jfW", "「漢字」の行、ｆ！", " j ",  "W",
+                                            "  ",  "fjfjfjfjWWWW…",      "/\\_", "ﾃｷｽﾄ"};
+    auto make = [](const char* face, int height) {
+        FontRequest r;
+        r.faceName = face;
+        r.height = height;
+        r.antialias = true;
+        return CFontCache::GetInstance().CreateFont(r);
+    };
+    for (const char* face : {"ＭＳ ゴシック", "ＭＳ Ｐ明朝", "Arial"})
+        for (int factor : {2, 4})
+            for (int height : {9, 24, 40})
+                for (const std::string& line : lines) {
+                    SCOPED_TRACE(testing::Message()
+                                 << face << " " << factor << " " << height << " " << line);
+                    long long inkLeft[2], inkRight[2];
+                    for (bool render : {false, true}) {
+                        // Fresh fonts: nothing rendered before the measure.
+                        CFontCache::GetInstance().Clear();
+                        CDrawContext dc;
+                        dc.SelectFont(make(face, height * factor));
+                        dc.SetLayoutFont(make(face, height), factor);
+                        ASSERT_TRUE(dc.GetTextInk(line.data(), line.size(), inkLeft[render],
+                                                  inkRight[render], render));
+                    }
+                    EXPECT_EQ(inkLeft[0], inkLeft[1]);
+                    EXPECT_EQ(inkRight[0], inkRight[1]);
+                }
+}

@@ -193,6 +193,42 @@ TEST(FontCache, AdvancesWithoutRenderingMatchTheRenderedGlyphs) {
 
 // What measuring tells of a glyph not rendered yet is what its render gives: mono and smooth,
 // small and large, turned, bold and slanted (those two are rendered to be sure).
+// Every upright glyph's box lies inside the reach a font gives; vertical, bold and slanted
+// fonts give none.
+TEST(FontCache, TheInkReachHoldsEveryGlyphBox) {
+    std::u32string codes = U"\u3042\u3001\u3002\u6F22\u30FC\uFF01\uFFFD\u300C\uFF66\u2026";
+    for (char32_t c = 0x20; c < 0x7F; ++c) codes += c;
+    for (const char* face : {"ＭＳ ゴシック", "ＭＳ Ｐ明朝", "Arial", "Courier New"})
+        for (int height : {7, 13, 24, 48, 96, 200})
+            for (bool antialias : {false, true}) {
+                SCOPED_TRACE(testing::Message() << face << " " << height << " " << antialias);
+                FontRequest request = Request(face, height);
+                request.antialias = antialias;
+                CFontCache::GetInstance().Clear();
+                auto font = CFontCache::GetInstance().CreateFont(request);
+                ASSERT_TRUE(font);
+                int left = 0, right = 0;
+                ASSERT_TRUE(font->GetInkReach(left, right));
+                for (char32_t code : codes) {
+                    const auto glyph = font->GetGlyph(code);
+                    if (glyph->width == 0 || glyph->height == 0) continue;
+                    SCOPED_TRACE(unsigned(code));
+                    EXPECT_LE(left, glyph->left);
+                    EXPECT_GE(right, glyph->left + glyph->width);
+                }
+            }
+    FontRequest vertical = Request("@ＭＳ ゴシック", 24), bold = Request("ＭＳ ゴシック", 24),
+                italic = Request("ＭＳ ゴシック", 24);
+    bold.weight = 700;
+    italic.italic = true;
+    for (const FontRequest& request : {vertical, bold, italic}) {
+        auto font = CFontCache::GetInstance().CreateFont(request);
+        ASSERT_TRUE(font);
+        int left = 0, right = 0;
+        EXPECT_FALSE(font->GetInkReach(left, right));
+    }
+}
+
 TEST(FontCache, GlyphBoxesWithoutRenderingMatchTheRenderedGlyphs) {
     std::vector<FontRequest> requests;
     for (int height : {13, 24, 96})

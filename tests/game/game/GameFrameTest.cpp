@@ -291,4 +291,45 @@ TEST(GameFrame, RunningOutOfMemoryInAFrameEndsTheGameWithTheSaveWritten) {
     EXPECT_EQ(said("CApplication::Run"), 0);
 }
 
+// Memory runs out while the script environment is made, after the save file was read and
+// before the frame loop.
+TEST(GameFrame, RunningOutOfMemoryInTheStartUpEndsTheGameWithTheSaveWritten) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    CTempDir dir;
+    const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
+    Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
+    CGameFrame::SetScriptEnvironmentMaker(
+        []() -> std::unique_ptr<ArcBolt::Game::IScriptEnvironment> { throw std::bad_alloc(); });
+    struct SReset {
+        std::string launchDir;
+        ~SReset() {
+            CGameFrame::SetScriptEnvironmentMaker({});
+            Tamberlo::CFile::SetLaunchDir(launchDir);
+            Tamberlo::CAppStartup::SetExitStatus(0);
+        }
+    } reset{previousLaunchDir};
+    ArcBolt::Game::CSaveData kept;
+    kept.bitsPerPixel = 16;
+    ArcBolt::Game::CSaveFile().Write(kept);
+    Tamberlo::CAppStartup::SetExitStatus(0);
+    TestSupport::CLogCapture log;
+    SProbe probe;
+    auto* app = new CProbeApp(&probe);
+    ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
+    Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+
+    EXPECT_EQ(probe.inits, 0);
+    ArcBolt::Game::CSaveData saved;
+    ASSERT_EQ(ArcBolt::Game::CSaveFile().Read(saved), ArcBolt::Game::CSaveFile::READ_OK);
+    EXPECT_EQ(saved.bitsPerPixel, 16);
+    EXPECT_EQ(Tamberlo::CAppStartup::GetExitStatus(), CGameFrame::kOutOfMemoryStatus);
+    auto said = [&](const std::string& part) {
+        int n = 0;
+        for (const std::string& m : log.Messages()) n += m.find(part) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(said(CGameFrame::kOutOfMemoryMessage), 1);
+    EXPECT_EQ(said("CApplication::Run"), 0);
+}
+
 } // namespace
