@@ -6,21 +6,6 @@
 #include <climits>
 #include <vector>
 
-namespace {
-
-// A glyph's place and size, without its coverage.
-GlyphImage BoxOf(const GlyphImage& glyph) {
-    GlyphImage box;
-    box.left = glyph.left;
-    box.top = glyph.top;
-    box.width = glyph.width;
-    box.height = glyph.height;
-    box.advance = glyph.advance;
-    return box;
-}
-
-} // namespace
-
 void CDrawContext::SetTarget(BYTE* bits, LONG pitch, LONG width, LONG height, int bitsPerPixel) {
     m_bits = bits;
     m_pitch = pitch;
@@ -85,7 +70,7 @@ bool CDrawContext::GetTextInk(const char* text, std::size_t size, long long& lef
     bool any = false;
     for (const Cp932Char& c : DecodeCp932(text, size)) {
         const bool upright = !(m_font->IsVertical() && c.size == 2);
-        const GlyphImage box = render ? BoxOf(*m_font->GetGlyph(c.code, upright))
+        const GlyphImage box = render ? m_font->GetGlyph(c.code, upright)->Box()
                                       : m_font->GetGlyphBox(c.code, upright);
         if (box.width > 0 && box.height > 0) {
             const long long from = pen + box.left, to = from + box.width;

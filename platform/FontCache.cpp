@@ -290,17 +290,8 @@ int CFont::GetAdvance(char32_t code, bool upright) {
 
 GlyphImage CFont::GetGlyphBox(char32_t code, bool upright) {
     FontGuard lock(FontLock());
-    auto boxOf = [](const GlyphImage& glyph) {
-        GlyphImage box;
-        box.left = glyph.left;
-        box.top = glyph.top;
-        box.width = glyph.width;
-        box.height = glyph.height;
-        box.advance = glyph.advance;
-        return box;
-    };
     if (auto it = m_glyphs.find(code | (upright ? 0 : 0x80000000u)); it != m_glyphs.end())
-        return boxOf(*it->second);
+        return it->second->Box();
     GlyphImage box;
     if (auto known = m_boxes.find(code); known != m_boxes.end()) {
         box = known->second;
@@ -328,7 +319,7 @@ GlyphImage CFont::GetGlyphBox(char32_t code, bool upright) {
                 found = true;
             }
         }
-        if (!found) return boxOf(*GetGlyph(code, upright));
+        if (!found) return GetGlyph(code, upright)->Box();
         if (m_boxes.size() >= 65536) m_boxes.clear();
         m_boxes.emplace(code, box);
     }

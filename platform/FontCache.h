@@ -31,6 +31,9 @@ struct GlyphImage {
     int height = 0;
     int advance = 0;
     std::basic_string<unsigned char> coverage; // width * height values 0..255, rows top down
+
+    // The glyph's place and size, without its coverage.
+    GlyphImage Box() const { return {left, top, width, height, advance, {}}; }
 };
 
 class CFontCache;
