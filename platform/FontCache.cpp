@@ -8,6 +8,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <mutex>
+#include <new>
+#include <sys/mman.h>
 #include <time.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -55,8 +57,18 @@ long long MonotonicSeconds() {
     return now.tv_sec;
 }
 
-FcConfig* Config() {
+// Fontconfig does not check its allocations while it reads its configuration: it crashes
+// where memory runs out. The load (under 1 MiB) starts only with this much address space to
+// spare; without it, memory has run out here.
+constexpr std::size_t kConfigHeadroom = 8u << 20;
+
+FcConfig* Config(std::size_t headroom = kConfigHeadroom) {
     if (!g_config) {
+        headroom = std::max(headroom, kConfigHeadroom);
+        void* room = mmap(nullptr, headroom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                          -1, 0);
+        if (room == MAP_FAILED) throw std::bad_alloc();
+        munmap(room, headroom);
         g_configNamedBy = ConfigEnvironment();
         g_config = FcInitLoadConfigAndFonts();
         g_configChecked = MonotonicSeconds();
@@ -422,6 +434,11 @@ void CFontCache::Clear() {
     m_faces.clear();
     m_reported.clear();
     m_checkConfig = true;
+}
+
+void CFontCache::LoadConfiguration(std::size_t room) {
+    FontGuard lock(FontLock());
+    Config(room);
 }
 
 void CFontCache::CheckConfig() {

@@ -117,6 +117,9 @@ public:
     // stand-in or gets no font (until Clear).
     std::shared_ptr<CFont> CreateFont(const FontRequest& request, bool* firstMiss = nullptr);
 
+    // Reads the font configuration now, when none is loaded: std::bad_alloc unless `room` bytes
+    // of address space are free (fontconfig crashes where memory runs out as it reads it).
+    void LoadConfiguration(std::size_t room);
     // Drops every font, glyph and open face; the next request loads them again, and the font
     // configuration too when another one is named then or its files or font folders changed.
     void Clear();

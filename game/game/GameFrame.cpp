@@ -23,6 +23,7 @@
 #include "game/game/Settings.h"
 #include "game/game/SoundControl.h"
 #include "game/game/SoundEffectControl.h"
+#include "platform/FontCache.h"
 #include "platform/Time.h"
 
 #include <cstdio>
@@ -182,6 +183,10 @@ void CGameFrame::StartUp() {
         if (icon.ReadWithSearchPath(kIconFile) == 0)
             SetWindowIconBmp(app->GetHWnd(), icon.GetMemory(), icon.GetSize());
     }
+    // The font configuration is read first, and only with room for the start-up (the script
+    // stack alone reserves 64 MB): fontconfig crashes where memory runs out as it reads it, so
+    // the shortage must be found before, as the game's own.
+    CFontCache::GetInstance().LoadConfiguration(std::size_t(64) << 20);
     m_screen = Tamberlo::CreateFastDrawForThread();
     RegisterStreamClasses();
     LoadSaveData();

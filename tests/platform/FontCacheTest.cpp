@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 FontRequest Request(const std::string& face, int height = 16) {
@@ -272,5 +276,42 @@ TEST(FontCache, GlyphBoxesWithoutRenderingMatchTheRenderedGlyphs) {
         }
     }
 }
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Fontconfig crashes where memory runs out while it reads its configuration; a load without
+// room to spare is the game's own shortage (std::bad_alloc, which ends the game in order).
+TEST(FontCache, AConfigurationLoadWithoutRoomIsAShortageNotACrash) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Another configuration named: the next request loads one.
+        setenv("FONTCONFIG_FILE", "/etc/fonts/fonts.conf", 1);
+        CFontCache& cache = CFontCache::GetInstance();
+        cache.Clear();
+        // What is mapped now, and a little room: less than the load may take.
+        std::size_t mapped = 0;
+        FILE* status = std::fopen("/proc/self/status", "r");
+        char line[256];
+        while (status && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmSize: %zu", &mapped) == 1) break;
+        if (status) std::fclose(status);
+        if (mapped == 0) _exit(3);
+        const rlim_t cap = (mapped << 10) + (256u << 10);
+        const rlimit limit{cap, cap};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
+        try {
+            cache.CreateFont(Request("IPAMincho"));
+        } catch (const std::bad_alloc&) {
+            _exit(0);
+        }
+        _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+#endif
 
 } // namespace
