@@ -258,6 +258,21 @@ private:
     SProbe* m_probe;
 };
 
+// The end a shortage makes: the save (16 bits per pixel) written back, the out-of-memory status
+// and line once, never the generic line of an exception leaving the run.
+void ExpectTheOutOfMemoryEnd(const TestSupport::CLogCapture& log) {
+    ArcBolt::Game::CSaveData saved;
+    ASSERT_EQ(ArcBolt::Game::CSaveFile().Read(saved), ArcBolt::Game::CSaveFile::READ_OK);
+    EXPECT_EQ(saved.bitsPerPixel, 16);
+    EXPECT_EQ(Tamberlo::CAppStartup::GetExitStatus(), CGameFrame::kOutOfMemoryStatus);
+    auto said = [&](const std::string& part) {
+        int n = 0;
+        for (const std::string& m : log.Messages()) n += m.find(part) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(said(CGameFrame::kOutOfMemoryMessage), 1);
+    EXPECT_EQ(said("CApplication::Run"), 0);
+}
 TEST(GameFrame, RunningOutOfMemoryInAFrameEndsTheGameWithTheSaveWritten) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     CTempDir dir;
@@ -278,17 +293,7 @@ TEST(GameFrame, RunningOutOfMemoryInAFrameEndsTheGameWithTheSaveWritten) {
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
 
-    ArcBolt::Game::CSaveData saved;
-    ASSERT_EQ(ArcBolt::Game::CSaveFile().Read(saved), ArcBolt::Game::CSaveFile::READ_OK);
-    EXPECT_EQ(saved.bitsPerPixel, 16);
-    EXPECT_EQ(Tamberlo::CAppStartup::GetExitStatus(), CGameFrame::kOutOfMemoryStatus);
-    auto said = [&](const std::string& part) {
-        int n = 0;
-        for (const std::string& m : log.Messages()) n += m.find(part) != std::string::npos;
-        return n;
-    };
-    EXPECT_EQ(said(CGameFrame::kOutOfMemoryMessage), 1);
-    EXPECT_EQ(said("CApplication::Run"), 0);
+    ExpectTheOutOfMemoryEnd(log);
 }
 
 // Memory runs out while the script environment is made, after the save file was read and
@@ -319,17 +324,7 @@ TEST(GameFrame, RunningOutOfMemoryInTheStartUpEndsTheGameWithTheSaveWritten) {
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
 
     EXPECT_EQ(probe.inits, 0);
-    ArcBolt::Game::CSaveData saved;
-    ASSERT_EQ(ArcBolt::Game::CSaveFile().Read(saved), ArcBolt::Game::CSaveFile::READ_OK);
-    EXPECT_EQ(saved.bitsPerPixel, 16);
-    EXPECT_EQ(Tamberlo::CAppStartup::GetExitStatus(), CGameFrame::kOutOfMemoryStatus);
-    auto said = [&](const std::string& part) {
-        int n = 0;
-        for (const std::string& m : log.Messages()) n += m.find(part) != std::string::npos;
-        return n;
-    };
-    EXPECT_EQ(said(CGameFrame::kOutOfMemoryMessage), 1);
-    EXPECT_EQ(said("CApplication::Run"), 0);
+    ExpectTheOutOfMemoryEnd(log);
 }
 
 } // namespace
