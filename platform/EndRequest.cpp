@@ -1,6 +1,7 @@
 #include "platform/EndRequest.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SignalAction.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -76,21 +77,8 @@ void WatchEndRequests() {
         // A write to a connection whose other end went away (the X server's, as it ends)
         // fails with EPIPE instead of killing the process, so the display's loss takes its
         // own path: one line, the save written.
-        struct sigaction pipeOld {};
-        if (sigaction(SIGPIPE, nullptr, &pipeOld) == 0 && pipeOld.sa_handler == SIG_DFL &&
-            !(pipeOld.sa_flags & SA_SIGINFO))
-            signal(SIGPIPE, SIG_IGN);
-        for (int sig : kWatchedSignals) {
-            struct sigaction old {};
-            if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
-                (old.sa_flags & SA_SIGINFO))
-                continue;
-            struct sigaction act {};
-            act.sa_handler = OnEndSignal;
-            sigemptyset(&act.sa_mask);
-            act.sa_flags = SA_RESTART;
-            sigaction(sig, &act, nullptr);
-        }
+        SetIfDefault(SIGPIPE, SIG_IGN);
+        for (int sig : kWatchedSignals) SetIfDefault(sig, OnEndSignal);
     });
 }
 

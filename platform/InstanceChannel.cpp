@@ -1,6 +1,7 @@
 #include "platform/InstanceChannel.h"
 
 #include "platform/FileSystem.h"
+#include "platform/SignalAction.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -65,17 +66,7 @@ void OnEndingSignal(int sig) {
 void HandleEndingSignals() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int sig : kEndingSignals) {
-            struct sigaction old {};
-            if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
-                (old.sa_flags & SA_SIGINFO))
-                continue;
-            struct sigaction act {};
-            act.sa_handler = OnEndingSignal;
-            sigemptyset(&act.sa_mask);
-            act.sa_flags = SA_RESTART;
-            sigaction(sig, &act, nullptr);
-        }
+        for (int sig : kEndingSignals) SetIfDefault(sig, OnEndingSignal);
     });
 }
 
