@@ -4,6 +4,7 @@
 #include "game/game/GameFrame.h"
 #include "platform/MessageBox.h"
 #include "support/AnsweringBox.h"
+#include "support/TempLaunchDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,11 @@ void WaitForEveryThread() {
 
 class GameAppThread : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 0); }
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_TRUE(m_launchDir.IsValid());
+    }
+    CTempLaunchDir m_launchDir;
 };
 
 TEST(GameApp, WindowSettings) {
@@ -151,6 +156,7 @@ TEST(GameAppDisplay, LosingTheFocusStopsUpdatesButNotDrawing) {
     ASSERT_TRUE(x.IsRunning());
     TestSupport::CDisplayEnvironment display(x);
     auto env = x.Environment();
+    CTempLaunchDir launchDir;
     SCounts counts;
     CCountingGameApp* app = StartGame(&counts);
     ASSERT_TRUE(WaitUntil([&] { return counts.hwnd.load() && IsWindowFocused(counts.hwnd); }));

@@ -21,7 +21,7 @@
 #include "support/AnsweringBox.h"
 #include "support/FrameApp.h"
 #include "support/SaveImage.h"
-#include "support/TempDir.h"
+#include "support/TempLaunchDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -110,9 +110,7 @@ class GameFrameKeys : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        ASSERT_TRUE(m_dir.IsValid());
-        m_oldLaunchDir = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(m_dir.Root());
+        ASSERT_TRUE(m_launchDir.IsValid());
         m_keyboard.Install();
     }
     void TearDown() override {
@@ -121,7 +119,6 @@ protected:
             Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
         }
         Platform::CScriptedKeyboard::Uninstall();
-        Tamberlo::CFile::SetLaunchDir(m_oldLaunchDir);
     }
     void Start() {
         m_app = new CProbeApp(&m_probe);
@@ -141,8 +138,8 @@ protected:
         Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
     }
 
-    CTempDir m_dir;
-    std::string m_oldLaunchDir;
+    CTempLaunchDir m_launchDir;
+    const CTempDir& m_dir = m_launchDir.Dir();
     Platform::CScriptedKeyboard m_keyboard;
     SProbe m_probe;
     CProbeApp* m_app = nullptr;

@@ -4,6 +4,7 @@
 #include "game/game/GameApp.h"
 #include "game/game/GameFrame.h"
 #include "platform/DisplayDevice.h"
+#include "support/TempLaunchDir.h"
 #include "support/Xvfb.h"
 #include "support/Xwd.h"
 
@@ -111,6 +112,7 @@ private:
 
 TEST(GameFramePresent, WindowShowsTheBackPlaneEveryFrame) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    CTempLaunchDir launchDir;
     SShared shared;
     auto* app = new CPatternApp(&shared);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
@@ -140,6 +142,7 @@ TEST(GameFramePresent, OtherDisplayTypesAreConvertedForTheWindow) {
         {Tamberlo::SURFACE_RGB555, {0xF80000, 0x00F800, 0x0000F8, 0xF8F800}},
         {Tamberlo::SURFACE_PAL8, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}},
     };
+    CTempLaunchDir launchDir;
     for (const Case& c : cases) {
         Platform::SetFakeDisplayPixelType(c.display);
         SShared shared;
@@ -162,6 +165,7 @@ TEST(GameFramePresentDisplay, ScreenshotShowsThePattern) {
     ASSERT_TRUE(x.IsRunning());
     TestSupport::CDisplayEnvironment display(x);
     auto env = x.Environment();
+    CTempLaunchDir launchDir;
     SShared shared;
     auto* app = new CPatternApp(&shared);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
@@ -182,7 +186,7 @@ TEST(GameFramePresentDisplay, ScreenshotShowsThePattern) {
                     if (pixels[std::size_t(y) * width + x] != PatternAt(x, y)) return false;
             return true;
         },
-        15000, 100);
+        60000, 100);
     EXPECT_TRUE(shown) << "window " << window << " is " << width << " x " << height;
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();

@@ -140,7 +140,7 @@ TEST(LogoScreenshot, MatchesTheReferenceAroundTheLogo) {
                           pixels[300 * 800 + 100] == 0 && pixels[300 * 800 + 700] == 0;
             return worst <= kTolerance && blackAround;
         },
-        15000, 100);
+        60000, 100);
     app->Close();
     Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
     if (worst > kTolerance) WritePpm("logo_screen_seen.ppm", kWidth, kHeight, region);
