@@ -709,13 +709,12 @@ std::size_t Compiler::conditionalJump(const Node& cond, bool when) {
             bool number = numberLiteral(r, k);
             if (id >= 0 && (number || r.kind == NodeKind::String)) {
                 // A local against a constant: an int in the instruction, else a named constant.
-                std::int32_t c = number && k.isInt()
-                                     ? k.asInt()
-                                     : constant(number ? k : makeString_(r.name));
+                std::int32_t c =
+                    number && k.isInt() ? k.asInt() : constant(number ? k : makeString_(r.name));
                 line_ = cond.line;
                 LocalInfo& li = fs_->locals[static_cast<std::size_t>(id)];
-                std::size_t at = emit(number && k.isInt() ? Op::CmpLocalInt : Op::CmpLocalConst,
-                                      0, static_cast<std::uint16_t>(li.slot));
+                std::size_t at = emit(number && k.isInt() ? Op::CmpLocalInt : Op::CmpLocalConst, 0,
+                                      static_cast<std::uint16_t>(li.slot));
                 Instr& in = fs_->proto->code[at];
                 in.cache = c;
                 in.pad = static_cast<std::uint8_t>(kind | (when ? 8 : 0) | (li.captured ? 16 : 0));

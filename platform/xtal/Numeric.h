@@ -10,6 +10,31 @@
 
 namespace xtal {
 
+// x op y for an operand that is a Float, as numeric makes it; false where binary has to answer.
+XTAL_HOT_INLINE bool floatOp(Op op, float x, float y, float& r) {
+    switch (op) {
+    case Op::Add:
+        r = x + y;
+        return true;
+    case Op::Sub:
+        r = x - y;
+        return true;
+    case Op::Mul:
+        r = x * y;
+        return true;
+    case Op::Div:
+        if (y == 0) return false;
+        r = x / y;
+        return true;
+    case Op::Mod:
+        if (y == 0) return false;
+        r = std::fmod(x, y);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // a op b in place of a, for two numbers, as VM::binary makes it; false, with nothing changed,
 // where binary has to answer (not two numbers, an error to raise, an operator it alone knows).
 XTAL_HOT_INLINE bool numeric(Op op, Value& a, const Value& b) {
@@ -53,29 +78,10 @@ XTAL_HOT_INLINE bool numeric(Op op, Value& a, const Value& b) {
             return false;
         }
     }
-    if (!a.isNumber() || !b.isNumber()) return false;
-    float x = a.toFloat(), y = b.toFloat();
-    switch (op) {
-    case Op::Add:
-        a.initReal(x + y);
-        return true;
-    case Op::Sub:
-        a.initReal(x - y);
-        return true;
-    case Op::Mul:
-        a.initReal(x * y);
-        return true;
-    case Op::Div:
-        if (y == 0) return false;
-        a.initReal(x / y);
-        return true;
-    case Op::Mod:
-        if (y == 0) return false;
-        a.initReal(std::fmod(x, y));
-        return true;
-    default:
-        return false;
-    }
+    float r;
+    if (!a.isNumber() || !b.isNumber() || !floatOp(op, a.toFloat(), b.toFloat(), r)) return false;
+    a.initReal(r);
+    return true;
 }
 
 } // namespace xtal

@@ -1575,36 +1575,55 @@ void VM::dispatch(std::size_t stopFrame) {
             // keep the operator in the pad's low bits.
             CASE(LocalOpConst) {
                 const Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
-                (sp++)->initCopy(v);
+                const Value& k = consts[ip->b];
                 auto op = static_cast<Op>(ip->pad & 63);
                 pc += ip->pad >> 6;
-                if (numeric(op, sp[-1], consts[ip->b])) NEXT();
+                float r;
+                if (k.isFloat() && v.isNumber() && floatOp(op, v.toFloat(), k.asFloat(), r)) {
+                    (sp++)->initReal(r);
+                    NEXT();
+                }
+                (sp++)->initCopy(v);
+                if (numeric(op, sp[-1], k)) NEXT();
                 SYNC();
-                Value r = binary(op, sp[-1], consts[ip->b]);
+                Value x = binary(op, sp[-1], consts[ip->b]);
                 sp = stack_.data() + sp_;
                 base = stack_.data() + f->base;
-                sp[-1] = std::move(r);
+                sp[-1] = std::move(x);
                 break;
             }
             // The result of an operator with a constant, stored to a local: on the stack while
             // it is made, as the separate instructions had it.
             CASE(LocalOpConstStore) {
                 const Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& k = consts[ip->b];
+                pc += ip->pad >> 6;
+                float r;
+                if (k.isFloat() && v.isNumber() &&
+                    floatOp(static_cast<Op>(ip->pad & 63), v.toFloat(), k.asFloat(), r)) {
+                    Value& d = (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value
+                                               : base[ip->cache >> 2];
+                    if (d.isObject())
+                        d = Value::real(r);
+                    else
+                        d.initReal(r);
+                    NEXT();
+                }
                 (sp++)->initCopy(v);
             }
             [[fallthrough]];
             CASE(OpConstStore) {
                 auto op = static_cast<Op>(ip->pad & 63);
-                pc += ip->pad >> 6;
+                if (ip->op == Op::OpConstStore) pc += ip->pad >> 6;
                 if (!numeric(op, sp[-1], consts[ip->b])) {
                     SYNC();
-                    Value r = binary(op, sp[-1], consts[ip->b]);
+                    Value x = binary(op, sp[-1], consts[ip->b]);
                     sp = stack_.data() + sp_;
                     base = stack_.data() + f->base;
-                    sp[-1] = std::move(r);
+                    sp[-1] = std::move(x);
                 }
-                Value& d = (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value
-                                           : base[ip->cache >> 2];
+                Value& d =
+                    (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value : base[ip->cache >> 2];
                 d = std::move(*--sp);
                 NEXT();
             }
@@ -1634,6 +1653,8 @@ void VM::dispatch(std::size_t stopFrame) {
                         r = x != y;
                         break;
                     }
+                } else if ((ip->pad & 7) >= 4 && v.isString() && v.asObject() == k.asObject()) {
+                    r = (ip->pad & 7) == 4; // the literal itself, as equal finds it
                 } else {
                     r = compare(ip->pad & 7, v, k);
                 }
@@ -1727,13 +1748,13 @@ void VM::dispatch(std::size_t stopFrame) {
             }
             CASE(Neg)
             if (sp[-1].isInt())
-                sp[-1] = Value::integer(
+                sp[-1].initInt(
                     static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sp[-1].asInt())));
             else if (sp[-1].isFloat())
-                sp[-1] = Value::real(-sp[-1].asFloat());
+                sp[-1].initReal(-sp[-1].asFloat());
             else
                 raise(err::Operand, "-" + describe(sp[-1]) + " は計算できない");
-            break;
+            NEXT();
             CASE(Pos)
             if (!sp[-1].isNumber()) raise(err::Operand, "+" + describe(sp[-1]) + " は計算できない");
             break;
