@@ -216,6 +216,22 @@ INSTANTIATE_TEST_SUITE_P(Constants, Comparison, testing::ValuesIn(comparisonCase
                              return std::string(i.param.name);
                          });
 
+// A local holding the very constant it is compared with (one function's literals are one
+// object).
+const Case sameTextCases[] = {
+    {"literal_against_itself",
+     "fun f(){ s: \"jump\"; n: 0; if(s == \"jump\"){ n += 1; } if(s != \"jump\"){ n += 10; } "
+     "if(s <= \"jump\"){ n += 100; } if(s > \"jump\"){ n += 1000; } return n; } println(f());",
+     "101\n", ""},
+    {"literal_in_a_loop",
+     "fun f(){ next: [\"a\": \"b\", \"b\": \"a\"]; s: \"a\"; n: 0; for(i: 0; i < 5; ++i){ "
+     "s = next[s]; if(s == \"b\"){ n += 1; } if(s != \"b\"){ n += 10; } } return n; } "
+     "println(f());",
+     "23\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(SameText, ScriptCase, testing::ValuesIn(sameTextCases), caseName);
+
 // Arithmetic on literals: what it gives at run time, errors left to run time; x = x + e where
 // e changes x is not x += e.
 const Case foldCases[] = {
