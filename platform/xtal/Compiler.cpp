@@ -504,6 +504,11 @@ void Compiler::emitSkipped(std::size_t at, int skip) {
 void Compiler::emitConstOp(Op op, const Value& k, int src, int dst, int skip) {
     Op form = src >= 0 ? (dst >= 0 ? Op::LocalOpConstStore : Op::LocalOpConst)
                        : (dst >= 0 ? Op::OpConstStore : Op::OpConst);
+    if (form == Op::LocalOpConstStore) {
+        // Its general path holds the local's value on the stack while the operator runs.
+        adjust(1);
+        adjust(-1);
+    }
     std::size_t at = emit(form, constant(k));
     Instr& in = fs_->proto->code[at];
     in.pad = static_cast<std::uint8_t>(op);
