@@ -93,12 +93,10 @@ using Symbol = std::uint32_t;
     X(CmpLocalInt) /* a: slot, cache: int, b: target; pad: comparison (0 < 1 <= 2 > 3 >= 4 == 5    \
                       !=), */                                                                      \
     /* +8 jump when it holds (else when not), +16 the slot holds a cell */                         \
-    X(OpLocal) /* b: slot, a: a binary Op; slot = slot op popped value; pad >> 6: skipped          \
-                  slots after it, as for LocalOpConst (x = x op e taken as x op= e) */             \
+    X(OpLocal)      /* b: slot, a: a binary Op; slot = slot op popped value */                     \
     X(OpCell)       /* as OpLocal through the slot's cell */                                       \
-    X(OpLocalLocal) /* a: slot, b: source slot, pad: a binary Op and skipped slots as for          \
-                       LocalOpConst; slot = slot op source; cache: +1 the slot holds a             \
-                       cell, +2 the source does */                                                 \
+    X(OpLocalLocal) /* a: slot, b: source slot, pad: a binary Op; slot = slot op source; cache:    \
+                       +1 the slot holds a cell, +2 the source does */                             \
     X(IndexLocal)   /* a: slot of the object, b: slot of the key; pushes obj[key]; cache: +1    \
                        the object's slot holds a cell, +2 the key's does */                      \
     X(SetIndexLocal) /* as IndexLocal; obj[key] = popped value */                                \
@@ -107,14 +105,18 @@ using Symbol = std::uint32_t;
     X(OpConst) /* b: constant index of a number, pad: a binary Op; [x] -> x op constant */          \
     X(IndexConst) /* b: constant index of a String key; [obj] -> obj[key] */                     \
     X(SetIndexConst) /* as IndexConst; [obj, value] -> obj[key] = value */                       \
-    X(LocalOpConst) /* a: slot, b: constant index of a number, pad: a binary Op in the low         \
-                       six bits, above them the count of skipped slots after it (stand-ins         \
-                       for the instructions it fuses, so steps are paid as for them);              \
-                       pushes slot op constant; cache: +1 the slot holds a cell */                 \
-    X(LocalOpConstStore) /* as LocalOpConst, into the local cache >> 2 (+2: it holds a cell) */    \
-    X(OpConstStore)  /* as OpConst, popped into the local cache >> 2 (+2: it holds a cell) */      \
-    X(CmpLocalConst) /* as CmpLocalInt; cache: constant index of a Float or String; pad >> 6:      \
-                        skipped slots as for LocalOpConst */                                       \
+    /* Fused forms: each is followed by unused slots, as many as the instructions it stands for    \
+       beyond one, which it jumps over; so calls and loops pay the steps of those. */              \
+    X(LocalOpConst) /* a: slot, b: constant index of a number, pad: a binary Op; pushes            \
+                       slot op constant; cache: +1 the slot holds a cell; 1 slot */                \
+    X(LocalOpConstStore) /* as LocalOpConst, into the local cache >> 2 (+2: it holds a cell);      \
+                            2 slots */                                                             \
+    X(OpConstStore) /* as OpConst, popped into the local cache >> 2 (+2: it holds a cell);         \
+                       1 slot */                                                                   \
+    X(CmpLocalConst) /* as CmpLocalInt; cache: constant index of a Float or String; 2 slots */     \
+    X(AssignOpLocal) /* as OpLocal, for slot = slot op value; 2 slots */                           \
+    X(AssignOpCell)  /* as OpCell, for slot = slot op value; 2 slots */                            \
+    X(AssignOpLocalLocal) /* as OpLocalLocal, for slot = slot op source; 3 slots */                \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

@@ -120,8 +120,11 @@ int stackEffect(Op op, int a) {
         return -2;
     case Op::OpLocal:
     case Op::OpCell:
+    case Op::AssignOpLocal:
+    case Op::AssignOpCell:
         return -1;
     case Op::OpLocalLocal:
+    case Op::AssignOpLocalLocal:
         return 0;
     case Op::IndexLocal:
         return 1;
@@ -240,9 +243,6 @@ Op binaryOp(Tok t) {
     }
 }
 
-// A fused instruction keeps its operator in the pad's low six bits, its skipped slots above.
-static_assert(static_cast<int>(Op::Ushr) < 64);
-
 // An operator that gives a number from two numbers (or raises), and runs no script code.
 bool arithmetic(Op op) {
     return op >= Op::Add && op <= Op::Ushr && op != Op::Cat;
@@ -357,14 +357,16 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.op = Op::IncCell;
         else if (in.op == Op::OpLocal)
             in.op = Op::OpCell;
+        else if (in.op == Op::AssignOpLocal)
+            in.op = Op::AssignOpCell;
         else if (in.op == Op::CmpLocalInt || in.op == Op::CmpLocalConst)
             in.pad |= 16;
         else if (in.op == Op::LocalOpConst || in.op == Op::LocalOpConstStore ||
                  in.op == Op::OpConstStore)
             in.cache |= (in.op != Op::OpConstStore && in.a == l.slot ? 1 : 0) |
                         (in.op != Op::LocalOpConst && (in.cache >> 2) == l.slot ? 2 : 0);
-        else if (in.op == Op::OpLocalLocal || in.op == Op::IndexLocal ||
-                 in.op == Op::SetIndexLocal || in.op == Op::EraseLocal)
+        else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
+                 in.op == Op::IndexLocal || in.op == Op::SetIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {
@@ -492,16 +494,15 @@ void Compiler::pushNumber(const Value& v) {
         emit(Op::PushConst, constant(v));
 }
 
-// A fused instruction stands for `skip` more instructions that it jumps over: slots left in
-// the code so that calls and loops pay the steps the separate instructions cost.
-void Compiler::emitSkipped(std::size_t at, int skip) {
-    fs_->proto->code[at].pad |= static_cast<std::uint8_t>(skip << 6);
-    for (int i = 0; i < skip; ++i) emit(Op::Nop);
+// A fused instruction stands for `count` more instructions, whose slots it jumps over: they
+// are left in the code so that calls and loops pay the steps the separate instructions cost.
+void Compiler::emitSkipped(int count) {
+    for (int i = 0; i < count; ++i) emit(Op::Nop);
 }
 
 // x op k with a number constant k, in one instruction: x is the local src (-1: the value on
 // the stack), and the result goes to the local dst (-1: pushed).
-void Compiler::emitConstOp(Op op, const Value& k, int src, int dst, int skip) {
+void Compiler::emitConstOp(Op op, const Value& k, int src, int dst) {
     Op form = src >= 0 ? (dst >= 0 ? Op::LocalOpConstStore : Op::LocalOpConst)
                        : (dst >= 0 ? Op::OpConstStore : Op::OpConst);
     if (form == Op::LocalOpConstStore) {
@@ -523,7 +524,7 @@ void Compiler::emitConstOp(Op op, const Value& k, int src, int dst, int skip) {
         in.cache |= (l.slot << 2) | (l.captured ? 2 : 0);
         if (dst != src) l.uses.push_back(at);
     }
-    emitSkipped(at, skip);
+    emitSkipped(form == Op::LocalOpConstStore ? 2 : form == Op::OpConst ? 0 : 1);
 }
 
 void Compiler::compile(const Node& program) {
@@ -724,7 +725,7 @@ std::size_t Compiler::conditionalJump(const Node& cond, bool when) {
                 in.cache = c;
                 in.pad = static_cast<std::uint8_t>(kind | (when ? 8 : 0) | (li.captured ? 16 : 0));
                 li.uses.push_back(at);
-                if (in.op == Op::CmpLocalConst) emitSkipped(at, 2);
+                if (in.op == Op::CmpLocalConst) emitSkipped(2);
                 return at;
             }
             static const Op fused[] = {Op::JumpIfNotLt, Op::JumpIfNotLe, Op::JumpIfNotGt,
@@ -803,7 +804,7 @@ void Compiler::assign(const Node& n) {
             if (!arithmetic(vop) || numberLiteral(value, k)) {
                 // Left to the general path.
             } else if (value.line == n.line && localOperand(*value.kids[0]) == dst &&
-                       leavesLocalsAlone(*value.kids[1])) {
+                       leavesLocalsAlone(*value.kids[1]) && !numberLiteral(*value.kids[1], k)) {
                 // x = x op e, where e cannot change x: the same as x op= e (the load of x and the
                 // store become skipped slots).
                 op = vop;
@@ -814,43 +815,37 @@ void Compiler::assign(const Node& n) {
                 int src = localOperand(*value.kids[0]);
                 if (src < 0) expression(*value.kids[0]);
                 line_ = value.line;
-                emitConstOp(vop, k, src, dst, src >= 0 ? 2 : 1);
+                emitConstOp(vop, k, src, dst);
                 break;
             }
         }
         if (op != Op::Nop && (target.kind == NodeKind::Name || target.op != Tok::At)) {
             int id = findLocal(*fs_, target.name);
-            Value k;
-            if (arithmetic(op) && numberLiteral(*rhs, k) && localOperand(target) >= 0) {
-                // x op= k: no stack traffic.
-                line_ = n.line;
-                emitConstOp(op, k, id, id, rewritten ? 2 : 1);
-                break;
-            }
             int src = rhs->kind == NodeKind::Name ? findLocal(*fs_, rhs->name) : -1;
             if (id >= 0 && src >= 0 && fs_->locals[static_cast<std::size_t>(id)].slot <= 0xFFFF) {
                 // slot op= another local: no stack traffic.
                 line_ = n.line;
                 LocalInfo& dst = fs_->locals[static_cast<std::size_t>(id)];
                 LocalInfo& from = fs_->locals[static_cast<std::size_t>(src)];
-                std::size_t at =
-                    emit(Op::OpLocalLocal, from.slot, static_cast<std::uint16_t>(dst.slot));
+                std::size_t at = emit(rewritten ? Op::AssignOpLocalLocal : Op::OpLocalLocal,
+                                      from.slot, static_cast<std::uint16_t>(dst.slot));
                 Instr& in = fs_->proto->code[at];
                 in.pad = static_cast<std::uint8_t>(op);
                 in.cache = (dst.captured ? 1 : 0) | (from.captured ? 2 : 0);
                 fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
                 fs_->locals[static_cast<std::size_t>(src)].uses.push_back(at);
-                if (rewritten) emitSkipped(at, 3);
+                if (rewritten) emitSkipped(3);
                 break;
             }
             if (id >= 0) {
                 expression(*rhs);
                 line_ = n.line;
                 LocalInfo& l = fs_->locals[static_cast<std::size_t>(id)];
-                std::size_t at = emit(l.captured ? Op::OpCell : Op::OpLocal, l.slot,
-                                      static_cast<std::uint16_t>(op));
+                Op form = rewritten ? (l.captured ? Op::AssignOpCell : Op::AssignOpLocal)
+                                    : (l.captured ? Op::OpCell : Op::OpLocal);
+                std::size_t at = emit(form, l.slot, static_cast<std::uint16_t>(op));
                 fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
-                if (rewritten) emitSkipped(at, 2);
+                if (rewritten) emitSkipped(2);
                 break;
             }
         }
@@ -1378,7 +1373,7 @@ void Compiler::expression(const Node& n) {
             int src = localOperand(*n.kids[0]);
             if (src < 0) expression(*n.kids[0]);
             line_ = n.line;
-            emitConstOp(op, k, src, -1, src >= 0 ? 1 : 0);
+            emitConstOp(op, k, src, -1);
             break;
         }
         expression(*n.kids[0]);

@@ -60,8 +60,8 @@ private:
     int localOperand(const Node& n);
     bool leavesLocalsAlone(const Node& n, int depth = 0);
     void pushNumber(const Value& v);
-    void emitConstOp(Op op, const Value& k, int src, int dst, int skip);
-    void emitSkipped(std::size_t at, int skip);
+    void emitConstOp(Op op, const Value& k, int src, int dst);
+    void emitSkipped(int count);
 
     void statement(const Node& n);
     void block(const Node& n, bool newScope = true);

@@ -1571,13 +1571,13 @@ void VM::dispatch(std::size_t stopFrame) {
                 sp[-1] = std::move(r);
                 break;
             }
-            // The fused forms below jump over the skipped slots after them (pad >> 6), and
-            // keep the operator in the pad's low bits.
+            // The fused forms below jump over the unused slots after them (a fixed count for
+            // each, so the next instruction is known without a load).
             CASE(LocalOpConst) {
                 const Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& k = consts[ip->b];
-                auto op = static_cast<Op>(ip->pad & 63);
-                pc += ip->pad >> 6;
+                auto op = static_cast<Op>(ip->pad);
+                pc += 1;
                 float r;
                 if (k.isFloat() && v.isNumber() && floatOp(op, v.toFloat(), k.asFloat(), r)) {
                     (sp++)->initReal(r);
@@ -1597,10 +1597,10 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(LocalOpConstStore) {
                 const Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& k = consts[ip->b];
-                pc += ip->pad >> 6;
                 float r;
                 if (k.isFloat() && v.isNumber() &&
-                    floatOp(static_cast<Op>(ip->pad & 63), v.toFloat(), k.asFloat(), r)) {
+                    floatOp(static_cast<Op>(ip->pad), v.toFloat(), k.asFloat(), r)) {
+                    pc += 2;
                     Value& d = (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value
                                                : base[ip->cache >> 2];
                     if (d.isObject())
@@ -1610,11 +1610,12 @@ void VM::dispatch(std::size_t stopFrame) {
                     NEXT();
                 }
                 (sp++)->initCopy(v);
+                pc += 1; // and one more below
             }
             [[fallthrough]];
             CASE(OpConstStore) {
-                auto op = static_cast<Op>(ip->pad & 63);
-                if (ip->op == Op::OpConstStore) pc += ip->pad >> 6;
+                auto op = static_cast<Op>(ip->pad);
+                pc += 1;
                 if (!numeric(op, sp[-1], consts[ip->b])) {
                     SYNC();
                     Value x = binary(op, sp[-1], consts[ip->b]);
@@ -1653,15 +1654,24 @@ void VM::dispatch(std::size_t stopFrame) {
                         r = x != y;
                         break;
                     }
-                } else if ((ip->pad & 7) >= 4 && v.isString() && v.asObject() == k.asObject()) {
-                    r = (ip->pad & 7) == 4; // the literal itself, as equal finds it
+                } else if ((ip->pad & 7) >= 4 && v.isString() && k.isString()) {
+                    // As equal: the literal itself, else text of the same length, paid for.
+                    const String& x = *v.as<String>();
+                    const String& y = *k.as<String>();
+                    std::size_t n = x.str().size();
+                    bool same = &x == &y;
+                    if (!same && n == y.str().size()) {
+                        if (n >= TextBytesPerStep) charge(textSteps(n));
+                        same = x.sameText(y);
+                    }
+                    r = same == ((ip->pad & 7) == 4);
                 } else {
                     r = compare(ip->pad & 7, v, k);
                 }
                 if (r == ((ip->pad & 8) != 0))
                     JUMP();
                 else
-                    pc += ip->pad >> 6;
+                    pc += 2;
                 NEXT();
             }
             CASE(Same) CASE(NotSame) {
@@ -1688,10 +1698,12 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
+            CASE(AssignOpLocal) CASE(AssignOpCell) pc += 2;
+            [[fallthrough]];
             CASE(OpLocal) CASE(OpCell) {
-                Value& v = ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value;
+                bool cell = ip->op == Op::OpCell || ip->op == Op::AssignOpCell;
+                Value& v = cell ? base[ip->b].as<Cell>()->value : base[ip->b];
                 auto op = static_cast<Op>(ip->a);
-                pc += ip->pad >> 6;
                 if (v.isInt() && sp[-1].isInt() && (op == Op::Add || op == Op::Sub)) {
                     auto x = static_cast<std::uint32_t>(v.asInt()),
                          y = static_cast<std::uint32_t>(sp[-1].asInt());
@@ -1711,16 +1723,16 @@ void VM::dispatch(std::size_t stopFrame) {
                 Value r = binary(op, v, sp[-1]);
                 sp = stack_.data() + sp_;
                 base = stack_.data() + f->base;
-                (ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value) =
-                    std::move(r);
+                (cell ? base[ip->b].as<Cell>()->value : base[ip->b]) = std::move(r);
                 (--sp)->reset();
                 break;
             }
+            CASE(AssignOpLocalLocal) pc += 3;
+            [[fallthrough]];
             CASE(OpLocalLocal) {
                 Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& w = (ip->cache & 2) ? base[ip->b].as<Cell>()->value : base[ip->b];
-                auto op = static_cast<Op>(ip->pad & 63);
-                pc += ip->pad >> 6;
+                auto op = static_cast<Op>(ip->pad);
                 if (v.isInt() && w.isInt() && (op == Op::Add || op == Op::Sub)) {
                     auto x = static_cast<std::uint32_t>(v.asInt()),
                          y = static_cast<std::uint32_t>(w.asInt());

@@ -290,13 +290,15 @@ TEST(VMFused, ErrorsKeepTheirLines) {
     }
 }
 
-// A fused form pays the steps of the instructions it stands for: a loop of it runs as many
-// rounds under a budget as the same loop on top-level names, which compile to those
-// instructions one by one.
+// A fused form pays the steps of the instructions it stands for, and a comparison of long
+// texts the steps of their bytes: a loop of it runs as many rounds under a budget as the same
+// loop on top-level names, which compile to those instructions one by one.
 TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
+    const std::string text(100, 'a'), other = "\"" + std::string(100, 'b') + "\"";
     const struct {
-        const char* fused; // on locals x and y
-        const char* plain; // on top-level names gx and gy
+        std::string fused; // on locals x and y
+        std::string plain; // on top-level names gx and gy
+        std::string y = "1.0";
     } rows[] = {
         {"x = x + 1;", "gx = gx + 1;"},
         {"x = y * 2.0;", "gx = gy * 2.0;"},
@@ -307,14 +309,15 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
         {"if(y < 0.5){ }", "if(gy < 0.5){ }"},
         {"if(y == \"a\"){ }", "if(gy == \"a\"){ }"},
         {"z: y * 0.5;", "z: gy * 0.5;"},
+        {"if(y == \"" + text + "\"){ }", "if(gy == \"" + text + "\"){ }", other},
+        {"if(y != \"" + text + "\"){ }", "if(gy != \"" + text + "\"){ }", other},
     };
-    auto rounds = [](const std::string& piece) {
+    auto rounds = [](const std::string& piece, const std::string& y) {
         std::string body;
         for (int i = 0; i < 20; ++i) body += piece + " ";
         xtal::Environment env;
-        Value code = env.compile("done: 0; gx: 0.0; gy: 1.0; fun run(){ x: 0.0; y: 1.0; "
-                                 "while(true){ " +
-                                     body + "done = done + 1; } }",
+        Value code = env.compile("done: 0; gx: 0.0; gy: " + y + "; fun run(){ x: 0.0; y: " + y +
+                                     "; while(true){ " + body + "done = done + 1; } }",
                                  "steps.xtal");
         EXPECT_FALSE(code.isNull()) << piece;
         if (code.isNull()) return -1;
@@ -325,9 +328,9 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
         return env.findMember(code, "done")->asInt();
     };
     for (const auto& row : rows) {
-        int fused = rounds(row.fused);
+        int fused = rounds(row.fused, row.y);
         EXPECT_GT(fused, 0) << row.fused;
-        EXPECT_EQ(fused, rounds(row.plain)) << row.fused;
+        EXPECT_EQ(fused, rounds(row.plain, row.y)) << row.fused;
     }
 }
 
