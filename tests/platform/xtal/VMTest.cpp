@@ -111,6 +111,10 @@ TEST_P(Operator, EveryFormGivesTheSameResult) {
         "fun f(a, b){ a = a " + op + " b * 1; return a; } println(f" + ab + ");",
         // Captured after the fused instruction was made, and before it.
         "fun f(a){ x: 0; x = a " + op + " " + b +
+            "; g: fun(){ return x; }; return x; } "
+            "println(f(" +
+            a + "));",
+        "fun f(a){ x: 0; x = a " + op + " " + b +
             "; g: fun(){ return [x, a]; }; return x; } "
             "println(f(" +
             a + "));",
@@ -120,8 +124,7 @@ TEST_P(Operator, EveryFormGivesTheSameResult) {
             a + "));",
         "fun f(a){ y: a " + op + " " + b + "; g: fun(){ return a; }; return y; } println(f(" + a +
             "));",
-        "fun f(a, b){ a = a " + op + " b; g: fun(){ return [a, b]; }; return a; } println(f" + ab +
-            ");",
+        "fun f(a, b){ a = a " + op + " b; g: fun(){ return b; }; return a; } println(f" + ab + ");",
         "fun f(a, b){ a = a " + op + " b * 1; g: fun(){ return a; }; return a; } println(f" + ab +
             ");",
         "fun f(a){ a = a " + op + " " + b + "; g: fun(){ return a; }; return a; } println(f(" + a +
