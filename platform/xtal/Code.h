@@ -105,6 +105,18 @@ using Symbol = std::uint32_t;
     X(OpConst) /* b: constant index of a number, pad: a binary Op; [x] -> x op constant */          \
     X(IndexConst) /* b: constant index of a String key; [obj] -> obj[key] */                     \
     X(SetIndexConst) /* as IndexConst; [obj, value] -> obj[key] = value */                       \
+    /* Fused forms: each is followed by unused slots, as many as the instructions it stands for    \
+       beyond one, which it jumps over; so calls and loops pay the steps of those. */              \
+    X(LocalOpConst) /* a: slot, b: constant index of a number, pad: a binary Op; pushes            \
+                       slot op constant; cache: +1 the slot holds a cell; 1 slot */                \
+    X(LocalOpConstStore) /* as LocalOpConst, into the local cache >> 2 (+2: it holds a cell);      \
+                            2 slots */                                                             \
+    X(OpConstStore) /* as OpConst, popped into the local cache >> 2 (+2: it holds a cell);         \
+                       1 slot */                                                                   \
+    X(CmpLocalConst) /* as CmpLocalInt; cache: constant index of a Float or String; 2 slots */     \
+    X(AssignOpLocal) /* as OpLocal, for slot = slot op value; 2 slots */                           \
+    X(AssignOpCell)  /* as OpCell, for slot = slot op value; 2 slots */                            \
+    X(AssignOpLocalLocal) /* as OpLocalLocal, for slot = slot op source; 3 slots */                \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

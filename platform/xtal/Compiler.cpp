@@ -1,8 +1,10 @@
 #include "platform/xtal/Compiler.h"
 
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Numeric.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
@@ -52,7 +54,11 @@ struct Compiler::FuncState {
     // The prototype's constants, each kept once.
     struct SameConstant {
         bool operator()(const Value& a, const Value& b) const {
-            return a.kind() == b.kind() && a.identical(b);
+            if (a.kind() != b.kind()) return false;
+            if (!a.isFloat()) return a.identical(b);
+            // -0.0 and 0.0 stay two constants.
+            float x = a.asFloat(), y = b.asFloat();
+            return std::memcmp(&x, &y, sizeof x) == 0;
         }
     };
     std::unordered_map<Value, std::int32_t, ValueHash, SameConstant> constIndex;
@@ -114,8 +120,11 @@ int stackEffect(Op op, int a) {
         return -2;
     case Op::OpLocal:
     case Op::OpCell:
+    case Op::AssignOpLocal:
+    case Op::AssignOpCell:
         return -1;
     case Op::OpLocalLocal:
+    case Op::AssignOpLocalLocal:
         return 0;
     case Op::IndexLocal:
         return 1;
@@ -125,7 +134,13 @@ int stackEffect(Op op, int a) {
         return -1;
     case Op::IndexConst:
     case Op::OpConst:
+    case Op::LocalOpConstStore:
+    case Op::CmpLocalConst:
         return 0;
+    case Op::LocalOpConst:
+        return 1;
+    case Op::OpConstStore:
+        return -1;
     case Op::SetIndexConst:
         return -2;
     case Op::SetIndex:
@@ -228,6 +243,40 @@ Op binaryOp(Tok t) {
     }
 }
 
+// An operator that gives a number from two numbers (or raises), and runs no script code.
+bool arithmetic(Op op) {
+    return op >= Op::Add && op <= Op::Ushr && op != Op::Cat;
+}
+
+// A number literal, or arithmetic on number literals that runs without error, as the running
+// code would compute it; anything that would raise is left to run time. Deep trees are not
+// looked into, so compiling long chains stays linear.
+bool numberLiteral(const Node& n, Value& out, int depth = 0) {
+    if (depth > 16) return false;
+    switch (n.kind) {
+    case NodeKind::Int:
+        out = Value::integer(n.ival);
+        return true;
+    case NodeKind::Float:
+        out = Value::real(n.fval);
+        return true;
+    case NodeKind::Unary:
+        if (n.op != Tok::Minus || !numberLiteral(*n.kids[0], out, depth + 1)) return false;
+        out = out.isInt() ? Value::integer(static_cast<std::int32_t>(
+                                0u - static_cast<std::uint32_t>(out.asInt())))
+                          : Value::real(-out.asFloat());
+        return true;
+    case NodeKind::Binary: {
+        Op op = binaryOp(n.op);
+        Value b;
+        return arithmetic(op) && numberLiteral(*n.kids[0], out, depth + 1) &&
+               numberLiteral(*n.kids[1], b, depth + 1) && numeric(op, out, b);
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void Compiler::adjust(int delta) {
@@ -308,10 +357,16 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.op = Op::IncCell;
         else if (in.op == Op::OpLocal)
             in.op = Op::OpCell;
-        else if (in.op == Op::CmpLocalInt)
+        else if (in.op == Op::AssignOpLocal)
+            in.op = Op::AssignOpCell;
+        else if (in.op == Op::CmpLocalInt || in.op == Op::CmpLocalConst)
             in.pad |= 16;
-        else if (in.op == Op::OpLocalLocal || in.op == Op::IndexLocal ||
-                 in.op == Op::SetIndexLocal || in.op == Op::EraseLocal)
+        else if (in.op == Op::LocalOpConst || in.op == Op::LocalOpConstStore ||
+                 in.op == Op::OpConstStore)
+            in.cache |= (in.op != Op::OpConstStore && in.a == l.slot ? 1 : 0) |
+                        (in.op != Op::LocalOpConst && (in.cache >> 2) == l.slot ? 2 : 0);
+        else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
+                 in.op == Op::IndexLocal || in.op == Op::SetIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {
@@ -402,6 +457,74 @@ void Compiler::emitStoreLocal(int id, bool isDefine) {
         at = emit(l.captured ? Op::StoreCell : Op::StoreLocal, l.slot);
         fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
     }
+}
+
+// The local a plain name reads, where fused instructions can name its slot; else -1.
+int Compiler::localOperand(const Node& n) {
+    if (n.kind != NodeKind::Name && (n.kind != NodeKind::IVar || n.op == Tok::At)) return -1;
+    int id = findLocal(*fs_, n.name);
+    return id >= 0 && fs_->locals[static_cast<std::size_t>(id)].slot <= 0xFFFF ? id : -1;
+}
+
+// Arithmetic on literals and locals only: its evaluation runs no script code and changes no
+// variable (an operand that is not a number raises before anything else happens).
+bool Compiler::leavesLocalsAlone(const Node& n, int depth) {
+    if (depth > 16) return false;
+    switch (n.kind) {
+    case NodeKind::Int:
+    case NodeKind::Float:
+        return true;
+    case NodeKind::Name:
+    case NodeKind::IVar:
+        return localOperand(n) >= 0;
+    case NodeKind::Unary:
+        return n.op == Tok::Minus && leavesLocalsAlone(*n.kids[0], depth + 1);
+    case NodeKind::Binary:
+        return arithmetic(binaryOp(n.op)) && leavesLocalsAlone(*n.kids[0], depth + 1) &&
+               leavesLocalsAlone(*n.kids[1], depth + 1);
+    default:
+        return false;
+    }
+}
+
+void Compiler::pushNumber(const Value& v) {
+    if (v.isInt())
+        emit(Op::PushInt, v.asInt());
+    else
+        emit(Op::PushConst, constant(v));
+}
+
+// A fused instruction stands for `count` more instructions, whose slots it jumps over: they
+// are left in the code so that calls and loops pay the steps the separate instructions cost.
+void Compiler::emitSkipped(int count) {
+    for (int i = 0; i < count; ++i) emit(Op::Nop);
+}
+
+// x op k with a number constant k, in one instruction: x is the local src (-1: the value on
+// the stack), and the result goes to the local dst (-1: pushed).
+void Compiler::emitConstOp(Op op, const Value& k, int src, int dst) {
+    Op form = src >= 0 ? (dst >= 0 ? Op::LocalOpConstStore : Op::LocalOpConst)
+                       : (dst >= 0 ? Op::OpConstStore : Op::OpConst);
+    if (form == Op::LocalOpConstStore) {
+        // Its general path holds the local's value on the stack while the operator runs.
+        adjust(1);
+        adjust(-1);
+    }
+    std::size_t at = emit(form, constant(k));
+    Instr& in = fs_->proto->code[at];
+    in.pad = static_cast<std::uint8_t>(op);
+    if (src >= 0) {
+        LocalInfo& l = fs_->locals[static_cast<std::size_t>(src)];
+        in.a = static_cast<std::uint16_t>(l.slot);
+        in.cache |= l.captured ? 1 : 0;
+        l.uses.push_back(at);
+    }
+    if (dst >= 0) {
+        LocalInfo& l = fs_->locals[static_cast<std::size_t>(dst)];
+        in.cache |= (l.slot << 2) | (l.captured ? 2 : 0);
+        if (dst != src) l.uses.push_back(at);
+    }
+    emitSkipped(form == Op::LocalOpConstStore ? 2 : form == Op::OpConst ? 0 : 1);
 }
 
 void Compiler::compile(const Node& program) {
@@ -587,24 +710,22 @@ std::size_t Compiler::conditionalJump(const Node& cond, bool when) {
         if (kind >= 0) {
             const Node& l = *cond.kids[0];
             const Node& r = *cond.kids[1];
-            int id = -1;
-            if (l.kind == NodeKind::Name || (l.kind == NodeKind::IVar && l.op != Tok::At))
-                id = findLocal(*fs_, l.name);
-            bool constant =
-                r.kind == NodeKind::Int || (r.kind == NodeKind::Unary && r.op == Tok::Minus &&
-                                            r.kids[0]->kind == NodeKind::Int);
-            if (id >= 0 && constant && fs_->locals[static_cast<std::size_t>(id)].slot <= 0xFFFF) {
-                LocalInfo& li = fs_->locals[static_cast<std::size_t>(id)];
-                std::int32_t k = r.kind == NodeKind::Int
-                                     ? r.ival
-                                     : static_cast<std::int32_t>(
-                                           0u - static_cast<std::uint32_t>(r.kids[0]->ival));
+            int id = localOperand(l);
+            Value k;
+            bool number = numberLiteral(r, k);
+            if (id >= 0 && (number || r.kind == NodeKind::String)) {
+                // A local against a constant: an int in the instruction, else a named constant.
+                std::int32_t c =
+                    number && k.isInt() ? k.asInt() : constant(number ? k : makeString_(r.name));
                 line_ = cond.line;
-                std::size_t at = emit(Op::CmpLocalInt, 0, static_cast<std::uint16_t>(li.slot));
+                LocalInfo& li = fs_->locals[static_cast<std::size_t>(id)];
+                std::size_t at = emit(number && k.isInt() ? Op::CmpLocalInt : Op::CmpLocalConst, 0,
+                                      static_cast<std::uint16_t>(li.slot));
                 Instr& in = fs_->proto->code[at];
-                in.cache = k;
+                in.cache = c;
                 in.pad = static_cast<std::uint8_t>(kind | (when ? 8 : 0) | (li.captured ? 16 : 0));
-                fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+                li.uses.push_back(at);
+                if (in.op == Op::CmpLocalConst) emitSkipped(2);
                 return at;
             }
             static const Op fused[] = {Op::JumpIfNotLt, Op::JumpIfNotLe, Op::JumpIfNotGt,
@@ -671,33 +792,60 @@ void Compiler::assign(const Node& n) {
     const Node& target = *n.kids[0];
     const Node& value = *n.kids[1];
     Op op = n.op == Tok::Assign ? Op::Nop : binaryOp(n.op);
+    const Node* rhs = &value; // what op combines with the target
+    bool rewritten = false;   // x = x op e taken as x op= e
     switch (target.kind) {
     case NodeKind::Name:
     case NodeKind::IVar:
+        if (op == Op::Nop && value.kind == NodeKind::Binary && localOperand(target) >= 0) {
+            int dst = localOperand(target);
+            Op vop = binaryOp(value.op);
+            Value k;
+            if (!arithmetic(vop) || numberLiteral(value, k)) {
+                // Left to the general path.
+            } else if (value.line == n.line && localOperand(*value.kids[0]) == dst &&
+                       leavesLocalsAlone(*value.kids[1]) && !numberLiteral(*value.kids[1], k)) {
+                // x = x op e, where e cannot change x: the same as x op= e (the load of x and the
+                // store become skipped slots).
+                op = vop;
+                rhs = value.kids[1].get();
+                rewritten = true;
+            } else if (numberLiteral(*value.kids[1], k)) {
+                // x = e op k: the operator stores its result.
+                int src = localOperand(*value.kids[0]);
+                if (src < 0) expression(*value.kids[0]);
+                line_ = value.line;
+                emitConstOp(vop, k, src, dst);
+                break;
+            }
+        }
         if (op != Op::Nop && (target.kind == NodeKind::Name || target.op != Tok::At)) {
             int id = findLocal(*fs_, target.name);
-            int src = value.kind == NodeKind::Name ? findLocal(*fs_, value.name) : -1;
+            int src = rhs->kind == NodeKind::Name ? findLocal(*fs_, rhs->name) : -1;
             if (id >= 0 && src >= 0 && fs_->locals[static_cast<std::size_t>(id)].slot <= 0xFFFF) {
                 // slot op= another local: no stack traffic.
                 line_ = n.line;
                 LocalInfo& dst = fs_->locals[static_cast<std::size_t>(id)];
                 LocalInfo& from = fs_->locals[static_cast<std::size_t>(src)];
-                std::size_t at =
-                    emit(Op::OpLocalLocal, from.slot, static_cast<std::uint16_t>(dst.slot));
+                std::size_t at = emit(rewritten ? Op::AssignOpLocalLocal : Op::OpLocalLocal,
+                                      from.slot, static_cast<std::uint16_t>(dst.slot));
                 Instr& in = fs_->proto->code[at];
                 in.pad = static_cast<std::uint8_t>(op);
                 in.cache = (dst.captured ? 1 : 0) | (from.captured ? 2 : 0);
                 fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
                 fs_->locals[static_cast<std::size_t>(src)].uses.push_back(at);
+                if (rewritten) emitSkipped(3);
                 break;
             }
             if (id >= 0) {
-                expression(value);
+                expression(*rhs);
                 line_ = n.line;
                 LocalInfo& l = fs_->locals[static_cast<std::size_t>(id)];
-                std::size_t at = emit(l.captured ? Op::OpCell : Op::OpLocal, l.slot,
-                                      static_cast<std::uint16_t>(op));
+                Op form = rewritten ? (l.captured ? Op::AssignOpCell : Op::AssignOpLocal)
+                                    : (l.captured ? Op::OpCell : Op::OpLocal);
+                std::size_t at = emit(form, l.slot, static_cast<std::uint16_t>(op));
                 fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+                if (rewritten) emitSkipped(2);
                 break;
             }
         }
@@ -1212,28 +1360,32 @@ void Compiler::expression(const Node& n) {
         classExpr(n, "");
         break;
     case NodeKind::Binary: {
-        expression(*n.kids[0]);
         Op op = binaryOp(n.op);
-        const Node& right = *n.kids[1];
-        if ((right.kind == NodeKind::Int || right.kind == NodeKind::Float) && op >= Op::Add &&
-            op <= Op::Ushr && op != Op::Cat) {
-            // A number literal on the right: named by the instruction, never pushed.
-            std::int32_t k = constant(right.kind == NodeKind::Int ? Value::integer(right.ival)
-                                                                  : Value::real(right.fval));
-            line_ = n.line;
-            std::size_t at = emit(Op::OpConst, k);
-            fs_->proto->code[at].pad = static_cast<std::uint8_t>(op);
+        Value k;
+        if (numberLiteral(n, k)) {
+            pushNumber(k);
             break;
         }
+        const Node& right = *n.kids[1];
+        if (arithmetic(op) && numberLiteral(right, k)) {
+            // A number literal on the right: named by the instruction, never pushed; a local
+            // on the left is named too.
+            int src = localOperand(*n.kids[0]);
+            if (src < 0) expression(*n.kids[0]);
+            line_ = n.line;
+            emitConstOp(op, k, src, -1);
+            break;
+        }
+        expression(*n.kids[0]);
         expression(right);
         line_ = n.line;
         emit(op);
         break;
     }
-    case NodeKind::Unary:
-        if (n.op == Tok::Minus && n.kids[0]->kind == NodeKind::Int) {
-            emit(Op::PushInt,
-                 static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(n.kids[0]->ival)));
+    case NodeKind::Unary: {
+        Value k;
+        if (n.op == Tok::Minus && numberLiteral(n, k)) {
+            pushNumber(k);
             break;
         }
         expression(*n.kids[0]);
@@ -1243,6 +1395,7 @@ void Compiler::expression(const Node& n) {
              : n.op == Tok::Not  ? Op::Not
                                  : Op::BitNot);
         break;
+    }
     case NodeKind::And:
     case NodeKind::Or: {
         expression(*n.kids[0]);

@@ -57,6 +57,11 @@ private:
     bool canIndexLocals(const Node& n);
     bool indexLocals(const Node& n, Op op);
     void emitStoreLocal(int id, bool define);
+    int localOperand(const Node& n);
+    bool leavesLocalsAlone(const Node& n, int depth = 0);
+    void pushNumber(const Value& v);
+    void emitConstOp(Op op, const Value& k, int src, int dst);
+    void emitSkipped(int count);
 
     void statement(const Node& n);
     void block(const Node& n, bool newScope = true);

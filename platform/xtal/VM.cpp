@@ -7,6 +7,7 @@
 #include "platform/xtal/Function.h"
 #include "platform/xtal/Iterator.h"
 #include "platform/xtal/Map.h"
+#include "platform/xtal/Numeric.h"
 #include "platform/xtal/String.h"
 
 #include <climits>
@@ -30,74 +31,6 @@ struct DepthGuard {
     ~DepthGuard() { --d; }
     int& d;
 };
-
-// a op b in place of a, for two numbers, as VM::binary makes it; false, with nothing changed,
-// where binary has to answer (not two numbers, an error to raise, an operator it alone knows).
-XTAL_HOT_INLINE bool numeric(Op op, Value& a, const Value& b) {
-    if (a.isInt() && b.isInt()) {
-        std::int32_t x = a.asInt(), y = b.asInt();
-        auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
-        switch (op) {
-        case Op::Add:
-            a.initInt(static_cast<std::int32_t>(ux + uy));
-            return true;
-        case Op::Sub:
-            a.initInt(static_cast<std::int32_t>(ux - uy));
-            return true;
-        case Op::Mul:
-            a.initInt(static_cast<std::int32_t>(ux * uy));
-            return true;
-        case Op::Div:
-        case Op::Mod:
-            if (y == 0 || (x == INT_MIN && y == -1)) return false;
-            a.initInt(op == Op::Div ? x / y : x % y);
-            return true;
-        case Op::BitAnd:
-            a.initInt(x & y);
-            return true;
-        case Op::BitOr:
-            a.initInt(x | y);
-            return true;
-        case Op::BitXor:
-            a.initInt(x ^ y);
-            return true;
-        case Op::Shl:
-            a.initInt(static_cast<std::int32_t>(ux << (uy & 31)));
-            return true;
-        case Op::Shr:
-            a.initInt(x >> (uy & 31));
-            return true;
-        case Op::Ushr:
-            a.initInt(static_cast<std::int32_t>(ux >> (uy & 31)));
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (!a.isNumber() || !b.isNumber()) return false;
-    float x = a.toFloat(), y = b.toFloat();
-    switch (op) {
-    case Op::Add:
-        a.initReal(x + y);
-        return true;
-    case Op::Sub:
-        a.initReal(x - y);
-        return true;
-    case Op::Mul:
-        a.initReal(x * y);
-        return true;
-    case Op::Div:
-        if (y == 0) return false;
-        a.initReal(x / y);
-        return true;
-    case Op::Mod:
-        if (y == 0) return false;
-        a.initReal(std::fmod(x, y));
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isCallable(const Value& v) {
     return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
@@ -1638,6 +1571,109 @@ void VM::dispatch(std::size_t stopFrame) {
                 sp[-1] = std::move(r);
                 break;
             }
+            // The fused forms below jump over the unused slots after them (a fixed count for
+            // each, so the next instruction is known without a load).
+            CASE(LocalOpConst) {
+                const Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& k = consts[ip->b];
+                auto op = static_cast<Op>(ip->pad);
+                pc += 1;
+                float r;
+                if (k.isFloat() && v.isNumber() && floatOp(op, v.toFloat(), k.asFloat(), r)) {
+                    (sp++)->initReal(r);
+                    NEXT();
+                }
+                (sp++)->initCopy(v);
+                if (numeric(op, sp[-1], k)) NEXT();
+                SYNC();
+                Value x = binary(op, sp[-1], consts[ip->b]);
+                sp = stack_.data() + sp_;
+                base = stack_.data() + f->base;
+                sp[-1] = std::move(x);
+                break;
+            }
+            // The result of an operator with a constant, stored to a local: on the stack while
+            // it is made, as the separate instructions had it.
+            CASE(LocalOpConstStore) {
+                const Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& k = consts[ip->b];
+                float r;
+                if (k.isFloat() && v.isNumber() &&
+                    floatOp(static_cast<Op>(ip->pad), v.toFloat(), k.asFloat(), r)) {
+                    pc += 2;
+                    Value& d = (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value
+                                               : base[ip->cache >> 2];
+                    if (d.isObject())
+                        d = Value::real(r);
+                    else
+                        d.initReal(r);
+                    NEXT();
+                }
+                (sp++)->initCopy(v);
+                pc += 1; // and one more below
+            }
+            [[fallthrough]];
+            CASE(OpConstStore) {
+                auto op = static_cast<Op>(ip->pad);
+                pc += 1;
+                if (!numeric(op, sp[-1], consts[ip->b])) {
+                    SYNC();
+                    Value x = binary(op, sp[-1], consts[ip->b]);
+                    sp = stack_.data() + sp_;
+                    base = stack_.data() + f->base;
+                    sp[-1] = std::move(x);
+                }
+                Value& d =
+                    (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value : base[ip->cache >> 2];
+                d = std::move(*--sp);
+                NEXT();
+            }
+            CASE(CmpLocalConst) {
+                const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& k = consts[ip->cache];
+                bool r;
+                if (v.isNumber() && k.isFloat()) {
+                    float x = v.toFloat(), y = k.asFloat();
+                    switch (ip->pad & 7) {
+                    case 0:
+                        r = x < y;
+                        break;
+                    case 1:
+                        r = x <= y;
+                        break;
+                    case 2:
+                        r = x > y;
+                        break;
+                    case 3:
+                        r = x >= y;
+                        break;
+                    case 4:
+                        r = x == y;
+                        break;
+                    default:
+                        r = x != y;
+                        break;
+                    }
+                } else if ((ip->pad & 7) >= 4 && v.isString() && k.isString()) {
+                    // As equal: the literal itself, else text of the same length, paid for.
+                    const String& x = *v.as<String>();
+                    const String& y = *k.as<String>();
+                    std::size_t n = x.str().size();
+                    bool same = &x == &y;
+                    if (!same && n == y.str().size()) {
+                        if (n >= TextBytesPerStep) charge(textSteps(n));
+                        same = x.sameText(y);
+                    }
+                    r = same == ((ip->pad & 7) == 4);
+                } else {
+                    r = compare(ip->pad & 7, v, k);
+                }
+                if (r == ((ip->pad & 8) != 0))
+                    JUMP();
+                else
+                    pc += 2;
+                NEXT();
+            }
             CASE(Same) CASE(NotSame) {
                 bool same = sp[-2].isString() ? equal(sp[-2], sp[-1]) : sp[-2].identical(sp[-1]);
                 sp[-1] = Value();
@@ -1662,8 +1698,11 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
+            CASE(AssignOpLocal) CASE(AssignOpCell) pc += 2;
+            [[fallthrough]];
             CASE(OpLocal) CASE(OpCell) {
-                Value& v = ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value;
+                bool cell = ip->op == Op::OpCell || ip->op == Op::AssignOpCell;
+                Value& v = cell ? base[ip->b].as<Cell>()->value : base[ip->b];
                 auto op = static_cast<Op>(ip->a);
                 if (v.isInt() && sp[-1].isInt() && (op == Op::Add || op == Op::Sub)) {
                     auto x = static_cast<std::uint32_t>(v.asInt()),
@@ -1684,11 +1723,12 @@ void VM::dispatch(std::size_t stopFrame) {
                 Value r = binary(op, v, sp[-1]);
                 sp = stack_.data() + sp_;
                 base = stack_.data() + f->base;
-                (ip->op == Op::OpLocal ? base[ip->b] : base[ip->b].as<Cell>()->value) =
-                    std::move(r);
+                (cell ? base[ip->b].as<Cell>()->value : base[ip->b]) = std::move(r);
                 (--sp)->reset();
                 break;
             }
+            CASE(AssignOpLocalLocal) pc += 3;
+            [[fallthrough]];
             CASE(OpLocalLocal) {
                 Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& w = (ip->cache & 2) ? base[ip->b].as<Cell>()->value : base[ip->b];
@@ -1720,13 +1760,13 @@ void VM::dispatch(std::size_t stopFrame) {
             }
             CASE(Neg)
             if (sp[-1].isInt())
-                sp[-1] = Value::integer(
+                sp[-1].initInt(
                     static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(sp[-1].asInt())));
             else if (sp[-1].isFloat())
-                sp[-1] = Value::real(-sp[-1].asFloat());
+                sp[-1].initReal(-sp[-1].asFloat());
             else
                 raise(err::Operand, "-" + describe(sp[-1]) + " は計算できない");
-            break;
+            NEXT();
             CASE(Pos)
             if (!sp[-1].isNumber()) raise(err::Operand, "+" + describe(sp[-1]) + " は計算できない");
             break;

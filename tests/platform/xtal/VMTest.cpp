@@ -72,15 +72,26 @@ const OperatorCase operatorCases[] = {
     {"string_add_fails", "\"a\"", "+", "1", "XRE1009"},
     {"null_mul_fails", "null", "*", "2", "XRE1009"},
     {"bool_sub_fails", "1", "-", "true", "XRE1009"},
+    {"instance_mul_fails", "A()", "*", "2", "XRE1009"},
+    {"float_by_instance_fails", "1.5", "/", "A()", "XRE1009"},
+    {"negative_zero_times_float", "-0.0", "*", "2.5", "-0.0"},
+    {"float_rounds_as_float", "9.8", "*", "0.016", "0.1568"},
+    {"float_sub_of_negative_literal", "0.25", "-", "-1.5", "1.75"},
+    {"int_mul_by_float", "3", "*", "-0.5", "-1.5"},
+    {"mod_negative_float_literal", "7", "%", "-2.5", "2.0"},
 };
 
 class Operator : public testing::TestWithParam<OperatorCase> {};
 
 // Each form compiles to its own instruction: two values on the stack, a local and a local, a
-// local and a value on the stack, and a local and a constant.
+// local and a value on the stack, a value or a local and a constant (pushed or stored to a
+// local, the local captured or not), x = x op e taken as x op= e, and both operands literals
+// (folded when they give a number).
 TEST_P(Operator, EveryFormGivesTheSameResult) {
     const OperatorCase& c = GetParam();
     std::string op = c.op;
+    const std::string a = c.a, b = std::string("(") + c.b + ")";
+    const std::string ab = "(" + a + ", " + c.b + ")";
     std::string forms[] = {
         "fun f(a, b){ return a " + op + " b; } println(f(" + c.a + ", " + c.b + "));",
         "fun f(a, b){ a " + op + "= b; return a; } println(f(" + c.a + ", " + c.b + "));",
@@ -88,10 +99,42 @@ TEST_P(Operator, EveryFormGivesTheSameResult) {
             ", " + c.b + "));",
         "fun f(a){ return a " + op + " (" + c.b + "); } println(f(" + c.a + "));",
         "fun f(a){ x: a; x " + op + "= (" + c.b + "); return x; } println(f(" + c.a + "));",
+        "fun id(v){ return v; } fun f(a){ return id(a) " + op + " " + b + "; } println(f(" + a +
+            "));",
+        "fun f(a){ x: 0; x = a " + op + " " + b + "; return x; } println(f(" + a + "));",
+        "fun id(v){ return v; } fun f(a){ x: 0; x = id(a) " + op + " " + b +
+            "; return x; } "
+            "println(f(" +
+            a + "));",
+        "fun f(a){ a = a " + op + " " + b + "; return a; } println(f(" + a + "));",
+        "fun f(a, b){ a = a " + op + " b; return a; } println(f" + ab + ");",
+        "fun f(a, b){ a = a " + op + " b * 1; return a; } println(f" + ab + ");",
+        // Captured after the fused instruction was made, and before it.
+        "fun f(a){ x: 0; x = a " + op + " " + b +
+            "; g: fun(){ return x; }; return x; } "
+            "println(f(" +
+            a + "));",
+        "fun f(a){ x: 0; x = a " + op + " " + b +
+            "; g: fun(){ return [x, a]; }; return x; } "
+            "println(f(" +
+            a + "));",
+        "fun f(a){ g: fun(){ return a; }; x: 0; x = a " + op + " " + b +
+            " * 1; return x; } "
+            "println(f(" +
+            a + "));",
+        "fun f(a){ y: a " + op + " " + b + "; g: fun(){ return a; }; return y; } println(f(" + a +
+            "));",
+        "fun f(a, b){ a = a " + op + " b; g: fun(){ return b; }; return a; } println(f" + ab + ");",
+        "fun f(a, b){ a = a " + op + " b * 1; g: fun(){ return a; }; return a; } println(f" + ab +
+            ");",
+        "fun f(a){ a = a " + op + " " + b + "; g: fun(){ return a; }; return a; } println(f(" + a +
+            "));",
+        "fun f(){ return (" + a + ") " + op + " " + b + "; } println(f());",
     };
     std::string want = c.result;
     bool error = want.rfind("XRE", 0) == 0;
-    for (const std::string& src : forms) {
+    for (const std::string& form : forms) {
+        std::string src = "class A{ } " + form;
         xtaltest::Outcome o = runScript(src);
         if (error) {
             EXPECT_EQ(o.error, want) << src;
@@ -106,6 +149,193 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Operator, testing::ValuesIn(operatorCases),
                          [](const testing::TestParamInfo<OperatorCase>& i) {
                              return std::string(i.param.name);
                          });
+
+// A local compared with a constant, in each form of the comparison.
+const OperatorCase comparisonCases[] = {
+    {"float_lt", "-1.5", "<", "0.0", "true"},
+    {"float_lt_same_value", "0.0", "<", "0.0", "false"},
+    {"float_ge", "2.5", ">=", "-2.5", "true"},
+    {"float_gt", "0.5", ">", "0.75", "false"},
+    {"negative_zero_eq", "-0.0", "==", "0.0", "true"},
+    {"negative_zero_le", "0.0", "<=", "-0.0", "true"},
+    {"nan_lt", "\"nan\".to_f", "<", "1.5", "false"},
+    {"nan_ge", "\"nan\".to_f", ">=", "1.5", "false"},
+    {"nan_eq", "\"nan\".to_f", "==", "1.5", "false"},
+    {"nan_ne", "\"nan\".to_f", "!=", "1.5", "true"},
+    {"int_gt_float", "2", ">", "1.5", "true"},
+    {"int_eq_float", "3", "==", "3.0", "true"},
+    {"int_past_24_bits_eq_float", "16777217", "==", "16777216.0", "true"},
+    {"negative_literal", "-2.0", "<", "-1.5", "true"},
+    {"folded_float", "0.75", "==", "0.5 + 0.25", "true"},
+    {"folded_int", "6", "==", "2 * 3", "true"},
+    {"text_eq_literal", "\"jump\"", "==", "\"jump\"", "true"},
+    {"text_eq_made", "\"ju\" ~ \"mp\"", "==", "\"jump\"", "true"},
+    {"text_ne_literal", "\"jump\"", "!=", "\"jump\"", "false"},
+    {"text_ne_made", "\"ju\" ~ \"mp\"", "!=", "\"jump\"", "false"},
+    {"text_ne_other", "\"fall\"", "!=", "\"jump\"", "true"},
+    {"text_lt", "\"abc\"", "<", "\"abd\"", "true"},
+    {"text_ge", "\"abc\"", ">=", "\"abd\"", "false"},
+    {"text_eq_number", "\"1.5\"", "==", "1.5", "false"},
+    {"null_eq_text", "null", "==", "\"\"", "false"},
+    {"bool_ne_float", "true", "!=", "1.0", "true"},
+    {"instance_eq_float", "A()", "==", "0.5", "false"},
+    {"text_lt_float_fails", "\"a\"", "<", "1.5", "XRE1009"},
+    {"float_lt_text_fails", "1.5", "<", "\"a\"", "XRE1009"},
+    {"instance_lt_fails", "A()", "<", "0.5", "XRE1009"},
+};
+
+class Comparison : public testing::TestWithParam<OperatorCase> {};
+
+// A condition on a local and a constant is one instruction (the local captured or not, also
+// when captured after it was made); a value on the stack, and a comparison as a value, are not.
+TEST_P(Comparison, EveryFormGivesTheSameResult) {
+    const OperatorCase& c = GetParam();
+    const std::string op = c.op, k = c.b, cmp = "a " + op + " " + k;
+    std::string forms[] = {
+        "fun f(a){ if(" + cmp + "){ return true; } return false; }",
+        "fun f(a){ while(" + cmp + "){ return true; } return false; }",
+        "fun id(v){ return v; } fun f(a){ if(id(a) " + op + " " + k +
+            "){ return true; } return false; }",
+        "fun f(a){ return " + cmp + "; }",
+        "fun f(a){ g: fun(){ return a; }; if(" + cmp + "){ return true; } return false; }",
+        "fun f(a){ if(" + cmp + "){ g: fun(){ return a; }; return true; } return false; }",
+    };
+    std::string want = c.result;
+    bool error = want.rfind("XRE", 0) == 0;
+    for (const std::string& form : forms) {
+        std::string src = "class A{ } " + form + " println(f(" + c.a + "));";
+        xtaltest::Outcome o = runScript(src);
+        if (error) {
+            EXPECT_EQ(o.error, want) << src;
+        } else {
+            EXPECT_EQ(o.error, "") << src;
+            EXPECT_EQ(o.output, want + "\n") << src;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Constants, Comparison, testing::ValuesIn(comparisonCases),
+                         [](const testing::TestParamInfo<OperatorCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A local holding the very constant it is compared with (one function's literals are one
+// object).
+const Case sameTextCases[] = {
+    {"literal_against_itself",
+     "fun f(){ s: \"jump\"; n: 0; if(s == \"jump\"){ n += 1; } if(s != \"jump\"){ n += 10; } "
+     "if(s <= \"jump\"){ n += 100; } if(s > \"jump\"){ n += 1000; } return n; } println(f());",
+     "101\n", ""},
+    {"literal_in_a_loop",
+     "fun f(){ next: [\"a\": \"b\", \"b\": \"a\"]; s: \"a\"; n: 0; for(i: 0; i < 5; ++i){ "
+     "s = next[s]; if(s == \"b\"){ n += 1; } if(s != \"b\"){ n += 10; } } return n; } "
+     "println(f());",
+     "23\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(SameText, ScriptCase, testing::ValuesIn(sameTextCases), caseName);
+
+// Arithmetic on literals: what it gives at run time, errors left to run time; x = x + e where
+// e changes x is not x += e.
+const Case foldCases[] = {
+    {"negative_zero_beside_zero",
+     "x: 0.0; y: 1.0 * -0.0; z: -0.0; println(x); println(y); "
+     "println(z);",
+     "0.0\n-0.0\n-0.0\n", ""},
+    {"int_wraps", "println(2147483647 + 1); println(-(-2147483647 - 1));",
+     "-2147483648\n-2147483648\n", ""},
+    {"float_steps", "a: 16777216.0; println(16777216.0 + 1.0 + 1.0 == a + 1.0 + 1.0);", "true\n",
+     ""},
+    {"shifts", "println(1 << 33); println(-1 >>> 28); println(-8 >> -1);", "2\n15\n-1\n", ""},
+    {"division_by_zero_at_run_time", "fun f(){ return 1 / 0; } println(\"compiled\"); f();",
+     "compiled\n", "XRE1002"},
+    {"min_by_minus_one_at_run_time", "println(\"compiled\"); x: (-2147483647 - 1) / -1;",
+     "compiled\n", "XRE1011"},
+    {"float_mod_zero_at_run_time", "println(\"compiled\"); x: 1.5 % (2.0 - 2.0);", "compiled\n",
+     "XRE1002"},
+    {"text_operand_at_run_time", "println(\"compiled\"); x: 1 + 2 * \"a\";", "compiled\n",
+     "XRE1009"},
+    {"value_changes_the_target",
+     "fun f(){ x: 1; h: fun(){ x = 10; return 1; }; x = x + h(); return x; } println(f());", "2\n",
+     ""},
+    {"long_chain",
+     "println(1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + "
+     "1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 0.5);",
+     "30.5\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folding, ScriptCase, testing::ValuesIn(foldCases), caseName);
+
+// An error in a fused form is raised at the line of the operator, as with the separate
+// instructions.
+TEST(VMFused, ErrorsKeepTheirLines) {
+    const struct {
+        const char* src;
+        const char* start; // of the exception's text
+    } rows[] = {
+        {"fun f(a){\n return a * 2.0;\n} f(\"s\");", "t.xtal:2: XRE1009"},
+        {"fun f(a){ x: 0;\n x = a * 2;\n return x; } f(null);", "t.xtal:2: XRE1009"},
+        {"fun id(v){ return v; } fun f(a){ x: 0;\n x = id(a) / 0;\n } f(1);", "t.xtal:2: XRE1002"},
+        {"fun f(a, b){\n a = a + b * 2;\n } f(\"s\", 1);", "t.xtal:2: XRE1009"},
+        {"fun f(a, b){\n a = a\n + b;\n } f(\"s\", 1);", "t.xtal:3: XRE1009"},
+        {"fun f(a, b){\n a = a -\n b;\n } f(\"s\", 1);", "t.xtal:2: XRE1009"},
+        {"fun f(a){ x: 1;\n x = x %\n a;\n } f(0);", "t.xtal:2: XRE1002"},
+        {"fun f(a){\n if(a < 1.5){ }\n } f(\"s\");", "t.xtal:2: XRE1009"},
+        {"fun f(a){\n a = a +\n 1.5; } f(null);", "t.xtal:2: XRE1009"},
+    };
+    for (const auto& row : rows) {
+        xtal::Environment env;
+        Value code = env.compile(row.src, "t.xtal");
+        ASSERT_FALSE(code.isNull()) << row.src;
+        EXPECT_FALSE(env.run(code)) << row.src;
+        EXPECT_EQ(env.exceptionText().rfind(row.start, 0), 0u) << row.src << "\n"
+                                                               << env.exceptionText();
+    }
+}
+
+// A fused form pays the steps of the instructions it stands for, and a comparison of long
+// texts the steps of their bytes: a loop of it runs as many rounds under a budget as the same
+// loop on top-level names, which compile to those instructions one by one.
+TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
+    const std::string text(100, 'a'), other = "\"" + std::string(100, 'b') + "\"";
+    const struct {
+        std::string fused; // on locals x and y
+        std::string plain; // on top-level names gx and gy
+        std::string y = "1.0";
+    } rows[] = {
+        {"x = x + 1;", "gx = gx + 1;"},
+        {"x = y * 2.0;", "gx = gy * 2.0;"},
+        {"x = y * 2.0 + 1.0;", "gx = gy * 2.0 + 1.0;"},
+        {"x = x + y;", "gx = gx + gy;"},
+        {"x = x + y * 2.0;", "gx = gx + gy * 2.0;"},
+        {"x += 1.5;", "x += gy;"},
+        {"if(y < 0.5){ }", "if(gy < 0.5){ }"},
+        {"if(y == \"a\"){ }", "if(gy == \"a\"){ }"},
+        {"z: y * 0.5;", "z: gy * 0.5;"},
+        {"if(y == \"" + text + "\"){ }", "if(gy == \"" + text + "\"){ }", other},
+        {"if(y != \"" + text + "\"){ }", "if(gy != \"" + text + "\"){ }", other},
+    };
+    auto rounds = [](const std::string& piece, const std::string& y) {
+        std::string body;
+        for (int i = 0; i < 20; ++i) body += piece + " ";
+        xtal::Environment env;
+        Value code = env.compile("done: 0; gx: 0.0; gy: " + y + "; fun run(){ x: 0.0; y: " + y +
+                                     "; while(true){ " + body + "done = done + 1; } }",
+                                 "steps.xtal");
+        EXPECT_FALSE(code.isNull()) << piece;
+        if (code.isNull()) return -1;
+        EXPECT_TRUE(env.run(code));
+        env.vm().setStepLimit(100000);
+        EXPECT_FALSE(env.call(*env.findMember(code, "run"), nullptr, 0));
+        EXPECT_EQ(env.exceptionCode(), "XRE1014");
+        return env.findMember(code, "done")->asInt();
+    };
+    for (const auto& row : rows) {
+        int fused = rounds(row.fused, row.y);
+        EXPECT_GT(fused, 0) << row.fused;
+        EXPECT_EQ(fused, rounds(row.plain, row.y)) << row.fused;
+    }
+}
 
 const Case throwCases[] = {
     {"caught_in_caller_finally_in_order",
