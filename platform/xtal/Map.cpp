@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace xtal {
 
@@ -61,24 +62,35 @@ void Map::rebuild(std::size_t slots) {
         // Moving the open walks is paid for by the script that packs (every suspended fiber
         // walking the map is moved at each pack).
         pay(walkCount_);
-        // A walk at entry e goes to where the first live entry from e on lands: each entry's
-        // chain link holds that place for now (the chains are made again below).
-        std::size_t to = 0;
-        for (std::size_t e = 0; e < entries_.size(); ++e) {
-            entries_[e].next = static_cast<std::uint32_t>(to);
-            if (!entries_[e].dead) ++to;
-        }
-        for (Walk* w = walks_; w; w = w->next_)
-            w->pos = w->pos < entries_.size() ? entries_[w->pos].next : to;
-        to = 0;
-        for (std::size_t e = 0; e < entries_.size(); ++e) {
-            if (!entries_[e].dead) {
-                if (to != e) entries_[to] = std::move(entries_[e]);
-                ++to;
+        std::size_t n = entries_.size();
+        if (walks_) {
+            // A walk at entry e goes to where the first live entry from e on lands: each
+            // entry's chain link holds that place for now (the chains are made again below).
+            std::size_t to = 0;
+            for (std::size_t e = 0; e < n; ++e) {
+                entries_[e].next = static_cast<std::uint32_t>(to);
+                if (!entries_[e].dead) ++to;
             }
+            for (Walk* w = walks_; w; w = w->next_)
+                w->pos = w->pos < n ? entries_[w->pos].next : to;
         }
-        entries_.resize(to);
+        // The live entries move down over the dead ones bitwise, a run at a time (a dead
+        // entry's key and value are gone already); the dead front is not looked at again.
+        Entry* p = entries_.data();
+        std::size_t to = 0;
+        for (std::size_t e = deadFront_; e < n;) {
+            std::size_t from = e;
+            while (from < n && p[from].dead) ++from;
+            e = from;
+            while (e < n && !p[e].dead) ++e;
+            if (to != from)
+                std::memmove(static_cast<void*>(p + to), static_cast<const void*>(p + from),
+                             (e - from) * sizeof(Entry));
+            to += e - from;
+        }
+        entries_.forget(to);
         dead_ = 0;
+        deadFront_ = 0;
         // Mostly free (beyond the room for three dead per live entry that erasing keeps): give
         // the room back (the next growth doubles again).
         if (entries_.capacity() > 16 && entries_.capacity() / 8 > to)
@@ -140,15 +152,14 @@ void Map::set(const Value& key, Value value) {
     if (entries_.capacity() != room) recount();
 }
 
-bool Map::erase(const Value& key) {
-    if (slots_.empty() || isNaN(key)) return false;
-    std::uint32_t* link = &slots_[bucket(key)];
-    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
-    if (*link == Empty) return false;
-    Entry& entry = entries_[*link];
+inline void Map::unlink(std::uint32_t* link) {
+    std::uint32_t at = *link;
+    Entry& entry = entries_[at];
     *link = entry.next;
     entry.dead = true;
     ++dead_;
+    if (at == deadFront_)
+        while (deadFront_ < entries_.size() && entries_[deadFront_].dead) ++deadFront_;
     // Moved out before the values go: their release can run no script, but keeps the entry
     // consistent whatever it frees.
     Value k = std::move(entry.first);
@@ -162,6 +173,31 @@ bool Map::erase(const Value& key) {
         rebuild(slots);
         recount();
     }
+}
+
+bool Map::erase(const Value& key) {
+    if (slots_.empty() || isNaN(key)) return false;
+    std::uint32_t* link = &slots_[bucket(key)];
+    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
+    if (*link == Empty) return false;
+    unlink(link);
+    return true;
+}
+
+bool Map::storeAgain(const Value& key, const Value& value) {
+    if (slots_.empty() || isNaN(key)) return false;
+    std::uint32_t* link = &slots_[bucket(key)];
+    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
+    if (*link == Empty) return false;
+    // Neither the erase may pack nor the store rebuild or grow: those take the long way.
+    std::size_t n = entries_.size();
+    if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || n + 1 > slots_.size() ||
+        n == entries_.capacity())
+        return false;
+    unlink(link);
+    // The new entry takes the old one's place in the chain; the room is there, so link stays.
+    entries_.emplace_back(key, value).next = *link;
+    *link = static_cast<std::uint32_t>(n);
     return true;
 }
 
@@ -182,6 +218,7 @@ void Map::clearRefs() {
     old.swap(entries_);
     Buffer<std::uint32_t>().swap(slots_);
     dead_ = 0;
+    deadFront_ = 0;
     bits_ = 0;
     for (Walk* w = walks_; w; w = w->next_) w->pos = 0;
 }

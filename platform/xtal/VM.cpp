@@ -1570,13 +1570,32 @@ void VM::dispatch(std::size_t stopFrame) {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 if (obj.is(ObjType::Map)) {
                     const Instr& call = ip[3];
-                    const Value* m =
-                        cachedMember(*f->fn->proto, call, obj, static_cast<Symbol>(call.b));
+                    // A map's members are its class's: the cache way for it, without the look-up
+                    // of the class.
+                    const MemberCache::Way* hit =
+                        cacheHit(*f->fn->proto, call, env_.classMap.as<Class>());
+                    const Value* m = hit ? hit->member
+                                         : cachedMember(*f->fn->proto, call, obj,
+                                                        static_cast<Symbol>(call.b));
                     if (m && m->is(ObjType::NativeFunction) &&
                         m->as<NativeFunction>()->fn == env_.mapEraseFn) {
                         const Value& key =
                             ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
                         if (key.isString()) chargeKey(key);
+                        // `m.erase(k); m[k] = v;` with v a local or an int: one look-up when
+                        // the map can do both at once (the store's key is charged nothing).
+                        const Instr& load = ip[5];
+                        const Instr& store = ip[6];
+                        if ((load.op == Op::LoadLocal || load.op == Op::PushInt) &&
+                            store.op == Op::SetIndexLocal && store.a == ip->a &&
+                            store.b == ip->b && store.cache == ip->cache &&
+                            (!key.isString() || textSteps(key.as<String>()->str().size()) == 0) &&
+                            obj.as<Map>()->storeAgain(key, load.op == Op::LoadLocal
+                                                               ? base[load.b]
+                                                               : Value::integer(load.b))) {
+                            pc += 6;
+                            NEXT();
+                        }
                         obj.as<Map>()->erase(key);
                         pc += 4;
                     }
