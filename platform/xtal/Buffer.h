@@ -118,6 +118,11 @@ public:
         while (size_ < n) new (p_ + size_++) T();
         while (size_ > n) pop_back();
     }
+    void resize(std::size_t n, const T& v) {
+        if (n > cap_) grow(n);
+        while (size_ < n) new (p_ + size_++) T(v);
+        while (size_ > n) pop_back();
+    }
     // Shortens to n without destroying what lies past it (moved away bitwise, or empty).
     void forget(std::size_t n) {
         if (n < size_) size_ = n;

@@ -74,20 +74,29 @@ void Map::rebuild(std::size_t slots) {
             for (Walk* w = walks_; w; w = w->next_)
                 w->pos = w->pos < n ? entries_[w->pos].next : to;
         }
-        // The live entries move down over the dead ones bitwise, a run at a time (a dead
-        // entry's key and value are gone already); the dead front is not looked at again.
-        Entry* p = entries_.data();
-        std::size_t to = 0;
-        for (std::size_t e = deadFront_; e < n;) {
-            std::size_t from = e;
-            while (from < n && p[from].dead) ++from;
-            e = from;
-            while (e < n && !p[e].dead) ++e;
-            if (to != from)
-                std::memmove(static_cast<void*>(p + to), static_cast<const void*>(p + from),
-                             (e - from) * sizeof(Entry));
-            to += e - from;
+    }
+    slots_.clear();
+    slots_.reallocate(slots);
+    slots_.resize(slots, Empty);
+    bits_ = 0;
+    for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
+    // One pass: each live entry moves down over the dead ones bitwise (a dead entry's key and
+    // value are gone already) and joins its bucket's chain; the dead front is not looked at.
+    Entry* p = entries_.data();
+    std::size_t n = entries_.size();
+    std::size_t to = 0;
+    for (std::size_t e = dead_ > 0 ? deadFront_ : 0; e < n; ++e) {
+        if (p[e].dead) continue;
+        if (to != e)
+            std::memcpy(static_cast<void*>(p + to), static_cast<const void*>(p + e), sizeof(Entry));
+        if (!isNaN(p[to].first)) {
+            std::size_t b = bucket(p[to].first);
+            p[to].next = slots_[b];
+            slots_[b] = static_cast<std::uint32_t>(to);
         }
+        ++to;
+    }
+    if (dead_ > 0) {
         entries_.forget(to);
         dead_ = 0;
         deadFront_ = 0;
@@ -95,18 +104,6 @@ void Map::rebuild(std::size_t slots) {
         // the room back (the next growth doubles again).
         if (entries_.capacity() > 16 && entries_.capacity() / 8 > to)
             entries_.reallocate(std::max<std::size_t>(to * 2, 8));
-    }
-    slots_.clear();
-    slots_.reallocate(slots);
-    slots_.resize(slots);
-    std::fill(slots_.begin(), slots_.end(), Empty);
-    bits_ = 0;
-    for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-        if (isNaN(entries_[e].first)) continue;
-        std::size_t b = bucket(entries_[e].first);
-        entries_[e].next = slots_[b];
-        slots_[b] = static_cast<std::uint32_t>(e);
     }
 }
 
@@ -152,7 +149,7 @@ void Map::set(const Value& key, Value value) {
     if (entries_.capacity() != room) recount();
 }
 
-inline void Map::unlink(std::uint32_t* link) {
+XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
     std::uint32_t at = *link;
     Entry& entry = entries_[at];
     *link = entry.next;
