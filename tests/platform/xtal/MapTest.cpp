@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <map>
@@ -103,6 +104,53 @@ const Case walkCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(MapWalk, ScriptCase, testing::ValuesIn(walkCases), caseName);
+
+// `m.erase(k); m[k] = v;` on locals: the key goes to the end, taking the stored key's own form;
+// an absent key is added, a NaN one added again; a store to another map or key is its own.
+// Each in a function, so map, key and value are locals (in a walk, the map is in a cell).
+const Case storeAgainCases[] = {
+    {"store_again_goes_to_the_end",
+     "fun t(){ m: [1: \"a\", 2: \"b\", 3: \"c\"]; k: 1; v: \"z\"; m.erase(k); m[k] = v; k = 2; "
+     "m.erase(k); m[k] = v; println(m); } t();",
+     "[3: \"c\", 1: \"z\", 2: \"z\"]\n", ""},
+    {"store_again_keeps_the_stored_key",
+     "fun t(){ m: [1: 1, 2: 2, 3: 3]; k: 1.0; m.erase(k); m[k] = 7; println(m); } t();",
+     "[2: 2, 3: 3, 1.0: 7]\n", ""},
+    {"store_again_of_an_absent_key_adds_it",
+     "fun t(){ m: [1: 1, 2: 2]; k: 5; m.erase(k); m[k] = 8; println(m); } t();",
+     "[1: 1, 2: 2, 5: 8]\n", ""},
+    {"store_again_of_nan_adds_another",
+     "fun t(){ m: [:]; k: \"nan\".to_f; m[k] = 1; m.erase(k); m[k] = 2; println(m.size()); } t();",
+     "2\n", ""},
+    {"erase_then_store_to_another_map_or_key",
+     "fun t(){ m: [:]; n: [:]; for(i: 1; i < 6; ++i){ m[i] = i; n[i] = 0; } k: 1; j: 2; v: 9; "
+     "m.erase(k); n[k] = v; println(m, \" \", n); m.erase(j); m[k] = v; println(m); } t();",
+     "[2: 2, 3: 3, 4: 4, 5: 5] [1: 9, 2: 0, 3: 0, 4: 0, 5: 0]\n[3: 3, 4: 4, 5: 5, 1: 9]\n", ""},
+    {"store_again_while_walking_is_visited_again",
+     "fun t(){ m: [:]; for(i: 0; i < 10; ++i){ m[i] = i; } n: 0; "
+     "m{ |k, v| ++n; if(v < 100){ w: v + 100; m.erase(k); m[k] = w; } } println(n, \" \", m); } "
+     "t();",
+     "20 [0: 100, 1: 101, 2: 102, 3: 103, 4: 104, 5: 105, 6: 106, 7: 107, 8: 108, 9: 109]\n", ""},
+    {"store_again_across_packs",
+     // 1000 rounds over 100 keys in a scattered order: the map packs every 300 or so.
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } "
+     "for(i: 0; i < 1000; ++i){ k: (i * i) % 100; m.erase(k); m[k] = i; } s: 0; "
+     "m{ |k, v| s = s * 7 % 1000003 + k; } "
+     "println(m.size(), \" \", s, \" \", m.keys()[0], \" \", m.values()[99]); } t();",
+     "100 682525 2 999\n", ""},
+    {"store_again_as_a_queue_of_strings",
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[\"k\" ~ i] = i; } "
+     "for(i: 0; i < 1000; ++i){ k: \"k\" ~ (i % 100); m.erase(k); m[k] = i; } "
+     "println(m.size(), \" \", m.keys()[0], \" \", m.values()[0], \" \", m.values()[99]); } t();",
+     "100 k0 900 999\n", ""},
+    {"store_again_with_a_walk_left_in_a_fiber",
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } fiber f(){ m{ |k, v| yield k; } } "
+     "a: f(); b: f(); for(i: 0; i < 1000; ++i){ k: (i * 3) % 100; m.erase(k); m[k] = i; } "
+     "c: f(); d: f(); println(a, \" \", b, \" \", c, \" \", d); } t();",
+     "0 1 0 3\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(MapStoreAgain, ScriptCase, testing::ValuesIn(storeAgainCases), caseName);
 
 // A walk as the VM steps one: the next live entry, or false at the end.
 bool step(const Map& m, Map::Walk& w, Value& key) {
@@ -212,6 +260,112 @@ TEST(Map, MatchesModelWithWalksOpen) {
         }
         // Walks still open when the map goes.
         mv = Value();
+    }
+}
+
+// storeAgain leaves a map as erase then set leave another: the same entries in the same
+// places (the dead ones too), the same open walks' places and the same counted memory, whether
+// it does the work or declines; and the live entries are the model's, in insertion order. Keys
+// are ints, halves (every other one equal to an int), strings and NaN; the first rounds use
+// the maps as queues (each key erased and stored again in turn, some others erased on the
+// way), the rest pick keys at random, with clears.
+TEST(Map, StoreAgainIsEraseThenSet) {
+    Heap heap;
+    std::mt19937 rng(57);
+    std::vector<Value> keys;
+    for (int i = 0; i < 200; ++i) {
+        keys.push_back(Value::integer(i));
+        keys.push_back(Value::real(static_cast<float>(i) * 0.5f));
+        keys.push_back(Value::object(heap.make<xtal::String>("k" + std::to_string(i))));
+    }
+    keys.push_back(Value::real(std::nanf("")));
+    auto keyText = [](const Value& k) {
+        if (k.isFloat() && k.asFloat() == static_cast<float>(static_cast<int>(k.asFloat())))
+            return "i" + std::to_string(static_cast<int>(k.asFloat()));
+        return text(k);
+    };
+    const std::size_t queueLengths[] = {keys.size() / 4, keys.size()};
+    for (int round = 0; round < 4; ++round) {
+        Value av = Value::object(heap.make<Map>());
+        Value bv = Value::object(heap.make<Map>());
+        Map* a = av.as<Map>();
+        Map* b = bv.as<Map>();
+        std::vector<std::pair<std::string, int>> model;
+        auto modelFind = [&](const std::string& kt) {
+            for (auto it = model.begin(); it != model.end(); ++it)
+                if (it->first == kt && kt != "fnan") return it;
+            return model.end();
+        };
+        constexpr int Walks = 3;
+        Map::Walk wa[Walks], wb[Walks];
+        for (int w = 0; w < Walks; ++w) {
+            wa[w].open(a);
+            wb[w].open(b);
+        }
+        int took = 0;
+        for (int op = 0; op < 6000; ++op) {
+            bool queue = round < 2;
+            const Value& k = keys[queue ? op % queueLengths[round] : rng() % keys.size()];
+            std::string kt = keyText(k);
+            int v = op;
+            unsigned what = rng() % 100;
+            if (queue ? what < 85 : what < 45) {
+                if (a->storeAgain(k, Value::integer(v))) {
+                    ++took;
+                } else {
+                    a->erase(k);
+                    a->set(k, Value::integer(v));
+                }
+                b->erase(k);
+                b->set(k, Value::integer(v));
+                auto at = modelFind(kt);
+                if (at != model.end()) model.erase(at);
+                model.emplace_back(kt, v);
+            } else if (what < 90) {
+                const Value& e = keys[rng() % keys.size()];
+                ASSERT_EQ(a->erase(e), b->erase(e));
+                auto at = modelFind(keyText(e));
+                if (at != model.end()) model.erase(at);
+            } else if (what < 95) {
+                a->set(k, Value::integer(v));
+                b->set(k, Value::integer(v));
+                auto at = modelFind(kt);
+                if (at != model.end()) at->second = v;
+                else model.emplace_back(kt, v);
+            } else if (what == 95 && !queue && rng() % 10 == 0) {
+                a->clear();
+                b->clear();
+                model.clear();
+            } else {
+                int w = static_cast<int>(rng() % Walks);
+                Value ka, kb;
+                if (!step(*a, wa[w], ka)) wa[w].open(a);
+                if (!step(*b, wb[w], kb)) wb[w].open(b);
+            }
+            ASSERT_EQ(a->entries().size(), b->entries().size()) << "op " << op;
+            for (std::size_t e = 0; e < a->entries().size(); ++e) {
+                const Map::Entry& x = a->entries()[e];
+                const Map::Entry& y = b->entries()[e];
+                ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
+                if (x.dead) continue;
+                ASSERT_TRUE(x.first.identical(y.first) || (keyText(x.first) == "fnan" &&
+                                                           keyText(y.first) == "fnan"))
+                    << "op " << op << " entry " << e;
+                ASSERT_EQ(x.second.asInt(), y.second.asInt()) << "op " << op << " entry " << e;
+            }
+            for (int w = 0; w < Walks; ++w) ASSERT_EQ(wa[w].pos, wb[w].pos) << "op " << op;
+            ASSERT_EQ(a->heldBytes(), b->heldBytes()) << "op " << op;
+            std::size_t m = 0;
+            for (const auto& e : a->entries()) {
+                if (e.dead) continue;
+                ASSERT_LT(m, model.size()) << "op " << op;
+                ASSERT_EQ(keyText(e.first), model[m].first) << "op " << op;
+                ASSERT_EQ(e.second.asInt(), model[m].second) << "op " << op;
+                ++m;
+            }
+            ASSERT_EQ(m, model.size()) << "op " << op;
+        }
+        EXPECT_GT(took, 300) << "round " << round;
     }
 }
 
