@@ -155,12 +155,16 @@ XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
     *link = entry.next;
     entry.dead = true;
     ++dead_;
-    if (at == deadFront_)
-        while (deadFront_ < entries_.size() && entries_[deadFront_].dead) ++deadFront_;
-    // Moved out before the values go: their release can run no script, but keeps the entry
+    if (at == deadFront_) {
+        const Entry* p = entries_.data();
+        std::size_t front = at + 1, n = entries_.size();
+        while (front < n && p[front].dead) ++front;
+        deadFront_ = front;
+    }
+    // Each emptied before it is released: the release can run no script, but keeps the entry
     // consistent whatever it frees.
-    Value k = std::move(entry.first);
-    Value v = std::move(entry.second);
+    entry.first.reset();
+    entry.second.reset();
     // Packed once the dead outnumber the live three to one (the room a map that erases keeps):
     // each erase costs O(1) on average, and a pack comes at most once per three live entries'
     // worth of erases. A table left mostly empty shrinks.
