@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(MapWalk, ScriptCase, testing::ValuesIn(walkCases), case
 
 // `m.erase(k); m[k] = v;` on locals: the key goes to the end, taking the stored key's own form;
 // an absent key is added, a NaN one added again; a store to another map or key is its own.
-// Each in a function, so map, key and value are locals (in a walk, the map is in a cell).
+// Each in a function, so map, key and value are locals (or cells, where a closure holds them).
 const Case storeAgainCases[] = {
     {"store_again_goes_to_the_end",
      "fun t(){ m: [1: \"a\", 2: \"b\", 3: \"c\"]; k: 1; v: \"z\"; m.erase(k); m[k] = v; k = 2; "
@@ -126,6 +126,11 @@ const Case storeAgainCases[] = {
      "fun t(){ m: [:]; n: [:]; for(i: 1; i < 6; ++i){ m[i] = i; n[i] = 0; } k: 1; j: 2; v: 9; "
      "m.erase(k); n[k] = v; println(m, \" \", n); m.erase(j); m[k] = v; println(m); } t();",
      "[2: 2, 3: 3, 4: 4, 5: 5] [1: 9, 2: 0, 3: 0, 4: 0, 5: 0]\n[3: 3, 4: 4, 5: 5, 1: 9]\n", ""},
+    {"store_again_of_locals_in_cells",
+     "fun t(){ m: [:]; for(i: 0; i < 5; ++i){ m[i] = i; } k: 2; v: 7; "
+     "g: fun(){ return m.size() * 10 + k; }; m.erase(k); m[k] = v; k = 3; m.erase(k); m[k] = v; "
+     "println(m, \" \", g()); } t();",
+     "[0: 0, 1: 1, 4: 4, 2: 7, 3: 7] 53\n", ""},
     {"store_again_while_walking_is_visited_again",
      "fun t(){ m: [:]; for(i: 0; i < 10; ++i){ m[i] = i; } n: 0; "
      "m{ |k, v| ++n; if(v < 100){ w: v + 100; m.erase(k); m[k] = w; } } println(n, \" \", m); } "
@@ -348,8 +353,8 @@ TEST(Map, StoreAgainIsEraseThenSet) {
                 const Map::Entry& y = b->entries()[e];
                 ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
                 if (x.dead) continue;
-                ASSERT_TRUE(x.first.identical(y.first) || (keyText(x.first) == "fnan" &&
-                                                           keyText(y.first) == "fnan"))
+                ASSERT_TRUE(x.first.identical(y.first) ||
+                            (keyText(x.first) == "fnan" && keyText(y.first) == "fnan"))
                     << "op " << op << " entry " << e;
                 ASSERT_EQ(x.second.asInt(), y.second.asInt()) << "op " << op << " entry " << e;
             }
@@ -520,6 +525,40 @@ TEST(Map, EraseReplacedByTheHostIsCalled) {
     ASSERT_FALSE(code.isNull());
     ASSERT_TRUE(env.run(code)) << env.exceptionText();
     EXPECT_EQ(out, "1\n");
+}
+
+// The same code run before and after the host gives maps its own erase: the first run erases
+// (the statements in one instruction), the second calls the host's.
+TEST(Map, EraseReplacedBetweenRunsIsCalled) {
+    const struct {
+        const char* statements;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"m.erase(k);", "[0: 0, 2: 2, 3: 3]\n", "[0: 0, 1: 1, 2: 2, 3: 3]\n"},
+        {"m.erase(k); m[k] = v;", "[0: 0, 2: 2, 3: 3, 1: 9]\n", "[0: 0, 1: 9, 2: 2, 3: 3]\n"},
+    };
+    for (const auto& c : cases) {
+        xtal::Environment env;
+        std::string out;
+        env.setOutput([&](std::string_view s) { out += s; });
+        Value code = env.compile(std::string("fun t(){ m: [:]; for(i: 0; i < 4; ++i){ m[i] = i; } "
+                                             "k: 1; v: 9; ") +
+                                     c.statements + " println(m); } t();",
+                                 "test.xtal");
+        ASSERT_FALSE(code.isNull());
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        EXPECT_EQ(out, c.before) << c.statements;
+        env.classMap.as<xtal::Class>()->define(
+            env.intern("erase"),
+            env.makeNative(
+                "erase",
+                [](xtal::VM&, const Value& self, const Value*, int, void*) { return self; }, 1,
+                1));
+        out.clear();
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        EXPECT_EQ(out, c.after) << c.statements;
+    }
 }
 
 TEST(Map, KeysThatFollowEachOtherStayFast) {
