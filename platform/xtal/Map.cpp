@@ -58,28 +58,26 @@ inline std::size_t Map::bucket(const Value& key) const {
 }
 
 void Map::rebuild(std::size_t slots) {
-    if (dead_ > 0) {
-        // Moving the open walks is paid for by the script that packs (every suspended fiber
-        // walking the map is moved at each pack).
-        pay(walkCount_);
-        std::size_t n = entries_.size();
-        if (walks_) {
-            // A walk at entry e goes to where the first live entry from e on lands: each
-            // entry's chain link holds that place for now (the chains are made again below).
-            std::size_t to = 0;
-            for (std::size_t e = 0; e < n; ++e) {
-                entries_[e].next = static_cast<std::uint32_t>(to);
-                if (!entries_[e].dead) ++to;
-            }
-            for (Walk* w = walks_; w; w = w->next_)
-                w->pos = w->pos < n ? entries_[w->pos].next : to;
-        }
-    }
+    // Moving the open walks is paid for by the script that packs (every suspended fiber
+    // walking the map is moved at each pack).
+    if (dead_ > 0) pay(walkCount_);
     slots_.clear();
     slots_.reallocate(slots);
     slots_.resize(slots, Empty);
     bits_ = 0;
     for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
+    if (dead_ > 0 && walks_) {
+        // A walk at entry e goes to where the first live entry from e on lands: each entry's
+        // chain link holds that place for now (the chains are made again below).
+        std::size_t n = entries_.size();
+        std::size_t to = 0;
+        for (std::size_t e = 0; e < n; ++e) {
+            entries_[e].next = static_cast<std::uint32_t>(to);
+            if (!entries_[e].dead) ++to;
+        }
+        for (Walk* w = walks_; w; w = w->next_)
+            w->pos = w->pos < n ? entries_[w->pos].next : to;
+    }
     // One pass: each live entry moves down over the dead ones bitwise (a dead entry's key and
     // value are gone already) and joins its bucket's chain; the dead front is not looked at.
     Entry* p = entries_.data();
