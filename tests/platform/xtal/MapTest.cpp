@@ -11,9 +11,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -566,5 +568,59 @@ TEST(Map, KeysThatFollowEachOtherStayFast) {
     runBounded(absentLookUps, "absent look-ups in 2^17 int keys");
     runBounded(floatKeys, "10^6 float keys i * 0.5");
 }
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+// The process's address space now, from /proc (0 when it cannot be read).
+std::size_t addressSpaceNow() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmSize:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+    return 0;
+}
+
+// 2^17 keys fill the entries' room and the index; the next store makes a four times larger
+// index first, in a process capped just above the address space it has. The store fails, and
+// the map is as it was: every key found, and stored again (with memory back) as the same key.
+void storeWhenTheIndexCannotGrow() {
+    Heap heap;
+    heap.setLimit(0);
+    Value mv = Value::object(heap.make<Map>());
+    Map* m = mv.as<Map>();
+    int n = 0;
+    for (; n < (1 << 17); ++n) m->set(Value::integer(n), Value::integer(n));
+    rlimit old{};
+    std::size_t now = addressSpaceNow();
+    if (now == 0 || ::getrlimit(RLIMIT_AS, &old) != 0) std::_Exit(3);
+    rlimit cap{now + (std::size_t(256) << 10), old.rlim_max};
+    if (::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+    bool failed = false;
+    try {
+        m->set(Value::integer(n), Value::integer(n));
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_AS, &old);
+    if (!failed) std::_Exit(4);
+    for (int i = 0; i < n; ++i) {
+        Value* v = m->find(Value::integer(i));
+        if (!v || v->asInt() != i) std::_Exit(5);
+    }
+    m->set(Value::integer(0), Value::integer(-1));
+    if (m->size() != static_cast<std::size_t>(n)) std::_Exit(6);
+    std::_Exit(0);
+}
+
+TEST(MapDeathTest, StoreWhoseIndexCannotGrowLeavesTheMapWhole) {
+    EXPECT_EXIT(storeWhenTheIndexCannotGrow(), testing::ExitedWithCode(0), "");
+}
+
+#endif
 
 } // namespace
