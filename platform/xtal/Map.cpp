@@ -61,12 +61,16 @@ void Map::rebuild(std::size_t slots) {
     // Moving the open walks is paid for by the script that packs (every suspended fiber
     // walking the map is moved at each pack).
     if (dead_ > 0) pay(walkCount_);
-    if (slots != slots_.capacity()) {
-        Buffer<std::uint32_t> index;
-        index.reallocate(slots); // the map stays whole when this fails
-        slots_.swap(index);
-    }
+    // Grown in place before anything changes, so the map stays whole when that fails; a
+    // smaller index that cannot be had keeps the larger room.
+    if (slots > slots_.capacity()) slots_.reallocate(slots);
     slots_.clear();
+    if (slots < slots_.capacity()) {
+        try {
+            slots_.reallocate(slots);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     slots_.resize(slots, Empty);
     bits_ = 0;
     for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
