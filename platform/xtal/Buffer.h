@@ -99,6 +99,15 @@ public:
         }
         new (p_ + size_++) T(std::move(v));
     }
+    // Made in place from args (which may be ours).
+    template <class... A> T& emplace_back(A&&... args) {
+        if (size_ == cap_) [[unlikely]] {
+            T made(std::forward<A>(args)...);
+            grow(size_ + 1);
+            return *new (p_ + size_++) T(std::move(made));
+        }
+        return *new (p_ + size_++) T(std::forward<A>(args)...);
+    }
     void pop_back() { p_[--size_].~T(); }
     void clear() {
         // Destroyed from the back, each off the buffer before it goes.
@@ -108,6 +117,15 @@ public:
         if (n > cap_) grow(n);
         while (size_ < n) new (p_ + size_++) T();
         while (size_ > n) pop_back();
+    }
+    void resize(std::size_t n, const T& v) {
+        if (n > cap_) grow(n);
+        while (size_ < n) new (p_ + size_++) T(v);
+        while (size_ > n) pop_back();
+    }
+    // Shortens to n without destroying what lies past it (moved away bitwise, or empty).
+    void forget(std::size_t n) {
+        if (n < size_) size_ = n;
     }
     T* erase(T* at) {
         std::size_t i = static_cast<std::size_t>(at - p_);

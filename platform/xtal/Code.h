@@ -101,7 +101,8 @@ using Symbol = std::uint32_t;
                        the object's slot holds a cell, +2 the key's does */                      \
     X(SetIndexLocal) /* as IndexLocal; obj[key] = popped value */                                \
     X(EraseLocal) /* as IndexLocal; before the 4 instructions of obj.erase(key); as a statement: \
-                     skips them when they would call the built-in Map erase, and erases */       \
+                     skips them when they would call the built-in Map erase, and erases; cache \
+                     bits from 2 up: the class epoch that call was last found at */             \
     X(OpConst) /* b: constant index of a number, pad: a binary Op; [x] -> x op constant */          \
     X(IndexConst) /* b: constant index of a String key; [obj] -> obj[key] */                     \
     X(SetIndexConst) /* as IndexConst; [obj, value] -> obj[key] = value */                       \

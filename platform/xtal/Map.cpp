@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace xtal {
 
@@ -57,44 +58,58 @@ inline std::size_t Map::bucket(const Value& key) const {
 }
 
 void Map::rebuild(std::size_t slots) {
-    if (dead_ > 0) {
-        // Moving the open walks is paid for by the script that packs (every suspended fiber
-        // walking the map is moved at each pack).
-        pay(walkCount_);
+    // Moving the open walks is paid for by the script that packs (every suspended fiber
+    // walking the map is moved at each pack).
+    if (dead_ > 0) pay(walkCount_);
+    // Grown in place before anything changes, so the map stays whole when that fails; a
+    // smaller index that cannot be had keeps the larger room.
+    if (slots > slots_.capacity()) slots_.reallocate(slots);
+    slots_.clear();
+    if (slots < slots_.capacity()) {
+        try {
+            slots_.reallocate(slots);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    slots_.resize(slots, Empty);
+    bits_ = 0;
+    for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
+    if (dead_ > 0 && walks_) {
         // A walk at entry e goes to where the first live entry from e on lands: each entry's
         // chain link holds that place for now (the chains are made again below).
+        std::size_t n = entries_.size();
         std::size_t to = 0;
-        for (std::size_t e = 0; e < entries_.size(); ++e) {
+        for (std::size_t e = 0; e < n; ++e) {
             entries_[e].next = static_cast<std::uint32_t>(to);
             if (!entries_[e].dead) ++to;
         }
         for (Walk* w = walks_; w; w = w->next_)
-            w->pos = w->pos < entries_.size() ? entries_[w->pos].next : to;
-        to = 0;
-        for (std::size_t e = 0; e < entries_.size(); ++e) {
-            if (!entries_[e].dead) {
-                if (to != e) entries_[to] = std::move(entries_[e]);
-                ++to;
-            }
+            w->pos = w->pos < n ? entries_[w->pos].next : to;
+    }
+    // One pass: each live entry moves down over the dead ones bitwise (a dead entry's key and
+    // value are gone already) and joins its bucket's chain; the dead front is not looked at.
+    Entry* p = entries_.data();
+    std::size_t n = entries_.size();
+    std::size_t to = 0;
+    for (std::size_t e = dead_ > 0 ? deadFront_ : 0; e < n; ++e) {
+        if (p[e].dead) continue;
+        if (to != e)
+            std::memcpy(static_cast<void*>(p + to), static_cast<const void*>(p + e), sizeof(Entry));
+        if (!isNaN(p[to].first)) {
+            std::size_t b = bucket(p[to].first);
+            p[to].next = slots_[b];
+            slots_[b] = static_cast<std::uint32_t>(to);
         }
-        entries_.resize(to);
+        ++to;
+    }
+    if (dead_ > 0) {
+        entries_.forget(to);
         dead_ = 0;
+        deadFront_ = 0;
         // Mostly free (beyond the room for three dead per live entry that erasing keeps): give
         // the room back (the next growth doubles again).
         if (entries_.capacity() > 16 && entries_.capacity() / 8 > to)
             entries_.reallocate(std::max<std::size_t>(to * 2, 8));
-    }
-    slots_.clear();
-    slots_.reallocate(slots);
-    slots_.resize(slots);
-    std::fill(slots_.begin(), slots_.end(), Empty);
-    bits_ = 0;
-    for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-        if (isNaN(entries_[e].first)) continue;
-        std::size_t b = bucket(entries_[e].first);
-        entries_[e].next = slots_[b];
-        slots_[b] = static_cast<std::uint32_t>(e);
     }
 }
 
@@ -140,19 +155,22 @@ void Map::set(const Value& key, Value value) {
     if (entries_.capacity() != room) recount();
 }
 
-bool Map::erase(const Value& key) {
-    if (slots_.empty() || isNaN(key)) return false;
-    std::uint32_t* link = &slots_[bucket(key)];
-    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
-    if (*link == Empty) return false;
-    Entry& entry = entries_[*link];
+XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
+    std::uint32_t at = *link;
+    Entry& entry = entries_[at];
     *link = entry.next;
     entry.dead = true;
     ++dead_;
-    // Moved out before the values go: their release can run no script, but keeps the entry
+    if (at == deadFront_) {
+        const Entry* p = entries_.data();
+        std::size_t front = at + 1, n = entries_.size();
+        while (front < n && p[front].dead) ++front;
+        deadFront_ = front;
+    }
+    // Each emptied before it is released: the release can run no script, but keeps the entry
     // consistent whatever it frees.
-    Value k = std::move(entry.first);
-    Value v = std::move(entry.second);
+    entry.first.reset();
+    entry.second.reset();
     // Packed once the dead outnumber the live three to one (the room a map that erases keeps):
     // each erase costs O(1) on average, and a pack comes at most once per three live entries'
     // worth of erases. A table left mostly empty shrinks.
@@ -162,6 +180,31 @@ bool Map::erase(const Value& key) {
         rebuild(slots);
         recount();
     }
+}
+
+bool Map::erase(const Value& key) {
+    if (slots_.empty() || isNaN(key)) return false;
+    std::uint32_t* link = &slots_[bucket(key)];
+    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
+    if (*link == Empty) return false;
+    unlink(link);
+    return true;
+}
+
+bool Map::storeAgain(const Value& key, const Value& value) {
+    if (slots_.empty() || isNaN(key)) return false;
+    std::uint32_t* link = &slots_[bucket(key)];
+    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
+    if (*link == Empty) return false;
+    // Neither the erase may pack nor the store rebuild or grow: those take the long way.
+    std::size_t n = entries_.size();
+    if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || n + 1 > slots_.size() ||
+        n == entries_.capacity())
+        return false;
+    unlink(link);
+    // The new entry takes the old one's place in the chain; the room is there, so link stays.
+    entries_.emplace_back(key, value).next = *link;
+    *link = static_cast<std::uint32_t>(n);
     return true;
 }
 
@@ -182,6 +225,7 @@ void Map::clearRefs() {
     old.swap(entries_);
     Buffer<std::uint32_t>().swap(slots_);
     dead_ = 0;
+    deadFront_ = 0;
     bits_ = 0;
     for (Walk* w = walks_; w; w = w->next_) w->pos = 0;
 }

@@ -43,6 +43,10 @@ public:
     Value* find(const Value& key);
     void set(const Value& key, Value value);
     bool erase(const Value& key);
+    // erase(key) then set(key, value) with one look-up (the key goes to the end), when the
+    // key is there and neither step would pack, rebuild or take more memory; else false, and
+    // nothing done.
+    bool storeAgain(const Value& key, const Value& value);
     // Drops every entry and gives back the memory they took.
     void clear();
     std::size_t size() const { return entries_.size() - dead_; }
@@ -63,9 +67,15 @@ private:
     // Drops the dead entries (moving open walks with them, paid a step each) and makes a
     // table of the given size.
     void rebuild(std::size_t slots);
+    // Marks the entry *link names dead and takes it off its chain; packs when the dead
+    // outnumber the live three to one.
+    void unlink(std::uint32_t* link);
 
     Buffer<Entry> entries_;
     std::size_t dead_ = 0;
+    // Every entry before this one is dead (a map used as a queue erases from the front): a
+    // pack starts from here.
+    std::size_t deadFront_ = 0;
     // Bucket heads: the first entry number of each chain, or Empty; there are at least as many
     // buckets as entries (dead ones included). A NaN key equals nothing, so it gets an entry
     // but no chain.

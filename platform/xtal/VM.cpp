@@ -1502,14 +1502,39 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(EraseLocal) {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 if (obj.is(ObjType::Map)) {
-                    const Instr& call = ip[3];
-                    const Value* m =
-                        cachedMember(*f->fn->proto, call, obj, static_cast<Symbol>(call.b));
-                    if (m && m->is(ObjType::NativeFunction) &&
-                        m->as<NativeFunction>()->fn == env_.mapEraseFn) {
+                    // The cache's bits from 2 up: the class epoch at which the call found the
+                    // built-in erase for a map (an epoch past 2^30 never matches them, and is
+                    // looked up every time).
+                    bool builtIn = static_cast<std::uint32_t>(ip->cache) >> 2 == Class::epoch;
+                    if (!builtIn) {
+                        const Instr& call = ip[3];
+                        const Value* m =
+                            cachedMember(*f->fn->proto, call, obj, static_cast<Symbol>(call.b));
+                        builtIn = m && m->is(ObjType::NativeFunction) &&
+                                  m->as<NativeFunction>()->fn == env_.mapEraseFn;
+                        if (builtIn)
+                            ip->cache = (ip->cache & 3) | static_cast<std::int32_t>(
+                                                             static_cast<std::uint32_t>(
+                                                                 Class::epoch << 2));
+                    }
+                    if (builtIn) {
                         const Value& key =
                             ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
                         if (key.isString()) chargeKey(key);
+                        // `m.erase(k); m[k] = v;` with v a local or an int: one look-up when
+                        // the map can do both at once (the store's key is charged nothing).
+                        const Instr& load = ip[5];
+                        const Instr& store = ip[6];
+                        if ((load.op == Op::LoadLocal || load.op == Op::PushInt) &&
+                            store.op == Op::SetIndexLocal && store.a == ip->a &&
+                            store.b == ip->b && store.cache == (ip->cache & 3) &&
+                            (!key.isString() || textSteps(key.as<String>()->str().size()) == 0) &&
+                            obj.as<Map>()->storeAgain(key, load.op == Op::LoadLocal
+                                                               ? base[load.b]
+                                                               : Value::integer(load.b))) {
+                            pc += 6;
+                            NEXT();
+                        }
                         obj.as<Map>()->erase(key);
                         pc += 4;
                     }

@@ -224,6 +224,31 @@ TEST(EnvironmentLimits, LongStringKeysChargeEveryMapAccess) {
     }
 }
 
+// `m.erase(k); m[k] = v;` pays what it pays as two statements: the least budget that runs it
+// is that of the same loop storing a string literal (the same instructions, but a store the
+// erase does not take over), for short and long string keys and an int key.
+TEST(EnvironmentLimits, EraseThenStoreOfTheSameKeyPaysForBoth) {
+    auto leastBudget = [](const std::string& src) {
+        Environment env;
+        Value code = env.compile(src);
+        EXPECT_FALSE(code.isNull()) << src;
+        std::uint64_t lo = 1, hi = 1 << 24;
+        while (lo < hi) {
+            std::uint64_t mid = (lo + hi) / 2;
+            env.vm().setStepLimit(mid);
+            if (env.run(code)) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    for (const char* key : {"k: \"x\";", "k: 5;", "k: \"x\"; for(j: 0; j < 12; ++j){ k ~= k; }"}) {
+        std::string head = std::string("fun t(){ ") + key +
+                           " m: [:]; v: 1; m[k] = v; for(i: 0; i < 30; ++i){ m.erase(k); m[k] = ";
+        std::string tail = "; } return m.size(); } t();";
+        EXPECT_EQ(leastBudget(head + "v" + tail), leastBudget(head + "\"s\"" + tail)) << key;
+    }
+}
+
 // Catching XRE1014 does not switch the limit off: every further step raises again until the
 // host sets a new limit. The loops are bounded, so a regression ends too (it prints "end").
 TEST(EnvironmentLimits, StepLimitStaysExceededUntilTheHostSetsANewOne) {

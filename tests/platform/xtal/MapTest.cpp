@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -103,6 +106,58 @@ const Case walkCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(MapWalk, ScriptCase, testing::ValuesIn(walkCases), caseName);
+
+// `m.erase(k); m[k] = v;` on locals: the key goes to the end, taking the stored key's own form;
+// an absent key is added, a NaN one added again; a store to another map or key is its own.
+// Each in a function, so map, key and value are locals (or cells, where a closure holds them).
+const Case storeAgainCases[] = {
+    {"store_again_goes_to_the_end",
+     "fun t(){ m: [1: \"a\", 2: \"b\", 3: \"c\"]; k: 1; v: \"z\"; m.erase(k); m[k] = v; k = 2; "
+     "m.erase(k); m[k] = v; println(m); } t();",
+     "[3: \"c\", 1: \"z\", 2: \"z\"]\n", ""},
+    {"store_again_keeps_the_stored_key",
+     "fun t(){ m: [1: 1, 2: 2, 3: 3]; k: 1.0; m.erase(k); m[k] = 7; println(m); } t();",
+     "[2: 2, 3: 3, 1.0: 7]\n", ""},
+    {"store_again_of_an_absent_key_adds_it",
+     "fun t(){ m: [1: 1, 2: 2]; k: 5; m.erase(k); m[k] = 8; println(m); } t();",
+     "[1: 1, 2: 2, 5: 8]\n", ""},
+    {"store_again_of_nan_adds_another",
+     "fun t(){ m: [:]; k: \"nan\".to_f; m[k] = 1; m.erase(k); m[k] = 2; println(m.size()); } t();",
+     "2\n", ""},
+    {"erase_then_store_to_another_map_or_key",
+     "fun t(){ m: [:]; n: [:]; for(i: 1; i < 6; ++i){ m[i] = i; n[i] = 0; } k: 1; j: 2; v: 9; "
+     "m.erase(k); n[k] = v; println(m, \" \", n); m.erase(j); m[k] = v; println(m); } t();",
+     "[2: 2, 3: 3, 4: 4, 5: 5] [1: 9, 2: 0, 3: 0, 4: 0, 5: 0]\n[3: 3, 4: 4, 5: 5, 1: 9]\n", ""},
+    {"store_again_of_locals_in_cells",
+     "fun t(){ m: [:]; for(i: 0; i < 5; ++i){ m[i] = i; } k: 2; v: 7; "
+     "g: fun(){ return m.size() * 10 + k; }; m.erase(k); m[k] = v; k = 3; m.erase(k); m[k] = v; "
+     "println(m, \" \", g()); } t();",
+     "[0: 0, 1: 1, 4: 4, 2: 7, 3: 7] 53\n", ""},
+    {"store_again_while_walking_is_visited_again",
+     "fun t(){ m: [:]; for(i: 0; i < 10; ++i){ m[i] = i; } n: 0; "
+     "m{ |k, v| ++n; if(v < 100){ w: v + 100; m.erase(k); m[k] = w; } } println(n, \" \", m); } "
+     "t();",
+     "20 [0: 100, 1: 101, 2: 102, 3: 103, 4: 104, 5: 105, 6: 106, 7: 107, 8: 108, 9: 109]\n", ""},
+    {"store_again_across_packs",
+     // 1000 rounds over 100 keys in a scattered order: the map packs every 300 or so.
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } "
+     "for(i: 0; i < 1000; ++i){ k: (i * i) % 100; m.erase(k); m[k] = i; } s: 0; "
+     "m{ |k, v| s = s * 7 % 1000003 + k; } "
+     "println(m.size(), \" \", s, \" \", m.keys()[0], \" \", m.values()[99]); } t();",
+     "100 682525 2 999\n", ""},
+    {"store_again_as_a_queue_of_strings",
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[\"k\" ~ i] = i; } "
+     "for(i: 0; i < 1000; ++i){ k: \"k\" ~ (i % 100); m.erase(k); m[k] = i; } "
+     "println(m.size(), \" \", m.keys()[0], \" \", m.values()[0], \" \", m.values()[99]); } t();",
+     "100 k0 900 999\n", ""},
+    {"store_again_with_a_walk_left_in_a_fiber",
+     "fun t(){ m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } fiber f(){ m{ |k, v| yield k; } } "
+     "a: f(); b: f(); for(i: 0; i < 1000; ++i){ k: (i * 3) % 100; m.erase(k); m[k] = i; } "
+     "c: f(); d: f(); println(a, \" \", b, \" \", c, \" \", d); } t();",
+     "0 1 0 3\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(MapStoreAgain, ScriptCase, testing::ValuesIn(storeAgainCases), caseName);
 
 // A walk as the VM steps one: the next live entry, or false at the end.
 bool step(const Map& m, Map::Walk& w, Value& key) {
@@ -212,6 +267,112 @@ TEST(Map, MatchesModelWithWalksOpen) {
         }
         // Walks still open when the map goes.
         mv = Value();
+    }
+}
+
+// storeAgain leaves a map as erase then set leave another: the same entries in the same
+// places (the dead ones too), the same open walks' places and the same counted memory, whether
+// it does the work or declines; and the live entries are the model's, in insertion order. Keys
+// are ints, halves (every other one equal to an int), strings and NaN; the first rounds use
+// the maps as queues (each key erased and stored again in turn, some others erased on the
+// way), the rest pick keys at random, with clears.
+TEST(Map, StoreAgainIsEraseThenSet) {
+    Heap heap;
+    std::mt19937 rng(57);
+    std::vector<Value> keys;
+    for (int i = 0; i < 200; ++i) {
+        keys.push_back(Value::integer(i));
+        keys.push_back(Value::real(static_cast<float>(i) * 0.5f));
+        keys.push_back(Value::object(heap.make<xtal::String>("k" + std::to_string(i))));
+    }
+    keys.push_back(Value::real(std::nanf("")));
+    auto keyText = [](const Value& k) {
+        if (k.isFloat() && k.asFloat() == static_cast<float>(static_cast<int>(k.asFloat())))
+            return "i" + std::to_string(static_cast<int>(k.asFloat()));
+        return text(k);
+    };
+    const std::size_t queueLengths[] = {keys.size() / 4, keys.size()};
+    for (int round = 0; round < 4; ++round) {
+        Value av = Value::object(heap.make<Map>());
+        Value bv = Value::object(heap.make<Map>());
+        Map* a = av.as<Map>();
+        Map* b = bv.as<Map>();
+        std::vector<std::pair<std::string, int>> model;
+        auto modelFind = [&](const std::string& kt) {
+            for (auto it = model.begin(); it != model.end(); ++it)
+                if (it->first == kt && kt != "fnan") return it;
+            return model.end();
+        };
+        constexpr int Walks = 3;
+        Map::Walk wa[Walks], wb[Walks];
+        for (int w = 0; w < Walks; ++w) {
+            wa[w].open(a);
+            wb[w].open(b);
+        }
+        int took = 0;
+        for (int op = 0; op < 6000; ++op) {
+            bool queue = round < 2;
+            const Value& k = keys[queue ? op % queueLengths[round] : rng() % keys.size()];
+            std::string kt = keyText(k);
+            int v = op;
+            unsigned what = rng() % 100;
+            if (queue ? what < 85 : what < 45) {
+                if (a->storeAgain(k, Value::integer(v))) {
+                    ++took;
+                } else {
+                    a->erase(k);
+                    a->set(k, Value::integer(v));
+                }
+                b->erase(k);
+                b->set(k, Value::integer(v));
+                auto at = modelFind(kt);
+                if (at != model.end()) model.erase(at);
+                model.emplace_back(kt, v);
+            } else if (what < 90) {
+                const Value& e = keys[rng() % keys.size()];
+                ASSERT_EQ(a->erase(e), b->erase(e));
+                auto at = modelFind(keyText(e));
+                if (at != model.end()) model.erase(at);
+            } else if (what < 95) {
+                a->set(k, Value::integer(v));
+                b->set(k, Value::integer(v));
+                auto at = modelFind(kt);
+                if (at != model.end()) at->second = v;
+                else model.emplace_back(kt, v);
+            } else if (what == 95 && !queue && rng() % 10 == 0) {
+                a->clear();
+                b->clear();
+                model.clear();
+            } else {
+                int w = static_cast<int>(rng() % Walks);
+                Value ka, kb;
+                if (!step(*a, wa[w], ka)) wa[w].open(a);
+                if (!step(*b, wb[w], kb)) wb[w].open(b);
+            }
+            ASSERT_EQ(a->entries().size(), b->entries().size()) << "op " << op;
+            for (std::size_t e = 0; e < a->entries().size(); ++e) {
+                const Map::Entry& x = a->entries()[e];
+                const Map::Entry& y = b->entries()[e];
+                ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
+                if (x.dead) continue;
+                ASSERT_TRUE(x.first.identical(y.first) ||
+                            (keyText(x.first) == "fnan" && keyText(y.first) == "fnan"))
+                    << "op " << op << " entry " << e;
+                ASSERT_EQ(x.second.asInt(), y.second.asInt()) << "op " << op << " entry " << e;
+            }
+            for (int w = 0; w < Walks; ++w) ASSERT_EQ(wa[w].pos, wb[w].pos) << "op " << op;
+            ASSERT_EQ(a->heldBytes(), b->heldBytes()) << "op " << op;
+            std::size_t m = 0;
+            for (const auto& e : a->entries()) {
+                if (e.dead) continue;
+                ASSERT_LT(m, model.size()) << "op " << op;
+                ASSERT_EQ(keyText(e.first), model[m].first) << "op " << op;
+                ASSERT_EQ(e.second.asInt(), model[m].second) << "op " << op;
+                ++m;
+            }
+            ASSERT_EQ(m, model.size()) << "op " << op;
+        }
+        EXPECT_GT(took, 300) << "round " << round;
     }
 }
 
@@ -368,10 +529,98 @@ TEST(Map, EraseReplacedByTheHostIsCalled) {
     EXPECT_EQ(out, "1\n");
 }
 
+// The same code run before and after the host gives maps its own erase: the first run erases
+// (the statements in one instruction), the second calls the host's.
+TEST(Map, EraseReplacedBetweenRunsIsCalled) {
+    const struct {
+        const char* statements;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"m.erase(k);", "[0: 0, 2: 2, 3: 3]\n", "[0: 0, 1: 1, 2: 2, 3: 3]\n"},
+        {"m.erase(k); m[k] = v;", "[0: 0, 2: 2, 3: 3, 1: 9]\n", "[0: 0, 1: 9, 2: 2, 3: 3]\n"},
+    };
+    for (const auto& c : cases) {
+        xtal::Environment env;
+        std::string out;
+        env.setOutput([&](std::string_view s) { out += s; });
+        Value code = env.compile(std::string("fun t(){ m: [:]; for(i: 0; i < 4; ++i){ m[i] = i; } "
+                                             "k: 1; v: 9; ") +
+                                     c.statements + " println(m); } t();",
+                                 "test.xtal");
+        ASSERT_FALSE(code.isNull());
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        EXPECT_EQ(out, c.before) << c.statements;
+        env.classMap.as<xtal::Class>()->define(
+            env.intern("erase"),
+            env.makeNative(
+                "erase",
+                [](xtal::VM&, const Value& self, const Value*, int, void*) { return self; }, 1,
+                1));
+        out.clear();
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        EXPECT_EQ(out, c.after) << c.statements;
+    }
+}
+
 TEST(Map, KeysThatFollowEachOtherStayFast) {
     runBounded(eraseThenStore, "erase then store of 100,000 int keys");
     runBounded(absentLookUps, "absent look-ups in 2^17 int keys");
     runBounded(floatKeys, "10^6 float keys i * 0.5");
 }
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+// The process's address space now, from /proc (0 when it cannot be read).
+std::size_t addressSpaceNow() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmSize:") {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+    return 0;
+}
+
+// 2^17 keys fill the entries' room and the index; the next store makes a four times larger
+// index first, in a process capped just above the address space it has. The store fails, and
+// the map is as it was: every key found, and stored again (with memory back) as the same key.
+void storeWhenTheIndexCannotGrow() {
+    Heap heap;
+    heap.setLimit(0);
+    Value mv = Value::object(heap.make<Map>());
+    Map* m = mv.as<Map>();
+    int n = 0;
+    for (; n < (1 << 17); ++n) m->set(Value::integer(n), Value::integer(n));
+    rlimit old{};
+    std::size_t now = addressSpaceNow();
+    if (now == 0 || ::getrlimit(RLIMIT_AS, &old) != 0) std::_Exit(3);
+    rlimit cap{now + (std::size_t(256) << 10), old.rlim_max};
+    if (::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+    bool failed = false;
+    try {
+        m->set(Value::integer(n), Value::integer(n));
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_AS, &old);
+    if (!failed) std::_Exit(4);
+    for (int i = 0; i < n; ++i) {
+        Value* v = m->find(Value::integer(i));
+        if (!v || v->asInt() != i) std::_Exit(5);
+    }
+    m->set(Value::integer(0), Value::integer(-1));
+    if (m->size() != static_cast<std::size_t>(n)) std::_Exit(6);
+    std::_Exit(0);
+}
+
+TEST(MapDeathTest, StoreWhoseIndexCannotGrowLeavesTheMapWhole) {
+    EXPECT_EXIT(storeWhenTheIndexCannotGrow(), testing::ExitedWithCode(0), "");
+}
+
+#endif
 
 } // namespace
