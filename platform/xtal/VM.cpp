@@ -32,6 +32,25 @@ struct DepthGuard {
     int& d;
 };
 
+// A fused compare's comparison: 0 < 1 <= 2 > 3 >= 4 == 5 !=.
+template <class T>
+inline bool holds(int kind, T x, T y) {
+    switch (kind) {
+    case 0:
+        return x < y;
+    case 1:
+        return x <= y;
+    case 2:
+        return x > y;
+    case 3:
+        return x >= y;
+    case 4:
+        return x == y;
+    default:
+        return x != y;
+    }
+}
+
 bool isCallable(const Value& v) {
     return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
@@ -1659,26 +1678,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 bool r;
                 if (v.isNumber() && k.isFloat()) {
                     float x = v.toFloat(), y = k.asFloat();
-                    switch (ip->pad & 7) {
-                    case 0:
-                        r = x < y;
-                        break;
-                    case 1:
-                        r = x <= y;
-                        break;
-                    case 2:
-                        r = x > y;
-                        break;
-                    case 3:
-                        r = x >= y;
-                        break;
-                    case 4:
-                        r = x == y;
-                        break;
-                    default:
-                        r = x != y;
-                        break;
-                    }
+                    r = holds(ip->pad & 7, x, y);
                 } else if ((ip->pad & 7) >= 4 && v.isString() && k.isString()) {
                     // As equal: the literal itself, else text of the same length, paid for.
                     const String& x = *v.as<String>();
@@ -1830,28 +1830,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 ip = pc++;
                 f->pc = pc;
                 std::int32_t y = ip->cache;
-                bool r;
-                switch (ip->pad & 7) {
-                case 0:
-                    r = x < y;
-                    break;
-                case 1:
-                    r = x <= y;
-                    break;
-                case 2:
-                    r = x > y;
-                    break;
-                case 3:
-                    r = x >= y;
-                    break;
-                case 4:
-                    r = x == y;
-                    break;
-                default:
-                    r = x != y;
-                    break;
-                }
-                if (r == ((ip->pad & 8) != 0)) JUMP();
+                if (holds(ip->pad & 7, x, y) == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
             CASE(Jump) JUMP();

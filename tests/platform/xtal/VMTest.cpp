@@ -83,6 +83,23 @@ const OperatorCase operatorCases[] = {
 
 class Operator : public testing::TestWithParam<OperatorCase> {};
 
+// Each form, with a class A and the tail after it, prints the result or raises the error.
+template <std::size_t N>
+void expectEveryForm(const std::string (&forms)[N], const std::string& tail,
+                     const std::string& want) {
+    const bool error = want.rfind("XRE", 0) == 0;
+    for (const std::string& form : forms) {
+        const std::string src = "class A{ } " + form + tail;
+        xtaltest::Outcome o = runScript(src);
+        if (error) {
+            EXPECT_EQ(o.error, want) << src;
+        } else {
+            EXPECT_EQ(o.error, "") << src;
+            EXPECT_EQ(o.output, want + "\n") << src;
+        }
+    }
+}
+
 // Each form compiles to its own instruction: two values on the stack, a local and a local, a
 // local and a value on the stack, a value or a local and a constant (pushed or stored to a
 // local, the local captured or not), x = x op e taken as x op= e, and both operands literals
@@ -131,18 +148,7 @@ TEST_P(Operator, EveryFormGivesTheSameResult) {
             "));",
         "fun f(){ return (" + a + ") " + op + " " + b + "; } println(f());",
     };
-    std::string want = c.result;
-    bool error = want.rfind("XRE", 0) == 0;
-    for (const std::string& form : forms) {
-        std::string src = "class A{ } " + form;
-        xtaltest::Outcome o = runScript(src);
-        if (error) {
-            EXPECT_EQ(o.error, want) << src;
-        } else {
-            EXPECT_EQ(o.error, "") << src;
-            EXPECT_EQ(o.output, want + "\n") << src;
-        }
-    }
+    expectEveryForm(forms, "", c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, Operator, testing::ValuesIn(operatorCases),
@@ -200,18 +206,7 @@ TEST_P(Comparison, EveryFormGivesTheSameResult) {
         "fun f(a){ g: fun(){ return a; }; if(" + cmp + "){ return true; } return false; }",
         "fun f(a){ if(" + cmp + "){ g: fun(){ return a; }; return true; } return false; }",
     };
-    std::string want = c.result;
-    bool error = want.rfind("XRE", 0) == 0;
-    for (const std::string& form : forms) {
-        std::string src = "class A{ } " + form + " println(f(" + c.a + "));";
-        xtaltest::Outcome o = runScript(src);
-        if (error) {
-            EXPECT_EQ(o.error, want) << src;
-        } else {
-            EXPECT_EQ(o.error, "") << src;
-            EXPECT_EQ(o.output, want + "\n") << src;
-        }
-    }
+    expectEveryForm(forms, " println(f(" + std::string(c.a) + "));", c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Constants, Comparison, testing::ValuesIn(comparisonCases),
