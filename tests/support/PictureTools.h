@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ImageDecoder.h"
+#include "support/AddressSpace.h"
 #include "support/Xvfb.h"
 
 #include <sys/resource.h>
@@ -68,26 +69,6 @@ inline std::string PngChunk(const std::string& body) {
                            char(v & 0xFF)};
     };
     return be32(std::uint32_t(body.size() - 4)) + body + be32(crc);
-}
-
-// The process's address space now, from /proc (0 when it cannot be read).
-inline std::size_t AddressSpaceNow(const char* field = "VmSize:") {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == field) {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-    return 0;
-}
-
-// Caps the address space of this (child) process at what it uses now plus extra bytes.
-inline bool CapAddressSpace(std::size_t extra) {
-    const std::size_t now = AddressSpaceNow();
-    rlimit cap{now + extra, now + extra};
-    return now != 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
 }
 
 // Keeps every decoded row (blue, green, red, alpha) as red, green, blue bytes, to compare

@@ -3,6 +3,7 @@
 #include "platform/xtal/Array.h"
 #include "platform/xtal/Error.h"
 #include "platform/xtal/String.h"
+#include "support/AddressSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -672,25 +673,10 @@ TEST(EnvironmentLimits, SplitAndEachMakeAtMostTheArrayCap) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
-// The process's address space now, from /proc (0 when it cannot be read).
-std::size_t addressSpaceNow() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmSize:") {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-    return 0;
-}
-
 // Fills memory with many small objects in a child process whose address space is capped: the
 // script catches XRE1011, and the host gets it for the uncaught one, then ends normally.
 void fillMemory() {
-    std::size_t now = addressSpaceNow();
-    rlimit cap{now + (std::size_t(256) << 20), now + (std::size_t(256) << 20)};
-    if (now == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+    if (!TestSupport::CapAddressSpace(std::size_t(256) << 20)) std::_Exit(3);
     bool ran;
     std::string out, code;
     {
@@ -714,9 +700,7 @@ TEST(EnvironmentLimitsDeathTest, RunningOutOfMemoryWithSmallObjectsIsAScriptErro
 // Pairs of objects that refer to each other fill memory: each call ends in XRE1011, and the
 // collection after it frees the pairs (needing no memory itself), so every call gets as far.
 void fillWithCycles() {
-    std::size_t now = addressSpaceNow();
-    rlimit cap{now + (std::size_t(256) << 20), now + (std::size_t(256) << 20)};
-    if (now == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
+    if (!TestSupport::CapAddressSpace(std::size_t(256) << 20)) std::_Exit(3);
     std::int32_t made[3] = {0, 0, 0};
     std::size_t left[3] = {0, 0, 0};
     {

@@ -5,6 +5,7 @@
 #include "platform/xtal/Iterator.h"
 #include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
+#include "support/AddressSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -572,19 +573,6 @@ TEST(Map, KeysThatFollowEachOtherStayFast) {
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
-// The process's address space now, from /proc (0 when it cannot be read).
-std::size_t addressSpaceNow() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmSize:") {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-    return 0;
-}
-
 // 2^17 keys fill the entries' room and the index; the next store makes a four times larger
 // index first, in a process capped just above the address space it has. The store fails, and
 // the map is as it was: every key found, and stored again (with memory back) as the same key.
@@ -596,7 +584,7 @@ void storeWhenTheIndexCannotGrow() {
     int n = 0;
     for (; n < (1 << 17); ++n) m->set(Value::integer(n), Value::integer(n));
     rlimit old{};
-    std::size_t now = addressSpaceNow();
+    std::size_t now = TestSupport::AddressSpaceNow();
     if (now == 0 || ::getrlimit(RLIMIT_AS, &old) != 0) std::_Exit(3);
     rlimit cap{now + (std::size_t(256) << 10), old.rlim_max};
     if (::setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(3);
