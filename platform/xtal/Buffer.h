@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -99,14 +100,17 @@ public:
         }
         new (p_ + size_++) T(std::move(v));
     }
-    // Made in place from args (which may be ours).
+    // Made in place from args (which may be ours); an aggregate takes them as its members.
     template <class... A> T& emplace_back(A&&... args) {
         if (size_ == cap_) [[unlikely]] {
-            T made(std::forward<A>(args)...);
+            T made = make(std::forward<A>(args)...);
             grow(size_ + 1);
             return *new (p_ + size_++) T(std::move(made));
         }
-        return *new (p_ + size_++) T(std::forward<A>(args)...);
+        if constexpr (std::is_aggregate_v<T>)
+            return *new (p_ + size_++) T{std::forward<A>(args)...};
+        else
+            return *new (p_ + size_++) T(std::forward<A>(args)...);
     }
     void pop_back() { p_[--size_].~T(); }
     void clear() {
@@ -149,6 +153,13 @@ public:
     }
 
 private:
+    template <class... A> static T make(A&&... args) {
+        if constexpr (std::is_aggregate_v<T>)
+            return T{std::forward<A>(args)...};
+        else
+            return T(std::forward<A>(args)...);
+    }
+
     void grow(std::size_t need) {
         std::size_t n = cap_ * 2;
         if (n < need) n = need;

@@ -203,7 +203,7 @@ bool Map::storeAgain(const Value& key, const Value& value) {
         return false;
     unlink(link);
     // The new entry takes the old one's place in the chain; the room is there, so link stays.
-    entries_.push_back(Entry{key, value, *link});
+    entries_.emplace_back(key, value).next = *link;
     *link = static_cast<std::uint32_t>(n);
     return true;
 }
