@@ -32,7 +32,7 @@ struct DepthGuard {
     int& d;
 };
 
-// A fused compare's comparison: 0 < 1 <= 2 > 3 >= 4 == 5 !=.
+// A comparison by its kind: 0 < 1 <= 2 > 3 >= 4 == 5 !=.
 template <class T>
 inline bool holds(int kind, T x, T y) {
     switch (kind) {
@@ -1035,23 +1035,7 @@ bool VM::less(const Value& a, const Value& b, bool orEqual) {
 
 // kind: 0 <, 1 <=, 2 >, 3 >=, 4 ==, 5 !=.
 bool VM::compare(int kind, const Value& a, const Value& b) {
-    if (a.isInt() && b.isInt()) {
-        std::int32_t x = a.asInt(), y = b.asInt();
-        switch (kind) {
-        case 0:
-            return x < y;
-        case 1:
-            return x <= y;
-        case 2:
-            return x > y;
-        case 3:
-            return x >= y;
-        case 4:
-            return x == y;
-        default:
-            return x != y;
-        }
-    }
+    if (a.isInt() && b.isInt()) return holds(kind, a.asInt(), b.asInt());
     switch (kind) {
     case 0:
         return less(a, b, false);
