@@ -39,6 +39,26 @@ void LowerAscii(std::string& text) {
     }
 }
 
+std::string Utf8Spelling(const std::string& name) {
+    if (std::none_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; })) return {};
+    std::string out;
+    for (const Cp932Char& ch : DecodeCp932(name.data(), name.size())) {
+        const char32_t c = ch.code;
+        if (c == 0xFFFD) return {};
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 namespace {
 
 enum class Kind { None, File, Dir, Other };
@@ -90,28 +110,6 @@ std::string FindEntry(const std::string& dir, const std::string& name, Kind want
     }
     ::closedir(d);
     return found;
-}
-
-// The UTF-8 spelling of a Shift-JIS name with a double-byte or kana character; empty when it
-// has none, or a byte that is no CP932 character.
-std::string Utf8Spelling(const std::string& name) {
-    if (std::none_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; })) return {};
-    std::string out;
-    for (const Cp932Char& ch : DecodeCp932(name.data(), name.size())) {
-        const char32_t c = ch.code;
-        if (c == 0xFFFD) return {};
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // The entry of dir that a missing component names: its Shift-JIS bytes matched without case,

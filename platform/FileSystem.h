@@ -25,6 +25,11 @@ std::string ToSlashes(std::string_view path);
 // Lower-cases ASCII letters, leaving both bytes of double-byte characters alone.
 void LowerAscii(std::string& text);
 
+// The UTF-8 spelling of a Shift-JIS name, as Linux tools save it (CP932 table; "ローラー.png"
+// for its Shift-JIS bytes): empty when the name is all ASCII, or holds a byte that is no CP932
+// character.
+std::string Utf8Spelling(const std::string& name);
+
 // The existing regular file a path names: exact, else resolved case-insensitively (a
 // component in Shift-JIS also in UTF-8).
 // False when there is none (a folder or device is not a file).

@@ -6,6 +6,7 @@
 #include "platform/DebugOutput.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace Tamberlo {
@@ -22,6 +23,19 @@ namespace {
 std::string MemberKey(std::string_view text) {
     std::string name = Platform::ToSlashes(text);
     CFile::ToLower(name);
+    return name;
+}
+
+// The same for a name in UTF-8, where every byte below 0x80 is a character of its own; with
+// fold clear only the separators change.
+std::string Utf8MemberKey(std::string_view text, bool fold = true) {
+    std::string name(text);
+    for (char& c : name) {
+        if (c == '\\')
+            c = '/';
+        else if (fold && c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
     return name;
 }
 
@@ -97,46 +111,62 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
                                                std::to_string(available) + " fit in the file");
     if (count < 1) return false;
 
+    // A member is matched by its stored name; a name stored in UTF-8 (packed from a Linux
+    // tree) is matched by the UTF-8 spelling of the Shift-JIS name asked for, as loose files
+    // are, when no stored name matches: exactly first, then without regard to case.
     const std::string key = MemberKey(memberName);
+    const std::string utf8 = Platform::Utf8Spelling(Platform::ToSlashes(memberName));
+    const std::string utf8Key = Utf8MemberKey(utf8);
+    std::optional<SEntry> utf8Match;
+    bool utf8Exact = false;
     std::uint64_t remaining = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available);
     // Stored bytes begin after the directory.
     const std::uint64_t directoryEnd = HEADER_SIZE + remaining * kind->entrySize;
     constexpr std::size_t CHUNK_ENTRIES = 256;
     std::vector<BYTE> chunk(CHUNK_ENTRIES * kind->entrySize);
-    while (remaining > 0) {
+    std::optional<SEntry> found;
+    while (remaining > 0 && !found) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(remaining, CHUNK_ENTRIES));
         if (!archive.ReadExact(chunk.data(), n * kind->entrySize)) return false;
         remaining -= n;
-        for (std::size_t e = 0; e < n; ++e) {
-            const SEntry entry = ReadEntry(chunk.data() + e * kind->entrySize, *kind);
-            if (MemberKey(entry.name) != key) continue;
-            // Stored bytes must lie inside the archive.
-            if (static_cast<std::uint64_t>(entry.offset) + entry.storedSize > fileSize) {
-                CDebugLog::Print("CFileArchive::Lookup \"%s\": member \"%s\" is damaged: "
-                                 "offset %u and stored size %u lie outside the archive "
-                                 "(%llu bytes)",
-                                 Platform::AsIs(member.archive).c_str(), entry.name.c_str(),
-                                 unsigned(entry.offset),
-                                 unsigned(entry.storedSize),
-                                 static_cast<unsigned long long>(fileSize));
-                return false;
+        for (std::size_t e = 0; e < n && !found; ++e) {
+            SEntry entry = ReadEntry(chunk.data() + e * kind->entrySize, *kind);
+            if (MemberKey(entry.name) == key) {
+                found = std::move(entry);
+            } else if (!utf8.empty() && !utf8Exact && Utf8MemberKey(entry.name) == utf8Key) {
+                utf8Exact = Utf8MemberKey(entry.name, false) == utf8;
+                if (utf8Exact || !utf8Match) utf8Match = std::move(entry);
             }
-            if (entry.storedSize > 0 && entry.offset < directoryEnd) {
-                ReportUnusableFile(member.archive,
-                                   "member \"" + entry.name + "\" lies in the directory (offset " +
-                                       std::to_string(entry.offset) + ", directory ends at " +
-                                       std::to_string(directoryEnd) + ")");
-                return false;
-            }
-            if (!archive.Seek(entry.offset)) return false;
-            member.size = entry.size;
-            member.storedSize = entry.storedSize;
-            member.compressed = kind->hasStoredSize && entry.storedSize != entry.size;
-            return true;
         }
     }
-    return false;
+    if (!found) found = std::move(utf8Match);
+    if (!found) return false;
+    const SEntry& entry = *found;
+    // Names stored in UTF-8 go into the message as they are.
+    const std::string shown = MemberKey(entry.name) == key ? entry.name : Platform::AsIs(entry.name);
+    // Stored bytes must lie inside the archive.
+    if (static_cast<std::uint64_t>(entry.offset) + entry.storedSize > fileSize) {
+        CDebugLog::Print("CFileArchive::Lookup \"%s\": member \"%s\" is damaged: "
+                         "offset %u and stored size %u lie outside the archive "
+                         "(%llu bytes)",
+                         Platform::AsIs(member.archive).c_str(), shown.c_str(),
+                         unsigned(entry.offset), unsigned(entry.storedSize),
+                         static_cast<unsigned long long>(fileSize));
+        return false;
+    }
+    if (entry.storedSize > 0 && entry.offset < directoryEnd) {
+        ReportUnusableFile(member.archive, "member \"" + shown + "\" lies in the directory (offset " +
+                                               std::to_string(entry.offset) +
+                                               ", directory ends at " +
+                                               std::to_string(directoryEnd) + ")");
+        return false;
+    }
+    if (!archive.Seek(entry.offset)) return false;
+    member.size = entry.size;
+    member.storedSize = entry.storedSize;
+    member.compressed = kind->hasStoredSize && entry.storedSize != entry.size;
+    return true;
 }
 
 bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& archive,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
+#include "support/Xvfb.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,77 @@ TEST_F(DpackTest, ExtractRefusesMembersThatDifferOnlyInCase) {
     ASSERT_EQ(Dpack("list clash.dat", &out), 0) << out;
     EXPECT_NE(out.find("Readme.txt"), std::string::npos) << out;
     EXPECT_NE(out.find("README.TXT"), std::string::npos) << out;
+}
+
+// Names packed from a Linux tree are stored in UTF-8; the game asks in Shift-JIS. A member is
+// found by the UTF-8 spelling of the name asked for (exactly first, then without regard to
+// case) when no stored name matches, and a Shift-JIS spelling stored comes first.
+TEST_F(DpackTest, Utf8MemberNamesAreFoundByTheirShiftJisNames) {
+    // ローラー.png, Pics/Big表A.png, ｱ.txt (a one-byte kana), 表.txt in both spellings, and
+    // ボス.png beside ボス.PNG.
+    Put("src/\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\xA9\xE3\x83\xBC.png", "roller");
+    Put("src/Pics/Big\xE8\xA1\xA8"
+        "A.png",
+        "big");
+    Put("src/\xEF\xBD\xB1.txt", "kana");
+    Put("src/\x95\x5C.txt", "sjis");
+    Put("src/\xE8\xA1\xA8.txt", "utf8");
+    Put("src/\xE3\x83\x9C\xE3\x82\xB9.PNG", "upper");
+    Put("src/\xE3\x83\x9C\xE3\x82\xB9.png", "exact");
+    struct {
+        const char* asked;
+        const char* read; // "<not read>" when not found
+    } cases[] = {
+        {"data1/\x83\x8D\x81\x5B\x83\x89\x81\x5B.png", "roller"},
+        {"data1/pics/BIG\x95\x5C"
+         "a.PNG",
+         "big"},
+        {"data1/\xB1.TXT", "kana"},
+        {"data1/\x95\x5C.txt", "sjis"},
+        {"data1/\x83\x7B\x83\x58.png", "exact"},
+        {"data1/\x83\x7B\x83\x58.Png", "upper"}, // the first of the two in name order
+        {"data1/\x85\x40\x83\x8D.png", "<not read>"}, // 0x8540 is no character
+        {"data1/\x83\x8D.png", "<not read>"},
+    };
+    for (const char* kind : {"pack", "ex", "dx"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(Dpack(std::string("create --kind ") + kind + " data1.dat src"), 0);
+        for (const auto& c : cases) EXPECT_EQ(Member(c.asked), c.read) << c.asked;
+    }
+}
+
+// The packed tree as the build makes it (PackData.cmake running dpack) reads a picture saved
+// by ImageMagick under a UTF-8 name by the Shift-JIS name a plane file gives, as the loose
+// tree does.
+TEST_F(DpackTest, APackedTreeReadsUtf8NamedFilesAsTheLooseTreeDoes) {
+    const std::string picture = "loose/data1/image/\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\xA9\xE3\x83\xBC.png";
+    fs::create_directories(m_root + "loose/data1/image");
+    if (TestSupport::HasProgram("convert")) {
+        int code = -1;
+        TestSupport::RunCommand({"convert", "-size", "8x4", "gradient:red-blue", m_root + picture},
+                                {}, &code);
+        ASSERT_EQ(code, 0);
+    } else {
+        Put(picture, "\x89PNG\r\n\x1A\n stand-in");
+    }
+    Put("loose/data1/plane/\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\xA9\xE3\x83\xBC.xml", "<?xml?>");
+    int code = -1;
+    const std::string out = TestSupport::RunCommand(
+        {"cmake", "-DSOURCE=" + m_root + "loose", "-DOUTPUT=" + m_root + "packed",
+         "-DDPACK=" ARCBOLT_BINARY_DIR "/dpack", "-P", ARCBOLT_SOURCE_DIR "/cmake/PackData.cmake"},
+        {}, &code);
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_TRUE(fs::exists(m_root + "packed/data1/image.dat"));
+    ASSERT_FALSE(fs::exists(m_root + "packed/data1/image"));
+    const std::string bytes = Get(picture);
+    ASSERT_FALSE(bytes.empty());
+    const std::string roller = "\x83\x8D\x81\x5B\x83\x89\x81\x5B"; // ローラー in Shift-JIS
+    for (const char* tree : {"loose/", "packed/"}) {
+        SCOPED_TRACE(tree);
+        CFile::SetLaunchDir(m_root + tree);
+        EXPECT_EQ(Member("data1\\image\\" + roller + ".png"), bytes);
+        EXPECT_EQ(Member("data1\\plane\\" + roller + ".xml"), "<?xml?>");
+    }
 }
 
 } // namespace
