@@ -144,7 +144,8 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
     if (!found) return false;
     const SEntry& entry = *found;
     // Names stored in UTF-8 go into the message as they are.
-    const std::string shown = MemberKey(entry.name) == key ? entry.name : Platform::AsIs(entry.name);
+    const std::string shown =
+        MemberKey(entry.name) == key ? entry.name : Platform::AsIs(entry.name);
     // Stored bytes must lie inside the archive.
     if (static_cast<std::uint64_t>(entry.offset) + entry.storedSize > fileSize) {
         CDebugLog::Print("CFileArchive::Lookup \"%s\": member \"%s\" is damaged: "
@@ -156,10 +157,10 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
         return false;
     }
     if (entry.storedSize > 0 && entry.offset < directoryEnd) {
-        ReportUnusableFile(member.archive, "member \"" + shown + "\" lies in the directory (offset " +
-                                               std::to_string(entry.offset) +
-                                               ", directory ends at " +
-                                               std::to_string(directoryEnd) + ")");
+        ReportUnusableFile(member.archive,
+                           "member \"" + shown + "\" lies in the directory (offset " +
+                               std::to_string(entry.offset) + ", directory ends at " +
+                               std::to_string(directoryEnd) + ")");
         return false;
     }
     if (!archive.Seek(entry.offset)) return false;

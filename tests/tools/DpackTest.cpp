@@ -202,7 +202,7 @@ TEST_F(DpackTest, Utf8MemberNamesAreFoundByTheirShiftJisNames) {
         {"data1/\xB1.TXT", "kana"},
         {"data1/\x95\x5C.txt", "sjis"},
         {"data1/\x83\x7B\x83\x58.png", "exact"},
-        {"data1/\x83\x7B\x83\x58.Png", "upper"}, // the first of the two in name order
+        {"data1/\x83\x7B\x83\x58.Png", "upper"},      // the first of the two in name order
         {"data1/\x85\x40\x83\x8D.png", "<not read>"}, // 0x8540 is no character
         {"data1/\x83\x8D.png", "<not read>"},
     };
@@ -217,7 +217,8 @@ TEST_F(DpackTest, Utf8MemberNamesAreFoundByTheirShiftJisNames) {
 // by ImageMagick under a UTF-8 name by the Shift-JIS name a plane file gives, as the loose
 // tree does.
 TEST_F(DpackTest, APackedTreeReadsUtf8NamedFilesAsTheLooseTreeDoes) {
-    const std::string picture = "loose/data1/image/\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\xA9\xE3\x83\xBC.png";
+    const std::string picture =
+        "loose/data1/image/\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\xA9\xE3\x83\xBC.png";
     fs::create_directories(m_root + "loose/data1/image");
     if (TestSupport::HasProgram("convert")) {
         int code = -1;
