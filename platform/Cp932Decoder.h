@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 struct Cp932Char {
@@ -17,4 +18,15 @@ std::vector<Cp932Char> DecodeCp932(const char* text, std::size_t size);
 // True for a lead byte of a two-byte character.
 constexpr bool IsCp932LeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The UTF-8 byte-order mark (EF BB BF) that Windows editors put at the start of a text file
+// saved as UTF-8. It is no Shift-JIS text (0xEF leads no CP932 character): text readers drop
+// it at the start of a file.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The size of the byte-order mark at the start of size bytes of text: 3 or 0.
+constexpr std::size_t ByteOrderMarkSize(const char* text, std::size_t size) {
+    return std::string_view(text, size).starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size()
+                                                                        : 0;
 }

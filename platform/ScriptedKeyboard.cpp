@@ -1,5 +1,6 @@
 #include "platform/ScriptedKeyboard.h"
 
+#include "platform/Cp932Decoder.h"
 #include "platform/DebugOutput.h"
 #include "platform/DirectInput.h"
 
@@ -83,7 +84,7 @@ int CScriptedKeyboard::ScanCodeOf(const std::string& name) {
 
 bool CScriptedKeyboard::Parse(const std::string& text, int* badLine) {
     std::vector<SStep> steps;
-    std::istringstream lines(text);
+    std::istringstream lines(text.substr(ByteOrderMarkSize(text.data(), text.size())));
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) {

@@ -21,7 +21,8 @@ public:
     // Reads a script: one line per step, "<frame> <key>..." or "<first>-<last> <key>...",
     // frames counted from 0 in keyboard reads; keys are scan-code names (ESC, F4, UP, DOWN,
     // LEFT, RIGHT, Z, X, C, RETURN, SPACE) or numbers 1 to 255. A '#' starts a comment that
-    // runs to the end of its line; blank lines are skipped. False, adding nothing, at a bad
+    // runs to the end of its line; blank lines are skipped; a UTF-8 byte-order mark at the
+    // start is passed over. False, adding nothing, at a bad
     // line (its number, from 1, goes to *badLine).
     bool Parse(const std::string& text, int* badLine = nullptr);
     // The scan code of a key name or number; 0 for none.

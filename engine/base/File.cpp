@@ -5,8 +5,9 @@
 #include "engine/base/FileArchive.h"
 #include "engine/base/Lzss.h"
 #include "engine/base/Scramble.h"
-#include "platform/FileSystem.h"
+#include "platform/Cp932Decoder.h"
 #include "platform/DebugOutput.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -423,8 +424,16 @@ SLineEnd FindLineEnd(const BYTE* block, std::size_t size, std::size_t pos) {
 
 } // namespace
 
+void CFile::PassByteOrderMark() {
+    const std::size_t start = m_descrambled ? CScramble::MAGIC_SIZE : 0;
+    if (m_position == start)
+        m_position +=
+            ByteOrderMarkSize(reinterpret_cast<const char*>(m_block) + start, m_size - start);
+}
+
 int CFile::ReadLine(std::string& line) {
     if (!m_block) return 3;
+    PassByteOrderMark();
     if (m_position >= m_size) return 1;
     const SLineEnd end = FindLineEnd(m_block, m_size, m_position);
     line.assign(reinterpret_cast<const char*>(m_block) + m_position, end.at - m_position);
@@ -434,6 +443,7 @@ int CFile::ReadLine(std::string& line) {
 
 int CFile::ReadLine(char* buffer, int size) {
     if (!m_block) return 3;
+    PassByteOrderMark();
     if (m_position >= m_size) return 1;
     if (size <= 0) return 2;
     const SLineEnd end = FindLineEnd(m_block, m_size, m_position);

@@ -65,7 +65,7 @@ public:
     BYTE* GetMemory() const override;
     DWORD GetSize() const override;
     // 0 a line (without its CR LF or LF; a lone CR stays in the line), 1 at the end, 3 nothing
-    // loaded.
+    // loaded. A UTF-8 byte-order mark at the start of the data is passed over.
     int ReadLine(std::string& line) override;
     // As above into buffer; 2 when the line did not fit in size - 1 bytes (the rest follows).
     int ReadLine(char* buffer, int size) override;
@@ -139,6 +139,8 @@ private:
     static void SplitFullName(const std::string& name, std::string& base, std::string& rest);
 
     void FreeBlock();
+    // At the start of the data, moves past a UTF-8 byte-order mark (text read by lines).
+    void PassByteOrderMark();
 
     std::FILE* m_stream = nullptr;
     BYTE* m_block = nullptr;

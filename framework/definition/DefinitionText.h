@@ -1,5 +1,6 @@
 // The text of a definition file: its CR LF lines joined with nothing between them, up to the
-// first NUL byte. Offsets into the text map back to the line and column of the file.
+// first NUL byte, without a UTF-8 byte-order mark at its start. Offsets into the text map
+// back to the line and column of the file.
 #pragma once
 
 #include <cstddef>

@@ -39,6 +39,21 @@ TEST(ScriptedKeyboard, ScriptLinesPressKeysInTheirFrames) {
     EXPECT_EQ(keyboard.GetFramesRead(), 5);
 }
 
+// A script saved with a UTF-8 byte-order mark (as Windows editors write it) reads as without
+// one; the mark anywhere else is a bad line.
+TEST(ScriptedKeyboard, AByteOrderMarkAtTheStartIsPassedOver) {
+    CScriptedKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Parse("\xEF\xBB\xBF"
+                               "1 ESC\r\n"));
+    const std::vector<std::vector<int>> want = {{}, {0x01}, {}};
+    EXPECT_EQ(Read(keyboard, 3), want);
+    int bad = 0;
+    EXPECT_FALSE(keyboard.Parse("1 ESC\n\xEF\xBB\xBF"
+                                "2 ESC\n",
+                                &bad));
+    EXPECT_EQ(bad, 2);
+}
+
 TEST(ScriptedKeyboard, BadLinesAreRefusedWholeWithTheirNumber) {
     const std::pair<const char*, int> cases[] = {
         {"1 ESC\nx ESC\n", 2},

@@ -119,6 +119,14 @@ TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
               "false\n");
 }
 
+// A script saved with a UTF-8 byte-order mark (as Windows editors write it) compiles as
+// without one.
+TEST_F(CompileFile, AByteOrderMarkAtTheStartIsPassedOver) {
+    dir.Write("bom.xtal", "\xEF\xBB\xBFprintln(\"OK\");\r\n");
+    ASSERT_TRUE(host.CompileWithCFile(dir.Path("bom.xtal"), true).is(xtal::ObjType::Code));
+    EXPECT_EQ(out, "OK\n");
+}
+
 TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
     TestSupport::CLogCapture log;
     dir.Write("bad.xtal", "fun (;\n");

@@ -122,6 +122,49 @@ TEST_F(FileTest, ReadLineIntoABufferSplitsLongLines) {
     EXPECT_EQ(f.ReadLine(buf, sizeof buf), 1);
 }
 
+// A text file saved with a UTF-8 byte-order mark (as Windows editors write it) reads its first
+// line without the mark, by either line reader, scrambled or not; only the start of the data
+// has one.
+TEST_F(FileTest, ALineReadPassesAByteOrderMarkAtTheStart) {
+    const std::string bom = "\xEF\xBB\xBF";
+    std::string scrambled = bom + "OK\r\nCANCEL";
+    CScramble::Encode(reinterpret_cast<BYTE*>(scrambled.data()), scrambled.size(), 0x3C);
+    Put("bom.txt", bom + "OK\r\n" + bom + "CANCEL\n");
+    Put("scrambled.txt", "DPK1" + scrambled);
+    Put("only.txt", bom);
+    Put("short.txt", "\xEF\xBB");
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"bom.txt", {"OK", bom + "CANCEL"}},
+        {"scrambled.txt", {"OK", "CANCEL"}},
+        {"only.txt", {}},
+        {"short.txt", {"\xEF\xBB"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFile f;
+        ASSERT_EQ(f.Read(c.name), 0);
+        std::vector<std::string> lines;
+        for (std::string line; f.ReadLine(line) == 0;) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        f.Rewind();
+        lines.clear();
+        char buffer[16];
+        while (f.ReadLine(buffer, sizeof buffer) == 0) lines.push_back(buffer);
+        EXPECT_EQ(lines, c.lines);
+    }
+    // The bytes themselves stay as the file has them.
+    EXPECT_EQ(ReadText("bom.txt").substr(0, 5), bom + "OK");
+    // A key-value file by the same lines.
+    Put("settings.txt", bom + "#volume 3\r\n#speed 2\r\n");
+    Tamberlo::CStringMap settings;
+    ASSERT_EQ(settings.Load("settings.txt"), 0);
+    EXPECT_EQ(settings.GetIntOr("volume", -1), 3);
+    EXPECT_EQ(settings.GetMap().size(), 2u);
+}
+
 TEST_F(FileTest, ReadQuotedStringSpansLines) {
     Put("q.txt", "\"first\"\r\n\"two\r\nlines\"\r\n\"\r\n\"\r\n\"END\"\r\n\"after\"\r\n");
     CFile f;

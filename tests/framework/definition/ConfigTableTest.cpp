@@ -61,6 +61,22 @@ TEST_F(ConfigTableTest, AReadThatStopsEarlyKeepsWhatWasStoredBeforeTheBreak) {
     }
 }
 
+// An index saved with a UTF-8 byte-order mark (as Windows editors write it) reads as without
+// one, and places in it are counted from after the mark.
+TEST_F(ConfigTableTest, AByteOrderMarkAtTheStartIsPassedOver) {
+    const std::string bom = "\xEF\xBB\xBF";
+    Put("data1/config.xml", bom + Index(Entry("ONE", "a/one.xml")));
+    CConfigTable table;
+    EXPECT_EQ(table.Load("data1/config.xml"), kLoadRead);
+    EXPECT_EQ(table.GetConfigSrc("ONE"), "a/one.xml");
+    EXPECT_EQ(AllMessages(), "");
+    Put("c.xml", bom + "<config>\r\n");
+    EXPECT_EQ(table.Load("c.xml"), kLoadSyntaxError);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("c.xml:1:1: expected '<?xml'"), std::string::npos)
+        << Messages()[0];
+}
+
 TEST_F(ConfigTableTest, ASecondIndexGivesItsIdsItsOwnPathsAndKeepsTheOthers) {
     Put("first.xml", Index(Entry("LOGO", "logo.xml") + Entry("TITLE", "title.xml")));
     Put("second.xml", Index(Entry("TITLE", "title2.xml") + Entry("ED", "ed.xml") +

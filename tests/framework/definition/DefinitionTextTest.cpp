@@ -27,6 +27,8 @@ TEST(DefinitionText, JoinsCrLfLinesWithNothingBetweenAndStopsAtTheFirstNul) {
         {"AB\rCD\r\r\n", "AB\rCD\r"}, // so does a lone CR
         {std::string("ab\0cd\r\nef", 9), "ab"},
         {"", ""},
+        {"\xEF\xBB\xBF<a>\r\n<b>", "<a><b>"},   // a UTF-8 byte-order mark at the start is no text
+        {"<a>\xEF\xBB\xBF", "<a>\xEF\xBB\xBF"}, // elsewhere it stays
     };
     for (const auto& c : cases) {
         CDefinitionText text;

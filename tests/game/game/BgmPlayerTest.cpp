@@ -442,6 +442,25 @@ TEST_F(SoundEffects, KeyframeNamesAreTheGamesNames) {
     EXPECT_EQ(&GetBgmNameMap(), &Brim::Movie::GetBgmNameMap());
 }
 
+// Lists saved with a UTF-8 byte-order mark (as Windows editors write them) keep their first
+// name and file: "OK", the menus' decision sound, is the first effect.
+TEST(SoundLists, ListsWithAByteOrderMarkKeepTheirFirstEntry) {
+    CTempDir dir;
+    const std::string bom = "\xEF\xBB\xBF";
+    auto factory = CRefPtr<CRecordingFactory>(new CRecordingFactory);
+    Tamberlo::CSoundCache effects;
+    effects.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(factory));
+    GetSeNameMap().Clear();
+    LoadSeList(effects, dir.Write("se.txt", bom + "ok.wav\r\nshot.wav\r\n"),
+               dir.Write("se_id.txt", bom + "OK\r\nSHOT\r\n"));
+    const int ok = GetSeNameMap().Find("OK");
+    GetSeNameMap().Clear();
+    ASSERT_EQ(ok, 0);
+    EXPECT_FALSE(effects.Get(ok).IsNull());
+    ASSERT_EQ(factory->made.size(), 1u);
+    EXPECT_EQ(factory->made.back(), "ok.wav");
+}
+
 // Lists saved by a Linux editor end their lines with LF alone: every name and file is found.
 TEST(SoundLists, ListsWithLfLineEndsFindTheirFiles) {
     CTempDir dir;
