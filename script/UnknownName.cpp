@@ -18,16 +18,29 @@ void Report(xtal::VM& vm, const char* member, const std::string& what) {
     Tamberlo::ReportOnceForFile("script", file, text, text);
 }
 
+// What the list holds when it has the name with other blanks at its end, shown as it stands.
+std::string EndBlanksHint(const Brim::Movie::CNameMap& list, const std::string& name) {
+    const std::string stored = list.FindWithOtherEndBlanks(name);
+    if (stored.empty()) return {};
+    return "; it has \"" + stored + "\" (blanks at the end of a name are part of it)";
+}
+
 } // namespace
 
 void CheckEffectName(xtal::VM& vm, const char* member, const std::string& name) {
-    if (Brim::Movie::GetSeNameMap().Find(name) < 0)
-        Report(vm, member, "no effect is named \"" + name + "\" in the effect name list (SE_ID)");
+    const Brim::Movie::CNameMap& list = Brim::Movie::GetSeNameMap();
+    if (list.Find(name) < 0)
+        Report(vm, member,
+               "no effect is named \"" + name + "\" in the effect name list (SE_ID)" +
+                   EndBlanksHint(list, name));
 }
 
 void CheckMusicName(xtal::VM& vm, const char* member, const std::string& name) {
-    if (Brim::Movie::GetBgmNameMap().Find(name) < 0)
-        Report(vm, member, "no music is named \"" + name + "\" in the music name list (BGM_ID)");
+    const Brim::Movie::CNameMap& list = Brim::Movie::GetBgmNameMap();
+    if (list.Find(name) < 0)
+        Report(vm, member,
+               "no music is named \"" + name + "\" in the music name list (BGM_ID)" +
+                   EndBlanksHint(list, name));
 }
 
 void CheckSymbolName(xtal::VM& vm, const char* member, const Game::ISymbolLibrary* library,

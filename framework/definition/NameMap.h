@@ -16,6 +16,10 @@ public:
     bool Insert(const std::string& name, int number);
     // The name's number, -1 when absent.
     int Find(const std::string& name) const;
+    // A stored name that differs from name only in the blanks at the end of either (spaces,
+    // tabs, Shift-JIS full-width spaces), as a list line "ROLL " holds one: for the message
+    // when Find fails. The first in name order; empty when there is none.
+    std::string FindWithOtherEndBlanks(const std::string& name) const;
     int GetCount() const { return static_cast<int>(m_names.size()); }
     void Clear() { m_names.clear(); }
     const std::map<std::string, int>& GetMap() const { return m_names; }

@@ -79,4 +79,47 @@ TEST_F(ScriptWorld, NamesNoListOrSymbolFileHasAreReportedOnceAtTheirLine) {
     EXPECT_EQ(log.Failures(), expected);
 }
 
+// A name a list holds with other blanks at its end ("ROLL " for "ROLL") is shown as the list
+// has it, so that the blanks can be seen; names stored are matched exactly as before.
+TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndIsShownAsTheListHasIt) {
+    CSavedNameLists saved;
+    auto& se = Brim::Movie::GetSeNameMap();
+    se.Insert("ROLL ", 0);
+    se.Insert("JUMP\t", 1);
+    se.Insert("\x91\x96\x82\xE9\x81\x40", 2); // 走る and a full-width space
+    Brim::Movie::GetBgmNameMap().Insert("STAGE", 0);
+    const std::string hint = " (blanks at the end of a name are part of it)";
+    const std::pair<const char*, std::string> cases[] = {
+        {"ctx.sePlay(\"ROLL\", false, true)",
+         "sePlay: no effect is named \"ROLL\" in the effect name list (SE_ID); it has \"ROLL \"" +
+             hint},
+        {"ctx.seStop(\"JUMP  \")",
+         "seStop: no effect is named \"JUMP  \" in the effect name list (SE_ID); it has "
+         "\"JUMP\t\"" +
+             hint},
+        {"ctx.IsSePlay(\"\x91\x96\x82\xE9\")",
+         "IsSePlay: no effect is named \"\x91\x96\x82\xE9\" in the effect name list (SE_ID); it "
+         "has \"\x91\x96\x82\xE9\x81\x40\"" +
+             hint},
+        {"ctx.bgmPlay(\"STAGE \", 0)",
+         "bgmPlay: no music is named \"STAGE \" in the music name list (BGM_ID); it has "
+         "\"STAGE\"" +
+             hint},
+        {"ctx.sePlay(\"ROL\", false, true)",
+         "sePlay: no effect is named \"ROL\" in the effect name list (SE_ID)"},
+    };
+    std::string body = "fun f(){\n";
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        body += std::string(cases[i].first) + ";\n";
+        expected.push_back("test.xtal:" + std::to_string(i + 2) + ": " + cases[i].second);
+    }
+    TestSupport::CLogCapture log;
+    ASSERT_EQ(Run(body + "}\nf();\n"), "") << errorText;
+    EXPECT_EQ(log.Failures(), expected);
+    // The list still reads as stored.
+    EXPECT_EQ(se.Find("ROLL"), -1);
+    EXPECT_EQ(se.Find("ROLL "), 0);
+}
+
 } // namespace

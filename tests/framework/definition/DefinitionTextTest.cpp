@@ -168,4 +168,28 @@ TEST(NameMap, NewNamesTakeTheCountAndKnownNamesKeepTheirNumber) {
     EXPECT_EQ(names.Find("B"), -1);
 }
 
+// The stored spelling of a name that differs only in the blanks at its end. A full-width space
+// is the pair 0x81 0x40 where a character starts: "ャ@" ends in those bytes too.
+TEST(NameMap, FindsTheStoredNameWithOtherBlanksAtItsEnd) {
+    CNameMap map;
+    map.Insert("ROLL ", 0);
+    map.Insert("JUMP", 1);
+    map.Insert("\x91\x96\x82\xE9\x81\x40", 2); // 走る and a full-width space
+    map.Insert("\x83\x81\x40", 3);             // ャ and '@'
+    map.Insert("A \t", 4);
+    map.Insert("A  ", 5);
+    const std::pair<const char*, const char*> cases[] = {
+        {"ROLL", "ROLL "},
+        {"ROLL\t\t", "ROLL "},
+        {"JUMP ", "JUMP"},
+        {"\x91\x96\x82\xE9", "\x91\x96\x82\xE9\x81\x40"},
+        {"\x83\x81", ""},
+        {"ROLL ", ""}, // stored as asked: Find has it
+        {"ROL", ""},
+        {" ROLL", ""}, // only the end
+        {"A", "A \t"}, // the first in name order
+    };
+    for (const auto& [asked, stored] : cases) EXPECT_EQ(map.FindWithOtherEndBlanks(asked), stored) << asked;
+}
+
 } // namespace
