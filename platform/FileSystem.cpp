@@ -93,6 +93,22 @@ std::string FoldComponent(std::string_view name, bool utf8) {
     return out;
 }
 
+} // namespace
+
+std::string FoldPath(std::string_view path, bool utf8) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0;;) {
+        const std::size_t j = std::min(path.find('/', i), path.size());
+        out += FoldComponent(path.substr(i, j - i), utf8);
+        if (j == path.size()) return out;
+        out += '/';
+        i = j + 1;
+    }
+}
+
+namespace {
+
 // The entry of folder dir (ending in '/' or empty for the current folder) that matches name
 // without regard to case, of the wanted kind; empty when none does.
 std::string FindEntry(const std::string& dir, const std::string& name, Kind want, bool utf8) {

@@ -30,6 +30,10 @@ void LowerAscii(std::string& text);
 // character.
 std::string Utf8Spelling(const std::string& name);
 
+// A '/'-separated path as loose names compare: every part without its trailing blanks and
+// dots, ASCII letters lowered (double-byte characters kept whole, unless the path is UTF-8).
+std::string FoldPath(std::string_view path, bool utf8);
+
 // The existing regular file a path names: exact, else resolved case-insensitively (a
 // component in Shift-JIS also in UTF-8).
 // False when there is none (a folder or device is not a file).

@@ -5,8 +5,8 @@
 #include "engine/base/UnusableFile.h"
 #include "platform/DebugOutput.h"
 
+#include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace Tamberlo {
@@ -26,16 +26,9 @@ std::string MemberKey(std::string_view text) {
     return name;
 }
 
-// The same for a name in UTF-8, where every byte below 0x80 is a character of its own; with
-// fold clear only the separators change.
-std::string Utf8MemberKey(std::string_view text, bool fold = true) {
-    std::string name(text);
-    for (char& c : name) {
-        if (c == '\\')
-            c = '/';
-        else if (fold && c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+// A name stored in UTF-8 with '/' separators: every byte below 0x80 is a character of its own.
+std::string Utf8Slashes(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }
 
@@ -111,41 +104,49 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
                                                std::to_string(available) + " fit in the file");
     if (count < 1) return false;
 
-    // A member is matched by its stored name; a name stored in UTF-8 (packed from a Linux
-    // tree) is matched by the UTF-8 spelling of the Shift-JIS name asked for, as loose files
-    // are, when no stored name matches: exactly first, then without regard to case.
+    // The first member whose stored name matches (ASCII case aside) is taken, as ever. When
+    // none does, the member is matched as a loose file is, the best match kept: its parts
+    // without trailing blanks and dots; then the UTF-8 spelling of the name (a tree packed
+    // on Linux), exactly, and without regard to case or trailing blanks and dots.
+    enum Rank { Stored, Trimmed, Utf8, Utf8Folded, None };
     const std::string key = MemberKey(memberName);
-    const std::string utf8 = Platform::Utf8Spelling(Platform::ToSlashes(memberName));
-    const std::string utf8Key = Utf8MemberKey(utf8);
-    std::optional<SEntry> utf8Match;
-    bool utf8Exact = false;
+    const std::string asked = Platform::ToSlashes(memberName);
+    const std::string looseKey = Platform::FoldPath(asked, false);
+    const std::string utf8 = Platform::Utf8Spelling(asked);
+    const std::string utf8Key = Platform::FoldPath(utf8, true);
+    auto rankOf = [&](const std::string& name, Rank worse) {
+        if (MemberKey(name) == key) return Stored;
+        if (worse <= Trimmed) return None;
+        if (Platform::FoldPath(Platform::ToSlashes(name), false) == looseKey) return Trimmed;
+        if (utf8.empty() || worse <= Utf8) return None;
+        const std::string slashed = Utf8Slashes(name);
+        if (slashed == utf8) return Utf8;
+        if (worse <= Utf8Folded) return None;
+        return Platform::FoldPath(slashed, true) == utf8Key ? Utf8Folded : None;
+    };
     std::uint64_t remaining = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available);
     // Stored bytes begin after the directory.
     const std::uint64_t directoryEnd = HEADER_SIZE + remaining * kind->entrySize;
     constexpr std::size_t CHUNK_ENTRIES = 256;
     std::vector<BYTE> chunk(CHUNK_ENTRIES * kind->entrySize);
-    std::optional<SEntry> found;
-    while (remaining > 0 && !found) {
+    SEntry entry;
+    Rank rank = None;
+    while (remaining > 0 && rank != Stored) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(remaining, CHUNK_ENTRIES));
         if (!archive.ReadExact(chunk.data(), n * kind->entrySize)) return false;
         remaining -= n;
-        for (std::size_t e = 0; e < n && !found; ++e) {
-            SEntry entry = ReadEntry(chunk.data() + e * kind->entrySize, *kind);
-            if (MemberKey(entry.name) == key) {
-                found = std::move(entry);
-            } else if (!utf8.empty() && !utf8Exact && Utf8MemberKey(entry.name) == utf8Key) {
-                utf8Exact = Utf8MemberKey(entry.name, false) == utf8;
-                if (utf8Exact || !utf8Match) utf8Match = std::move(entry);
-            }
+        for (std::size_t e = 0; e < n && rank != Stored; ++e) {
+            SEntry next = ReadEntry(chunk.data() + e * kind->entrySize, *kind);
+            const Rank r = rankOf(next.name, rank);
+            if (r >= rank) continue;
+            rank = r;
+            entry = std::move(next);
         }
     }
-    if (!found) found = std::move(utf8Match);
-    if (!found) return false;
-    const SEntry& entry = *found;
+    if (rank == None) return false;
     // Names stored in UTF-8 go into the message as they are.
-    const std::string shown =
-        MemberKey(entry.name) == key ? entry.name : Platform::AsIs(entry.name);
+    const std::string shown = rank < Utf8 ? entry.name : Platform::AsIs(entry.name);
     // Stored bytes must lie inside the archive.
     if (static_cast<std::uint64_t>(entry.offset) + entry.storedSize > fileSize) {
         CDebugLog::Print("CFileArchive::Lookup \"%s\": member \"%s\" is damaged: "

@@ -176,10 +176,12 @@ TEST_F(DpackTest, ExtractRefusesMembersThatDifferOnlyInCase) {
     EXPECT_NE(out.find("README.TXT"), std::string::npos) << out;
 }
 
-// Names packed from a Linux tree are stored in UTF-8; the game asks in Shift-JIS. A member is
-// found by the UTF-8 spelling of the name asked for (exactly first, then without regard to
-// case) when no stored name matches, and a Shift-JIS spelling stored comes first.
-TEST_F(DpackTest, Utf8MemberNamesAreFoundByTheirShiftJisNames) {
+// A member is found by every name its loose file is found by. Names packed from a Linux tree
+// are stored in UTF-8 and the game asks in Shift-JIS: when no stored name matches, the UTF-8
+// spelling is tried (exactly first, then without regard to case), after a Shift-JIS spelling
+// stored; trailing blanks and dots of each part are ignored as on the system the data was
+// made on.
+TEST_F(DpackTest, MembersAreFoundByTheNamesTheirLooseFilesAreFoundBy) {
     // ローラー.png, Pics/Big表A.png, ｱ.txt (a one-byte kana), 表.txt in both spellings, and
     // ボス.png beside ボス.PNG.
     Put("src/\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\xA9\xE3\x83\xBC.png", "roller");
@@ -191,9 +193,11 @@ TEST_F(DpackTest, Utf8MemberNamesAreFoundByTheirShiftJisNames) {
     Put("src/\xE8\xA1\xA8.txt", "utf8");
     Put("src/\xE3\x83\x9C\xE3\x82\xB9.PNG", "upper");
     Put("src/\xE3\x83\x9C\xE3\x82\xB9.png", "exact");
+    Put("src/x.txt", "plain");
+    Put("src/x.txt ", "blank");
     struct {
         const char* asked;
-        const char* read; // "<not read>" when not found
+        std::string read; // "<not read>" when not found
     } cases[] = {
         {"data1/\x83\x8D\x81\x5B\x83\x89\x81\x5B.png", "roller"},
         {"data1/pics/BIG\x95\x5C"
@@ -205,7 +209,17 @@ TEST_F(DpackTest, Utf8MemberNamesAreFoundByTheirShiftJisNames) {
         {"data1/\x83\x7B\x83\x58.Png", "upper"},      // the first of the two in name order
         {"data1/\x85\x40\x83\x8D.png", "<not read>"}, // 0x8540 is no character
         {"data1/\x83\x8D.png", "<not read>"},
+        {"data1/a.txt ", "alpha\r\n"}, // as a list line may name it
+        {"data1/Sub. /numbers.txt..", m_numbers},
+        {"data1/pics /big\x95\x5C"
+         "a.png.",
+         "big"},
+        {"data1/a.tx", "<not read>"},
+        {"data1/x.txt ", "blank"}, // a name stored as asked wins over an earlier one trimmed
+        {"data1/X.txt. ", "plain"},
     };
+    // The loose tree gives the same answers.
+    for (const auto& c : cases) EXPECT_EQ(Member("src/" + std::string(c.asked).substr(6)), c.read) << c.asked;
     for (const char* kind : {"pack", "ex", "dx"}) {
         SCOPED_TRACE(kind);
         ASSERT_EQ(Dpack(std::string("create --kind ") + kind + " data1.dat src"), 0);
