@@ -53,8 +53,8 @@ public:
 
     // Looks for member (a path below the archive's folder, any case, '/' or '\') in one open
     // archive (named in member.archive, for the message about a damaged member): by its name
-    // as stored, else by the UTF-8 spelling of the name (Platform::Utf8Spelling). On success
-    // the archive is positioned at the member's stored bytes.
+    // as stored, else as a loose file is found (Platform::FoldPath, Platform::Utf8Spelling).
+    // On success the archive is positioned at the member's stored bytes.
     static bool FindMember(Platform::CFileHandle& archive, std::string_view memberName,
                            SArchiveMember& member);
 
