@@ -161,9 +161,9 @@ TEST_F(VorbisPlugIn, AChainedLinkOfAnotherFormatEndsWhatPlaysAndItsLength) {
 
 // Links of oggenc, sox and ffmpeg chained in one file, with blocks of 2048 and 4096 samples in
 // either order (the library's own sample seek lands late in a link whose blocks are longer than
-// the first link's, and fresh from its open it starts such chains at their second link): what
-// plays is every link as oggdec decodes it alone, and a seek into any link gives the samples
-// from there on.
+// the first link's, and fresh from its open it starts both these chains at their second
+// link): what plays is every link as oggdec decodes it alone, and a seek into any link gives
+// the samples from there on.
 TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
     for (const char* program : {"oggenc", "oggdec", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
