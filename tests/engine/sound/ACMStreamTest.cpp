@@ -975,11 +975,14 @@ TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
     struct Encoder {
         const char* name;
         const char* command; // %s in, %s out
+        int rate, channels;
     } encoders[] = {
-        {"lame, constant bitrate", "lame --quiet -b 128 %s %s"},
-        {"lame, variable bitrate", "lame --quiet -V 4 %s %s"},
-        {"ffmpeg's libmp3lame", "ffmpeg -y -i %s -c:a libmp3lame -b:a 96k %s"},
-        {"ffmpeg's libshine", "ffmpeg -y -i %s -c:a libshine -b:a 128k %s"},
+        {"lame, constant bitrate", "lame --quiet -b 128 %s %s", 44100, 2},
+        {"lame, variable bitrate", "lame --quiet -V 4 %s %s", 44100, 2},
+        {"ffmpeg's libmp3lame", "ffmpeg -y -i %s -c:a libmp3lame -b:a 96k %s", 44100, 2},
+        {"ffmpeg's libshine", "ffmpeg -y -i %s -c:a libshine -b:a 128k %s", 44100, 2},
+        {"ffmpeg's libshine, 32000 Hz mono",
+         "ffmpeg -y -i %s -ar 32000 -ac 1 -c:a libshine -b:a 64k %s", 32000, 1},
     };
     int n = 0;
     for (const Encoder& e : encoders) {
@@ -994,7 +997,7 @@ TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
         ASSERT_EQ(CACMStream::ParseMp3Header(bytes, std::uint32_t(mp3.size()), h), 0);
         const auto offsets = CACMStream::Mp3FrameOffsets(bytes + h.tagSize,
                                                          std::uint32_t(mp3.size()) - h.tagSize);
-        ASSERT_GT(offsets.size(), 60u);
+        ASSERT_GT(offsets.size(), 50u);
         const std::size_t first = offsets.size() / 3;
         for (const std::size_t gap : {1, 2, 3, 4, 6}) {
             SCOPED_TRACE("junk runs " + std::to_string(gap) + " frames apart");
@@ -1002,19 +1005,21 @@ TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
             const std::string file = mp3.substr(0, a) + junk(300, 5) + mp3.substr(a, b - a) +
                                      junk(200, 6) + mp3.substr(b);
             const std::string path = dir.Loose("j.mp3", file);
-            const auto expected = Samples(SoundTest::Mpg123Decode(path, 44100, 2));
-            ASSERT_GT(expected.size(), 44100u * 2 * 19 / 10);
-            const int length = int(expected.size() / 2 * 1000 / 44100);
+            const auto expected = Samples(SoundTest::Mpg123Decode(path, e.rate, e.channels));
+            const std::size_t frames = expected.size() / std::size_t(e.channels);
+            ASSERT_GT(frames, std::size_t(e.rate) * 19 / 10);
+            const int length = int(frames * 1000 / std::size_t(e.rate));
             CACMStream s;
             ASSERT_EQ(s.Open(path.c_str()), 0);
             // Seeks every 7 ms from some frames before the first run to well after the second
             // (decoding starts kMp3Preroll frames before the position), and near the end.
             std::vector<int> seeks;
-            const int from = int((first - 3) * 1152 * 1000 / 44100);
-            const int to = int((first + gap + CACMStream::kMp3Preroll + 6) * 1152 * 1000 / 44100);
+            const int from = int((first - 3) * 1152 * 1000 / std::size_t(e.rate));
+            const int to = int((first + gap + CACMStream::kMp3Preroll + 6) * 1152 * 1000 /
+                               std::size_t(e.rate));
             for (int ms = from; ms < to && ms < length; ms += 7) seeks.push_back(ms);
             seeks.push_back(length - 100);
-            ExpectPlays(s, expected, 44100, 2, length, seeks, ETail::Mp3);
+            ExpectPlays(s, expected, e.rate, e.channels, length, seeks, ETail::Mp3);
         }
     }
 }
