@@ -135,12 +135,10 @@ std::uint32_t TrailingTagsStart(const std::uint8_t* data, std::uint32_t size) {
     }
 }
 
-// Whether the header at `at` starts a run of kMp3SyncFrames whole frames of its kind (of
-// kind's, when given), or a shorter run that ends the data exactly.
-bool StartsRun(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
-               const std::uint8_t* kind) {
+// Whether the header at `at` starts a run of kMp3SyncFrames whole frames of its kind, or a
+// shorter run that ends the data exactly.
+bool StartsRun(const std::uint8_t* data, std::uint32_t size, std::uint64_t at) {
     const std::uint8_t* first = data + at;
-    if (kind && !SameKind(kind, first)) return false;
     for (std::uint32_t n = 0; n < CACMStream::kMp3SyncFrames; ++n) {
         if (at == size) return n > 0;
         if (at + 4 > size) return false;
@@ -154,14 +152,17 @@ bool StartsRun(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
 }
 
 // The first header at or after from (and before from + kMp3SyncSearch) that starts a run of
-// frames (StartsRun): its offset, or size. Any MPEG version counts unless kind is given.
+// frames of any MPEG version (StartsRun), or with kind given the first header of that kind (past
+// junk inside the stream the decoder takes the next such header, however few frames follow it
+// before more junk): its offset, or size.
 std::uint32_t FindMp3Sync(const std::uint8_t* data, std::uint32_t size, std::uint32_t from,
                           const std::uint8_t* kind = nullptr) {
     const std::uint64_t last = std::min<std::uint64_t>(
         std::uint64_t(from) + CACMStream::kMp3SyncSearch, size >= 4 ? size - 4 : 0);
     for (std::uint64_t at = from; at <= last && size >= 4; ++at) {
         if (data[at] != 0xFF || AnyFrameBytes(data + at) == 0) continue;
-        if (StartsRun(data, size, at, kind)) return std::uint32_t(at);
+        if (kind ? SameKind(kind, data + at) : StartsRun(data, size, at))
+            return std::uint32_t(at);
     }
     return size;
 }

@@ -30,8 +30,10 @@ class CACMStream : public IWaveStream {
 public:
     // How far past the tags (or past junk inside the stream) the next frame header is sought.
     static constexpr std::uint32_t kMp3SyncSearch = Platform::CMp3Codec::kResyncLimit;
-    // A header sought there counts when it starts this many whole frames of its kind (or fewer
-    // that end the data exactly): a run chance does not make inside the audio data.
+    // The first frame sought there counts when it starts this many whole frames of its kind
+    // (or fewer that end the data exactly): a run chance does not make inside the audio data.
+    // Past junk inside the stream the next header of the first frame's kind counts, as the
+    // decoder takes it.
     static constexpr std::uint32_t kMp3SyncFrames = 4;
     // Frames decoded and dropped before the one a seek lands in, so that it has the bits its
     // predecessors leave it. A layer-3 frame's data may begin up to 511 bytes back (the bit
@@ -81,8 +83,8 @@ public:
     static std::uint64_t Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
                                     const SMp3Header& header, std::uint64_t* dropped = nullptr);
     // The offsets of the whole frames of the same kind as the first, from the start: past a tag
-    // or junk inside the stream the scan goes on at the next header of that kind that starts a
-    // run of frames (sought within kMp3SyncSearch bytes).
+    // or junk inside the stream the scan goes on at the next header of that kind (sought within
+    // kMp3SyncSearch bytes), as the decoder does.
     static std::vector<std::uint32_t> Mp3FrameOffsets(const std::uint8_t* frames,
                                                       std::uint32_t size);
     // kbit/s by layer (1 to 3) and bitrate index, 0 for the indexes 0 and 15.

@@ -35,6 +35,7 @@ struct STrackEvent {
 
 void CMidiSequence::Clear() {
     m_events.clear();
+    m_sequenceStarts.clear();
     m_tempo.clear();
     m_format = 0;
     m_tracks = 0;
@@ -90,7 +91,15 @@ int CMidiSequence::Parse(const void* data, std::size_t size) {
             break;
         }
         if (track) {
-            const int r = ParseTrack(p + pos + 8, std::size_t(length), tempos);
+            // Format 2: the next sequence starts where those before end, at the default tempo
+            // unless it sets its own there (the later change at one tick holds).
+            std::uint64_t start = 0;
+            if (m_format == 2 && found > 0) {
+                start = m_endTick;
+                m_sequenceStarts.push_back(m_events.size());
+                tempos.push_back({start, 0, kDefaultMicrosPerQuarter});
+            }
+            const int r = ParseTrack(p + pos + 8, std::size_t(length), start, tempos);
             if (r != OK) {
                 Clear();
                 return r;
@@ -111,10 +120,19 @@ int CMidiSequence::Parse(const void* data, std::size_t size) {
     return OK;
 }
 
-int CMidiSequence::ParseTrack(const std::uint8_t* p, std::size_t size,
+bool CMidiSequence::StartsSequence(std::size_t event) const {
+    return std::binary_search(m_sequenceStarts.begin(), m_sequenceStarts.end(), event);
+}
+
+std::size_t CMidiSequence::SequenceStart(std::size_t event) const {
+    const auto it = std::upper_bound(m_sequenceStarts.begin(), m_sequenceStarts.end(), event);
+    return it == m_sequenceStarts.begin() ? 0 : *(it - 1);
+}
+
+int CMidiSequence::ParseTrack(const std::uint8_t* p, std::size_t size, std::uint64_t start,
                               std::vector<STempo>& tempos) {
     const std::uint8_t* end = p + size;
-    std::uint64_t tick = 0;
+    std::uint64_t tick = start;
     std::uint8_t running = 0;
     while (p < end) {
         std::uint32_t delta = 0;
@@ -180,7 +198,7 @@ void CMidiSequence::BuildTempoMap(std::vector<STempo>& tempos) {
     if (m_division == 0) return;
     std::stable_sort(tempos.begin(), tempos.end(),
                      [](const STempo& a, const STempo& b) { return a.tick < b.tick; });
-    m_tempo.push_back({0, 0, 500000}); // 120 quarter notes a minute until told otherwise
+    m_tempo.push_back({0, 0, kDefaultMicrosPerQuarter});
     for (const STempo& t : tempos) {
         STempo& last = m_tempo.back();
         if (t.tick == last.tick) {
@@ -195,7 +213,7 @@ void CMidiSequence::BuildTempoMap(std::vector<STempo>& tempos) {
 
 std::uint64_t CMidiSequence::TickToMicros(std::uint64_t tick) const {
     if (m_division == 0) return std::uint64_t((unsigned __int128)tick * m_microsPerTickSmpte);
-    if (m_tempo.empty()) return tick * 500000u / 480u;
+    if (m_tempo.empty()) return tick * kDefaultMicrosPerQuarter / 480u;
     auto it = std::upper_bound(m_tempo.begin(), m_tempo.end(), tick,
                                [](std::uint64_t t, const STempo& s) { return t < s.tick; });
     const STempo& s = *(it - 1);
@@ -205,7 +223,7 @@ std::uint64_t CMidiSequence::TickToMicros(std::uint64_t tick) const {
 
 std::uint64_t CMidiSequence::MicrosToTick(std::uint64_t micros) const {
     if (m_division == 0) return m_microsPerTickSmpte ? micros / m_microsPerTickSmpte : 0;
-    if (m_tempo.empty()) return micros * 480u / 500000u;
+    if (m_tempo.empty()) return micros * 480u / kDefaultMicrosPerQuarter;
     auto it = std::upper_bound(m_tempo.begin(), m_tempo.end(), micros,
                                [](std::uint64_t t, const STempo& s) { return t < s.micros; });
     const STempo& s = *(it - 1);

@@ -1,5 +1,7 @@
 // A standard MIDI file read into one time-ordered list of channel events, with its tempo map:
-// exact times in microseconds for ticks and back.
+// exact times in microseconds for ticks and back. The sequences of a format-2 file play in
+// turn: each starts where the one before ends, at 120 quarter notes a minute until it says
+// otherwise.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,8 @@ public:
     enum { OK = 0, NOT_MIDI = 1, DAMAGED = 2, TOO_LARGE = 3 };
     static constexpr std::size_t kMaxEvents = 1u << 22;
     static constexpr std::uint64_t kMaxTick = std::uint64_t(1) << 32;
+    // 120 quarter notes a minute, until a tempo event says otherwise.
+    static constexpr std::uint32_t kDefaultMicrosPerQuarter = 500000;
 
     // Reads the file: OK, NOT_MIDI (no header), DAMAGED (a track runs past the file or holds
     // a byte no event starts with) or TOO_LARGE (more than kMaxEvents events or kMaxTick
@@ -34,6 +38,12 @@ public:
     static const char* Reason(int result);
 
     const std::vector<SMidiEvent>& GetEvents() const { return m_events; }
+    // Whether the event at the index is the first of a sequence after the first (format 2):
+    // the synthesizer starts it afresh.
+    bool StartsSequence(std::size_t event) const;
+    // The first event of the sequence that the event at the index belongs to (0 for formats 0
+    // and 1).
+    std::size_t SequenceStart(std::size_t event) const;
     int GetFormat() const { return m_format; }
     int GetTrackCount() const { return m_tracks; }
     // Ticks per quarter note, or 0 for SMPTE timing.
@@ -53,10 +63,13 @@ private:
         std::uint64_t micros; // when the tempo starts
         std::uint32_t microsPerQuarter;
     };
-    int ParseTrack(const std::uint8_t* p, std::size_t size, std::vector<STempo>& tempos);
+    // The track's events from tick `start` on.
+    int ParseTrack(const std::uint8_t* p, std::size_t size, std::uint64_t start,
+                   std::vector<STempo>& tempos);
     void BuildTempoMap(std::vector<STempo>& tempos);
 
     std::vector<SMidiEvent> m_events;
+    std::vector<std::size_t> m_sequenceStarts; // format 2: first events of the later sequences
     std::vector<STempo> m_tempo;
     int m_format = 0;
     int m_tracks = 0;

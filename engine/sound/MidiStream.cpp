@@ -97,8 +97,12 @@ void CMidiStream::SeekFrame(std::uint64_t frame) {
     m_synth->Reset();
     const auto& events = m_sequence.GetEvents();
     m_nextEvent = 0;
-    while (m_nextEvent < events.size() && FrameOfTick(events[m_nextEvent].tick) < frame) {
-        const SMidiEvent& e = events[m_nextEvent++];
+    while (m_nextEvent < events.size() && FrameOfTick(events[m_nextEvent].tick) < frame)
+        ++m_nextEvent;
+    // Only the sequence playing there counts: a later one starts on a reset synthesizer.
+    const std::size_t from = m_nextEvent > 0 ? m_sequence.SequenceStart(m_nextEvent - 1) : 0;
+    for (std::size_t i = from; i < m_nextEvent; ++i) {
+        const SMidiEvent& e = events[i];
         const int kind = e.status & 0xF0;
         if (kind == 0xB0 || kind == 0xC0 || kind == 0xE0) m_synth->Send(e.status, e.data1, e.data2);
     }
@@ -115,6 +119,7 @@ DWORD CMidiStream::Read(void* buffer, DWORD bytes) {
     while (done < frames) {
         while (m_nextEvent < events.size() &&
                FrameOfTick(events[m_nextEvent].tick) <= m_frame + done) {
+            if (m_sequence.StartsSequence(m_nextEvent)) m_synth->Reset();
             const SMidiEvent& e = events[m_nextEvent++];
             m_synth->Send(e.status, e.data1, e.data2);
         }

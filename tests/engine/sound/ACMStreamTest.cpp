@@ -955,3 +955,71 @@ TEST(ACMStream, ToolWrittenMp3WithoutPaddingHasTheLengthThatPlays) {
     ExpectPlays(s, expected, 44100, 2, length, {length / 2, length - 50}, ETail::Mp3);
     ExpectStaticSoundAsLong(path, length);
 }
+
+// Two runs of junk a few frames apart inside the files of several encoders: mpg123 plays the
+// frames between them, so every sample it decodes comes out, the length is theirs, and seeks
+// before, between and after the runs land on the sample.
+TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox") ||
+        !TestSupport::HasProgram("ffmpeg"))
+        GTEST_SKIP() << "lame, sox or ffmpeg is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "2"));
+    // Without a sync byte: a header inside the junk would be a frame to libmpg123.
+    auto junk = [](std::size_t bytes, std::uint32_t seed) {
+        std::string j = SoundTest::Noise(bytes, seed);
+        std::replace(j.begin(), j.end(), '\xFF', '\x7F');
+        return j;
+    };
+    struct Encoder {
+        const char* name;
+        const char* command; // %s in, %s out
+        int rate, channels;
+    } encoders[] = {
+        {"lame, constant bitrate", "lame --quiet -b 128 %s %s", 44100, 2},
+        {"lame, variable bitrate", "lame --quiet -V 4 %s %s", 44100, 2},
+        {"ffmpeg's libmp3lame", "ffmpeg -y -i %s -c:a libmp3lame -b:a 96k %s", 44100, 2},
+        {"ffmpeg's libshine", "ffmpeg -y -i %s -c:a libshine -b:a 128k %s", 44100, 2},
+        {"ffmpeg's libshine, 32000 Hz mono",
+         "ffmpeg -y -i %s -ar 32000 -ac 1 -c:a libshine -b:a 64k %s", 32000, 1},
+    };
+    int n = 0;
+    for (const Encoder& e : encoders) {
+        SCOPED_TRACE(e.name);
+        const std::string out = root + "enc" + std::to_string(n++) + ".mp3";
+        char command[512];
+        std::snprintf(command, sizeof command, e.command, (root + "src.wav").c_str(), out.c_str());
+        ASSERT_TRUE(SoundTest::Run(command)) << "libshine missing?";
+        const std::string mp3 = SoundTest::Slurp(out);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(mp3.data());
+        SMp3Header h; // ffmpeg writes an ID3v2 tag first
+        ASSERT_EQ(CACMStream::ParseMp3Header(bytes, std::uint32_t(mp3.size()), h), 0);
+        const auto offsets = CACMStream::Mp3FrameOffsets(bytes + h.tagSize,
+                                                         std::uint32_t(mp3.size()) - h.tagSize);
+        ASSERT_GT(offsets.size(), 50u);
+        const std::size_t first = offsets.size() / 3;
+        for (const std::size_t gap : {1, 2, 3, 4, 6}) {
+            SCOPED_TRACE("junk runs " + std::to_string(gap) + " frames apart");
+            const std::size_t a = h.tagSize + offsets[first], b = h.tagSize + offsets[first + gap];
+            const std::string file = mp3.substr(0, a) + junk(300, 5) + mp3.substr(a, b - a) +
+                                     junk(200, 6) + mp3.substr(b);
+            const std::string path = dir.Loose("j.mp3", file);
+            const auto expected = Samples(SoundTest::Mpg123Decode(path, e.rate, e.channels));
+            const std::size_t frames = expected.size() / std::size_t(e.channels);
+            ASSERT_GT(frames, std::size_t(e.rate) * 19 / 10);
+            const int length = int(frames * 1000 / std::size_t(e.rate));
+            CACMStream s;
+            ASSERT_EQ(s.Open(path.c_str()), 0);
+            // Seeks every 7 ms from some frames before the first run to well after the second
+            // (decoding starts kMp3Preroll frames before the position), and near the end.
+            std::vector<int> seeks;
+            const int from = int((first - 3) * 1152 * 1000 / std::size_t(e.rate));
+            const int to = int((first + gap + CACMStream::kMp3Preroll + 6) * 1152 * 1000 /
+                               std::size_t(e.rate));
+            for (int ms = from; ms < to && ms < length; ms += 7) seeks.push_back(ms);
+            seeks.push_back(length - 100);
+            ExpectPlays(s, expected, e.rate, e.channels, length, seeks, ETail::Mp3);
+        }
+    }
+}

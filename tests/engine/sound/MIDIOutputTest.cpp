@@ -9,9 +9,11 @@
 #include "support/LogCapture.h"
 #include "support/Xvfb.h"
 #include "tests/engine/sound/SoundTestKit.h"
+#include "tools/soundgen/MidiFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,6 +44,28 @@ double Rms(const std::int16_t* s, std::size_t n) {
     double sum = 0;
     for (std::size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
     return n ? std::sqrt(sum / double(n)) : 0;
+}
+
+// How far the first `frames` frames of `part` are from those of `whole` from frame `at` on: the
+// energy of the difference over that of `part`, at the best of the shifts by up to 64 frames
+// (the synthesizer starts a note on its next block of 64 frames, so a note after other frames
+// before it starts up to 63 frames apart).
+double Mismatch(const std::vector<std::int16_t>& part, const std::vector<std::int16_t>& whole,
+                std::size_t at, std::size_t frames) {
+    const std::size_t n = std::min(part.size(), 2 * frames);
+    double signal = 0;
+    for (std::size_t i = 0; i < n; ++i) signal += double(part[i]) * part[i];
+    double best = 1e300;
+    for (int shift = -64; shift <= 64; ++shift) {
+        double error = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::ptrdiff_t j = std::ptrdiff_t(2 * at + i) + 2 * shift;
+            const double w = j >= 0 && std::size_t(j) < whole.size() ? whole[std::size_t(j)] : 0;
+            error += (part[i] - w) * (part[i] - w);
+        }
+        best = std::min(best, error);
+    }
+    return signal > 0 ? best / signal : 1;
 }
 
 class MIDIOutputThread : public ::testing::Test {
@@ -101,6 +125,52 @@ TEST(MidiStream, DamagedAndMissingFilesAreRefused) {
     ASSERT_EQ(log.Messages().size(), 2u);
     EXPECT_EQ(log.Messages()[0], "CMidiStream::Open MIDIファイルでない " + bad);
     EXPECT_EQ(log.Messages()[1], "CMidiStream::Open 読み込むファイルが無い " + missing);
+}
+
+// A format-2 file plays its sequences in turn, the second on a reset synthesizer: from where
+// it starts, read through or after a seek, it sounds as the same sequence alone in a file
+// (not with the first sequence's program, nor at once with the first).
+TEST(MidiStream, Format2PlaysEachSequenceInTurnFromAResetSynthesizer) {
+    if (SkipWithoutSynth()) GTEST_SKIP();
+    auto header = [](int format, int tracks) {
+        std::string h = "MThd";
+        MidiFile::PutBig(h, 6, 4);
+        MidiFile::PutBig(h, std::uint32_t(format), 2);
+        MidiFile::PutBig(h, std::uint32_t(tracks), 2);
+        MidiFile::PutBig(h, 480, 2);
+        return h;
+    };
+    const std::string end = std::string("\x00\xFF\x2F\x00", 4);
+    // 240 quarter notes a minute, a violin (program 40) and a held pedal, a note of 480 ticks:
+    // 250 ms.
+    const std::string first = std::string("\x00\xFF\x51\x03\x03\xD0\x90", 7) +
+                              std::string("\x00\xC0\x28\x00\xB0\x40\x7F", 7) +
+                              std::string("\x00\x90\x3C\x64\x83\x60\x80\x3C\x40", 9) + end;
+    // Two notes on the default program at the default tempo: 1000 ms.
+    const std::string second = std::string("\x00\x90\x40\x64\x83\x60\x80\x40\x40", 9) +
+                               std::string("\x00\x90\x43\x64\x83\x60\x80\x43\x40", 9) + end;
+    CMidiStream both, alone;
+    const std::string file = header(2, 2) + MidiFile::Track(first) + MidiFile::Track(second);
+    const std::string single = header(0, 1) + MidiFile::Track(second);
+    ASSERT_EQ(both.OpenMemory(file.data(), file.size()), 0);
+    ASSERT_EQ(alone.OpenMemory(single.data(), single.size()), 0);
+    EXPECT_EQ(both.GetLength(), 1250);
+    EXPECT_EQ(alone.GetLength(), 1000);
+    const auto all = ReadFrames(both, 4000);
+    const auto expected = ReadFrames(alone, 4000);
+    ASSERT_EQ(all.size(), 55125u * 2u);
+    ASSERT_EQ(expected.size(), 44100u * 2u);
+    EXPECT_GT(Rms(all.data(), 11025 * 2), 300.0); // the first sequence sounds
+    EXPECT_GT(Rms(expected.data(), expected.size()), 300.0);
+    // From 100 ms in (the reset lets the first sequence's voices die away over some 70 ms) up
+    // to the second note, which starts in another phase of the blocks.
+    const std::vector<std::int16_t> firstNote(expected.begin() + 4410 * 2,
+                                              expected.begin() + (22050 - 64) * 2);
+    EXPECT_LT(Mismatch(firstNote, all, 11025 + 4410, firstNote.size() / 2), 0.01);
+    // A seek into the second sequence, to its second note: as the sequence alone seeked there.
+    ASSERT_EQ(both.SetCurrentPos(750), 0);
+    ASSERT_EQ(alone.SetCurrentPos(500), 0);
+    EXPECT_LT(Mismatch(ReadFrames(alone, 4000), ReadFrames(both, 4000), 0, 22050), 0.01);
 }
 
 TEST_F(MIDIOutputThread, PositionPauseResumeAndLoopInExactMilliseconds) {

@@ -134,3 +134,56 @@ TEST(MidiSequence, LongPiecesKeepExactTimesWithoutOverflow) {
     for (int i = 0; i < 17; ++i) over += std::string("\xFF\xFF\xFF\x7F\xB0\x07\x64", 7);
     EXPECT_EQ(Parse(s, Header(0, 1, 1) + MidiFile::Track(over)), CMidiSequence::TOO_LARGE);
 }
+
+// A format-2 file's sequences play in turn: each starts where the one before ends, at 120
+// quarter notes a minute unless it sets its own tempo there, and the first event of each later
+// sequence is marked for a fresh synthesizer.
+TEST(MidiSequence, Format2SequencesPlayInTurnEachAtItsOwnTempo) {
+    const std::string end = std::string("\x00\xFF\x2F\x00", 4);
+    // At 240 quarter notes a minute: a program change and a note of 480 ticks.
+    const std::string first = std::string("\x00\xFF\x51\x03\x03\xD0\x90", 7) +
+                              std::string("\x00\xC0\x28", 3) + std::string("\x00\x90\x3C\x64", 4) +
+                              std::string("\x83\x60\x80\x3C\x40", 5) + end;
+    // A note of 480 ticks, after a tempo of 60 quarter notes a minute or none.
+    const std::string note =
+        std::string("\x00\x90\x40\x64", 4) + std::string("\x83\x60\x80\x40\x40", 5) + end;
+    const std::string slow = std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) + note;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::uint64_t endTick, endMicros;
+    } cases[] = {
+        {"the second at the default tempo",
+         Header(2, 2, 480) + MidiFile::Track(first) + MidiFile::Track(note), 960, 750000},
+        {"the second at its own tempo",
+         Header(2, 2, 480) + MidiFile::Track(first) + MidiFile::Track(slow), 960, 1250000},
+        {"an empty sequence between",
+         Header(2, 3, 480) + MidiFile::Track(first) + MidiFile::Track(end) + MidiFile::Track(note),
+         960, 750000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMidiSequence s;
+        ASSERT_EQ(Parse(s, c.file), CMidiSequence::OK);
+        EXPECT_EQ(s.GetFormat(), 2);
+        EXPECT_EQ(s.GetEndTick(), c.endTick);
+        EXPECT_EQ(s.TickToMicros(480), 250000u);
+        EXPECT_EQ(s.TickToMicros(c.endTick), c.endMicros);
+        EXPECT_EQ(s.GetLengthMs(), c.endMicros / 1000);
+        const auto& events = s.GetEvents();
+        ASSERT_EQ(events.size(), 5u);
+        EXPECT_EQ(events[3].status, 0x90);
+        EXPECT_EQ(events[3].data1, 0x40);
+        EXPECT_EQ(events[3].tick, 480u);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(s.StartsSequence(i), i == 3) << i;
+            EXPECT_EQ(s.SequenceStart(i), i < 3 ? 0u : 3u) << i;
+        }
+    }
+    // Format 1 tracks play at once.
+    CMidiSequence s;
+    ASSERT_EQ(Parse(s, Header(1, 2, 480) + MidiFile::Track(first) + MidiFile::Track(note)),
+              CMidiSequence::OK);
+    EXPECT_EQ(s.GetEndTick(), 480u);
+    EXPECT_FALSE(s.StartsSequence(2));
+}

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace Tamberlo;
@@ -155,4 +157,65 @@ TEST_F(VorbisPlugIn, AChainedLinkOfAnotherFormatEndsWhatPlaysAndItsLength) {
     EXPECT_EQ(s->GetLength(), 2300);
     EXPECT_EQ(Decode("chained.ogg").size(), std::size_t(44100) * 23 / 10 * 4);
     EXPECT_EQ(Decode("chained.ogg"), Decode(dir.Loose("first.ogg", first)));
+}
+
+// Links of oggenc, sox and ffmpeg chained in one file, with blocks of 2048 and 4096 samples in
+// either order (the library's own sample seek lands late in a link whose blocks are longer than
+// the first link's, and fresh from its open it starts both these chains at their second
+// link): what plays is every link as oggdec decodes it alone, and a seek into any link gives
+// the samples from there on.
+TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
+    for (const char* program : {"oggenc", "oggdec", "sox", "ffmpeg"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    const char* sources[] = {"synth 1.2 sine 300-3000", "synth 0.9 pinknoise",
+                             "synth 1.1 square 440"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "s" + std::to_string(i) +
+                                   ".wav " + sources[i] + " vol 0.4"));
+    // %s in, %s out; the blocks each writes at 44100 Hz.
+    const char* encoders[] = {
+        "oggenc -Q -q 4 %s -o %s",                    // 256 and 2048
+        "oggenc -Q -q -1 %s -o %s",                   // 512 and 4096
+        "sox %s -C -1 %s",                            // 512 and 4096
+        "ffmpeg -v error -y -i %s -c:a libvorbis %s", // 256 and 2048
+    };
+    struct Case {
+        const char* name;
+        int links[3]; // encoders for the three sources
+    } cases[] = {
+        {"short blocks first", {0, 2, 3}},
+        {"long blocks first", {1, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string chain, expected;
+        for (int i = 0; i < 3; ++i) {
+            const std::string in = root + "s" + std::to_string(i) + ".wav";
+            const std::string out = root + "l" + std::to_string(i) + ".ogg";
+            const std::string raw = root + "l" + std::to_string(i) + ".raw";
+            char command[512];
+            std::snprintf(command, sizeof command, encoders[c.links[i]], in.c_str(), out.c_str());
+            ASSERT_TRUE(SoundTest::Run(command));
+            chain += SoundTest::Slurp(out);
+            expected += SoundTest::RawDecode("oggdec -Q -R -o " + raw + " " + out, raw);
+        }
+        ASSERT_EQ(expected.size(), std::size_t(44100) * 32 / 10 * 4);
+        dir.Loose("chain.ogg", chain);
+        EXPECT_TRUE(Decode("chain.ogg") == expected);
+        DTL::CRefPtr<IWaveStream> s = factory.Create("chain.ogg");
+        ASSERT_EQ(s->GetLength(), 3200);
+        std::string piece(4096, '\0');
+        for (int ms = 0; ms < 3200; ms += 7) {
+            SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
+            ASSERT_EQ(s->SetCurrentPos(ms), 0);
+            const std::size_t at = std::size_t(44100) * std::size_t(ms) / 1000 * 4;
+            const std::size_t want = std::min(piece.size(), expected.size() - at);
+            std::string got;
+            for (DWORD n; got.size() < want &&
+                          (n = s->Read(piece.data(), DWORD(want - got.size()))) != 0 && n <= want;)
+                got.append(piece, 0, n);
+            EXPECT_TRUE(got == expected.substr(at, want)) << got.size() << " bytes";
+        }
+    }
 }

@@ -97,6 +97,9 @@ public:
         m_format.nBlockAlign = WORD(2 * info->channels);
         m_format.nAvgBytesPerSec = m_format.nSamplesPerSec * m_format.nBlockAlign;
         m_format.cbSize = 0;
+        // Fresh from the open, the library can start a chain whose links differ in block size
+        // at its second link: the stream is placed at its start.
+        if (!SeekTo(0)) ov_raw_seek(&m_vorbis, 0);
         return 0;
     }
 
@@ -122,7 +125,7 @@ public:
         if (!m_vorbisOpen || ms < 0) return 1;
         if (ms > 0 && ms >= GetLength()) return 2;
         const ogg_int64_t frame = ogg_int64_t(m_format.nSamplesPerSec) * ms / 1000;
-        return ov_pcm_seek(&m_vorbis, frame) == 0 ? 0 : 1;
+        return SeekTo(frame) ? 0 : 1;
     }
 
     int GetCurrentPos() override {
@@ -164,6 +167,25 @@ public:
     const char* GetFailure() override { return m_failure.c_str(); }
 
 private:
+    // Places the stream so that the next Read starts at the frame. The library's own sample seek
+    // lands late in a link whose blocks are longer than the first link's, so this goes to the
+    // page before the frame and decodes forward to it, as far as the position tells.
+    bool SeekTo(ogg_int64_t frame) {
+        if (ov_pcm_seek_page(&m_vorbis, frame) != 0) return false;
+        char scratch[4096]; // whole frames of 2 or 4 bytes
+        for (;;) {
+            const ogg_int64_t at = ov_pcm_tell(&m_vorbis);
+            if (at == frame) return true;
+            if (at < 0 || at > frame) return false;
+            const ogg_int64_t left = (frame - at) * m_format.nBlockAlign;
+            const int want = int(left < ogg_int64_t(sizeof scratch) ? left : sizeof scratch);
+            int section = 0;
+            const long n = ov_read(&m_vorbis, scratch, want, 0, 2, 1, &section);
+            if (n == OV_HOLE) continue;
+            if (n <= 0) return false;
+        }
+    }
+
     // Up to n bytes from the file's start (the read position is left at the start).
     std::string Head(size_t n) {
         if (m_memory) {
