@@ -191,22 +191,27 @@ void CScriptHost::Output(std::string_view text) {
     for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
         m_outputLine.append(text.substr(0, end));
         text.remove_prefix(end + 1);
-        EmitLine(m_outputLine, true);
+        EmitLine(m_outputLine, true, true);
         m_outputLine.clear();
     }
     m_outputLine.append(text);
     // Whole pieces of a long line go out at once, so the line held stays short.
-    m_outputLine.erase(0, EmitLine(m_outputLine, false));
+    m_outputLine.erase(0, EmitLine(m_outputLine, false, true));
 }
 
 void CScriptHost::FlushOutput() {
     if (m_outputLine.empty()) return;
-    EmitLine(m_outputLine, true);
+    EmitLine(m_outputLine, true, false);
     m_outputLine.clear();
 }
 
-std::size_t CScriptHost::EmitLine(std::string_view line, bool whole) {
+std::size_t CScriptHost::EmitLine(std::string_view line, bool whole, bool pay) {
     constexpr auto kMax = static_cast<std::size_t>(Tamberlo::CDebugLog::kMaxMessage);
+    if (!whole && line.size() <= kMax) return 0;
+    // Paid for before any piece goes out (at most this many pieces: each but the last holds
+    // kMax - 1 bytes or more), so a budget that runs out leaves the line whole for the flush.
+    if (pay && m_env.vm().running())
+        m_env.vm().charge((line.size() / (kMax - 1) + (whole ? 1 : 0)) * kOutputLineSteps);
     std::size_t taken = 0;
     do {
         if (!whole && line.size() - taken <= kMax) break;

@@ -20,6 +20,9 @@ public:
     // the error it leaves uncaught included, far above any frame's work: a script still running
     // then ends with XRE1014, reported like any other script error, and the game goes on.
     static constexpr std::uint64_t kStepBudget = 100'000'000;
+    // Steps each line (or piece of a long line) a script prints costs, beside the text's own:
+    // writing a message out takes about as long as a few hundred loop turns.
+    static constexpr std::uint64_t kOutputLineSteps = 1024;
 
     // The sixteen global names on the library, one class per registered type, and the game's
     // random generator seeded from the tick count. What scripts print (print, println, .p)
@@ -114,8 +117,9 @@ private:
     // or a message follows).
     void FlushOutput();
     // Writes line out in pieces (an empty line too), all of it when whole, else only the
-    // pieces of full length; answers the bytes written.
-    std::size_t EmitLine(std::string_view line, bool whole);
+    // pieces of full length; answers the bytes written. With pay, a running script pays
+    // kOutputLineSteps a piece first (and raises, writing nothing, when it cannot).
+    std::size_t EmitLine(std::string_view line, bool whole, bool pay);
 
     // A call from the game whose arguments could not be made: reports it with XRE1011 under
     // name and answers true; false when there is none pending.

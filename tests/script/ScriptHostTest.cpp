@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -296,6 +297,26 @@ TEST(ScriptHostOutput, PrintedLinesGoToTheFailureLogInOrder) {
     }
     EXPECT_EQ(joined, line + line);
     EXPECT_EQ(messages.size(), 8u + 6u);
+}
+
+// Writing a line out costs far more than a loop turn: a script that prints in an endless loop
+// pays for each line from the call's budget, so the call ends after a bounded number of lines.
+TEST(ScriptHostOutput, PrintedLinesArePaidFromTheCallsBudget) {
+    TestSupport::CLogCapture log;
+    ArcBolt::Script::CScriptHost host;
+    constexpr std::uint64_t kBudget = 1'000'000;
+    host.SetStepBudget(kBudget);
+    xtal::Value code =
+        host.Env().compile("fun Spin(){ while(true){ println(1); } }", "spin.xtal");
+    ASSERT_TRUE(host.Run(code, "spin.xtal"));
+    EXPECT_TRUE(host.Callback(code, "Spin").isUndefined());
+    EXPECT_TRUE(host.RanOut());
+    const auto messages = log.Messages();
+    const auto lines = std::count(messages.begin(), messages.end(), "1");
+    EXPECT_GT(lines, 0);
+    EXPECT_LE(std::uint64_t(lines), kBudget / ArcBolt::Script::CScriptHost::kOutputLineSteps + 1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(Contains(messages.back(), "XRE1014")) << messages.back();
 }
 
 // A stage script that throws an object whose to_s answers no String is reported, and the game
