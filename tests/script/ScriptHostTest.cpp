@@ -306,8 +306,7 @@ TEST(ScriptHostOutput, PrintedLinesArePaidFromTheCallsBudget) {
     ArcBolt::Script::CScriptHost host;
     constexpr std::uint64_t kBudget = 1'000'000;
     host.SetStepBudget(kBudget);
-    xtal::Value code =
-        host.Env().compile("fun Spin(){ while(true){ println(1); } }", "spin.xtal");
+    xtal::Value code = host.Env().compile("fun Spin(){ while(true){ println(1); } }", "spin.xtal");
     ASSERT_TRUE(host.Run(code, "spin.xtal"));
     EXPECT_TRUE(host.Callback(code, "Spin").isUndefined());
     EXPECT_TRUE(host.RanOut());

@@ -47,8 +47,8 @@ TEST(Defdump, TheDemoTreeReadsTheSameWithCrLfOrLfLineEnds) {
         }
         EXPECT_GT(converted, 0);
         int code = -1;
-        dumps[crlf] = TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {},
-                                              &code, 60000);
+        dumps[crlf] =
+            TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
         EXPECT_EQ(code, 0) << dumps[crlf];
         for (std::size_t at; (at = dumps[crlf].find(dir.Root())) != std::string::npos;)
             dumps[crlf].replace(at, dir.Root().size(), "ROOT");
