@@ -4,11 +4,13 @@
 #include "engine/base/File.h"
 #include "engine/base/MersenneTwister.h"
 #include "engine/base/SinTable.h"
+#include "platform/FileSystem.h"
 #include "platform/Time.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Error.h"
 #include "script/ScriptClasses.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -127,7 +129,10 @@ public:
         xtal::VM& vm = m_host.m_env.vm();
         // Ran out in this call, and no call nested in it was stopped for it.
         m_host.m_ranOut = vm.stepLimitExceeded() && !m_spentBefore && !m_host.m_runawayStopped;
-        if (m_outermost) vm.setStepLimit(0);
+        if (m_outermost) {
+            vm.setStepLimit(0);
+            m_host.FlushOutput();
+        }
     }
     CBudget(const CBudget&) = delete;
     CBudget& operator=(const CBudget&) = delete;
@@ -141,6 +146,7 @@ private:
 CScriptHost::CScriptHost() {
     RegisterScriptClasses();
     m_env.setFailureSink([this](std::string_view text) { Report(text); });
+    m_env.setOutput([this](std::string_view text) { Output(text); });
 
     // One class per registered type, at the symbol's index; then each one's base and
     // constructor; the members come from the bind on the first look-up.
@@ -174,13 +180,57 @@ CScriptHost::CScriptHost() {
 }
 
 CScriptHost::~CScriptHost() {
+    FlushOutput();
     for (const auto& [text, repeats] : m_reported)
         if (repeats > 0)
             Tamberlo::CDebugLog::Print("%s (repeated %u more times)", text.c_str(),
                                        static_cast<unsigned>(repeats));
 }
 
+void CScriptHost::Output(std::string_view text) {
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
+        m_outputLine.append(text.substr(0, end));
+        text.remove_prefix(end + 1);
+        EmitLine(m_outputLine, true, true);
+        m_outputLine.clear();
+    }
+    m_outputLine.append(text);
+    // Whole pieces of a long line go out at once, so the line held stays short.
+    m_outputLine.erase(0, EmitLine(m_outputLine, false, true));
+}
+
+void CScriptHost::FlushOutput() {
+    if (m_outputLine.empty()) return;
+    EmitLine(m_outputLine, true, false);
+    m_outputLine.clear();
+}
+
+std::size_t CScriptHost::EmitLine(std::string_view line, bool whole, bool pay) {
+    constexpr auto kMax = static_cast<std::size_t>(Tamberlo::CDebugLog::kMaxMessage);
+    if (!whole && line.size() <= kMax) return 0;
+    // Paid for before any piece goes out (at most this many pieces: each but the last holds
+    // kMax - 1 bytes or more), so a budget that runs out leaves the line whole for the flush.
+    if (pay && m_env.vm().running())
+        m_env.vm().charge((line.size() / (kMax - 1) + (whole ? 1 : 0)) * kOutputLineSteps);
+    std::size_t taken = 0;
+    do {
+        if (!whole && line.size() - taken <= kMax) break;
+        std::size_t piece = 0;
+        while (taken + piece < line.size()) {
+            const auto c = static_cast<unsigned char>(line[taken + piece]);
+            const std::size_t unit = Platform::IsSjisLeadByte(c) ? 2 : 1;
+            if (piece + unit > kMax) break;
+            piece += unit;
+        }
+        piece = std::min(piece, line.size() - taken);
+        Tamberlo::CDebugLog::Print("%.*s", static_cast<int>(piece), line.data() + taken);
+        taken += piece;
+    } while (taken < line.size());
+    return taken;
+}
+
 void CScriptHost::Report(std::string_view text) {
+    FlushOutput();
     std::string key(text);
     auto it = m_reported.find(key);
     if (it != m_reported.end()) {
@@ -205,7 +255,7 @@ int CScriptHost::Rand(int n) {
 ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run) {
     Tamberlo::CFile file;
     if (file.ReadWithSearchPath(fileName) != 0) {
-        m_env.write(" 読み込み失敗！");
+        FlushOutput();
         Tamberlo::CDebugLog::Print("compileWithCFile: %s 読み込み失敗！", fileName.c_str());
         return ScriptValue();
     }
@@ -217,6 +267,7 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     file.Close();
     ScriptValue code = m_env.compile(source, fileName);
     if (code.isNull()) {
+        FlushOutput();
         for (const auto& e : m_env.errors())
             Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
                                        e.text().c_str());
@@ -267,8 +318,9 @@ bool CScriptHost::Run(const ScriptValue& code, const std::string& fileName) {
     CBudget budget(*this);
     if (m_env.run(code)) return true;
     // Within the budget: the text may run the thrown object's to_s.
-    Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
-                               m_env.exceptionText().c_str());
+    const std::string text = m_env.exceptionText();
+    FlushOutput();
+    Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(), text.c_str());
     return false;
 }
 

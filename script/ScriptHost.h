@@ -20,9 +20,13 @@ public:
     // the error it leaves uncaught included, far above any frame's work: a script still running
     // then ends with XRE1014, reported like any other script error, and the game goes on.
     static constexpr std::uint64_t kStepBudget = 100'000'000;
+    // Steps each line (or piece of a long line) a script prints costs, beside the text's own:
+    // writing a message out takes about as long as a few hundred loop turns.
+    static constexpr std::uint64_t kOutputLineSteps = 1024;
 
     // The sixteen global names on the library, one class per registered type, and the game's
-    // random generator seeded from the tick count.
+    // random generator seeded from the tick count. What scripts print (print, println, .p)
+    // goes to the failure log a line at a time, beside the script errors.
     CScriptHost();
     ~CScriptHost();
     CScriptHost(const CScriptHost&) = delete;
@@ -106,6 +110,17 @@ private:
     // Most texts whose repeats are counted; past them, new ones are reported every time.
     static constexpr std::size_t kReportedPlaces = 1024;
 
+    // Script output: each line goes to the log when it is ended; a line longer than a log
+    // message goes out in pieces of at most that length, never splitting a Shift-JIS pair.
+    void Output(std::string_view text);
+    // The line begun and not yet ended goes out as it stands (a call from the game has ended,
+    // or a message follows).
+    void FlushOutput();
+    // Writes line out in pieces (an empty line too), all of it when whole, else only the
+    // pieces of full length; answers the bytes written. With pay, a running script pays
+    // kOutputLineSteps a piece first (and raises, writing nothing, when it cannot).
+    std::size_t EmitLine(std::string_view line, bool whole, bool pay);
+
     // A call from the game whose arguments could not be made: reports it with XRE1011 under
     // name and answers true; false when there is none pending.
     bool ReportOutOfMemory(std::string_view name);
@@ -120,6 +135,7 @@ private:
     bool m_runawayStopped = false; // in the outermost call now running
     bool m_outOfMemory = false;    // a Ref for the next call from the game was not made
     std::map<std::string, std::uint32_t> m_reported; // each error reported, and its repeats
+    std::string m_outputLine;                        // script output after its last line end
 };
 
 // compileWithCFile into dest (its old value replaced); true when dest holds code.

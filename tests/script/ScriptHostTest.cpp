@@ -1,10 +1,12 @@
 #include "ScriptWorld.h"
 
 #include "engine/base/MersenneTwister.h"
+#include "platform/FileSystem.h"
 #include "script/StageScript.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -133,8 +135,11 @@ TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
     dir.Write("throws.xtal", "x: 1 / 0;\n");
     std::string missing = dir.Path("missing.xtal");
     EXPECT_TRUE(host.CompileWithCFile(missing, true).isNull());
-    EXPECT_EQ(out, " 読み込み失敗！");
-    EXPECT_TRUE(AnyContains(log.Messages(), missing));
+    // Named once, with its name: the script's output is shown as well, so the bare
+    // " 読み込み失敗！" the language writes there would name it a second time.
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0], "compileWithCFile: " + missing + " 読み込み失敗！");
     EXPECT_TRUE(host.CompileWithCFile(dir.Path("bad.xtal"), true).isNull());
     EXPECT_TRUE(AnyContains(log.Messages(), dir.Path("bad.xtal")));
     EXPECT_TRUE(AnyContains(log.Messages(), "XCE1001"));
@@ -258,6 +263,67 @@ TEST(ScriptHostReports, ARepeatedErrorIsReportedOnceThenCounted) {
     ASSERT_EQ(log.Messages().size(), 5u);
     EXPECT_EQ(log.Messages()[4].rfind("OnAction: act.xtal:4: XRE1004: ", 0), 0u);
     EXPECT_TRUE(Contains(log.Messages()[4], " (repeated 26 more times)")) << log.Messages()[4];
+}
+
+// What scripts print reaches the terminal through the failure log, as the script errors do (the
+// language's own host discards it): a line at a time, a line left open when the game's call
+// ends goes out then, before an error that follows it, and a line too long for one message in
+// pieces that keep every Shift-JIS pair whole.
+TEST(ScriptHostOutput, PrintedLinesGoToTheFailureLogInOrder) {
+    TestSupport::CLogCapture log;
+    ArcBolt::Script::CScriptHost host;
+    xtal::Value code = host.Env().compile(
+        "print(\"a\", 1); print(\"b\\nc\"); println(); println(); println(\"表示\", 2.5); 7.p; "
+        "print(\"open\");\n"
+        "fun OnAction(){ print(\"before\"); [][3]; }\n"
+        "fun Long(n){ s: \"\"; for(i: 0; i < n; ++i) s ~= \"表a\"; println(s); print(s); }",
+        "out.xtal");
+    ASSERT_TRUE(host.Run(code, "out.xtal"));
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"a1b", "c", "", "表示2.5", "7", "open"}));
+    EXPECT_TRUE(host.Callback(code, "OnAction").isUndefined());
+    ASSERT_EQ(log.Messages().size(), 8u);
+    EXPECT_EQ(log.Messages()[6], "before");
+    EXPECT_EQ(log.Messages()[7].rfind("OnAction: out.xtal:2: XRE1010", 0), 0u) << log.Messages()[7];
+
+    const int units = 1500; // 4500 bytes; byte 2046 is a lead byte
+    xtal::Value n = xtal::Value::integer(units);
+    host.Callback(code, "Long", &n, 1);
+    std::string line;
+    for (int i = 0; i < units; ++i) line += "表a";
+    const auto messages = log.Messages();
+    ASSERT_GT(messages.size(), 8u);
+    // The line printed twice (ended, then left open): each time in whole pieces.
+    std::string joined;
+    for (std::size_t i = 8; i < messages.size(); ++i) {
+        const std::string& piece = messages[i];
+        EXPECT_LE(piece.size(), std::size_t(Tamberlo::CDebugLog::kMaxMessage));
+        std::size_t at = 0;
+        while (at < piece.size())
+            at += Platform::IsSjisLeadByte(static_cast<unsigned char>(piece[at])) ? 2 : 1;
+        EXPECT_EQ(at, piece.size()) << "a pair split after message " << i;
+        joined += piece;
+    }
+    EXPECT_EQ(joined, line + line);
+    EXPECT_EQ(messages.size(), 8u + 6u);
+}
+
+// Writing a line out costs far more than a loop turn: a script that prints in an endless loop
+// pays for each line from the call's budget, so the call ends after a bounded number of lines.
+TEST(ScriptHostOutput, PrintedLinesArePaidFromTheCallsBudget) {
+    TestSupport::CLogCapture log;
+    ArcBolt::Script::CScriptHost host;
+    constexpr std::uint64_t kBudget = 1'000'000;
+    host.SetStepBudget(kBudget);
+    xtal::Value code = host.Env().compile("fun Spin(){ while(true){ println(1); } }", "spin.xtal");
+    ASSERT_TRUE(host.Run(code, "spin.xtal"));
+    EXPECT_TRUE(host.Callback(code, "Spin").isUndefined());
+    EXPECT_TRUE(host.RanOut());
+    const auto messages = log.Messages();
+    const auto lines = std::count(messages.begin(), messages.end(), "1");
+    EXPECT_GT(lines, 0);
+    EXPECT_LE(std::uint64_t(lines), kBudget / ArcBolt::Script::CScriptHost::kOutputLineSteps + 1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(Contains(messages.back(), "XRE1014")) << messages.back();
 }
 
 // A stage script that throws an object whose to_s answers no String is reported, and the game

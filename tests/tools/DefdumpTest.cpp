@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -21,6 +22,39 @@ TEST(Defdump, ReadsTheDemoDataWithoutAProblem) {
     EXPECT_NE(out.find("sprite 0 kirune_walk0 plane 3 rect (0, 0)-(32, 32) offset (16, 31)"),
               std::string::npos)
         << out;
+}
+
+// Definition files take CR LF out of their text and read a lone LF as a blank, and no blank is
+// needed between tokens: the demo tree saved with either line end reads the same.
+TEST(Defdump, TheDemoTreeReadsTheSameWithCrLfOrLfLineEnds) {
+    std::string dumps[2];
+    for (int crlf = 0; crlf < 2; ++crlf) {
+        CTempDir dir;
+        std::filesystem::copy(ARCBOLT_SOURCE_DIR "/data/data1", dir.Path("data1"),
+                              std::filesystem::copy_options::recursive);
+        int converted = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path("data1"))) {
+            if (entry.path().extension() != ".xml") continue;
+            const std::string name = entry.path().string().substr(dir.Root().size() + 1);
+            std::string text = dir.Read(name), lines;
+            for (char c : text) {
+                if (c == '\r') continue;
+                if (c == '\n' && crlf) lines += '\r';
+                lines += c;
+            }
+            converted += lines != text;
+            dir.Write(name, lines);
+        }
+        EXPECT_GT(converted, 0);
+        int code = -1;
+        dumps[crlf] =
+            TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+        EXPECT_EQ(code, 0) << dumps[crlf];
+        for (std::size_t at; (at = dumps[crlf].find(dir.Root())) != std::string::npos;)
+            dumps[crlf].replace(at, dir.Root().size(), "ROOT");
+    }
+    EXPECT_NE(dumps[0].find("sprite 0 kirune_walk0 plane 3"), std::string::npos) << dumps[0];
+    EXPECT_EQ(dumps[0], dumps[1]);
 }
 
 TEST(Defdump, PrintsInterfaceDefinitionsAndTheWidgetsTheyBuild) {
