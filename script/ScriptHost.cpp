@@ -4,6 +4,7 @@
 #include "engine/base/File.h"
 #include "engine/base/MersenneTwister.h"
 #include "engine/base/SinTable.h"
+#include "engine/base/UnusableFile.h"
 #include "platform/Time.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Error.h"
@@ -206,7 +207,8 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     Tamberlo::CFile file;
     if (file.ReadWithSearchPath(fileName) != 0) {
         m_env.write(" 読み込み失敗！");
-        Tamberlo::CDebugLog::Print("compileWithCFile: %s 読み込み失敗！", fileName.c_str());
+        const std::string text = "compileWithCFile: " + fileName + " 読み込み失敗！";
+        Tamberlo::ReportOnceForFile("script", fileName, text, text);
         return ScriptValue();
     }
     std::string source, line;
@@ -217,9 +219,13 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     file.Close();
     ScriptValue code = m_env.compile(source, fileName);
     if (code.isNull()) {
-        for (const auto& e : m_env.errors())
-            Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
-                                       e.text().c_str());
+        // Once per file and error: a file is compiled for every actor of its kind (a file
+        // changed since is another).
+        const std::string read = std::to_string(std::hash<std::string>{}(source));
+        for (const auto& e : m_env.errors()) {
+            const std::string text = "compileWithCFile: " + fileName + ": " + e.text();
+            Tamberlo::ReportOnceForFile("script", fileName, text + '\0' + read, text);
+        }
         return code;
     }
     if (run) Run(code, fileName);
@@ -266,9 +272,10 @@ bool CScriptHost::Run(const ScriptValue& code, const std::string& fileName) {
     if (ReportOutOfMemory("compileWithCFile: " + fileName)) return false;
     CBudget budget(*this);
     if (m_env.run(code)) return true;
-    // Within the budget: the text may run the thrown object's to_s.
-    Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
-                               m_env.exceptionText().c_str());
+    // Within the budget: the text may run the thrown object's to_s. Once per file and error, as
+    // the compile errors.
+    const std::string text = "compileWithCFile: " + fileName + ": " + m_env.exceptionText();
+    Tamberlo::ReportOnceForFile("script", fileName, text, text);
     return false;
 }
 

@@ -1,12 +1,13 @@
 #include "framework/definition/DefinitionParser.h"
 
-#include "engine/base/DebugLog.h"
 #include "engine/base/UnusableFile.h"
 #include "framework/definition/DefinitionPath.h"
 #include "framework/definition/IncludeStack.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace Brim::Movie {
 
@@ -39,12 +40,13 @@ std::string CParseFailure::Describe() const {
 }
 
 void CDefinitionReader::Report(const char* at, const std::string& message) const {
-    Tamberlo::CDebugLog::Print("%s: %s", m_text.Where(at).c_str(), message.c_str());
-}
-
-void CDefinitionReader::ReportOnce(const char* at, const std::string& message) const {
     const std::string text = m_text.Where(at) + ": " + message;
-    Tamberlo::ReportOnceForFile("definition", m_text.GetName(), text, text);
+    // Keyed by the text read too: a file changed between two readings is another file.
+    const std::string_view read(m_text.Begin(),
+                                static_cast<std::size_t>(m_text.End() - m_text.Begin()));
+    Tamberlo::ReportOnceForFile("definition", m_text.GetName(),
+                                text + '\0' + std::to_string(std::hash<std::string_view>{}(read)),
+                                text);
 }
 
 bool CDefinitionReader::ResolveSrc(const STextValue& value, std::string& path) const {

@@ -188,11 +188,10 @@ public:
         return false;
     }
 
-    // "file:line:column: message" to the failure sink.
+    // "file:line:column: message" to the failure sink, only the first time this process meets
+    // that text in this file: a file read again (each scene and actor reads its own) names each
+    // mistake once.
     void Report(const char* at, const std::string& message) const;
-    // The same, only the first time this process meets that text in this file: a file read
-    // again (each scene reads its own) names each mistake once.
-    void ReportOnce(const char* at, const std::string& message) const;
     // A file name from the text through the one resolver; a refused name is reported and
     // answers false.
     bool ResolveSrc(const STextValue& value, std::string& path) const;

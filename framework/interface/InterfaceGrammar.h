@@ -105,9 +105,9 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 if (symbols.IsKeepingUnresolved())
                     symbols.AddUnresolved(v.text, g->m_reader->GetText().Where(v.at));
                 else
-                    g->m_reader->ReportOnce(v.at, "symbol \"" + v.text +
-                                                      "\" is defined by no symbol file read "
-                                                      "before it: nothing is shown for it");
+                    g->m_reader->Report(v.at, "symbol \"" + v.text +
+                                                  "\" is defined by no symbol file read "
+                                                  "before it: nothing is shown for it");
                 return number;
             };
             auto src = [st](const STextValue& v) { st->src = v; };

@@ -106,7 +106,7 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             auto spriteIndex = [st, g](const STextValue& v) {
                 const int index = g->m_db->GetSpriteDB().GetSpriteIndex(v.text);
                 if (index < 0)
-                    g->m_reader->ReportOnce(
+                    g->m_reader->Report(
                         v.at, std::string(st->spriteList->kind == kSymbolNumber ? "number \""
                                                                                 : "graphic \"") +
                                   st->spriteList->name + "\" names the sprite \"" + v.text +
@@ -164,9 +164,9 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
                                        const char* outcome) {
                 const int number = names.Find(v.text);
                 if (number < 0 && names.GetCount() > 0)
-                    g->m_reader->ReportOnce(v.at, "clip \"" + st->clip->name + "\" names the " +
-                                                      kind + " \"" + v.text + "\", which no " +
-                                                      kind + " list names: " + outcome);
+                    g->m_reader->Report(v.at, "clip \"" + st->clip->name + "\" names the " + kind +
+                                                  " \"" + v.text + "\", which no " + kind +
+                                                  " list names: " + outcome);
                 return number;
             };
             auto seId = [st, soundNumber](const STextValue& v) {
