@@ -45,6 +45,13 @@ public:
     // The opening of the element still open at the furthest position, or null; its name.
     const char* GetOpening() const { return m_open; }
     const char* GetOpeningName() const { return m_openName; }
+    // A body read to its closing tag (at close) that took markup in, the element named name
+    // opened at open: a failure after it names it too, as its closing tag may be missing. The
+    // furthest such body is kept.
+    void MarkupBody(const char* open, const char* close, const char* name);
+    const char* GetMarkupOpen() const { return m_markupOpen; }
+    const char* GetMarkupClose() const { return m_markupClose; }
+    const char* GetMarkupName() const { return m_markupName; }
 
 private:
     struct SExpected {
@@ -55,6 +62,9 @@ private:
     std::vector<SExpected> m_expected;
     const char* m_open = nullptr;
     const char* m_openName = nullptr;
+    const char* m_markupOpen = nullptr;
+    const char* m_markupClose = nullptr;
+    const char* m_markupName = nullptr;
 };
 
 // A text value as read, with where it begins in the text.
@@ -201,6 +211,8 @@ public:
 
 private:
     void ReportSyntaxError() const;
+    // "line:column" of a place in the text.
+    std::string Position(const char* at) const;
 
     const CDefinitionText& m_text;
     CParseFailure m_failure;
