@@ -63,8 +63,13 @@ std::string Lower(std::string s) {
 
 // A misspelling of callback: the same but for case, or one edit off (two for a long name).
 bool IsCloseTo(const std::string& name, const std::string& callback) {
+    // More edits apart than allowed by their lengths alone: no distance to work out.
+    const std::size_t most = callback.size() >= 8 ? 2 : 1;
+    const std::size_t apart =
+        name.size() > callback.size() ? name.size() - callback.size() : callback.size() - name.size();
+    if (apart > most) return false;
     if (Lower(name) == Lower(callback)) return true;
-    return EditDistance(name, callback) <= (callback.size() >= 8 ? 2u : 1u);
+    return EditDistance(name, callback) <= most;
 }
 
 bool Contains(const std::vector<const char*>& names, const std::string& name) {

@@ -48,12 +48,14 @@ std::string CParseFailure::Describe() const {
 
 void CDefinitionReader::Report(const char* at, const std::string& message) const {
     const std::string text = m_text.Where(at) + ": " + message;
-    // Keyed by the text read too: a file changed between two readings is another file.
-    const std::string_view read(m_text.Begin(),
-                                static_cast<std::size_t>(m_text.End() - m_text.Begin()));
-    Tamberlo::ReportOnceForFile("definition", m_text.GetName(),
-                                text + '\0' + std::to_string(std::hash<std::string_view>{}(read)),
-                                text);
+    // Keyed by the text read too: a file changed between two readings is another file. The
+    // text is hashed once per reading, however many reports it gives.
+    if (m_readKey.empty()) {
+        const std::string_view read(m_text.Begin(),
+                                    static_cast<std::size_t>(m_text.End() - m_text.Begin()));
+        m_readKey = std::to_string(std::hash<std::string_view>{}(read));
+    }
+    Tamberlo::ReportOnceForFile("definition", m_text.GetName(), text + '\0' + m_readKey, text);
 }
 
 bool CDefinitionReader::ResolveSrc(const STextValue& value, std::string& path) const {

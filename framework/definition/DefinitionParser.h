@@ -216,6 +216,7 @@ private:
 
     const CDefinitionText& m_text;
     CParseFailure m_failure;
+    mutable std::string m_readKey; // the text's hash, made at the first report
 };
 
 } // namespace Brim::Movie
