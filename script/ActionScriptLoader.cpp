@@ -58,6 +58,12 @@ std::unique_ptr<Action::IActionScript> CScriptActionLoader::Load(const std::stri
     ScriptValue code = m_host.CompileWithCFile(file, false);
     if (code.isNull()) return nullptr;
     m_host.GameBind(code, true);
+    static const SCallbackSet kActorCallbacks{"an actor script",
+                                              {"OnInit", "OnReset", "OnAction", "changeActionState",
+                                               "getPastAction", "getPastMuki", "OnArcBolt"},
+                                              {"OnInit", "OnReset", "OnAction"},
+                                              "the actor does nothing"};
+    CheckCallbacks(m_host, code, kActorCallbacks);
     return std::make_unique<CScriptAction>(m_host, std::move(code));
 }
 

@@ -18,11 +18,14 @@ namespace {
 // A task handed out as a clip only when it is one.
 GameRef<CMovieClip> AsClip(ITaskBase* task) { return {dynamic_cast<CMovieClip*>(task)}; }
 
-GameRef<Action::CAction> CreateAction(CGameContext& c, int id, int kind, const std::string& name) {
+GameRef<Action::CAction> CreateAction(xtal::VM& vm, CGameContext& c, int id, int kind,
+                                      const std::string& name) {
+    CheckNewId(vm, "createAction", "an actor", c.FindAction(id) != nullptr, id);
     return {c.createAction(id, kind, name)};
 }
 GameRef<Action::CAction> GetAction(CGameContext& c, int id) { return {c.getAction(id)}; }
-GameRef<Land::CLand> CreateLand(CGameContext& c, int id, const std::string& name) {
+GameRef<Land::CLand> CreateLand(xtal::VM& vm, CGameContext& c, int id, const std::string& name) {
+    CheckNewId(vm, "createLand", "a land", c.FindLand(id) != nullptr, id);
     return {c.createLand(id, name)};
 }
 GameRef<Land::CLand> GetLand(CGameContext& c, int id) { return {c.getLand(id)}; }

@@ -1,6 +1,7 @@
 #include "script/Scenario.h"
 
 #include "engine/base/DebugLog.h"
+#include "script/ScriptCallbacks.h"
 #include "script/ScriptHost.h"
 #include "script/StageScript.h"
 
@@ -10,6 +11,12 @@ CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path,
                                  Action::IActionScriptLoader* actionLoader)
     : m_host(host), m_path(path), m_actionLoader(actionLoader) {
     CompileScriptFile(m_host, path, true, m_code);
+    static const SCallbackSet kScenarioCallbacks{
+        "the scenario script",
+        {"OnScenarioInit", "resetStage", "getCurStageFileName", "IsStageEnd", "nextStage"},
+        {"getCurStageFileName"},
+        "no stage has a script"};
+    CheckCallbacks(m_host, m_code, kScenarioCallbacks);
     m_host.Callback(m_code, "OnScenarioInit");
 }
 

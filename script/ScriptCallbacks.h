@@ -15,6 +15,21 @@ namespace ArcBolt::Script {
 
 class CScriptHost;
 
+// The callbacks the game calls on one kind of script, for CheckCallbacks.
+struct SCallbackSet {
+    const char* kind;                // "an actor script"
+    std::vector<const char*> called; // every callback the game calls on it
+    std::vector<const char*> needed; // without any of these the script does nothing
+    const char* withoutNeeded;       // what then happens: "the actor does nothing"
+    const char* fiber = nullptr;     // a callback the game resumes only as a fiber
+};
+
+// Names, once per file, the callback mistakes that leave a script silent: a function whose name
+// is close to a callback the file does not define ("OnActon" for "OnAction"), a file that
+// defines none of the needed callbacks, and a fiber callback written as a plain function.
+// Callbacks left out on purpose say nothing.
+void CheckCallbacks(CScriptHost& host, const ScriptValue& code, const SCallbackSet& set);
+
 class CScriptCallbacks {
 public:
     CScriptCallbacks(CScriptHost& host, ScriptValue code) : m_host(host), m_code(std::move(code)) {}

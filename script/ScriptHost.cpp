@@ -5,6 +5,7 @@
 #include "engine/base/MersenneTwister.h"
 #include "engine/base/SinTable.h"
 #include "platform/FileSystem.h"
+#include "engine/base/UnusableFile.h"
 #include "platform/Time.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Error.h"
@@ -256,7 +257,8 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     Tamberlo::CFile file;
     if (file.ReadWithSearchPath(fileName) != 0) {
         FlushOutput();
-        Tamberlo::CDebugLog::Print("compileWithCFile: %s 読み込み失敗！", fileName.c_str());
+        const std::string text = "compileWithCFile: " + fileName + " 読み込み失敗！";
+        Tamberlo::ReportOnceForFile("script", fileName, text, text);
         return ScriptValue();
     }
     std::string source, line;
@@ -268,9 +270,13 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     ScriptValue code = m_env.compile(source, fileName);
     if (code.isNull()) {
         FlushOutput();
-        for (const auto& e : m_env.errors())
-            Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(),
-                                       e.text().c_str());
+        // Once per file and error: a file is compiled for every actor of its kind (a file
+        // changed since is another).
+        const std::string read = std::to_string(std::hash<std::string>{}(source));
+        for (const auto& e : m_env.errors()) {
+            const std::string text = "compileWithCFile: " + fileName + ": " + e.text();
+            Tamberlo::ReportOnceForFile("script", fileName, text + '\0' + read, text);
+        }
         return code;
     }
     if (run) Run(code, fileName);
@@ -317,10 +323,11 @@ bool CScriptHost::Run(const ScriptValue& code, const std::string& fileName) {
     if (ReportOutOfMemory("compileWithCFile: " + fileName)) return false;
     CBudget budget(*this);
     if (m_env.run(code)) return true;
-    // Within the budget: the text may run the thrown object's to_s.
-    const std::string text = m_env.exceptionText();
+    // Within the budget: the text may run the thrown object's to_s. Once per file and error, as
+    // the compile errors.
+    const std::string text = "compileWithCFile: " + fileName + ": " + m_env.exceptionText();
     FlushOutput();
-    Tamberlo::CDebugLog::Print("compileWithCFile: %s: %s", fileName.c_str(), text.c_str());
+    Tamberlo::ReportOnceForFile("script", fileName, text, text);
     return false;
 }
 

@@ -10,6 +10,13 @@ std::unique_ptr<CScriptStageScript> CScriptStageScript::Load(CScriptHost& host,
     // Compiled, then its top level run once; an error there is reported with the file name.
     ScriptValue code;
     if (!CompileScriptFile(host, path, true, code)) return nullptr;
+    static const SCallbackSet kStageCallbacks{
+        "a stage script",
+        {"OnLandInit", "OnActionInit", "OnStageInit", "OnStage", "OnStageFin", "IsKiruneDeath"},
+        {"OnLandInit", "OnActionInit", "OnStageInit", "OnStage"},
+        "the stage stays empty and never ends",
+        "OnStage"};
+    CheckCallbacks(host, code, kStageCallbacks);
     return std::make_unique<CScriptStageScript>(host, std::move(code));
 }
 

@@ -10,6 +10,12 @@ std::unique_ptr<CTitleScript> CTitleScript::Load(CScriptHost& host, const std::s
     if (!code.is(xtal::ObjType::Code)) return nullptr;
     host.TitleBind(code);
     host.Run(code, fileName);
+    static const SCallbackSet kTitleCallbacks{"the title script",
+                                              {"OnTitleInit", "OnTitleStart", "OnTitleAction",
+                                               "OnMenuHandler", "OnOptionHandler", "OnTitleEnd"},
+                                              {"OnTitleAction"},
+                                              "no game can be started from the title"};
+    CheckCallbacks(host, code, kTitleCallbacks);
     return std::make_unique<CTitleScript>(host, std::move(code));
 }
 

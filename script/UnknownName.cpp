@@ -9,12 +9,28 @@ namespace ArcBolt::Script {
 
 namespace {
 
+// At the script line that called member; when that line is in a function of another file (a
+// shared library's), at the nearest call from outside that file, where the name was written.
 void Report(xtal::VM& vm, const char* member, const std::string& what) {
     std::string file;
     int line = 0;
     std::string text;
-    if (vm.where(file, line)) text = file + ":" + std::to_string(line) + ": ";
-    text += std::string(member) + ": " + what;
+    if (vm.where(file, line)) {
+        std::string outer;
+        int outerLine = 0;
+        std::size_t out = 1;
+        while (vm.where(outer, outerLine, out) && outer == file) ++out;
+        if (!outer.empty() && outer != file) {
+            text = outer + ":" + std::to_string(outerLine) + ": " + member + " (at " + file + ":" +
+                   std::to_string(line) + "): ";
+            file = outer;
+        } else {
+            text = file + ":" + std::to_string(line) + ": " + member + ": ";
+        }
+    } else {
+        text = std::string(member) + ": ";
+    }
+    text += what;
     Tamberlo::ReportOnceForFile("script", file, text, text);
 }
 
@@ -41,6 +57,14 @@ void CheckMusicName(xtal::VM& vm, const char* member, const std::string& name) {
         Report(vm, member,
                "no music is named \"" + name + "\" in the music name list (BGM_ID)" +
                    EndBlanksHint(list, name));
+}
+
+void CheckNewId(xtal::VM& vm, const char* member, const char* what, bool taken, int id) {
+    if (taken)
+        Report(vm, member,
+               "id " + std::to_string(id) + " is taken by " + what +
+                   " made before: this one never appears (ids are unique on a "
+                   "stage)");
 }
 
 void CheckSymbolName(xtal::VM& vm, const char* member, const Game::ISymbolLibrary* library,

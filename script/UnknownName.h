@@ -1,6 +1,7 @@
-// Names a script's use of a clip, music or effect name that no definition or list has: once
-// for each script line and name, at that line ("file:line: member: ..."). The use itself goes
-// on as before (nothing shows or plays).
+// Names a script's use of a clip, music or effect name that no definition or list has, and an
+// actor or land id made twice: once for each script line and name, at that line ("file:line:
+// member: ...", the line outside a shared library that called it). The use itself goes on as
+// before (nothing shows or plays).
 #pragma once
 
 #include <string>
@@ -21,6 +22,10 @@ void CheckMusicName(xtal::VM& vm, const char* member, const std::string& name);
 // The symbol files read into library define no symbol of that name; nothing without a library.
 void CheckSymbolName(xtal::VM& vm, const char* member, const Game::ISymbolLibrary* library,
                      const std::string& name);
+
+// A new actor or land (what: "an actor") takes an id one made before has (taken): the stage
+// finds the earlier one by that id, so the new one never appears.
+void CheckNewId(xtal::VM& vm, const char* member, const char* what, bool taken, int id);
 
 // A context's sound requests (the game's or the title's), their names checked first.
 template <class Context>

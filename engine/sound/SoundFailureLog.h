@@ -1,5 +1,7 @@
 // Names the sound files the game could not use, or plays only in part, in the failure log:
-// each file once for the life of the process, with the reason when it is known.
+// each file once for the life of the process, with the reason when it is known. Every line
+// about a file goes through here, so that what follows from a failure already named (a Play
+// of a sound that holds nothing) says nothing more.
 #pragma once
 
 #include <string>
@@ -8,9 +10,12 @@ namespace Tamberlo {
 
 class CSoundFailureLog {
 public:
-    // Reports "サウンドファイル name: reason" to the failure log unless the full name was
-    // reported before; true when it reported.
+    // Reports "サウンドファイル name: reason" to the failure log unless the file was named
+    // before; true when it reported.
     static bool Report(const std::string& fileName, const std::string& reason);
+    // Reports text, a line of its own about the file (empty: a sound that holds no file),
+    // unless the file was named before; the file counts as named after. True when it reported.
+    static bool ReportLine(const std::string& fileName, const std::string& text);
 };
 
 } // namespace Tamberlo

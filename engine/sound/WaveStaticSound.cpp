@@ -96,13 +96,14 @@ int CWaveStaticSound::Play() {
     }
     if (m_buffer->Play(m_loop) == 0) return 0;
     if (m_buffer->GetStatus() == SOUNDBUFFER_LOST) return Restore();
-    // Named once per file: an effect that cannot play would fail at every press.
-    const std::string file = m_requested.empty() ? "" : CFile::MakeFullName(m_requested);
-    ReportOnce(std::string("static-play\0", 12) + file,
-               "CWaveStaticSound::Play GetBuffer()->Play()に失敗！ (" +
-                   (file.empty() ? std::string("ファイルなし")
-                                 : "サウンドファイル " + CFile::ShownName(m_requested)) +
-                   ")");
+    // Said only when nothing was said of the file: an effect that cannot play would fail at
+    // every press, and one whose file was named at its load holds nothing to play.
+    CSoundFailureLog::ReportLine(m_requested,
+                                 "CWaveStaticSound::Play GetBuffer()->Play()に失敗！ (" +
+                                     (m_requested.empty()
+                                          ? std::string("ファイルなし")
+                                          : "サウンドファイル " + CFile::ShownName(m_requested)) +
+                                     ")");
     return 1;
 }
 

@@ -240,7 +240,8 @@ int CWaveStreamSound::InitBuffer() {
         const std::string file = m_fileName.empty()
                                      ? "ファイルなし"
                                      : "サウンドファイル " + CFile::ShownName(m_fileName);
-        CDebugLog::Print("CWaveStreamSound::InitBuffer %s (%s)", what, file.c_str());
+        CSoundFailureLog::ReportLine(m_fileName, std::string("CWaveStreamSound::InitBuffer ") +
+                                                     what + " (" + file + ")");
         return code;
     };
     if (m_fileName.empty() || m_byteRate == 0) return fail("ファイルが読み込めてない", 1);

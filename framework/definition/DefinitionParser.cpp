@@ -1,12 +1,13 @@
 #include "framework/definition/DefinitionParser.h"
 
-#include "engine/base/DebugLog.h"
 #include "engine/base/UnusableFile.h"
 #include "framework/definition/DefinitionPath.h"
 #include "framework/definition/IncludeStack.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 namespace Brim::Movie {
 
@@ -28,6 +29,13 @@ void CParseFailure::Unclosed(const char* at, const char* open, const char* name)
     m_openName = name;
 }
 
+void CParseFailure::MarkupBody(const char* open, const char* close, const char* name) {
+    if (m_markupClose && close <= m_markupClose) return;
+    m_markupOpen = open;
+    m_markupClose = close;
+    m_markupName = name;
+}
+
 std::string CParseFailure::Describe() const {
     std::string text;
     for (std::size_t i = 0; i < m_expected.size(); ++i) {
@@ -39,12 +47,15 @@ std::string CParseFailure::Describe() const {
 }
 
 void CDefinitionReader::Report(const char* at, const std::string& message) const {
-    Tamberlo::CDebugLog::Print("%s: %s", m_text.Where(at).c_str(), message.c_str());
-}
-
-void CDefinitionReader::ReportOnce(const char* at, const std::string& message) const {
     const std::string text = m_text.Where(at) + ": " + message;
-    Tamberlo::ReportOnceForFile("definition", m_text.GetName(), text, text);
+    // Keyed by the text read too: a file changed between two readings is another file. The
+    // text is hashed once per reading, however many reports it gives.
+    if (m_readKey.empty()) {
+        const std::string_view read(m_text.Begin(),
+                                    static_cast<std::size_t>(m_text.End() - m_text.Begin()));
+        m_readKey = std::to_string(std::hash<std::string_view>{}(read));
+    }
+    Tamberlo::ReportOnceForFile("definition", m_text.GetName(), text + '\0' + m_readKey, text);
 }
 
 bool CDefinitionReader::ResolveSrc(const STextValue& value, std::string& path) const {
@@ -81,11 +92,7 @@ void CDefinitionReader::ReportSyntaxError() const {
     if (const char* open = m_failure.GetOpening()) {
         // Reported where the element opened: its body and all below it are lost.
         std::string where = " at the end of the file";
-        if (at != m_text.End()) {
-            int line = 0, column = 0;
-            m_text.Locate(static_cast<std::size_t>(at - m_text.Begin()), line, column);
-            where = " at " + std::to_string(line) + ":" + std::to_string(column);
-        }
+        if (at != m_text.End()) where = " at " + Position(at);
         Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " + message +
                          where + kRestLost);
         return;
@@ -94,7 +101,21 @@ void CDefinitionReader::ReportSyntaxError() const {
         message += " at the end of the file";
     else
         message += kRestLost;
+    // A body that ran over markup to a later closing tag is the likely cause: named too.
+    if (m_failure.GetMarkupOpen() && at >= m_failure.GetMarkupClose()) {
+        message += std::string(" (the <") + m_failure.GetMarkupName() + "> opened at " +
+                   Position(m_failure.GetMarkupOpen()) +
+                   " took markup into its body up to the \"</" + m_failure.GetMarkupName() +
+                   ">\" at " + Position(m_failure.GetMarkupClose()) + ": is its \"</" +
+                   m_failure.GetMarkupName() + ">\" missing?)";
+    }
     Report(at, message);
+}
+
+std::string CDefinitionReader::Position(const char* at) const {
+    int line = 0, column = 0;
+    m_text.Locate(static_cast<std::size_t>(at - m_text.Begin()), line, column);
+    return std::to_string(line) + ":" + std::to_string(column);
 }
 
 } // namespace Brim::Movie

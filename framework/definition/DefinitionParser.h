@@ -45,6 +45,13 @@ public:
     // The opening of the element still open at the furthest position, or null; its name.
     const char* GetOpening() const { return m_open; }
     const char* GetOpeningName() const { return m_openName; }
+    // A body read to its closing tag (at close) that took markup in, the element named name
+    // opened at open: a failure after it names it too, as its closing tag may be missing. The
+    // furthest such body is kept.
+    void MarkupBody(const char* open, const char* close, const char* name);
+    const char* GetMarkupOpen() const { return m_markupOpen; }
+    const char* GetMarkupClose() const { return m_markupClose; }
+    const char* GetMarkupName() const { return m_markupName; }
 
 private:
     struct SExpected {
@@ -55,6 +62,9 @@ private:
     std::vector<SExpected> m_expected;
     const char* m_open = nullptr;
     const char* m_openName = nullptr;
+    const char* m_markupOpen = nullptr;
+    const char* m_markupClose = nullptr;
+    const char* m_markupName = nullptr;
 };
 
 // A text value as read, with where it begins in the text.
@@ -188,11 +198,10 @@ public:
         return false;
     }
 
-    // "file:line:column: message" to the failure sink.
+    // "file:line:column: message" to the failure sink, only the first time this process meets
+    // that text in this file: a file read again (each scene and actor reads its own) names each
+    // mistake once.
     void Report(const char* at, const std::string& message) const;
-    // The same, only the first time this process meets that text in this file: a file read
-    // again (each scene reads its own) names each mistake once.
-    void ReportOnce(const char* at, const std::string& message) const;
     // A file name from the text through the one resolver; a refused name is reported and
     // answers false.
     bool ResolveSrc(const STextValue& value, std::string& path) const;
@@ -202,9 +211,12 @@ public:
 
 private:
     void ReportSyntaxError() const;
+    // "line:column" of a place in the text.
+    std::string Position(const char* at) const;
 
     const CDefinitionText& m_text;
     CParseFailure m_failure;
+    mutable std::string m_readKey; // the text's hash, made at the first report
 };
 
 } // namespace Brim::Movie

@@ -48,11 +48,10 @@ struct CSpriteDefGrammar : public boost::spirit::classic::grammar<CSpriteDefGram
             auto plane = [e, g](const STextValue& v) {
                 e->def.plane = g->m_store->GetPlaneIndex(g->m_prefix + v.text);
                 if (e->def.plane < 0)
-                    g->m_reader->ReportOnce(v.at, "sprite \"" + g->m_prefix + e->name.text +
-                                                      "\" names the plane \"" + g->m_prefix +
-                                                      v.text +
-                                                      "\", which no plane definition read "
-                                                      "before it has: it draws nothing");
+                    g->m_reader->Report(v.at, "sprite \"" + g->m_prefix + e->name.text +
+                                                  "\" names the plane \"" + g->m_prefix + v.text +
+                                                  "\", which no plane definition read "
+                                                  "before it has: it draws nothing");
             };
             auto rect = [e](const char* at, const char*) { e->rect = at; };
             auto sprite = [e, g](const char*, const char*) {

@@ -14,6 +14,7 @@
 
 #include <boost/spirit/include/classic_loops.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -22,7 +23,8 @@ namespace ArcBolt::GUI {
 // A text body: from the first byte the skip rule leaves to the last one before the first
 // "</text>", which is left for the next token; markup and other closing tags are part of the
 // body. When no "</text>" follows, nothing matches and the failure record learns that the
-// text opened at *open is not closed.
+// text opened at *open is not closed; a body that holds markup is noted in it, so that a
+// failure further on names where the text opened.
 class CTextBody : public boost::spirit::classic::parser<CTextBody> {
 public:
     template <class ScannerT> struct result {
@@ -46,6 +48,8 @@ public:
             if (*m_open) m_failure->Unclosed(scan.last, *m_open, "text");
             return scan.no_match();
         }
+        if (*m_open && std::find(first, last, '<') != last)
+            m_failure->MarkupBody(*m_open, scan.first, "text");
         return scan.create_match(static_cast<std::size_t>(scan.first - start),
                                  std::string(first, last), start, scan.first);
     }
@@ -105,9 +109,9 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 if (symbols.IsKeepingUnresolved())
                     symbols.AddUnresolved(v.text, g->m_reader->GetText().Where(v.at));
                 else
-                    g->m_reader->ReportOnce(v.at, "symbol \"" + v.text +
-                                                      "\" is defined by no symbol file read "
-                                                      "before it: nothing is shown for it");
+                    g->m_reader->Report(v.at, "symbol \"" + v.text +
+                                                  "\" is defined by no symbol file read "
+                                                  "before it: nothing is shown for it");
                 return number;
             };
             auto src = [st](const STextValue& v) { st->src = v; };

@@ -106,7 +106,7 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             auto spriteIndex = [st, g](const STextValue& v) {
                 const int index = g->m_db->GetSpriteDB().GetSpriteIndex(v.text);
                 if (index < 0)
-                    g->m_reader->ReportOnce(
+                    g->m_reader->Report(
                         v.at, std::string(st->spriteList->kind == kSymbolNumber ? "number \""
                                                                                 : "graphic \"") +
                                   st->spriteList->name + "\" names the sprite \"" + v.text +
@@ -158,16 +158,28 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
             };
             auto ctrlDefault = [st](const char*, const char*) { st->control = kSoundPlay; };
             auto ctrl = [st](const auto& v) { st->control = Value(v); };
-            auto seId = [st](const STextValue& v) {
-                st->entry->param.x = st->control;
-                st->entry->param.y = GetSeNameMap().Find(v.text);
+            // The number of a sound name; a name the loaded list lacks is reported (with no
+            // list loaded, the list's own absence is the problem, named where it is read).
+            auto soundNumber = [st, g](const CNameMap& names, const STextValue& v, const char* kind,
+                                       const char* outcome) {
+                const int number = names.Find(v.text);
+                if (number < 0 && names.GetCount() > 0)
+                    g->m_reader->Report(v.at, "clip \"" + st->clip->name + "\" names the " + kind +
+                                                  " \"" + v.text + "\", which no " + kind +
+                                                  " list names: " + outcome);
+                return number;
             };
-            auto seWaitId = [st](const STextValue& v) {
-                st->entry->param.x = GetSeNameMap().Find(v.text);
-            };
-            auto bgmId = [st](const STextValue& v) {
+            auto seId = [st, soundNumber](const STextValue& v) {
                 st->entry->param.x = st->control;
-                st->entry->param.y = GetBgmNameMap().Find(v.text);
+                st->entry->param.y = soundNumber(GetSeNameMap(), v, "effect", "it makes no sound");
+            };
+            auto seWaitId = [st, soundNumber](const STextValue& v) {
+                st->entry->param.x =
+                    soundNumber(GetSeNameMap(), v, "effect", "its layer waits for nothing");
+            };
+            auto bgmId = [st, soundNumber](const STextValue& v) {
+                st->entry->param.x = st->control;
+                st->entry->param.y = soundNumber(GetBgmNameMap(), v, "music", "it plays nothing");
             };
             auto change = [st](int v) { st->entry->duration = v; };
             auto drawBegin = [st](const char*, const char*) { st->draw = SMotionParam(); };

@@ -334,9 +334,9 @@ void VM::place(Exception& e) const {
     e.recount();
 }
 
-bool VM::where(std::string& file, int& line) const {
-    if (frames_.empty()) return false;
-    const Frame& f = frames_.back();
+bool VM::where(std::string& file, int& line, std::size_t outward) const {
+    if (outward >= frames_.size()) return false;
+    const Frame& f = frames_[frames_.size() - 1 - outward];
     const Proto& p = *f.fn->proto;
     auto at = static_cast<std::size_t>(f.pc - p.code.data());
     if (at > 0) --at;

@@ -58,8 +58,8 @@ public:
     // Places an exception at the current script line.
     void place(Exception& e) const;
     // The file and line of the script code running now: where a native it called was called
-    // from. False when no script code runs.
-    bool where(std::string& file, int& line) const;
+    // from; with outward n, of the call n frames further out. False when there is none.
+    bool where(std::string& file, int& line, std::size_t outward = 0) const;
     // The exception for running out of memory, placed at the current line: a new one when it
     // can be made, else the one made in advance (handing that out allocates nothing).
     Value outOfMemory();

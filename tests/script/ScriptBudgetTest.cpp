@@ -249,7 +249,8 @@ TEST_F(ScriptBudget, ANestedCallbackIsStoppedOnlyForItsOwnRunaway) {
 }
 
 TEST_F(ScriptBudget, AnEndlessTopLevelIsStoppedAndTheFileStillLoads) {
-    dir.Write("stage.xtal", "fun IsKiruneDeath(){ return true; } for(i: 0; i < 100000; ++i){ }");
+    dir.Write("stage.xtal", "fun OnLandInit(c){} fun IsKiruneDeath(){ return true; } "
+                            "for(i: 0; i < 100000; ++i){ }");
     dir.Write("title.xtal", "fun OnTitleAction(c){ return true; } for(i: 0; i < 100000; ++i){ }");
     TestSupport::CLogCapture log;
     auto stage = ArcBolt::Script::CScriptStageScript::Load(host, dir.Path("stage.xtal"));

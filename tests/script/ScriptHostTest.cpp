@@ -149,6 +149,28 @@ TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
     EXPECT_TRUE(AnyContains(log.Messages(), dir.Path("throws.xtal")));
 }
 
+// A file compiled again (one script for every actor of a kind, the title's at each opening) names
+// its failure once: missing, not compiling, or failing in its top level; a file changed since
+// is another.
+TEST_F(CompileFile, EachFailureOfAFileIsNamedOnce) {
+    dir.Write("bad.xtal", "fun (;\n");
+    dir.Write("throws.xtal", "x: 1 / 0;\n");
+    TestSupport::CLogCapture log;
+    for (int load = 0; load < 3; ++load) {
+        EXPECT_TRUE(host.CompileWithCFile(dir.Path("missing.xtal"), true).isNull());
+        EXPECT_TRUE(host.CompileWithCFile(dir.Path("bad.xtal"), true).isNull());
+        EXPECT_TRUE(host.CompileWithCFile(dir.Path("throws.xtal"), true).is(xtal::ObjType::Code));
+    }
+    const std::vector<std::string> failures = log.Failures();
+    ASSERT_EQ(failures.size(), 3u) << ::testing::PrintToString(failures);
+    EXPECT_TRUE(Contains(failures[0], dir.Path("missing.xtal"))) << failures[0];
+    EXPECT_TRUE(Contains(failures[1], dir.Path("bad.xtal"))) << failures[1];
+    EXPECT_TRUE(Contains(failures[2], "XRE1002")) << failures[2];
+    dir.Write("bad.xtal", "\nfun (;\n");
+    EXPECT_TRUE(host.CompileWithCFile(dir.Path("bad.xtal"), true).isNull());
+    EXPECT_EQ(log.Failures().size(), 4u);
+}
+
 // A stage script that keeps the context it is given and fills its heap meets XRE1011 in its own
 // code, never the game's out-of-memory: the next call from the game still makes its context
 // argument and runs, and the script can let go of its hoard. One that keeps every context it

@@ -122,4 +122,63 @@ TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndIsShownAsTheListHasI
     EXPECT_EQ(se.Find("ROLL "), 0);
 }
 
+// A name passed through a function of a shared library is named at the line outside the
+// library that called it (where the name was written), with the library's line beside it.
+TEST_F(ScriptWorld, ANamePassedThroughALibraryIsReportedAtTheCallingLine) {
+    CSavedNameLists saved;
+    Brim::Movie::GetBgmNameMap().Insert("SITE_BGM", 0);
+    world.advLibrary->names["site_adv"] = {0, 3, {1}};
+    xtal::Value lib = Env().compile("fun show(ctx, name){\n"
+                                    "    ctx.addAdvSymbol(name, 3);\n"
+                                    "}\n"
+                                    "fun play(ctx, name){ music(ctx, name); }\n"
+                                    "fun music(ctx, name){ ctx.bgmPlay(name, 0); }\n"
+                                    "fun own(ctx){ music(ctx, \"lib_own\"); }\n",
+                                    "lib.xtal");
+    ASSERT_FALSE(lib.isNull());
+    host.GameBind(lib, false);
+    ASSERT_TRUE(Env().run(lib)) << Env().exceptionText();
+    TestSupport::CLogCapture log;
+    const char* const src = "lib.show(ctx, \"site_a\");\n"
+                            "lib.play(ctx, \"site_b\");\n"
+                            "lib.show(ctx, \"site_adv\"); lib.play(ctx, \"SITE_BGM\");\n"
+                            "lib.own(ctx);\n";
+    for (int run = 0; run < 2; ++run)
+        ASSERT_EQ(Run(src, [&](const xtal::Value& code) { Env().defineMember(code, "lib", lib); }),
+                  "")
+            << errorText;
+    EXPECT_EQ(log.Failures(),
+              (std::vector<std::string>{
+                  "test.xtal:1: addAdvSymbol (at lib.xtal:2): no symbol file read defines "
+                  "\"site_a\": nothing is shown for it",
+                  "test.xtal:2: bgmPlay (at lib.xtal:5): no music is named \"site_b\" in the music "
+                  "name list (BGM_ID)",
+                  "test.xtal:4: bgmPlay (at lib.xtal:5): no music is named \"lib_own\" in the "
+                  "music name list (BGM_ID)"}));
+}
+
+// A second actor or land made with an id one has already never appears (the stage finds the
+// first by that id): named once at its line. Actors and lands number apart.
+TEST_F(ScriptWorld, AnIdMadeTwiceIsReportedOnceAtItsLine) {
+    TestSupport::CLogCapture log;
+    ASSERT_EQ(Run("fun f(){\n"
+                  "    ctx.createAction(10, 0, \"a\"); ctx.createLand(10, \"l\");\n"
+                  "    ctx.createAction(10, 1, \"b\");\n"
+                  "    ctx.createLand(10, \"m\");\n"
+                  "    ctx.createAction(11, 0, \"c\");\n"
+                  "}\n"
+                  "f();\n"),
+              "")
+        << errorText;
+    ASSERT_EQ(Run("ctx.createAction(10, 0, \"d\");"), "") << errorText;
+    EXPECT_EQ(log.Failures(),
+              (std::vector<std::string>{
+                  "test.xtal:3: createAction: id 10 is taken by an actor made before: this one "
+                  "never appears (ids are unique on a stage)",
+                  "test.xtal:4: createLand: id 10 is taken by a land made before: this one never "
+                  "appears (ids are unique on a stage)",
+                  "test.xtal:1: createAction: id 10 is taken by an actor made before: this one "
+                  "never appears (ids are unique on a stage)"}));
+}
+
 } // namespace

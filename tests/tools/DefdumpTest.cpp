@@ -147,6 +147,41 @@ TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
     EXPECT_EQ(code, 0) << clean;
 }
 
+// A clip's sound command naming an effect or music that the tree's name lists lack is silent
+// in the game: named once with its place, though two files read the clip.
+TEST(Defdump, ReportsClipSoundsNoNameListNames) {
+    CTempDir dir;
+    dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n"
+                                  "<confinfo id=\"SE_ID\" src=\"se_id.txt\"/>\r\n"
+                                  "<confinfo id=\"BGM_ID\" src=\"bgm_id.txt\"/>\r\n</config>\r\n");
+    dir.Write("se_id.txt", "OK\r\nROLL\r\n");
+    dir.Write("bgm_id.txt", "BOSS\r\n");
+    dir.Write("clips.xml", "<symbol>\r\n<movieclip name=\"roll\"><layer>\r\n"
+                           "<keyframe><se id=\"ROLL\"/></keyframe>\r\n"
+                           "<keyframe><se id=\"ROL\"/></keyframe>\r\n"
+                           "<keyframe><sewait id=\"rol\"/></keyframe>\r\n"
+                           "<keyframe><bgm ctrl=\"PLAY\" id=\"BOS\"/></keyframe>\r\n"
+                           "<keyframe><bgm ctrl=\"PLAY\" id=\"BOSS\"/></keyframe>\r\n"
+                           "</layer></movieclip>\r\n</symbol>\r\n");
+    dir.Write("stage.xml", "<symbol><include src=\"clips.xml\"/></symbol>");
+    int code = -1;
+    const std::string out =
+        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+    EXPECT_EQ(code, 1) << out;
+    for (const char* line :
+         {"clips.xml:4:19: clip \"roll\" names the effect \"ROL\", which no effect list names: "
+          "it makes no sound\n",
+          "clips.xml:5:23: clip \"roll\" names the effect \"rol\", which no effect list names: "
+          "its layer waits for nothing\n",
+          "clips.xml:6:32: clip \"roll\" names the music \"BOS\", which no music list names: "
+          "it plays nothing\n"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        EXPECT_EQ(out.find(line), out.rfind(line)) << line << "\n" << out;
+    }
+    EXPECT_EQ(out.find("\"ROLL\","), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"BOSS\","), std::string::npos) << out;
+}
+
 // Sprites naming a plane no definition has, graphics naming a sprite no definition has and
 // sprite rectangles reaching outside their pictures (here written by ImageMagick) are named
 // with their place, once each though two files read them.

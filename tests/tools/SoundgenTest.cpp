@@ -37,9 +37,9 @@ TEST(Soundgen, WritesTheDemoSounds) {
     const std::string cmd = "'" ARCBOLT_BINARY_DIR "/soundgen' --demo '" + dir.Root() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string committed = std::string(ARCBOLT_SOURCE_DIR) + "/data/data1/sound/";
-    for (const char* name : {"title.mid", "stage.ogg", "boss.mp3", "clear.wav", "ok.wav",
-                             "kirune_shot.wav", "jump.wav", "bgm.txt", "bgm_id.txt", "se.txt",
-                             "se_id.txt"})
+    for (const char* name :
+         {"title.mid", "stage.ogg", "boss.mp3", "clear.wav", "ok.wav", "kirune_shot.wav",
+          "jump.wav", "swing.wav", "bgm.txt", "bgm_id.txt", "se.txt", "se_id.txt"})
         EXPECT_EQ(Slurp(dir.Path("data1/sound/") + name), Slurp(committed + name)) << name;
 }
 

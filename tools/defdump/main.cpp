@@ -6,7 +6,8 @@
 // Problems go to stderr as "file:line:column: ...", among them clip entries and interface
 // widgets naming a symbol that no file defines or that their file defines only further down,
 // sprites naming a plane and graphics or numbers naming a sprite that no definition has, and
-// sprite rectangles reaching outside their pictures.
+// sprite rectangles reaching outside their pictures, and clip sound commands naming an effect
+// or music that the tree's name lists ("SE_ID", "BGM_ID") do not name.
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
@@ -27,6 +28,7 @@
 #include "framework/widgets/Remain.h"
 #include "framework/widgets/StateNumber.h"
 #include "framework/widgets/Text.h"
+#include "game/game/SoundControl.h"
 #include "platform/DebugOutput.h"
 
 #include <algorithm>
@@ -172,6 +174,20 @@ void DumpSymbols(const CSymbolDB& db) {
             }
         }
         Print(line);
+    }
+}
+
+// The effect and music names, as the game loads them before any clip is read, so that clip
+// sound commands are checked against them.
+void LoadSoundNames() {
+    Brim::Movie::InitConfigTable();
+    if (Brim::Movie::LoadConfig(kConfig) != 0) return;
+    for (const char* id : {"SE_ID", "BGM_ID"}) {
+        const std::string file = GetConfigSrc(id);
+        CNameMap& names = std::string(id) == "SE_ID" ? ArcBolt::Game::GetSeNameMap()
+                                                     : ArcBolt::Game::GetBgmNameMap();
+        // A missing list is marked in the config's dump.
+        if (!file.empty()) ArcBolt::Game::LoadNameList(file, names);
     }
 }
 
@@ -367,6 +383,7 @@ int main(int argc, char** argv) {
     Tamberlo::CDebugLog::GetInstance().SetSink(Tamberlo::DTL::CRefPtr<Tamberlo::ILogSink>(sink));
 
     DumpConfig(kConfig);
+    LoadSoundNames();
     std::vector<std::string> files;
     for (auto it = fs::recursive_directory_iterator(root, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {

@@ -188,17 +188,22 @@ int WriteDemo(const std::string& root) {
         WaveFile::Wave(22050, 16, 1, WaveFile::Pcm16(Zap(22050, 2205, 1800, 2400)));
     const std::string shot = AdpcmEncoder::ImaWave(Zap(22050, 1017 * 4, 2400, 300), 22050, 1, 512);
     const std::string jump = AdpcmEncoder::MsWave(Zap(22050, 1012 * 3, 300, 900), 22050, 1, 512);
+    // The heroine's sword stroke: a short falling swish.
+    const std::string swing =
+        WaveFile::Wave(22050, 16, 1, WaveFile::Pcm16(Zap(22050, 3300, 1400, 250)));
     const bool written =
         !ogg.empty() && !mp3.empty() && WriteFile(dir + "/title.mid", mid) &&
         WriteFile(dir + "/stage.ogg", ogg) && WriteFile(dir + "/boss.mp3", mp3) &&
         WriteFile(dir + "/ok.wav", ok) && WriteFile(dir + "/kirune_shot.wav", shot) &&
         WriteFile(dir + "/jump.wav", jump) && WriteFile(dir + "/clear.wav", clear) &&
+        WriteFile(dir + "/swing.wav", swing) &&
         WriteFile(dir + "/bgm.txt", "data1\\sound\\title.mid\r\ndata1\\sound\\stage.ogg\r\n"
                                     "data1\\sound\\boss.mp3\r\ndata1\\sound\\clear.wav\r\n") &&
         WriteFile(dir + "/bgm_id.txt", "TITLE\r\nSTAGE\r\nBOSS\r\nCLEAR\r\n") &&
         WriteFile(dir + "/se.txt", "data1\\sound\\ok.wav\r\ndata1\\sound\\kirune_shot.wav\r\n"
-                                   "data1\\sound\\jump.wav\r\ndata1\\sound\\clear.wav\r\n") &&
-        WriteFile(dir + "/se_id.txt", "OK\r\nKIRUNE_SHOT\r\nJUMP\r\nCLEAR\r\n");
+                                   "data1\\sound\\jump.wav\r\ndata1\\sound\\clear.wav\r\n"
+                                   "data1\\sound\\swing.wav\r\n") &&
+        WriteFile(dir + "/se_id.txt", "OK\r\nKIRUNE_SHOT\r\nJUMP\r\nCLEAR\r\nSWING\r\n");
     if (!written) {
         std::fprintf(stderr, "soundgen: cannot write into %s\n", dir.c_str());
         return 1;

@@ -133,6 +133,61 @@ TEST_F(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
     }
 }
 
+// A sound file that cannot be used, or plays only in part, is named once however often it is
+// played: the reason when it is loaded, and no line more at each Play (a static effect, a
+// streaming sound, music cut short).
+TEST_F(SoundFailureLog, ASoundIsNotNamedAgainAtEachPlay) {
+    Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 1.5 sine 300-2000 vol 0.5");
+    Run("lame --quiet -b 64 " + root + "src.wav " + root + "src.mp3");
+    Run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
+    const std::string mp3 = SoundTest::Slurp(root + "src.mp3");
+    const std::string ogg = SoundTest::Slurp(root + "src.ogg");
+    const std::string tune = SoundTest::Slurp(SoundTest::kFixtures + "tune.mid");
+    ASSERT_FALSE(mp3.empty() || ogg.empty() || tune.empty());
+    const auto frames = CACMStream::Mp3FrameOffsets(
+        reinterpret_cast<const std::uint8_t*>(mp3.data()), std::uint32_t(mp3.size()));
+    ASSERT_GT(frames.size(), 10u);
+    enum EMode { kStatic, kStream, kByName };
+    const struct {
+        const char* name;
+        std::string file; // empty: no such file
+        EMode mode;
+    } cases[] = {
+        {"missing.wav", "", kStatic},
+        {"missing_stream.wav", "", kStream},
+        {"headers.ogg", ogg.substr(0, 3000), kStream},
+        {"headers_static.ogg", ogg.substr(0, 3000), kStatic},
+        {"cut.ogg", ogg.substr(0, ogg.size() * 6 / 10), kStream},
+        {"cut.mp3", mp3.substr(0, frames[frames.size() / 2] + 100), kStream},
+        {"cut.mid", tune.substr(0, tune.size() / 2), kByName},
+        {"missing.mid", "", kByName},
+    };
+    TestSupport::CLogCapture log;
+    {
+        CSoundFactory sounds;
+        sounds.GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
+        for (const auto& c : cases) {
+            if (!c.file.empty()) dir.Loose(c.name, c.file);
+            DTL::CRefPtr<ISound> sound;
+            if (c.mode == kByName) {
+                sound = sounds.CreateSound(c.name);
+            } else {
+                sound = sounds.CreateSound(c.name, c.mode == kStream);
+                sound->Load(c.name);
+            }
+            for (int play = 0; play < 5; ++play) {
+                sound->Play();
+                sound->Stop();
+            }
+        }
+    }
+    std::vector<std::string> failures;
+    for (const std::string& f : log.Failures()) failures.push_back(ConvertCp932ToUtf8(f));
+    for (const auto& c : cases)
+        EXPECT_EQ(Naming(failures, CFile::MakeFullName(c.name)), 1) << c.name;
+    EXPECT_EQ(failures.size(), std::size(cases)) << ::testing::PrintToString(failures);
+}
+
 // Files other programs write that no stream plays are named with the part that is not played:
 // PCM of a depth, channel count or rate the mixer does not take, a format tag no decoder
 // knows, MPEG-2 audio, an Ogg file cut inside its headers, a data chunk before the fmt chunk. A
@@ -214,7 +269,7 @@ TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
     CFile::SetLaunchDir(folder + "/");
     TestSupport::CLogCapture log;
     {
-        // The stream's failure line, and a static sound's play failure.
+        // The stream's failure line; the play failure that follows names the file no more.
         SoundTest::CPullOutput out;
         CWaveStaticSound sound(&out.output);
         sound.Load("\x8C\xF8\x89\xCA.wav");
@@ -223,15 +278,11 @@ TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
     CFile::SetLaunchDir(previous);
     const std::string shown = folder + "/\xE5\x8A\xB9\xE6\x9E\x9C.wav"; // 効果.wav
     const std::vector<std::string> failures = log.Failures();
-    ASSERT_EQ(failures.size(), 2u);
+    ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(ConvertCp932ToUtf8(failures[0])
                   .find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ": "),
               0u)
         << ConvertCp932ToUtf8(failures[0]);
-    EXPECT_NE(
-        ConvertCp932ToUtf8(failures[1]).find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ")"),
-        std::string::npos)
-        << ConvertCp932ToUtf8(failures[1]);
 }
 
 // Without the Ogg plug-in the game says once that the extension's class is missing, and names

@@ -123,29 +123,27 @@ TEST(WaveStaticSound, MissingFileLoadsNothingAndStaysSilent) {
     EXPECT_EQ(sound.Load(""), 0);
 }
 
-// An effect whose file gave no buffer fails at every press: the failure names the file once,
-// and each file on its own.
+// An effect whose file gave no buffer fails at every press: the file is named once, when it is
+// loaded, and each file on its own; the presses add no line.
 TEST(WaveStaticSound, AnEffectThatCannotPlayNamesItsFileOnce) {
     CLaunchDir dir;
     CPullOutput out;
+    TestSupport::CLogCapture log;
     CWaveStaticSound a(&out.output), b(&out.output);
     a.Load("gone-a.wav");
     b.Load("gone-b.wav");
-    TestSupport::CLogCapture log;
     for (int press = 0; press < 3; ++press) {
         EXPECT_EQ(a.Play(), 1);
         EXPECT_EQ(b.Play(), 1);
     }
-    std::vector<std::string> plays;
-    for (const std::string& m : log.Messages())
-        if (m.find("CWaveStaticSound::Play") != std::string::npos) plays.push_back(m);
-    ASSERT_EQ(plays.size(), 2u);
-    EXPECT_NE(ConvertCp932ToUtf8(plays[0]).find(CFile::MakeFullName("gone-a.wav")),
-              std::string::npos)
-        << plays[0];
-    EXPECT_NE(ConvertCp932ToUtf8(plays[1]).find(CFile::MakeFullName("gone-b.wav")),
-              std::string::npos)
-        << plays[1];
+    const std::vector<std::string> failures = log.Failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]), ConvertCp932ToUtf8("サウンドファイル ") +
+                                                   CFile::MakeFullName("gone-a.wav") +
+                                                   ConvertCp932ToUtf8(": ファイルが読めない"));
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[1]), ConvertCp932ToUtf8("サウンドファイル ") +
+                                                   CFile::MakeFullName("gone-b.wav") +
+                                                   ConvertCp932ToUtf8(": ファイルが読めない"));
 }
 
 TEST(WaveStaticSound, WaveOutputKeepsStaticSoundsAndMutesThemWithoutFocus) {

@@ -270,17 +270,18 @@ TEST(WaveStreamSound, CallsBeforeAnyTrackAreSafe) {
     EXPECT_EQ(log.Messages()[0],
               "CWaveStreamSound::InitBuffer ファイルが読み込めてない (ファイルなし)");
 
-    // A file no stream opens loads (0) and fails at Play, naming the file.
+    // A file no stream opens loads (0), named with its reason, and fails at Play, which names
+    // it no more.
     EXPECT_EQ(sound.Load("missing.wav"), 0);
     EXPECT_EQ(sound.GetFileName(), "missing.wav");
     EXPECT_EQ(sound.Play(), 1);
+    EXPECT_EQ(sound.Play(), 1);
     EXPECT_FALSE(sound.IsPlay());
-    const std::vector<std::string> messages = log.Messages();
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(ConvertCp932ToUtf8(messages.back()),
-              ConvertCp932ToUtf8("CWaveStreamSound::InitBuffer ") +
-                  ConvertCp932ToUtf8(std::string("ファイルが読み込めてない (サウンドファイル ")) +
-                  CFile::MakeFullName("missing.wav") + ")");
+    const std::vector<std::string> failures = log.Failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[1]), ConvertCp932ToUtf8("サウンドファイル ") +
+                                                   CFile::MakeFullName("missing.wav") +
+                                                   ConvertCp932ToUtf8(": ファイルが読めない"));
 }
 
 TEST(WaveStreamSound, VolumeIsKeptAndGivenToEachNewRing) {

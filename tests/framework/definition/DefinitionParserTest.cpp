@@ -2,8 +2,13 @@
 // truth tables on their own.
 #include "framework/definition/DefinitionParser.h"
 #include "framework/definition/ConfigTable.h"
+#include "framework/definition/SpriteDB.h"
+#include "framework/interface/InterfaceDB.h"
+#include "framework/movie/SymbolDB.h"
 
 #include "DefinitionFixture.h"
+
+#include <functional>
 
 using namespace Brim::Movie;
 
@@ -108,6 +113,45 @@ TEST_F(DefinitionParserTest, SyntaxErrorsReportFileLineColumnAndWhatWasExpected)
         EXPECT_EQ(Load(table, c.body), kLoadSyntaxError);
         ASSERT_EQ(log.Messages().size(), 1u) << c.body;
         EXPECT_EQ(log.Messages()[0], c.message);
+    }
+}
+
+// A file read again (each scene and actor reads its own) names each of its mistakes once, a
+// syntax error as any other, in every dialect; a file changed since is read as another.
+TEST_F(DefinitionParserTest, AFileReadAgainNamesItsErrorOnce) {
+    const std::string kRest = "; the rest of the file is not read";
+    const std::string clip = "<symbol><movieclip name=\"m\"><layer>\r\n<keyframe><no/>";
+    struct Case {
+        const char* file;
+        std::string body, message;
+        std::function<int(const std::string&)> read;
+    } cases[] = {
+        {"typo.xml", clip + "<change valeu=\"3\"/></keyframe></layer></movieclip></symbol>",
+         "typo.xml:2:24: expected 'value=\"'" + kRest,
+         [](const std::string& f) { return CSymbolDB().Load(f); }},
+        {"type.xml", clip + "<change value=\"x\"/></keyframe></layer></movieclip></symbol>",
+         "type.xml:2:31: expected a 32-bit integer" + kRest,
+         [](const std::string& f) { return CSymbolDB().Load(f); }},
+        {"open.xml", "<symbol><movieclip name=\"m\"><layer></layer></movieclip>",
+         "open.xml:1:56: expected '<graphic' or '<movieclip' or '<num' or '<include' or "
+         "'</symbol>' at the end of the file",
+         [](const std::string& f) { return CSymbolDB().Load(f); }},
+        {"ui.xml", "<interface>\r\n<panel nam=\"P\"></panel></interface>",
+         "ui.xml:2:8: expected 'name=\"'" + kRest,
+         [](const std::string& f) { return ArcBolt::GUI::CInterfaceDB().Load(f); }},
+        {"sprites.xml", "<spritedef>\r\n<sprite name=\"s\"><plane/></sprite></spritedef>",
+         "sprites.xml:2:24: expected 'name=\"'" + kRest,
+         [](const std::string& f) { return CSpriteDB().LoadSpriteDef(f, ""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        TestSupport::CLogCapture log;
+        Put(c.file, c.body);
+        for (int read = 0; read < 3; ++read) EXPECT_EQ(c.read(c.file), kLoadSyntaxError);
+        EXPECT_EQ(log.Failures(), std::vector<std::string>{c.message});
+        Put(c.file, "\r\n" + c.body);
+        EXPECT_EQ(c.read(c.file), kLoadSyntaxError);
+        EXPECT_EQ(log.Failures().size(), 2u) << "the changed file names its error again";
     }
 }
 

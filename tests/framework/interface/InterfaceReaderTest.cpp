@@ -337,7 +337,8 @@ TEST_F(Reader, TextBodiesKeepTheirMarkupAndTheFileIsReadWhole) {
 }
 
 // A text with no "</text>" before the end of the file is reported at its opening with its
-// name; its body is not stored and what came before it stays.
+// name; its body is not stored and what came before it stays. One whose "</text>" is missing
+// before a later text's is named where it opened by the failure that follows.
 TEST_F(Reader, AnUnclosedTextIsReportedWhereItOpened) {
     const std::string head = "<interface>\n<symboldef src=\"sym.xml\"/>\n";
     const std::string rest = "; the rest of the file is not read";
@@ -353,6 +354,23 @@ TEST_F(Reader, AnUnclosedTextIsReportedWhereItOpened) {
         // Cut inside a double-byte character.
         {"<graphic name=\"G\"><symbol name=\"s\"/></graphic>\n<text name=\"T\">\x83\x7b\x83",
          "ui.xml:4:1: <text> is not closed: expected '</text>' at the end of the file" + rest},
+        // A "</text>" missing before a later one: the body takes the markup between in, and
+        // the failure further on names where that text opened and where its body ended.
+        {"<menu_element name=\"E\">\n"
+         "<widget name=\"normal\"><text size=\"24\">START</widget>\n"
+         "<widget name=\"cursor\"><text size=\"24\">START</text></widget>\n"
+         "<widget name=\"chosen\"><text size=\"24\">START</text></widget>\n"
+         "</menu_element>\n</interface>",
+         "ui.xml:7:1: expected '<widget'" + rest +
+             " (the <text> opened at 4:23 took markup into its body up to the \"</text>\" at "
+             "5:44: is its \"</text>\" missing?)"},
+        {"<text name=\"U\">a <b> c</text>\n<panel name=\"P\"></panl>\n</interface>",
+         "ui.xml:4:17: expected '<pos' or '<widget' or '</panel>'" + rest +
+             " (the <text> opened at 3:1 took markup into its body up to the \"</text>\" at "
+             "3:23: is its \"</text>\" missing?)"},
+        // A failure after bodies without markup names none.
+        {"<text name=\"U\">a b c</text>\n<panel name=\"P\"></panl>\n</interface>",
+         "ui.xml:4:17: expected '<pos' or '<widget' or '</panel>'" + rest},
     };
     for (const auto& c : cases) {
         TestSupport::CLogCapture log;

@@ -156,6 +156,60 @@ TEST_F(SymbolDBTest, KeyframesAndTweensStoreWhatTheirElementsSay) {
     GetBgmNameMap().Clear();
 }
 
+// A sound command naming what the loaded lists lack plays nothing: named once at its place,
+// however often the file is read; nothing is said for known names, nor while no list is loaded
+// (every name would be unknown, and the missing list is the one problem).
+TEST_F(SymbolDBTest, SoundNamesTheListsLackAreNamedOnce) {
+    struct {
+        const char* element;
+        bool listsLoaded;
+        const char* message; // empty: none
+    } cases[] = {
+        {"<se id=\"ROL\"/>", true,
+         ":3:59: clip \"m\" names the effect \"ROL\", which no effect list names: it makes no "
+         "sound"},
+        {"<se ctrl=\"PLAY_L\" id=\"roll\"/>", true,
+         ":3:73: clip \"m\" names the effect \"roll\", which no effect list names: it makes no "
+         "sound"},
+        {"<sewait id=\"ROL\"/>", true,
+         ":3:63: clip \"m\" names the effect \"ROL\", which no effect list names: its layer "
+         "waits for nothing"},
+        {"<bgm ctrl=\"PLAY\" id=\"BOS\"/>", true,
+         ":3:72: clip \"m\" names the music \"BOS\", which no music list names: it plays "
+         "nothing"},
+        {"<se id=\"ROLL\"/>", true, ""},
+        {"<sewait id=\"ROLL\"/>", true, ""},
+        {"<bgm ctrl=\"PLAY\" id=\"BOSS\"/>", true, ""},
+        {"<se id=\"ROL\"/>", false, ""},
+        {"<bgm ctrl=\"PLAY\" id=\"BOS\"/>", false, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        GetSeNameMap().Clear();
+        GetBgmNameMap().Clear();
+        if (c.listsLoaded) {
+            GetSeNameMap().Register("ROLL");
+            GetBgmNameMap().Register("BOSS");
+        }
+        const std::string file = "clip" + std::to_string(n++) + ".xml";
+        Put(file, Symbols(Clip("m", "<layer name=\"sound\">" + Key(c.element) + "</layer>")));
+        const std::size_t before = Messages().size();
+        for (int read = 0; read < 3; ++read) {
+            CSymbolDB again;
+            EXPECT_EQ(again.Load(file), kLoadRead);
+        }
+        const std::vector<std::string> all = Messages();
+        const std::vector<std::string> messages(all.begin() + static_cast<long>(before), all.end());
+        if (*c.message)
+            EXPECT_EQ(messages, std::vector<std::string>{file + c.message});
+        else
+            EXPECT_EQ(messages, std::vector<std::string>{});
+    }
+    GetSeNameMap().Clear();
+    GetBgmNameMap().Clear();
+}
+
 TEST_F(SymbolDBTest, UnresolvedNamesAreKeptWithTheirPlaceOnlyWhenAsked) {
     const std::string text = Symbols(
         Graphic("g") +

@@ -1,11 +1,12 @@
 // The demo tree's stages: the stage interface and the actors' symbol files load without a
 // report and build what the stage scene asks for; every stage and action script compiles and
 // runs its top level; the stages played headless in the stage scene with recorded keys: the
-// heroine moves and hurts an enemy, reaches the flag, or falls and plays the stage again,
-// and nothing is reported.
+// heroine moves and hurts an enemy (her sword sounding), reaches the flag, or falls and plays the
+// stage again, and nothing is reported.
 #include "engine/base/File.h"
 #include "framework/definition/ConfigTable.h"
 #include "framework/interface/InterfaceDB.h"
+#include "framework/movie/SoundControl.h"
 #include "framework/movie/SymbolDB.h"
 #include "framework/widgets/Panel.h"
 #include "framework/widgets/Text.h"
@@ -118,6 +119,19 @@ TEST_F(DemoStages, ScriptsCompileAndRunTheirTopLevel) {
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
 
+// The effects the clips ask for; every number a list names has a sound.
+class CEffectLog : public Brim::Movie::ISoundEffectControl {
+public:
+    bool ApplySeVolume(int number) override { return number >= 0; }
+    void Stop(int) override {}
+    void Play(int number) override { played.push_back(number); }
+    void PlayIfStopped(int number) override { played.push_back(number); }
+    void PlayLoop(int number) override { played.push_back(number); }
+    void PlayLoopIfStopped(int number) override { played.push_back(number); }
+    bool IsPlay(int) override { return false; }
+    std::vector<int> played;
+};
+
 // The demo stages in a stage scene, their order kept by a scenario script, keys recorded.
 class DemoStageRun : public DemoStages {
 protected:
@@ -126,6 +140,7 @@ protected:
         m_keyboard.Install();
         m_input = std::make_unique<ArcBolt::Game::CGameInput>();
         m_context.input = m_input.get();
+        m_context.soundEffects = &m_effects;
         m_dir.Write("scenario.xtal", kScenario);
         m_scenario =
             std::make_unique<ArcBolt::Script::CScriptScenario>(m_host, m_dir.Path("scenario.xtal"),
@@ -160,6 +175,7 @@ protected:
     GameWorldFakes::CFakeServices m_services;
     Platform::CScriptedKeyboard m_keyboard;
     std::unique_ptr<ArcBolt::Game::CGameInput> m_input;
+    CEffectLog m_effects;
     Brim::Task::CTaskContext m_context;
     std::unique_ptr<ArcBolt::Script::CScriptScenario> m_scenario;
     std::unique_ptr<CStageScene> m_scene;
@@ -208,6 +224,14 @@ TEST_F(DemoStageRun, HeroineWalksJumpsAndHurtsAnEnemy) {
     EXPECT_LT(highest, floorY - 40);
     EXPECT_TRUE(enemyHurt);
     EXPECT_EQ(m_scene->getState(), CStageScene::kRunning);
+    // An attack swings the sword with its sound, a few frames in.
+    m_effects.played.clear();
+    Frame({"Z"});
+    for (int f = 0; f < 20; ++f) Frame();
+    const int swing = ArcBolt::Game::GetSeNameMap().Find("SWING");
+    EXPECT_GE(swing, 0);
+    EXPECT_NE(std::find(m_effects.played.begin(), m_effects.played.end(), swing),
+              m_effects.played.end());
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
 
