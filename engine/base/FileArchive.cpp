@@ -32,6 +32,21 @@ std::string Utf8Slashes(std::string name) {
     return name;
 }
 
+// A digest of what every match below compares: the bytes other than blanks, dots and
+// separators (which trimming and '\\' turning into '/' change), ASCII letters lowered. Names
+// that match by any of the rules have the same digest, so most entries are passed over
+// without building their folded spellings.
+std::uint64_t MatchDigest(std::string_view name) {
+    std::uint64_t h = 14695981039346656037u;
+    for (const char ch : name) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == ' ' || c == '.' || c == '/' || c == '\\') continue;
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        h = (h ^ c) * 1099511628211u;
+    }
+    return h;
+}
+
 } // namespace
 
 DWORD CFileArchive::LoadU32(const BYTE* p) {
@@ -114,7 +129,11 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
     const std::string looseKey = Platform::FoldPath(asked, false);
     const std::string utf8 = Platform::Utf8Spelling(asked);
     const std::string utf8Key = Platform::FoldPath(utf8, true);
+    const std::uint64_t askedDigest = MatchDigest(asked);
+    const std::uint64_t utf8Digest = MatchDigest(utf8);
     auto rankOf = [&](const std::string& name, Rank worse) {
+        const std::uint64_t digest = MatchDigest(name);
+        if (digest != askedDigest && (utf8.empty() || digest != utf8Digest)) return None;
         if (MemberKey(name) == key) return Stored;
         if (worse <= Trimmed) return None;
         if (Platform::FoldPath(Platform::ToSlashes(name), false) == looseKey) return Trimmed;
