@@ -46,15 +46,30 @@ Map::~Map() {
     while (walks_) walks_->close();
 }
 
-inline std::size_t Map::bucket(const Value& key) const {
+namespace {
+
+// The low bits of the hash place keys that follow each other (ints, spaced ints) in
+// neighbouring buckets, next to each other in memory; the bits above the index's size move
+// that run by an offset that mixes them all (the top bits of their product with 2^64 / phi),
+// so keys that differ only there (grid keys x * 65536 + y) do not share a bucket.
+XTAL_HOT_INLINE std::size_t place(const Value& key, unsigned bits) {
     // Small ints hash to themselves (Value::hash, without the call).
-    std::size_t h = key.isInt() && key.asInt() >= -(1 << 24) && key.asInt() <= (1 << 24)
-                        ? static_cast<std::size_t>(static_cast<std::int64_t>(key.asInt()))
-                    : key.isString() ? key.as<String>()->hash()
-                                     : key.hash();
-    h ^= h >> bits_;
-    if (bits_ * 2 < 64) h ^= h >> (bits_ * 2);
-    return h & (slots_.size() - 1);
+    std::uint64_t h = key.isInt() && key.asInt() >= -(1 << 24) && key.asInt() <= (1 << 24)
+                          ? static_cast<std::uint64_t>(static_cast<std::int64_t>(key.asInt()))
+                      : key.isString() ? key.as<String>()->hash()
+                                       : key.hash();
+    std::uint64_t offset = ((h >> bits) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+    return static_cast<std::size_t>((h + offset) & ((std::uint64_t(1) << bits) - 1));
+}
+
+} // namespace
+
+std::size_t Map::bucketOf(const Value& key, unsigned bits) {
+    return place(key, bits);
+}
+
+inline std::size_t Map::bucket(const Value& key) const {
+    return place(key, bits_);
 }
 
 void Map::rebuild(std::size_t slots) {
@@ -115,8 +130,15 @@ void Map::rebuild(std::size_t slots) {
 
 Value* Map::find(const Value& key) {
     if (slots_.empty() || isNaN(key)) return nullptr;
-    for (std::uint32_t e = slots_[bucket(key)]; e != Empty; e = entries_[e].next)
-        if (sameKey(key, entries_[e].first)) return &entries_[e].second;
+    std::size_t n = 0;
+    for (std::uint32_t e = slots_[bucket(key)]; e != Empty; e = entries_[e].next) {
+        ++n;
+        if (sameKey(key, entries_[e].first)) {
+            walked(n);
+            return &entries_[e].second;
+        }
+    }
+    walked(n);
     return nullptr;
 }
 
@@ -125,11 +147,16 @@ void Map::set(const Value& key, Value value) {
     std::size_t b = 0;
     if (!nan && !slots_.empty()) {
         b = bucket(key);
-        for (std::uint32_t e = slots_[b]; e != Empty; e = entries_[e].next)
+        std::size_t n = 0;
+        for (std::uint32_t e = slots_[b]; e != Empty; e = entries_[e].next) {
+            ++n;
             if (sameKey(key, entries_[e].first)) {
+                walked(n);
                 entries_[e].second = std::move(value);
                 return;
             }
+        }
+        walked(n);
     }
     if (entries_.size() + 1 > slots_.size()) {
         // Erased entries are dropped; the table grows until the live ones fill at most half
@@ -182,10 +209,20 @@ XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
     }
 }
 
+std::uint32_t* Map::chainLink(const Value& key) {
+    std::uint32_t* link = &slots_[bucket(key)];
+    std::size_t n = 0;
+    for (; *link != Empty; link = &entries_[*link].next) {
+        ++n;
+        if (sameKey(key, entries_[*link].first)) break;
+    }
+    walked(n);
+    return link;
+}
+
 bool Map::erase(const Value& key) {
     if (slots_.empty() || isNaN(key)) return false;
-    std::uint32_t* link = &slots_[bucket(key)];
-    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
+    std::uint32_t* link = chainLink(key);
     if (*link == Empty) return false;
     unlink(link);
     return true;
@@ -193,16 +230,16 @@ bool Map::erase(const Value& key) {
 
 bool Map::storeAgain(const Value& key, const Value& value) {
     if (slots_.empty() || isNaN(key)) return false;
-    std::uint32_t* link = &slots_[bucket(key)];
-    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
-    if (*link == Empty) return false;
-    // Neither the erase may pack nor the store rebuild or grow: those take the long way.
+    // Neither the erase may pack nor the store rebuild or grow: those take the long way,
+    // declined before the walk, so that the chain is paid for once.
     std::size_t n = entries_.size();
     if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || n + 1 > slots_.size() ||
         n == entries_.capacity())
         return false;
-    unlink(link);
-    // The new entry takes the old one's place in the chain; the room is there, so link stays.
+    std::uint32_t* link = chainLink(key);
+    // The new entry takes the old one's place in the chain (an absent key's, the chain's end);
+    // the room is there, so link stays.
+    if (*link != Empty) unlink(link);
     entries_.emplace_back(key, value).next = *link;
     *link = static_cast<std::uint32_t>(n);
     return true;

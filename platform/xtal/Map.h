@@ -43,9 +43,8 @@ public:
     Value* find(const Value& key);
     void set(const Value& key, Value value);
     bool erase(const Value& key);
-    // erase(key) then set(key, value) with one look-up (the key goes to the end), when the
-    // key is there and neither step would pack, rebuild or take more memory; else false, and
-    // nothing done.
+    // erase(key) then set(key, value) with one look-up (the key goes to the end), when
+    // neither step would pack, rebuild or take more memory; else false, and nothing done.
     bool storeAgain(const Value& key, const Value& value);
     // Drops every entry and gives back the memory they took.
     void clear();
@@ -59,11 +58,24 @@ public:
         return entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t);
     }
 
+    // A look-up, store or erase that compares its key with more entries of its bucket's chain
+    // than this pays a step (pay()) for each entry past them: keys chosen to share a bucket
+    // cost their walks, whatever the hash.
+    static constexpr std::size_t FreeChainEntries = 2;
+    // The bucket a key falls in, in an index of 2^bits buckets (bits from 1 to 63).
+    static std::size_t bucketOf(const Value& key, unsigned bits);
+
 private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
-    // The bucket of a key: its hash with the high bits folded onto the low ones, so keys that
-    // follow each other (ints, spaced ints, floats) fill neighbouring buckets one each.
     std::size_t bucket(const Value& key) const;
+    // Pays for a walk that compared the key with this many entries.
+    void walked(std::size_t entries) const {
+        if (entries > FreeChainEntries) [[unlikely]]
+            pay(entries - FreeChainEntries);
+    }
+    // The link in key's chain that names its entry, or the chain's end (Empty) when the key is
+    // not there; the walk paid for.
+    std::uint32_t* chainLink(const Value& key);
     // Drops the dead entries (moving open walks with them, paid a step each) and makes a
     // table of the given size.
     void rebuild(std::size_t slots);

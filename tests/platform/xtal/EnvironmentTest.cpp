@@ -2,6 +2,7 @@
 #include "ScriptRunner.h"
 #include "platform/xtal/Array.h"
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
 #include "support/AddressSpace.h"
 
@@ -653,6 +654,63 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         ASSERT_TRUE(done && done->isInt()) << w;
         EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), row.budget / row.cost + 1)
             << w.substr(0, 120);
+    }
+}
+
+// A look-up, store or erase pays a step for each entry of its bucket's chain it compares
+// past the first two, on every path that walks a chain: 2048 int keys chosen to share a
+// bucket of the index a map of 2147 entries has (2^13 buckets), and an absent key of that
+// bucket. Each round walks the whole chain, so under a budget of 200,000 steps at most 101
+// rounds run; unpaid, a round costs a few steps.
+TEST(EnvironmentLimits, WalksOfLongChainsPayForTheirLength) {
+    std::string keys;
+    std::int32_t first = 0, absent = 0;
+    for (std::int32_t k = 1, found = 0; found <= 2048; ++k) {
+        if (xtal::Map::bucketOf(Value::integer(k), 13) != 0) continue;
+        if (found == 0) first = k;
+        if (found++ == 2048) absent = k;
+        else keys += std::to_string(k) + ", ";
+    }
+    const std::string setup = "m: [:]; for(i: 1; i < 100; ++i){ m[-i] = 1; } [" + keys +
+                              "]{ |key| m[key] = 1; } a: " + std::to_string(absent) +
+                              "; last: " + std::to_string(first) + "; ";
+    // `last` went in first: it is at the chain's end.
+    const char* const works[] = {
+        "while(true){ x: m[a]; done = done + 1; }",
+        "l: m; j: a; while(true){ x: l[j]; done = done + 1; }",
+        "while(true){ m[last] = 2; done = done + 1; }",
+        "l: m; j: last; while(true){ l[j] = 2; done = done + 1; }",
+        "while(true){ m[last] += 1; done = done + 1; }",
+        "while(true){ m.erase(a); done = done + 1; }",
+        "l: m; j: a; while(true){ l.erase(j); done = done + 1; }",
+        "l: m; j: last; v: 3; while(true){ l.erase(j); l[j] = v; done = done + 1; }",
+        "l: m; j: a; v: 3; while(true){ l.erase(j); l[j] = v; done = done + 1; }",
+        "while(true){ m.has(a); done = done + 1; }",
+        "while(true){ m.at(a); done = done + 1; }",
+        "while(true){ m.set_at(last, 1); done = done + 1; }",
+    };
+    const std::uint64_t budget = 200000;
+    for (const char* w : works) {
+        Environment env;
+        std::string out;
+        env.setOutput([&](std::string_view s) { out += s; });
+        // check: the map is whole, every key still there.
+        Value code = env.compile("done: 0; " + setup + "fun work(){ " + w + " } " +
+                                 "fun check(){ n: 0; [" + keys +
+                                 "]{ |key| if(m.has(key)){ ++n; } } "
+                                 "println(n); }");
+        ASSERT_FALSE(code.isNull()) << w;
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        env.vm().setStepLimit(budget);
+        EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << w;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << w << ": " << env.exceptionText();
+        const Value* done = env.findMember(code, "done");
+        ASSERT_TRUE(done && done->isInt()) << w;
+        EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), budget / 2000 + 1) << w;
+        EXPECT_GT(done->asInt(), 0) << w;
+        env.vm().setStepLimit(0);
+        ASSERT_TRUE(env.call(*env.findMember(code, "check"), nullptr, 0)) << env.exceptionText();
+        EXPECT_EQ(out, "2048\n") << w;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -561,6 +562,72 @@ TEST(Map, EraseReplacedBetweenRunsIsCalled) {
         out.clear();
         ASSERT_TRUE(env.run(code)) << env.exceptionText();
         EXPECT_EQ(out, c.after) << c.statements;
+    }
+}
+
+// Int keys that differ only in their high bits get buckets of their own, as keys that follow
+// each other do: at most two keys of each pattern share a bucket of an index the size a map
+// of them has. Folding the high bits onto the low ones had put 64 grid keys in a bucket, and
+// all the keys hi * 8192 + hi in bucket 0.
+TEST(Map, IntKeysSpreadOverTheBuckets) {
+    const struct {
+        const char* what;
+        unsigned bits;
+        std::vector<std::int32_t> keys;
+    } patterns[] = {
+        {"0 .. 2^16 - 1", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int i = 0; i < (1 << 16); ++i) k.push_back(i);
+             return k;
+         }()},
+        {"-1 .. -2^16", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int i = 1; i <= (1 << 16); ++i) k.push_back(-i);
+             return k;
+         }()},
+        {"i * 7", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int i = 0; i < 50000; ++i) k.push_back(i * 7);
+             return k;
+         }()},
+        {"x * 65536 + y, 128 x 256", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int x = 0; x < 128; ++x)
+                 for (int y = 0; y < 256; ++y) k.push_back(x * 65536 + y);
+             return k;
+         }()},
+        {"x * 1024 + y, 1000 x 1000", 21,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int x = 0; x < 1000; ++x)
+                 for (int y = 0; y < 1000; ++y) k.push_back(x * 1024 + y);
+             return k;
+         }()},
+        {"hi * 8192 + hi", 13,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int hi = 0; hi < 2048; ++hi) k.push_back(hi * 8192 + hi);
+             return k;
+         }()},
+        {"i << 16", 16,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int i = 0; i < 30000; ++i) k.push_back(i << 16);
+             return k;
+         }()},
+    };
+    for (const auto& p : patterns) {
+        std::vector<int> count(std::size_t(1) << p.bits);
+        int most = 0;
+        for (std::int32_t k : p.keys) {
+            int& c = count[Map::bucketOf(Value::integer(k), p.bits)];
+            most = std::max(most, ++c);
+        }
+        EXPECT_LE(most, 2) << p.what;
     }
 }
 
