@@ -1,7 +1,8 @@
 // The script VM against Lua 5.4 on the same work: recursive calls, a tight loop, method calls,
 // fiber resumes against coroutines, map and array work against tables, string appends, and
 // short-lived cycles left to each side's collector, map erases and map key patterns (ints that
-// follow each other, grid keys, floats, strings, absent keys, erase then store), exceptions, bit operations,
+// follow each other, grid keys, floats, strings, absent keys, erase then store), exceptions, bit
+// operations,
 // float arithmetic, string-keyed maps of maps and a string-keyed state machine, inherited methods
 // on several subclasses in turn, Base::method() chains, and sorting objects. The Xtal side runs
 // as the game runs it: a step budget of 10^8 for each outermost call, the default heap limit,
@@ -504,6 +505,17 @@ std::string chosenKeys() {
     return s + "0]{ |key| m[key] = 1; } k: " + std::to_string(absent) + ";";
 }
 BUDGET(ChosenKeysAbsent, chosenKeys(), "while(true){ v: m[k]; }")
+// Built-ins that make an object for each piece: a 1 MiB string's characters, and 2^17 pieces
+// of a 1 MiB split.
+const std::string budgetMegabyte = "mb: \"abcdefg,\"; for(i: 0; i < 17; ++i){ mb ~= mb; }";
+BUDGET(EachOfAMegabyte, budgetMegabyte, "while(true){ mb.each(); }")
+BUDGET(SplitOfAMegabyte, budgetMegabyte, "while(true){ mb.split(\",\"); }")
+// A format called with 20,000 named arguments: a Map of their names is made for each call.
+BUDGET(NamedArgumentsToAFormat, "form: %f\"%(p0)s\";", [] {
+    std::string p;
+    for (int i = 0; i < 20000; ++i) p += (i ? ", p" : "p") + std::to_string(i) + ": 1";
+    return "while(true){ form(" + p + "); }";
+}())
 
 BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);

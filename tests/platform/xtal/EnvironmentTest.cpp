@@ -626,6 +626,15 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }", 256, 20000},
         {"fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } } ",
          "while(true){ try { chain(100); } catch(e){ } done = done + 1; }", 25600, 20000},
+        // Built-ins that make a string for each piece they hand back pay a step for its element
+        // and 8 for the string: each character of 1 KiB, split into 129 pieces, a format's
+        // map of 2000 named arguments' names.
+        {"s: \"abcdefg,\"; for(i: 0; i < 7; ++i){ s ~= s; } ",
+         "while(true){ s.each(); done = done + 1; }", 1024 * 9, 200000},
+        {"s: \"abcdefg,\"; for(i: 0; i < 7; ++i){ s ~= s; } ",
+         "while(true){ s.split(\",\"); done = done + 1; }", 129 * 9, 200000},
+        {"form: %f\"%(p0)s\"; ", "while(true){ form(" + named + "); done = done + 1; }",
+         2000 * 9, 200000},
         // 2000 named arguments, each looked for among 2000 parameters.
         {"fun many(" + params + "){ return 0; } ",
          "while(true){ many(" + named + "); done = done + 1; }", 400000, 20000},
