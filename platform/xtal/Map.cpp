@@ -52,24 +52,24 @@ namespace {
 // neighbouring buckets, next to each other in memory; the bits above the index's size move
 // that run by an offset that mixes them all (the top bits of their product with 2^64 / phi),
 // so keys that differ only there (grid keys x * 65536 + y) do not share a bucket.
-XTAL_HOT_INLINE std::size_t place(const Value& key, unsigned bits) {
+XTAL_HOT_INLINE std::size_t place(const Value& key, unsigned bits, std::size_t mask) {
     // Small ints hash to themselves (Value::hash, without the call).
     std::uint64_t h = key.isInt() && key.asInt() >= -(1 << 24) && key.asInt() <= (1 << 24)
                           ? static_cast<std::uint64_t>(static_cast<std::int64_t>(key.asInt()))
                       : key.isString() ? key.as<String>()->hash()
                                        : key.hash();
     std::uint64_t offset = ((h >> bits) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
-    return static_cast<std::size_t>((h + offset) & ((std::uint64_t(1) << bits) - 1));
+    return static_cast<std::size_t>(h + offset) & mask;
 }
 
 } // namespace
 
 std::size_t Map::bucketOf(const Value& key, unsigned bits) {
-    return place(key, bits);
+    return place(key, bits, (std::size_t(1) << bits) - 1);
 }
 
 inline std::size_t Map::bucket(const Value& key) const {
-    return place(key, bits_);
+    return place(key, bits_, slots_.size() - 1);
 }
 
 void Map::rebuild(std::size_t slots) {
@@ -130,8 +130,18 @@ void Map::rebuild(std::size_t slots) {
 
 Value* Map::find(const Value& key) {
     if (slots_.empty() || isNaN(key)) return nullptr;
-    std::size_t n = 0;
-    for (std::uint32_t e = slots_[bucket(key)]; e != Empty; e = entries_[e].next) {
+    std::uint32_t e = slots_[bucket(key)];
+    for (std::size_t n = 0; n < FreeChainEntries; ++n) {
+        if (e == Empty) return nullptr;
+        if (sameKey(key, entries_[e].first)) return &entries_[e].second;
+        e = entries_[e].next;
+    }
+    return e == Empty ? nullptr : findPast(key, e);
+}
+
+Value* Map::findPast(const Value& key, std::uint32_t e) {
+    std::size_t n = FreeChainEntries;
+    for (; e != Empty; e = entries_[e].next) {
         ++n;
         if (sameKey(key, entries_[e].first)) {
             walked(n);
@@ -209,7 +219,7 @@ XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
     }
 }
 
-std::uint32_t* Map::chainLink(const Value& key) {
+XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key) {
     std::uint32_t* link = &slots_[bucket(key)];
     std::size_t n = 0;
     for (; *link != Empty; link = &entries_[*link].next) {

@@ -73,6 +73,8 @@ private:
         if (entries > FreeChainEntries) [[unlikely]]
             pay(entries - FreeChainEntries);
     }
+    // find's walk on from entry e, past the entries it walks for free.
+    Value* findPast(const Value& key, std::uint32_t e);
     // The link in key's chain that names its entry, or the chain's end (Empty) when the key is
     // not there; the walk paid for.
     std::uint32_t* chainLink(const Value& key);
