@@ -505,6 +505,33 @@ std::string chosenKeys() {
     return s + "0]{ |key| m[key] = 1; } k: " + std::to_string(absent) + ";";
 }
 BUDGET(ChosenKeysAbsent, chosenKeys(), "while(true){ v: m[k]; }")
+// 512 strings of 1,184 bytes with one hash (the standard library's 64-bit multiply-and-mix,
+// which 16-byte pieces mixed to differ in the top bit alone end the same way), and an absent
+// one: each look-up compares the text of every entry in full.
+std::string oneHashKeys() {
+    const std::uint64_t mul = 0xc6a4a7935bd1e995ull;
+    std::uint64_t inv = mul;
+    for (int i = 0; i < 6; ++i) inv *= 2 - mul * inv;
+    auto mix = [](std::uint64_t v) { return v ^ (v >> 47); };
+    auto unmixed = [&](std::uint64_t d) { return mix(d * inv) * inv; };
+    auto literal = [](std::uint64_t w) {
+        std::string s;
+        char hex[8];
+        for (int i = 0; i < 8; ++i) {
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>((w >> (8 * i)) & 255));
+            s += hex;
+        }
+        return s;
+    };
+    const std::uint64_t a = 0x6867666564636261ull, b = 0x706f6e6d6c6b6a69ull;
+    const std::uint64_t top = std::uint64_t(1) << 63;
+    return "p: [\"" + literal(a) + literal(b) + "\", \"" +
+           literal(unmixed(mix(a * mul) * mul ^ top)) + literal(unmixed(mix(b * mul) * mul ^ top)) +
+           "\"]; fun key(i){ t: \"x\"; for(j: 0; j < 10; ++j){ t ~= t; } "
+           "for(bit: 0; bit < 10; ++bit){ t ~= p[(i >> bit) & 1]; } return t; } "
+           "m: [:]; for(i: 0; i < 1024; i += 2){ m[key(i)] = 1; } k: key(1);";
+}
+BUDGET(OneHashKeysAbsent, oneHashKeys(), "while(true){ v: m[k]; }")
 // Built-ins that make an object for each piece: a 1 MiB string's characters, and 2^17 pieces
 // of a 1 MiB split.
 const std::string budgetMegabyte = "mb: \"abcdefg,\"; for(i: 0; i < 17; ++i){ mb ~= mb; }";

@@ -1,6 +1,7 @@
 #include "platform/xtal/Map.h"
 
 #include "platform/xtal/String.h"
+#include "platform/xtal/VM.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,17 @@ XTAL_HOT_INLINE bool sameKey(const Value& key, const Value& k) {
     if (key.isString()) return k.isString() && key.as<String>()->sameText(*k.as<String>());
     return key.isInt() ? (k.isInt() && k.asInt() == key.asInt()) || (k.isFloat() && k.equals(key))
                        : k.equals(key);
+}
+
+// What comparing key with another entry's key k costs a walk: a step, and its text when the
+// two are strings compared in full (the same length and hash, other bytes).
+XTAL_HOT_INLINE std::size_t missCost(const Value& key, const Value& k) {
+    if (!key.isString() || !k.isString()) return 1;
+    const String& a = *key.as<String>();
+    const String& b = *k.as<String>();
+    return a.str().size() == b.str().size() && a.hash() == b.hash()
+               ? 1 + VM::textSteps(a.str().size())
+               : 1;
 }
 
 } // namespace
@@ -142,11 +154,11 @@ Value* Map::find(const Value& key) {
 Value* Map::findPast(const Value& key, std::uint32_t e) {
     std::size_t n = FreeChainEntries;
     for (; e != Empty; e = entries_[e].next) {
-        ++n;
         if (sameKey(key, entries_[e].first)) {
-            walked(n);
+            walked(n + 1);
             return &entries_[e].second;
         }
+        n += missCost(key, entries_[e].first);
     }
     walked(n);
     return nullptr;
@@ -159,12 +171,12 @@ void Map::set(const Value& key, Value value) {
         b = bucket(key);
         std::size_t n = 0;
         for (std::uint32_t e = slots_[b]; e != Empty; e = entries_[e].next) {
-            ++n;
             if (sameKey(key, entries_[e].first)) {
-                walked(n);
+                walked(n + 1);
                 entries_[e].second = std::move(value);
                 return;
             }
+            n += missCost(key, entries_[e].first);
         }
         walked(n);
     }
@@ -223,8 +235,11 @@ XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key) {
     std::uint32_t* link = &slots_[bucket(key)];
     std::size_t n = 0;
     for (; *link != Empty; link = &entries_[*link].next) {
-        ++n;
-        if (sameKey(key, entries_[*link].first)) break;
+        if (sameKey(key, entries_[*link].first)) {
+            ++n;
+            break;
+        }
+        n += missCost(key, entries_[*link].first);
     }
     walked(n);
     return link;

@@ -59,8 +59,9 @@ public:
     }
 
     // A look-up, store or erase that compares its key with more entries of its bucket's chain
-    // than this pays a step (pay()) for each entry past them: keys chosen to share a bucket
-    // cost their walks, whatever the hash.
+    // than this pays (pay()) a step for each entry past them, and the text of each string key
+    // it compares in full (the same length and hash, other bytes) as text compared costs: keys
+    // chosen to share a bucket, or a hash, cost their walks.
     static constexpr std::size_t FreeChainEntries = 2;
     // The bucket a key falls in, in an index of 2^bits buckets (bits from 1 to 63).
     static std::size_t bucketOf(const Value& key, unsigned bits);
@@ -68,7 +69,7 @@ public:
 private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
     std::size_t bucket(const Value& key) const;
-    // Pays for a walk that compared the key with this many entries.
+    // Pays for a walk that compared the key with entries costing this many steps in all.
     void walked(std::size_t entries) const {
         if (entries > FreeChainEntries) [[unlikely]]
             pay(entries - FreeChainEntries);

@@ -723,6 +723,61 @@ TEST(EnvironmentLimits, WalksOfLongChainsPayForTheirLength) {
     }
 }
 
+// Strings of one length and one hash share a bucket at every size of the index, and each
+// entry's text is compared in full: the walk pays for that text as text compared costs. The
+// keys differ in 16-byte pieces after a common 1 KiB that the hash of the standard library
+// (its 64-bit multiply-and-mix) ends the same way from (a piece's two words mixed to differ
+// in the top bit alone); with another library's hash the keys do not collide and the test
+// is skipped. 512 keys in the map, each round's walk past 510 of them, 19 steps each.
+TEST(EnvironmentLimits, KeysOfOneHashPayForTheTextTheyCompare) {
+    const std::uint64_t mul = 0xc6a4a7935bd1e995ull;
+    std::uint64_t inv = mul; // the inverse of mul modulo 2^64, by Newton's iteration
+    for (int i = 0; i < 6; ++i) inv *= 2 - mul * inv;
+    auto mix = [](std::uint64_t v) { return v ^ (v >> 47); };
+    auto mixed = [&](std::uint64_t k) { return mix(k * mul) * mul; };
+    auto unmixed = [&](std::uint64_t d) { return mix(d * inv) * inv; };
+    auto word = [](std::uint64_t w) { return std::string(reinterpret_cast<const char*>(&w), 8); };
+    const std::uint64_t a = 0x6867666564636261ull, b = 0x706f6e6d6c6b6a69ull;
+    const std::string piece[2] = {word(a) + word(b),
+                                  word(unmixed(mixed(a) ^ (std::uint64_t(1) << 63))) +
+                                      word(unmixed(mixed(b) ^ (std::uint64_t(1) << 63)))};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1024; ++i) {
+        std::string t(1024, 'x');
+        for (int bit = 0; bit < 10; ++bit) t += piece[(i >> bit) & 1];
+        texts.push_back(t);
+    }
+    for (const auto& t : texts)
+        if (std::hash<std::string>()(t) != std::hash<std::string>()(texts[0]))
+            GTEST_SKIP() << "the standard library's string hash is another";
+    const char* const works[] = {
+        "while(true){ x: m[absent]; done = done + 1; }",
+        "while(true){ m[first] = 2; done = done + 1; }",
+        "while(true){ m.erase(absent); done = done + 1; }",
+    };
+    const std::uint64_t budget = 200000;
+    for (const char* w : works) {
+        Environment env;
+        Value keys = Value::object(env.heap().make<xtal::Array>());
+        for (std::size_t i = 0; i < texts.size(); i += 2)
+            keys.as<xtal::Array>()->push(env.makeString(texts[i]));
+        env.defineGlobal("keys", keys);
+        env.defineGlobal("first", env.makeString(texts[0]));
+        env.defineGlobal("absent", env.makeString(texts[1]));
+        Value code = env.compile(std::string("done: 0; m: [:]; keys{ |k| m[k] = 1; } ") +
+                                 "fun work(){ " + w + " }");
+        ASSERT_FALSE(code.isNull()) << w;
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        env.vm().setStepLimit(budget);
+        EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << w;
+        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << w << ": " << env.exceptionText();
+        const Value* done = env.findMember(code, "done");
+        ASSERT_TRUE(done && done->isInt()) << w;
+        EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), budget / (510 * 19) + 1) << w;
+        EXPECT_GT(done->asInt(), 0) << w;
+    }
+}
+
 // Without a budget, what split and each make is capped like Array(n).
 TEST(EnvironmentLimits, SplitAndEachMakeAtMostTheArrayCap) {
     auto o =
