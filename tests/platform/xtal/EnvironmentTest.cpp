@@ -523,6 +523,21 @@ TEST(EnvironmentLimits, ClosuresCountTheirCapturedCells) {
     EXPECT_LE(made->asInt(), 2048);
 }
 
+// Calls code's work() under the budget: it must stop with XRE1014 after at most budget / cost
+// + 1 rounds (counted in code's `done`; cost 0: not counted). Answers the rounds.
+int stoppedRounds(Environment& env, const Value& code, const std::string& work,
+                  std::uint64_t budget, std::size_t cost) {
+    env.vm().setStepLimit(budget);
+    EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << work;
+    EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << work << ": " << env.exceptionText();
+    if (cost == 0) return 0;
+    const Value* done = env.findMember(code, "done");
+    EXPECT_TRUE(done && done->isInt()) << work;
+    if (!done || !done->isInt()) return 0;
+    EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), budget / cost + 1) << work.substr(0, 120);
+    return done->asInt();
+}
+
 // Built-ins that loop over script data, and steps of the VM that do more than a step's worth
 // of work, pay for it in steps before doing it. A row with a cost per round repeats its work
 // in a loop that counts its rounds in `done`: under the row's budget it must stop with
@@ -655,14 +670,7 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         Value code = env.compile("done: 0; " + row.setup + "fun work(){ " + w + " }");
         ASSERT_FALSE(code.isNull()) << w;
         ASSERT_TRUE(env.run(code)) << env.exceptionText();
-        env.vm().setStepLimit(row.budget);
-        EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << w;
-        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << w << ": " << env.exceptionText();
-        if (row.cost == 0) continue;
-        const Value* done = env.findMember(code, "done");
-        ASSERT_TRUE(done && done->isInt()) << w;
-        EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), row.budget / row.cost + 1)
-            << w.substr(0, 120);
+        stoppedRounds(env, code, w, row.budget, row.cost);
     }
 }
 
@@ -698,7 +706,6 @@ TEST(EnvironmentLimits, WalksOfLongChainsPayForTheirLength) {
         "while(true){ m.at(a); done = done + 1; }",
         "while(true){ m.set_at(last, 1); done = done + 1; }",
     };
-    const std::uint64_t budget = 200000;
     for (const char* w : works) {
         Environment env;
         std::string out;
@@ -710,13 +717,7 @@ TEST(EnvironmentLimits, WalksOfLongChainsPayForTheirLength) {
                                  "println(n); }");
         ASSERT_FALSE(code.isNull()) << w;
         ASSERT_TRUE(env.run(code)) << env.exceptionText();
-        env.vm().setStepLimit(budget);
-        EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << w;
-        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << w << ": " << env.exceptionText();
-        const Value* done = env.findMember(code, "done");
-        ASSERT_TRUE(done && done->isInt()) << w;
-        EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), budget / 2000 + 1) << w;
-        EXPECT_GT(done->asInt(), 0) << w;
+        EXPECT_GT(stoppedRounds(env, code, w, 200000, 2000), 0) << w;
         env.vm().setStepLimit(0);
         ASSERT_TRUE(env.call(*env.findMember(code, "check"), nullptr, 0)) << env.exceptionText();
         EXPECT_EQ(out, "2048\n") << w;
@@ -755,7 +756,6 @@ TEST(EnvironmentLimits, KeysOfOneHashPayForTheTextTheyCompare) {
         "while(true){ m[first] = 2; done = done + 1; }",
         "while(true){ m.erase(absent); done = done + 1; }",
     };
-    const std::uint64_t budget = 200000;
     for (const char* w : works) {
         Environment env;
         Value keys = Value::object(env.heap().make<xtal::Array>());
@@ -768,13 +768,7 @@ TEST(EnvironmentLimits, KeysOfOneHashPayForTheTextTheyCompare) {
                                  "fun work(){ " + w + " }");
         ASSERT_FALSE(code.isNull()) << w;
         ASSERT_TRUE(env.run(code)) << env.exceptionText();
-        env.vm().setStepLimit(budget);
-        EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << w;
-        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << w << ": " << env.exceptionText();
-        const Value* done = env.findMember(code, "done");
-        ASSERT_TRUE(done && done->isInt()) << w;
-        EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), budget / (510 * 19) + 1) << w;
-        EXPECT_GT(done->asInt(), 0) << w;
+        EXPECT_GT(stoppedRounds(env, code, w, 200000, 510 * 19), 0) << w;
     }
 }
 
