@@ -76,6 +76,9 @@ private:
     }
     // find's walk on from entry e, past the entries it walks for free.
     Value* findPast(const Value& key, std::uint32_t e);
+    // A wide key's entry under a twin it equals (see Map.cpp), or null; the walk paid for.
+    Value* findTwin(const Value& key);
+    std::uint32_t* twinLink(const Value& key);
     // The link in key's chain that names its entry, or the chain's end (Empty) when the key is
     // not there; the walk paid for.
     std::uint32_t* chainLink(const Value& key);
@@ -96,6 +99,10 @@ private:
     // but no chain.
     Buffer<std::uint32_t> slots_;
     unsigned bits_ = 0; // log2(slots)
+    // Live keys that are Ints beyond ±2^24 or Floats from ±2^24 to ±2^31: only then can a key
+    // have a twin.
+    std::size_t wideInts_ = 0;
+    std::size_t wideFloats_ = 0;
     Walk* walks_ = nullptr;
     std::size_t walkCount_ = 0;
 };

@@ -724,6 +724,26 @@ TEST(EnvironmentLimits, WalksOfLongChainsPayForTheirLength) {
     }
 }
 
+// A Float key beyond 2^24 equals every Int that rounds to it, each in a bucket of its own: in a
+// map holding such Ints, a look-up, store or erase of a Float near 2^30 looks under the 128
+// Ints around it and pays a step for each.
+TEST(EnvironmentLimits, WideFloatKeysPayForEachIntTheyLookUnder) {
+    const char* const works[] = {
+        "while(true){ x: m[f]; done = done + 1; }",
+        "while(true){ m.erase(f); done = done + 1; }",
+        "while(true){ m[f] = 1; m.erase(f); done = done + 1; }",
+    };
+    for (const char* w : works) {
+        Environment env;
+        Value code = env.compile(std::string("done: 0; m: [:]; m[1073741825] = 1; "
+                                             "f: 1073742848.0; fun work(){ ") +
+                                 w + " }");
+        ASSERT_FALSE(code.isNull()) << w;
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        EXPECT_GT(stoppedRounds(env, code, w, 200000, 127), 0) << w;
+    }
+}
+
 // Strings of one length and one hash share a bucket at every size of the index, and each
 // entry's text is compared in full: the walk pays for that text as text compared costs. The
 // keys differ in 16-byte pieces after a common 1 KiB that the hash of the standard library
