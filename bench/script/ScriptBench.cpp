@@ -525,13 +525,18 @@ std::string oneHashKeys() {
     };
     const std::uint64_t a = 0x6867666564636261ull, b = 0x706f6e6d6c6b6a69ull;
     const std::uint64_t top = std::uint64_t(1) << 63;
-    return "p: [\"" + literal(a) + literal(b) + "\", \"" +
-           literal(unmixed(mix(a * mul) * mul ^ top)) + literal(unmixed(mix(b * mul) * mul ^ top)) +
-           "\"]; fun key(i){ t: \"x\"; for(j: 0; j < 10; ++j){ t ~= t; } "
+    const std::string twin = literal(unmixed(mix(a * mul) * mul ^ top)) +
+                             literal(unmixed(mix(b * mul) * mul ^ top));
+    return "p: [\"" + literal(a) + literal(b) + "\", \"" + twin + "\"]; " +
+           "fun key(i){ t: \"x\"; for(j: 0; j < 10; ++j){ t ~= t; } "
            "for(bit: 0; bit < 10; ++bit){ t ~= p[(i >> bit) & 1]; } return t; } "
            "m: [:]; for(i: 0; i < 1024; i += 2){ m[key(i)] = 1; } k: key(1);";
 }
 BUDGET(OneHashKeysAbsent, oneHashKeys(), "while(true){ v: m[k]; }")
+// A Float near 2^30 in a map of Ints there: looked for under the 128 Ints that round to it.
+BUDGET(WideFloatAbsent,
+       "m: [:]; for(i: 0; i < 1000; ++i){ m[1073741825 + i * 1024] = 1; } f: 1073742848.0;",
+       "while(true){ v: m[f]; }")
 // Built-ins that make an object for each piece: a 1 MiB string's characters, and 2^17 pieces
 // of a 1 MiB split.
 const std::string budgetMegabyte = "mb: \"abcdefg,\"; for(i: 0; i < 17; ++i){ mb ~= mb; }";

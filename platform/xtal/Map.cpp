@@ -61,9 +61,9 @@ Map::~Map() {
 namespace {
 
 // A whole Float from ±2^24 (every Float there is whole) up to ±2^31 equals each Int that
-// rounds to it (up to 128 of them), and such an Int (beyond ±2^24) equals that Float. These "wide" keys hash
-// by their own value, so Ints that differ in their low bits do not share a bucket; a wide key
-// not found under its own hash is looked for under its twins' (Map::twinLink).
+// rounds to it (up to 128 of them), and such an Int (beyond ±2^24) equals that Float. These
+// "wide" keys hash by their own value, so Ints that differ in their low bits do not share a
+// bucket; a wide key not found under its own hash is looked for under its twins' (twinLink).
 bool wideInt(const Value& k) {
     return k.isInt() && static_cast<std::uint32_t>(k.asInt()) + (1u << 24) > (2u << 24);
 }
@@ -212,12 +212,13 @@ std::uint32_t* Map::twinLink(const Value& key) {
     } else {
         return nullptr;
     }
-    // Each bucket looked in and entry compared is paid, none free (the key's own bucket had those).
+    // Each bucket looked in and entry compared is paid, none free (the key's own walk had them).
     std::size_t n = FreeChainEntries;
     for (std::int64_t v = from; v <= to; ++v) {
         if (v == own || (key.isFloat() && static_cast<float>(v) != key.asFloat())) continue;
         ++n;
-        std::uint32_t* link = &slots_[spread(static_cast<std::uint64_t>(v), bits_, slots_.size() - 1)];
+        std::uint64_t h = static_cast<std::uint64_t>(v);
+        std::uint32_t* link = &slots_[spread(h, bits_, slots_.size() - 1)];
         for (; *link != Empty; link = &entries_[*link].next) {
             ++n;
             if (sameKey(key, entries_[*link].first)) {
