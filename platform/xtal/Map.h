@@ -44,7 +44,8 @@ public:
     void set(const Value& key, Value value);
     bool erase(const Value& key);
     // erase(key) then set(key, value) with one look-up (the key goes to the end), when
-    // neither step would pack, rebuild or take more memory; else false, and nothing done.
+    // neither step would pack, rebuild or take more memory and the key is no Int or Float
+    // beyond ±2^24 (which may have a twin); else false, and nothing done.
     bool storeAgain(const Value& key, const Value& value);
     // Drops every entry and gives back the memory they took.
     void clear();
@@ -69,10 +70,10 @@ public:
 private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
     std::size_t bucket(const Value& key) const;
-    // Pays for a walk that compared the key with entries costing this many steps in all.
-    void walked(std::size_t entries) const {
-        if (entries > FreeChainEntries) [[unlikely]]
-            pay(entries - FreeChainEntries);
+    // Pays for a walk whose compares cost this many steps, the free ones included.
+    void walked(std::size_t steps) const {
+        if (steps > FreeChainEntries) [[unlikely]]
+            pay(steps - FreeChainEntries);
     }
     // find's walk on from entry e, past the entries it walks for free.
     Value* findPast(const Value& key, std::uint32_t e);
