@@ -1,12 +1,14 @@
 // The script VM against Lua 5.4 on the same work: recursive calls, a tight loop, method calls,
 // fiber resumes against coroutines, map and array work against tables, string appends, and
 // short-lived cycles left to each side's collector, map erases and map key patterns (ints that
-// follow each other, floats, strings, absent keys, erase then store), exceptions, bit operations,
+// follow each other, grid keys, floats, strings, absent keys, erase then store), exceptions, bit
+// operations,
 // float arithmetic, string-keyed maps of maps and a string-keyed state machine, inherited methods
 // on several subclasses in turn, Base::method() chains, and sorting objects. The Xtal side runs
 // as the game runs it: a step budget of 10^8 for each outermost call, the default heap limit,
 // and the light collection step inside the timing.
 #include "platform/xtal/Environment.h"
+#include "platform/xtal/Map.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -114,6 +116,18 @@ const char* const xtalMapSeq =
 const char* const luaMapSeq =
     "local function run() local m = {} for i = 0, 99999 do m[i] = i end local s = 0 "
     "for i = 0, 99999 do s = s + m[i] end return s end\n"
+    "result = run()";
+
+// 128 × 256 grid keys x * 65536 + y: keys that differ in their high bits.
+const char* const xtalMapGrid =
+    "fun run(){ m: [:]; for(x: 0; x < 128; ++x){ for(y: 0; y < 256; ++y){ m[x * 65536 + y] = y; } "
+    "} s: 0; for(r: 0; r < 3; ++r){ for(x: 0; x < 128; ++x){ for(y: 0; y < 256; ++y){ "
+    "s += m[x * 65536 + y]; } } } return s; }\n"
+    "result: run();";
+const char* const luaMapGrid =
+    "local function run() local m = {} for x = 0, 127 do for y = 0, 255 do m[x * 65536 + y] = y "
+    "end end local s = 0 for r = 1, 3 do for x = 0, 127 do for y = 0, 255 do "
+    "s = s + m[x * 65536 + y] end end end return s end\n"
     "result = run()";
 
 const char* const xtalMapFloat =
@@ -346,6 +360,7 @@ PEERS(StringAppend, xtalAppend, luaAppend)
 PEERS(ShortLivedCycles, xtalCycles, luaCycles)
 PEERS(MapErase, xtalMapErase, luaMapErase)
 PEERS(MapSeqInts, xtalMapSeq, luaMapSeq)
+PEERS(MapGridKeys, xtalMapGrid, luaMapGrid)
 PEERS(MapFloatKeys, xtalMapFloat, luaMapFloat)
 PEERS(MapStringKeys, xtalMapString, luaMapString)
 PEERS(MapAbsentKeys, xtalMapAbsent, luaMapAbsent)
@@ -467,6 +482,72 @@ BUDGET(PackWithWalksOpen,
        "m: [0: 1]; n: 0; fs: []; "
        "for(i: 0; i < 20000; ++i){ f: fiber{ m{ |k, v| yield k; } }; f(); fs.push_back(f); }",
        "while(true){ m.erase(n); n += 1; m[n] = 1; }")
+// Keys that share a bucket: grid keys, keys folding into bucket 0 of the index as it was
+// (hi * 8192 + hi), and keys chosen against the hash as it is, each looked up absent. A walk
+// of a chain pays for its length.
+const std::string budgetGrid =
+    "grid: [:]; for(x: 0; x < 128; ++x){ for(y: 0; y < 256; ++y){ grid[x * 65536 + y] = 1; } }";
+BUDGET(GridKeyLookUps, budgetGrid, "i: 0; while(true){ v: grid[(i & 127) * 65536 + 255]; ++i; }")
+BUDGET(FoldedKeysAbsent,
+       "m: [:]; for(hi: 0; hi < 2048; ++hi){ m[hi * 8192 + hi] = 1; } "
+       "for(i: 1; i < 100; ++i){ m[-i] = 1; } k: 2048 * 8193;",
+       "while(true){ v: m[k]; }")
+// 2048 int keys, and an absent one, in one bucket of an 8192-bucket index.
+std::string chosenKeys() {
+    std::string s = "m: [:]; for(i: 1; i < 100; ++i){ m[-i] = 1; } [";
+    int found = 0;
+    std::int32_t absent = 0;
+    for (std::int32_t k = 1; found <= 2048; ++k) {
+        if (xtal::Map::bucketOf(xtal::Value::integer(k), 13) != 0) continue;
+        if (found++ == 2048) absent = k;
+        else s += std::to_string(k) + ", ";
+    }
+    return s + "0]{ |key| m[key] = 1; } k: " + std::to_string(absent) + ";";
+}
+BUDGET(ChosenKeysAbsent, chosenKeys(), "while(true){ v: m[k]; }")
+// 512 strings of 1,184 bytes with one hash (the standard library's 64-bit multiply-and-mix,
+// which 16-byte pieces mixed to differ in the top bit alone end the same way), and an absent
+// one: each look-up compares the text of every entry in full.
+std::string oneHashKeys() {
+    const std::uint64_t mul = 0xc6a4a7935bd1e995ull;
+    std::uint64_t inv = mul;
+    for (int i = 0; i < 6; ++i) inv *= 2 - mul * inv;
+    auto mix = [](std::uint64_t v) { return v ^ (v >> 47); };
+    auto unmixed = [&](std::uint64_t d) { return mix(d * inv) * inv; };
+    auto literal = [](std::uint64_t w) {
+        std::string s;
+        char hex[8];
+        for (int i = 0; i < 8; ++i) {
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>((w >> (8 * i)) & 255));
+            s += hex;
+        }
+        return s;
+    };
+    const std::uint64_t a = 0x6867666564636261ull, b = 0x706f6e6d6c6b6a69ull;
+    const std::uint64_t top = std::uint64_t(1) << 63;
+    const std::string twin = literal(unmixed(mix(a * mul) * mul ^ top)) +
+                             literal(unmixed(mix(b * mul) * mul ^ top));
+    return "p: [\"" + literal(a) + literal(b) + "\", \"" + twin + "\"]; " +
+           "fun key(i){ t: \"x\"; for(j: 0; j < 10; ++j){ t ~= t; } "
+           "for(bit: 0; bit < 10; ++bit){ t ~= p[(i >> bit) & 1]; } return t; } "
+           "m: [:]; for(i: 0; i < 1024; i += 2){ m[key(i)] = 1; } k: key(1);";
+}
+BUDGET(OneHashKeysAbsent, oneHashKeys(), "while(true){ v: m[k]; }")
+// A Float near 2^30 in a map of Ints there: looked for under the 128 Ints that round to it.
+BUDGET(WideFloatAbsent,
+       "m: [:]; for(i: 0; i < 1000; ++i){ m[1073741825 + i * 1024] = 1; } f: 1073742848.0;",
+       "while(true){ v: m[f]; }")
+// Built-ins that make an object for each piece: a 1 MiB string's characters, and 2^17 pieces
+// of a 1 MiB split.
+const std::string budgetMegabyte = "mb: \"abcdefg,\"; for(i: 0; i < 17; ++i){ mb ~= mb; }";
+BUDGET(EachOfAMegabyte, budgetMegabyte, "while(true){ mb.each(); }")
+BUDGET(SplitOfAMegabyte, budgetMegabyte, "while(true){ mb.split(\",\"); }")
+// A format called with 20,000 named arguments: a Map of their names is made for each call.
+BUDGET(NamedArgumentsToAFormat, "form: %f\"%(p0)s\";", [] {
+    std::string p;
+    for (int i = 0; i < 20000; ++i) p += (i ? ", p" : "p") + std::to_string(i) + ": 1";
+    return "while(true){ form(" + p + "); }";
+}())
 
 BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);

@@ -20,11 +20,12 @@ namespace {
 // Most elements Array(n) and resize make, and most pieces split and each make.
 constexpr std::int32_t MaxArrayItems = 1 << 20;
 
-// Counts one more piece of a split: a step each, and no more than MaxArrayItems.
+// Counts one more piece of a split or each, no more than MaxArrayItems, and pays for its
+// element and its string.
 void madePiece(VM& vm, std::size_t made) {
     if (made >= static_cast<std::size_t>(MaxArrayItems))
         raise(err::Overflow, "配列が大きすぎる(" + std::to_string(MaxArrayItems) + "個まで)");
-    vm.charge(1);
+    vm.charge(1 + VM::ObjectSteps);
 }
 
 Array* selfArray(const Value& self) {

@@ -1,6 +1,7 @@
 #include "platform/xtal/Map.h"
 
 #include "platform/xtal/String.h"
+#include "platform/xtal/VM.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,17 @@ XTAL_HOT_INLINE bool sameKey(const Value& key, const Value& k) {
     if (key.isString()) return k.isString() && key.as<String>()->sameText(*k.as<String>());
     return key.isInt() ? (k.isInt() && k.asInt() == key.asInt()) || (k.isFloat() && k.equals(key))
                        : k.equals(key);
+}
+
+// What comparing key with another entry's key k costs a walk: a step, and its text when the
+// two are strings compared in full (the same length and hash, other bytes).
+XTAL_HOT_INLINE std::size_t missCost(const Value& key, const Value& k) {
+    if (!key.isString() || !k.isString()) return 1;
+    const String& a = *key.as<String>();
+    const String& b = *k.as<String>();
+    return a.str().size() == b.str().size() && a.hash() == b.hash()
+               ? 1 + VM::textSteps(a.str().size())
+               : 1;
 }
 
 } // namespace
@@ -46,15 +58,55 @@ Map::~Map() {
     while (walks_) walks_->close();
 }
 
+namespace {
+
+// A whole Float from ±2^24 (every Float there is whole) up to ±2^31 equals each Int that
+// rounds to it (up to 128 of them), and such an Int (beyond ±2^24) equals that Float. These
+// "wide" keys hash by their own value, so Ints that differ in their low bits do not share a
+// bucket; a wide key not found under its own hash is looked for under its twins' (twinLink).
+bool wideInt(const Value& k) {
+    return k.isInt() && static_cast<std::uint32_t>(k.asInt()) + (1u << 24) > (2u << 24);
+}
+bool wideFloat(const Value& k) {
+    if (!k.isFloat()) return false;
+    float f = std::fabs(k.asFloat());
+    return f >= 16777216.0f && f <= 2147483648.0f;
+}
+
+// A Float's hash: its whole value when it has one within reach of an Int (so 3 and 3.0 share
+// it), else its bits.
+std::uint64_t floatHash(float f) {
+    if (f == std::trunc(f) && std::fabs(f) <= 2147483648.0f)
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(f));
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+XTAL_HOT_INLINE std::uint64_t keyHash(const Value& key) {
+    return key.isInt()      ? static_cast<std::uint64_t>(static_cast<std::int64_t>(key.asInt()))
+           : key.isString() ? key.as<String>()->hash()
+           : key.isFloat()  ? floatHash(key.asFloat())
+                            : key.hash();
+}
+
+// The low bits of the hash place keys that follow each other (ints, spaced ints) in
+// neighbouring buckets, next to each other in memory; the bits above the index's size move
+// that run by an offset that mixes them all (the top bits of their product with 2^64 / phi),
+// so keys that differ only there (grid keys x * 65536 + y) do not share a bucket.
+XTAL_HOT_INLINE std::size_t spread(std::uint64_t h, unsigned bits, std::size_t mask) {
+    std::uint64_t offset = ((h >> bits) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+    return static_cast<std::size_t>(h + offset) & mask;
+}
+
+} // namespace
+
+std::size_t Map::bucketOf(const Value& key, unsigned bits) {
+    return spread(keyHash(key), bits, (std::size_t(1) << bits) - 1);
+}
+
 inline std::size_t Map::bucket(const Value& key) const {
-    // Small ints hash to themselves (Value::hash, without the call).
-    std::size_t h = key.isInt() && key.asInt() >= -(1 << 24) && key.asInt() <= (1 << 24)
-                        ? static_cast<std::size_t>(static_cast<std::int64_t>(key.asInt()))
-                    : key.isString() ? key.as<String>()->hash()
-                                     : key.hash();
-    h ^= h >> bits_;
-    if (bits_ * 2 < 64) h ^= h >> (bits_ * 2);
-    return h & (slots_.size() - 1);
+    return spread(keyHash(key), bits_, slots_.size() - 1);
 }
 
 void Map::rebuild(std::size_t slots) {
@@ -115,8 +167,67 @@ void Map::rebuild(std::size_t slots) {
 
 Value* Map::find(const Value& key) {
     if (slots_.empty() || isNaN(key)) return nullptr;
-    for (std::uint32_t e = slots_[bucket(key)]; e != Empty; e = entries_[e].next)
+    std::uint32_t e = slots_[bucket(key)];
+    for (std::size_t n = 0; n < FreeChainEntries; ++n) {
+        if (e == Empty) return findTwin(key);
         if (sameKey(key, entries_[e].first)) return &entries_[e].second;
+        e = entries_[e].next;
+    }
+    return e == Empty ? findTwin(key) : findPast(key, e);
+}
+
+Value* Map::findPast(const Value& key, std::uint32_t e) {
+    std::size_t n = FreeChainEntries;
+    for (; e != Empty; e = entries_[e].next) {
+        if (sameKey(key, entries_[e].first)) {
+            walked(n + 1);
+            return &entries_[e].second;
+        }
+        n += missCost(key, entries_[e].first);
+    }
+    walked(n);
+    return findTwin(key);
+}
+
+Value* Map::findTwin(const Value& key) {
+    if (wideInts_ == 0 && wideFloats_ == 0) return nullptr;
+    std::uint32_t* link = twinLink(key);
+    return link ? &entries_[*link].second : nullptr;
+}
+
+std::uint32_t* Map::twinLink(const Value& key) {
+    // The twins' values: a wide Int's Float, or the Ints a wide Float's rounding reaches (within
+    // half its unit in the last place of it), each but the one of its own value.
+    std::int64_t from, to, own;
+    if (wideInt(key) && wideFloats_ > 0) {
+        own = key.asInt();
+        from = to = static_cast<std::int64_t>(static_cast<float>(key.asInt()));
+    } else if (wideFloat(key) && wideInts_ > 0) {
+        own = static_cast<std::int64_t>(key.asFloat());
+        int exp = 0;
+        std::frexp(key.asFloat(), &exp);
+        std::int64_t half = std::int64_t(1) << (exp - 25);
+        from = std::max<std::int64_t>(own - half, INT32_MIN);
+        to = std::min<std::int64_t>(own + half, INT32_MAX);
+    } else {
+        return nullptr;
+    }
+    // Each bucket looked in and entry compared is paid, none free (the key's own walk had them).
+    std::size_t n = FreeChainEntries;
+    for (std::int64_t v = from; v <= to; ++v) {
+        if (v == own || (key.isFloat() && static_cast<float>(v) != key.asFloat())) continue;
+        ++n;
+        std::uint64_t h = static_cast<std::uint64_t>(v);
+        std::uint32_t* link = &slots_[spread(h, bits_, slots_.size() - 1)];
+        for (; *link != Empty; link = &entries_[*link].next) {
+            ++n;
+            if (sameKey(key, entries_[*link].first)) {
+                walked(n);
+                return link;
+            }
+        }
+    }
+    walked(n);
     return nullptr;
 }
 
@@ -125,11 +236,20 @@ void Map::set(const Value& key, Value value) {
     std::size_t b = 0;
     if (!nan && !slots_.empty()) {
         b = bucket(key);
-        for (std::uint32_t e = slots_[b]; e != Empty; e = entries_[e].next)
+        std::size_t n = 0;
+        for (std::uint32_t e = slots_[b]; e != Empty; e = entries_[e].next) {
             if (sameKey(key, entries_[e].first)) {
+                walked(n + 1);
                 entries_[e].second = std::move(value);
                 return;
             }
+            n += missCost(key, entries_[e].first);
+        }
+        walked(n);
+        if (Value* twin = findTwin(key)) {
+            *twin = std::move(value);
+            return;
+        }
     }
     if (entries_.size() + 1 > slots_.size()) {
         // Erased entries are dropped; the table grows until the live ones fill at most half
@@ -152,6 +272,8 @@ void Map::set(const Value& key, Value value) {
         entries_.back().next = slots_[b];
         slots_[b] = at;
     }
+    if (wideInt(key)) ++wideInts_;
+    else if (wideFloat(key)) ++wideFloats_;
     if (entries_.capacity() != room) recount();
 }
 
@@ -161,6 +283,10 @@ XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
     *link = entry.next;
     entry.dead = true;
     ++dead_;
+    if (wideInts_ + wideFloats_ > 0) {
+        if (wideInt(entry.first)) --wideInts_;
+        else if (wideFloat(entry.first)) --wideFloats_;
+    }
     if (at == deadFront_) {
         const Entry* p = entries_.data();
         std::size_t front = at + 1, n = entries_.size();
@@ -182,27 +308,44 @@ XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
     }
 }
 
+XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key) {
+    std::uint32_t* link = &slots_[bucket(key)];
+    std::size_t n = 0;
+    for (; *link != Empty; link = &entries_[*link].next) {
+        if (sameKey(key, entries_[*link].first)) {
+            ++n;
+            break;
+        }
+        n += missCost(key, entries_[*link].first);
+    }
+    walked(n);
+    return link;
+}
+
 bool Map::erase(const Value& key) {
     if (slots_.empty() || isNaN(key)) return false;
-    std::uint32_t* link = &slots_[bucket(key)];
-    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
-    if (*link == Empty) return false;
+    std::uint32_t* link = chainLink(key);
+    if (*link == Empty) {
+        if (wideInts_ == 0 && wideFloats_ == 0) return false;
+        link = twinLink(key);
+        if (!link) return false;
+    }
     unlink(link);
     return true;
 }
 
 bool Map::storeAgain(const Value& key, const Value& value) {
     if (slots_.empty() || isNaN(key)) return false;
-    std::uint32_t* link = &slots_[bucket(key)];
-    while (*link != Empty && !sameKey(key, entries_[*link].first)) link = &entries_[*link].next;
-    if (*link == Empty) return false;
-    // Neither the erase may pack nor the store rebuild or grow: those take the long way.
+    // Neither the erase may pack nor the store rebuild or grow, and a wide key may have a twin:
+    // those take the long way, declined before the walk, so that the chain is paid for once.
     std::size_t n = entries_.size();
     if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || n + 1 > slots_.size() ||
-        n == entries_.capacity())
+        n == entries_.capacity() || wideInt(key) || wideFloat(key))
         return false;
-    unlink(link);
-    // The new entry takes the old one's place in the chain; the room is there, so link stays.
+    std::uint32_t* link = chainLink(key);
+    // The new entry takes the old one's place in the chain (an absent key's, the chain's end);
+    // the room is there, so link stays.
+    if (*link != Empty) unlink(link);
     entries_.emplace_back(key, value).next = *link;
     *link = static_cast<std::uint32_t>(n);
     return true;
@@ -227,6 +370,7 @@ void Map::clearRefs() {
     dead_ = 0;
     deadFront_ = 0;
     bits_ = 0;
+    wideInts_ = wideFloats_ = 0;
     for (Walk* w = walks_; w; w = w->next_) w->pos = 0;
 }
 

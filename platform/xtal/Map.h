@@ -43,9 +43,9 @@ public:
     Value* find(const Value& key);
     void set(const Value& key, Value value);
     bool erase(const Value& key);
-    // erase(key) then set(key, value) with one look-up (the key goes to the end), when the
-    // key is there and neither step would pack, rebuild or take more memory; else false, and
-    // nothing done.
+    // erase(key) then set(key, value) with one look-up (the key goes to the end), when
+    // neither step would pack, rebuild or take more memory and the key is no Int or Float
+    // beyond ±2^24 (which may have a twin); else false, and nothing done.
     bool storeAgain(const Value& key, const Value& value);
     // Drops every entry and gives back the memory they took.
     void clear();
@@ -59,11 +59,30 @@ public:
         return entries_.capacity() * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t);
     }
 
+    // A look-up, store or erase that compares its key with more entries of its bucket's chain
+    // than this pays (pay()) a step for each entry past them, and the text of each string key
+    // it compares in full (the same length and hash, other bytes) as text compared costs: keys
+    // chosen to share a bucket, or a hash, cost their walks.
+    static constexpr std::size_t FreeChainEntries = 2;
+    // The bucket a key falls in, in an index of 2^bits buckets (bits from 1 to 63).
+    static std::size_t bucketOf(const Value& key, unsigned bits);
+
 private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
-    // The bucket of a key: its hash with the high bits folded onto the low ones, so keys that
-    // follow each other (ints, spaced ints, floats) fill neighbouring buckets one each.
     std::size_t bucket(const Value& key) const;
+    // Pays for a walk whose compares cost this many steps, the free ones included.
+    void walked(std::size_t steps) const {
+        if (steps > FreeChainEntries) [[unlikely]]
+            pay(steps - FreeChainEntries);
+    }
+    // find's walk on from entry e, past the entries it walks for free.
+    Value* findPast(const Value& key, std::uint32_t e);
+    // A wide key's entry under a twin it equals (see Map.cpp), or null; the walk paid for.
+    Value* findTwin(const Value& key);
+    std::uint32_t* twinLink(const Value& key);
+    // The link in key's chain that names its entry, or the chain's end (Empty) when the key is
+    // not there; the walk paid for.
+    std::uint32_t* chainLink(const Value& key);
     // Drops the dead entries (moving open walks with them, paid a step each) and makes a
     // table of the given size.
     void rebuild(std::size_t slots);
@@ -81,6 +100,10 @@ private:
     // but no chain.
     Buffer<std::uint32_t> slots_;
     unsigned bits_ = 0; // log2(slots)
+    // Live keys that are Ints beyond ±2^24 or Floats from ±2^24 to ±2^31: only then can a key
+    // have a twin.
+    std::size_t wideInts_ = 0;
+    std::size_t wideFloats_ = 0;
     Walk* walks_ = nullptr;
     std::size_t walkCount_ = 0;
 };

@@ -756,7 +756,8 @@ void VM::placeNamed(std::size_t at, int& argc, const std::string& packed) {
     if (stack_[at].is(ObjType::NativeFunction) && stack_[at].as<NativeFunction>()->namedMap) {
         std::size_t k = packed.size() / 4;
         std::size_t first = at + 1 + static_cast<std::size_t>(argc) - k;
-        charge(k);
+        // Each name is a new string kept in the map.
+        charge(k * (1 + ObjectSteps));
         Value map = Value::object(env_.heap().make<Map>());
         for (std::size_t j = 0; j < k; ++j) {
             std::int32_t s;

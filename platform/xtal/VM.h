@@ -80,6 +80,10 @@ public:
     // filling a format, looking for a separator).
     static constexpr std::size_t scanSteps(std::size_t bytes) { return bytes / ScanBytesPerStep; }
     static constexpr std::size_t ScanBytesPerStep = 8;
+    // What a built-in pays for each object it makes and hands back among many (a piece of a
+    // split, a character of each, a named argument's name), beside the step for its element:
+    // making it, taking fresh memory for it, and freeing it again.
+    static constexpr std::size_t ObjectSteps = 8;
     // What catching an exception costs, beside the steps of the code it unwinds.
     static constexpr std::size_t CatchSteps = 256;
     // A call, and a backward jump, also pay one step for each this many instructions of the

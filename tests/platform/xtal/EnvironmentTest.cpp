@@ -2,6 +2,7 @@
 #include "ScriptRunner.h"
 #include "platform/xtal/Array.h"
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
 #include "support/AddressSpace.h"
 
@@ -522,6 +523,21 @@ TEST(EnvironmentLimits, ClosuresCountTheirCapturedCells) {
     EXPECT_LE(made->asInt(), 2048);
 }
 
+// Calls code's work() under the budget: it must stop with XRE1014 after at most budget / cost
+// + 1 rounds (counted in code's `done`; cost 0: not counted). Answers the rounds.
+int stoppedRounds(Environment& env, const Value& code, const std::string& work,
+                  std::uint64_t budget, std::size_t cost) {
+    env.vm().setStepLimit(budget);
+    EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << work;
+    EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << work << ": " << env.exceptionText();
+    if (cost == 0) return 0;
+    const Value* done = env.findMember(code, "done");
+    EXPECT_TRUE(done && done->isInt()) << work;
+    if (!done || !done->isInt()) return 0;
+    EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), budget / cost + 1) << work.substr(0, 120);
+    return done->asInt();
+}
+
 // Built-ins that loop over script data, and steps of the VM that do more than a step's worth
 // of work, pay for it in steps before doing it. A row with a cost per round repeats its work
 // in a loop that counts its rounds in `done`: under the row's budget it must stop with
@@ -625,6 +641,15 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }", 256, 20000},
         {"fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } } ",
          "while(true){ try { chain(100); } catch(e){ } done = done + 1; }", 25600, 20000},
+        // Built-ins that make a string for each piece they hand back pay a step for its element
+        // and 8 for the string: each character of 1 KiB, split into 129 pieces, a format's
+        // map of 2000 named arguments' names.
+        {"s: \"abcdefg,\"; for(i: 0; i < 7; ++i){ s ~= s; } ",
+         "while(true){ s.each(); done = done + 1; }", 1024 * 9, 200000},
+        {"s: \"abcdefg,\"; for(i: 0; i < 7; ++i){ s ~= s; } ",
+         "while(true){ s.split(\",\"); done = done + 1; }", 129 * 9, 200000},
+        {"form: %f\"%(p0)s\"; ", "while(true){ form(" + named + "); done = done + 1; }",
+         2000 * 9, 200000},
         // 2000 named arguments, each looked for among 2000 parameters.
         {"fun many(" + params + "){ return 0; } ",
          "while(true){ many(" + named + "); done = done + 1; }", 400000, 20000},
@@ -645,14 +670,125 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         Value code = env.compile("done: 0; " + row.setup + "fun work(){ " + w + " }");
         ASSERT_FALSE(code.isNull()) << w;
         ASSERT_TRUE(env.run(code)) << env.exceptionText();
-        env.vm().setStepLimit(row.budget);
-        EXPECT_FALSE(env.call(*env.findMember(code, "work"), nullptr, 0)) << w;
-        EXPECT_EQ(env.exceptionCode(), xtal::err::StepLimit) << w << ": " << env.exceptionText();
-        if (row.cost == 0) continue;
-        const Value* done = env.findMember(code, "done");
-        ASSERT_TRUE(done && done->isInt()) << w;
-        EXPECT_LE(static_cast<std::uint64_t>(done->asInt()), row.budget / row.cost + 1)
-            << w.substr(0, 120);
+        stoppedRounds(env, code, w, row.budget, row.cost);
+    }
+}
+
+// A look-up, store or erase pays a step for each entry of its bucket's chain it compares
+// past the first two, on every path that walks a chain: 2048 int keys chosen to share a
+// bucket of the index a map of 2147 entries has (2^13 buckets), and an absent key of that
+// bucket. Each round walks the whole chain, so under a budget of 200,000 steps at most 101
+// rounds run; unpaid, a round costs a few steps.
+TEST(EnvironmentLimits, WalksOfLongChainsPayForTheirLength) {
+    std::string keys;
+    std::int32_t first = 0, absent = 0;
+    for (std::int32_t k = 1, found = 0; found <= 2048; ++k) {
+        if (xtal::Map::bucketOf(Value::integer(k), 13) != 0) continue;
+        if (found == 0) first = k;
+        if (found++ == 2048) absent = k;
+        else keys += std::to_string(k) + ", ";
+    }
+    const std::string setup = "m: [:]; for(i: 1; i < 100; ++i){ m[-i] = 1; } [" + keys +
+                              "]{ |key| m[key] = 1; } a: " + std::to_string(absent) +
+                              "; last: " + std::to_string(first) + "; ";
+    // `last` went in first: it is at the chain's end.
+    const char* const works[] = {
+        "while(true){ x: m[a]; done = done + 1; }",
+        "l: m; j: a; while(true){ x: l[j]; done = done + 1; }",
+        "while(true){ m[last] = 2; done = done + 1; }",
+        "l: m; j: last; while(true){ l[j] = 2; done = done + 1; }",
+        "while(true){ m[last] += 1; done = done + 1; }",
+        "while(true){ m.erase(a); done = done + 1; }",
+        "l: m; j: a; while(true){ l.erase(j); done = done + 1; }",
+        "l: m; j: last; v: 3; while(true){ l.erase(j); l[j] = v; done = done + 1; }",
+        "l: m; j: a; v: 3; while(true){ l.erase(j); l[j] = v; done = done + 1; }",
+        "while(true){ m.has(a); done = done + 1; }",
+        "while(true){ m.at(a); done = done + 1; }",
+        "while(true){ m.set_at(last, 1); done = done + 1; }",
+    };
+    for (const char* w : works) {
+        Environment env;
+        std::string out;
+        env.setOutput([&](std::string_view s) { out += s; });
+        // check: the map is whole, every key still there.
+        Value code = env.compile("done: 0; " + setup + "fun work(){ " + w + " } " +
+                                 "fun check(){ n: 0; [" + keys +
+                                 "]{ |key| if(m.has(key)){ ++n; } } "
+                                 "println(n); }");
+        ASSERT_FALSE(code.isNull()) << w;
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        EXPECT_GT(stoppedRounds(env, code, w, 200000, 2000), 0) << w;
+        env.vm().setStepLimit(0);
+        ASSERT_TRUE(env.call(*env.findMember(code, "check"), nullptr, 0)) << env.exceptionText();
+        EXPECT_EQ(out, "2048\n") << w;
+    }
+}
+
+// A Float key beyond 2^24 equals every Int that rounds to it, each in a bucket of its own: in a
+// map holding such Ints, a look-up, store or erase of a Float near 2^30 looks under the 128
+// Ints around it and pays a step for each.
+TEST(EnvironmentLimits, WideFloatKeysPayForEachIntTheyLookUnder) {
+    const char* const works[] = {
+        "while(true){ x: m[f]; done = done + 1; }",
+        "while(true){ m.erase(f); done = done + 1; }",
+        "while(true){ m[f] = 1; m.erase(f); done = done + 1; }",
+    };
+    for (const char* w : works) {
+        Environment env;
+        Value code = env.compile(std::string("done: 0; m: [:]; m[1073741825] = 1; "
+                                             "f: 1073742848.0; fun work(){ ") +
+                                 w + " }");
+        ASSERT_FALSE(code.isNull()) << w;
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        EXPECT_GT(stoppedRounds(env, code, w, 200000, 127), 0) << w;
+    }
+}
+
+// Strings of one length and one hash share a bucket at every size of the index, and each
+// entry's text is compared in full: the walk pays for that text as text compared costs. The
+// keys differ in 16-byte pieces after a common 1 KiB that the hash of the standard library
+// (its 64-bit multiply-and-mix) ends the same way from (a piece's two words mixed to differ
+// in the top bit alone); with another library's hash the keys do not collide and the test
+// is skipped. 512 keys in the map, each round's walk past 510 of them, 19 steps each.
+TEST(EnvironmentLimits, KeysOfOneHashPayForTheTextTheyCompare) {
+    const std::uint64_t mul = 0xc6a4a7935bd1e995ull;
+    std::uint64_t inv = mul; // the inverse of mul modulo 2^64, by Newton's iteration
+    for (int i = 0; i < 6; ++i) inv *= 2 - mul * inv;
+    auto mix = [](std::uint64_t v) { return v ^ (v >> 47); };
+    auto mixed = [&](std::uint64_t k) { return mix(k * mul) * mul; };
+    auto unmixed = [&](std::uint64_t d) { return mix(d * inv) * inv; };
+    auto word = [](std::uint64_t w) { return std::string(reinterpret_cast<const char*>(&w), 8); };
+    const std::uint64_t a = 0x6867666564636261ull, b = 0x706f6e6d6c6b6a69ull;
+    const std::string piece[2] = {word(a) + word(b),
+                                  word(unmixed(mixed(a) ^ (std::uint64_t(1) << 63))) +
+                                      word(unmixed(mixed(b) ^ (std::uint64_t(1) << 63)))};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1024; ++i) {
+        std::string t(1024, 'x');
+        for (int bit = 0; bit < 10; ++bit) t += piece[(i >> bit) & 1];
+        texts.push_back(t);
+    }
+    for (const auto& t : texts)
+        if (std::hash<std::string>()(t) != std::hash<std::string>()(texts[0]))
+            GTEST_SKIP() << "the standard library's string hash is another";
+    const char* const works[] = {
+        "while(true){ x: m[absent]; done = done + 1; }",
+        "while(true){ m[first] = 2; done = done + 1; }",
+        "while(true){ m.erase(absent); done = done + 1; }",
+    };
+    for (const char* w : works) {
+        Environment env;
+        Value keys = Value::object(env.heap().make<xtal::Array>());
+        for (std::size_t i = 0; i < texts.size(); i += 2)
+            keys.as<xtal::Array>()->push(env.makeString(texts[i]));
+        env.defineGlobal("keys", keys);
+        env.defineGlobal("first", env.makeString(texts[0]));
+        env.defineGlobal("absent", env.makeString(texts[1]));
+        Value code = env.compile(std::string("done: 0; m: [:]; keys{ |k| m[k] = 1; } ") +
+                                 "fun work(){ " + w + " }");
+        ASSERT_FALSE(code.isNull()) << w;
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        EXPECT_GT(stoppedRounds(env, code, w, 200000, 510 * 19), 0) << w;
     }
 }
 

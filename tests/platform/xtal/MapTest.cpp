@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -561,6 +562,156 @@ TEST(Map, EraseReplacedBetweenRunsIsCalled) {
         out.clear();
         ASSERT_TRUE(env.run(code)) << env.exceptionText();
         EXPECT_EQ(out, c.after) << c.statements;
+    }
+}
+
+// Int keys that differ only in their high bits get buckets of their own, as keys that follow
+// each other do: at most two keys of each pattern share a bucket of an index the size a map
+// of them has. Folding the high bits onto the low ones had put 64 grid keys in a bucket, and
+// all the keys hi * 8192 + hi in bucket 0.
+TEST(Map, IntKeysSpreadOverTheBuckets) {
+    const struct {
+        const char* what;
+        unsigned bits;
+        std::vector<std::int32_t> keys;
+    } patterns[] = {
+        {"0 .. 2^16 - 1", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int i = 0; i < (1 << 16); ++i) k.push_back(i);
+             return k;
+         }()},
+        {"-1 .. -2^16", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int i = 1; i <= (1 << 16); ++i) k.push_back(-i);
+             return k;
+         }()},
+        {"i * 7", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int i = 0; i < 50000; ++i) k.push_back(i * 7);
+             return k;
+         }()},
+        {"x * 65536 + y, 128 x 256", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int x = 0; x < 128; ++x)
+                 for (int y = 0; y < 256; ++y) k.push_back(x * 65536 + y);
+             return k;
+         }()},
+        {"x * 1024 + y, 1000 x 1000", 21,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int x = 0; x < 1000; ++x)
+                 for (int y = 0; y < 1000; ++y) k.push_back(x * 1024 + y);
+             return k;
+         }()},
+        {"hi * 8192 + hi", 13,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int hi = 0; hi < 2048; ++hi) k.push_back(hi * 8192 + hi);
+             return k;
+         }()},
+        {"x * 65536 + y, x from 16,000 (beyond 2^24)", 17,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int x = 16000; x < 16128; ++x)
+                 for (int y = 0; y < 256; ++y) k.push_back(x * 65536 + y);
+             return k;
+         }()},
+        {"i << 16", 16,
+         [] {
+             std::vector<std::int32_t> k;
+             for (int i = 0; i < 30000; ++i) k.push_back(i << 16);
+             return k;
+         }()},
+    };
+    for (const auto& p : patterns) {
+        std::vector<int> count(std::size_t(1) << p.bits);
+        int most = 0;
+        for (std::int32_t k : p.keys) {
+            int& c = count[Map::bucketOf(Value::integer(k), p.bits)];
+            most = std::max(most, ++c);
+        }
+        EXPECT_LE(most, 2) << p.what;
+    }
+}
+
+// Ints beyond ±2^24 hash by their own value, not by the Float they round to, yet each still
+// equals that Float as a key: random stores, erases and look-ups under Ints, the Floats they
+// equal (at every size of unit in the last place, the edges ±2^24 and ±2^31 included) and
+// exact Floats with their exact Ints, against a model keyed by the number's Float value. Each
+// Float value has at most one Int among the keys, so which entry a Float finds is never in
+// doubt.
+TEST(Map, WideIntsAndTheFloatsTheyEqualAreOneKey) {
+    Heap heap;
+    std::mt19937 rng(61);
+    std::vector<float> floats = {16777216.0f, -16777216.0f, 2147483648.0f, -2147483648.0f};
+    for (int e = 24; e < 31; ++e)
+        for (int k = 1; k < 6; ++k) {
+            float f = std::ldexp(1.0f + static_cast<float>(k) / 8.0f, e);
+            floats.push_back(f);
+            floats.push_back(-f);
+        }
+    std::vector<Value> keys;
+    std::vector<double> canon;
+    auto add = [&](Value k) {
+        keys.push_back(k);
+        canon.push_back(static_cast<double>(k.toFloat()));
+    };
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        float f = floats[i];
+        auto own = static_cast<std::int64_t>(f);
+        add(Value::real(f));
+        // Half the Floats get an Int of another value that rounds to them, half their own.
+        std::int64_t twin = own;
+        if (i % 2 == 0)
+            for (std::int64_t d : {1, -1, 2, -2, -64})
+                if (own + d >= INT32_MIN && own + d <= INT32_MAX &&
+                    static_cast<float>(own + d) == f) {
+                    twin = own + d;
+                    break;
+                }
+        if (twin >= INT32_MIN && twin <= INT32_MAX)
+            add(Value::integer(static_cast<std::int32_t>(twin)));
+    }
+    for (int i = 0; i < 40; ++i) add(Value::integer(i));
+    ASSERT_GT(keys.size(), 100u);
+    for (int round = 0; round < 4; ++round) {
+        Value mv = Value::object(heap.make<Map>());
+        Map* m = mv.as<Map>();
+        std::map<double, int> model;
+        for (int op = 0; op < 20000; ++op) {
+            std::size_t at = rng() % keys.size();
+            const Value& k = keys[at];
+            double c = canon[at];
+            int v = op;
+            unsigned what = rng() % 100;
+            if (what < 40) {
+                m->set(k, Value::integer(v));
+                model[c] = v;
+            } else if (what < 60) {
+                ASSERT_EQ(m->erase(k), model.erase(c) > 0) << "op " << op << " key " << c;
+            } else if (what < 70) {
+                if (!m->storeAgain(k, Value::integer(v))) {
+                    m->erase(k);
+                    m->set(k, Value::integer(v));
+                }
+                model[c] = v;
+            } else if (what == 70 && rng() % 20 == 0) {
+                m->clear();
+                model.clear();
+            } else {
+                Value* got = m->find(k);
+                auto it = model.find(c);
+                ASSERT_EQ(got != nullptr, it != model.end()) << "op " << op << " key " << c;
+                if (got) {
+                    ASSERT_EQ(got->asInt(), it->second) << "op " << op << " key " << c;
+                }
+            }
+            ASSERT_EQ(m->size(), model.size()) << "op " << op;
+        }
     }
 }
 
