@@ -411,13 +411,15 @@ std::string GameWindowState(const CXvfb& x) {
 }
 
 // The game on a desktop that is slow in its own ways, ended by SIGTERM: a window manager that
-// never maps its window or maps it late, a logout (the X server ends 100 ms after the signal),
-// a disk whose syncs take longer than the end's grace. Each copy under its own X server, all
+// never maps its window or maps it late, openbox still starting, a logout (100 ms after the
+// signal the X server stops answering as it ends, then it is gone), a disk whose syncs take
+// longer than the end's grace. Each copy under its own X server, all
 // at once. Every end is the game's own (the backstop's line never comes), keeps the session's
 // change in the save, and leaves neither the save's temporary file nor the socket file.
 TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
-    if (!HasProgram("xwininfo") || !HasProgram("Xvfb")) GTEST_SKIP() << "x11-utils or Xvfb missing";
-    enum EWindowManager { kNone, kNeverMaps, kMapsLate };
+    if (!HasProgram("xwininfo") || !HasProgram("Xvfb") || !HasProgram("openbox"))
+        GTEST_SKIP() << "x11-utils, Xvfb or openbox missing (bash tools/setup.sh installs them)";
+    enum EWindowManager { kNone, kNeverMaps, kMapsLate, kOpenbox };
     // Longer than the end's grace: a backstop that cut the write would lose the save.
     constexpr int kSlowSyncMs = 7000;
     const struct SCase {
@@ -426,11 +428,15 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
         int syncMs;        // each sync of the save's temporary file
         const char* keys;  // F4 is the session's change; Esc asks, answered OK
         bool quits;        // the signal comes 0.3 s into the quit's save instead of at frame 300
-        int xEndsAfterMs;  // the X server ends this long after the signal (-1: it stays)
+        int xEndsAfterMs;  // the X server stops answering this long after the signal, then
+                           // ends (-1: it stays)
     } cases[] = {
         {"a window manager that never maps the window", kNeverMaps, 0, "250 F4\n", false, -1},
-        {"a window manager that maps it a second late", kMapsLate, 0, "250 F4\n", false, -1},
-        // The server is surely gone before the window is hidden (the save takes a second).
+        {"a window manager that maps it a second after the game starts", kMapsLate, 0, "250 F4\n",
+         false, -1},
+        {"openbox started a second before the game", kOpenbox, 0, "250 F4\n", false, -1},
+        // The server has surely stopped answering before the window is hidden (the save takes
+        // a second): SDL would wait for the window's unmap notice, and spin once it has gone.
         {"a logout", kNone, 1000, "250 F4\n", false, 100},
         {"a slow disk", kNone, kSlowSyncMs, "250 F4\n", false, -1},
         {"a slow disk during the quit's save", kNone, kSlowSyncMs, "250 F4\n270 ESC\n", true, -1},
@@ -450,15 +456,24 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
         servers[i] = std::make_unique<CXvfb>();
         ASSERT_TRUE(servers[i]->IsRunning());
         if (cases[i].manager == kNone) continue;
+        if (cases[i].manager == kOpenbox) {
+            // A real window manager, still starting as the game starts (an autostart entry).
+            managers[i] = StartProcess({"openbox", "--sm-disable"}, servers[i]->Environment(),
+                                       dir.Path("openbox.log"));
+            ASSERT_GT(managers[i], 0);
+            continue;
+        }
         // The manager holds the server's redirection before the game starts.
         const std::string log = dir.Path("manager" + std::to_string(i) + ".log");
         std::vector<std::string> argv = {std::string(ARCBOLT_BINARY_DIR) + "/tests/xnomap"};
-        if (cases[i].manager == kMapsLate) argv.push_back("1000");
+        if (cases[i].manager == kMapsLate) argv.push_back("2000");
         managers[i] = StartProcess(argv, servers[i]->Environment(), log);
         ASSERT_GT(managers[i], 0);
         ASSERT_TRUE(WaitUntil([&] { return ReadFileText(log) == "ready\n"; }, kPatienceMs, 20))
             << ReadFileText(log);
     }
+    // The window managers start a second before the games.
+    SleepMs(1000);
     for (std::size_t i = 0; i < kCount; ++i) {
         std::vector<std::string> env = games[i].Environment(*servers[i], kShotFrame);
         if (cases[i].syncMs > 0) {
@@ -488,12 +503,13 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
                 if (!there) continue;
                 shownState[i] = GameWindowState(*servers[i]);
                 // A window mapped late must have appeared.
-                if (cases[i].manager == kMapsLate && shownState[i] != "IsViewable") continue;
+                if (cases[i].manager >= kMapsLate && shownState[i] != "IsViewable") continue;
                 if (cases[i].quits) SleepMs(300);
                 kill(g.pid, SIGTERM);
                 signalled[i] = true;
                 if (cases[i].xEndsAfterMs >= 0) {
                     SleepMs(cases[i].xEndsAfterMs);
+                    servers[i]->Freeze();
                     servers[i]->Stop();
                 }
             }
