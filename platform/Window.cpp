@@ -223,7 +223,8 @@ bool DestroyWindow(HWND hwnd) {
     for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
         if (it->get() != hwnd) continue;
         // Hidden first, so that SDL's own hiding of it has nothing to wait for.
-        if ((*it)->visible && !Platform::IsDisplayLost()) Platform::UnmapWithoutWaiting((*it)->sdl);
+        if (((*it)->visible || Platform::IsShownBySdl((*it)->sdl)) && !Platform::IsDisplayLost())
+            Platform::UnmapWithoutWaiting((*it)->sdl);
         // A lost display is left alone (its connection is dead; SDL's teardown would wait for
         // the server): the process is ending.
         if (Platform::IsDisplayLost()) {
