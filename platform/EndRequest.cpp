@@ -1,7 +1,9 @@
 #include "platform/EndRequest.h"
 
+#include "platform/InstanceChannel.h"
 #include "platform/MessageBox.h"
 #include "platform/SignalAction.h"
+#include "platform/WriteInProgress.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -29,12 +32,6 @@ void OnEndSignal(int sig) {
     errno = savedErrno;
 }
 
-long NowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 // Ends the process as the request would have, without the program's own teardown.
 [[noreturn]] void EndAtOnce(int reason) {
     if (reason > 0) {
@@ -48,6 +45,16 @@ long NowMs() {
     _exit(1);
 }
 
+// The program's own end did not finish: one line, its files removed, then the end at once.
+[[noreturn]] void TakeEnd(int reason) {
+    static const char kLine[] = "ArcBolt was ended at once: its end did not finish in time\n";
+    const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    (void)written;
+    RemoveUnfinishedWriteFiles();
+    RemoveOwnSocketFile();
+    EndAtOnce(reason);
+}
+
 void Watch() {
     char byte;
     for (;;) {
@@ -57,16 +64,28 @@ void Watch() {
     }
     // A box's own loop would keep the game thread from seeing the request.
     CloseShownMessageBoxes();
-    const long until = NowMs() + kEndGraceMs;
-    for (long left; (left = until - NowMs()) > 0;) {
+    const long requestMs = MonotonicMs();
+    for (long left; (left = BackstopWaitMs(MonotonicMs(), requestMs, GetWriteActivity())) > 0;) {
         pollfd p{g_pipe[0], POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) == 1 && read(g_pipe[0], &byte, 1) < 0) {
         }
     }
-    EndAtOnce(g_request.load());
+    TakeEnd(g_request.load());
 }
 
 } // namespace
+
+long BackstopWaitMs(long nowMs, long requestMs, const SWriteActivity& writes) {
+    if (writes.running > 0) {
+        // A write that goes on is never cut; one that stalls holds the end only so long.
+        const long stalled = nowMs - writes.lastProgressMs;
+        const long grace = requestMs + kEndGraceMs - nowMs;
+        if (stalled >= kWriteStallMs) return grace;
+        return std::max(grace, std::min<long>(kWriteStallMs - stalled, kEndPollMs));
+    }
+    // The rest of the end gets its time after the last write, as after the request.
+    return std::max(requestMs, writes.lastEndMs) + kEndGraceMs - nowMs;
+}
 
 void WatchEndRequests() {
     static std::once_flag once;

@@ -2,18 +2,28 @@
 // display. Each only records the request; the game's loop sees it and ends as after a quit.
 #pragma once
 
+#include "platform/WriteInProgress.h"
+
 namespace Platform {
 
 // The reason recorded for the display's loss (signals are recorded by their number).
 inline constexpr int kEndDisplayLost = -1;
-// How long the orderly end may take before the process is ended at once, in ms.
+// How long the orderly end may take before the process is ended at once, in ms: counted from
+// the request, and again from the end of a write (WriteInProgress.h) that ran past it.
 inline constexpr int kEndGraceMs = 5000;
+// A write in progress holds the end as long as it goes on; one that has made no progress for
+// this long (ms) no longer does.
+inline constexpr int kWriteStallMs = 60000;
+// How often (ms) the backstop looks at a write that holds the end.
+inline constexpr int kEndPollMs = 100;
 
 // Once per process, before other threads start: SIGHUP, SIGINT and SIGTERM (where nothing else
 // handles them) become end requests, and a thread starts that answers them: it closes a
 // message box that is up (its loop would not return otherwise) and, when the program has not
-// ended kEndGraceMs after the request, ends it as the request would (the signal's default
-// action, or status 1). SIGPIPE, where nothing else handles it, is ignored.
+// ended in time (BackstopWaitMs), says so in one line, removes the files surely its own (the
+// temporary files of writes still running, its socket file) and ends it as the request would
+// (the signal's default action, or status 1). SIGPIPE, where nothing else handles it, is
+// ignored.
 void WatchEndRequests();
 // In a process forked from the program: the signals get their default action back (the
 // request would reach the parent's pipe, not this process). Async-signal-safe.
@@ -22,6 +32,9 @@ void DropEndRequestHandlers();
 void RequestEnd(int reason);
 // 0 while no end was asked for; else the signal's number or kEndDisplayLost.
 int GetEndRequest();
+// How much longer (ms, 0 or less: none) the backstop waits at nowMs for an end requested at
+// requestMs, given what the writes are doing. Monotonic times.
+long BackstopWaitMs(long nowMs, long requestMs, const SWriteActivity& writes);
 // Called last by the program: a signal's request ends the process as that signal does by
 // default; otherwise nothing happens.
 void FinishEndRequest();

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Cp932Decoder.h"
+#include "platform/WriteInProgress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -313,18 +314,22 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size, 
         err = errno;
         return 1;
     }
+    // An end asked for meanwhile waits for the write (its backstop too, while it goes on).
+    CWriteInProgress running(tmp.data(), fd);
     if (size > 0 && !WriteAll(fd, data, size)) {
         err = errno ? errno : EIO;
         ::close(fd);
         ::unlink(tmp.data());
         return 2;
     }
+    running.Progress();
     bool ok = ::fchmod(fd, mode) == 0;
     if (!ok) err = errno;
     if (::fsync(fd) != 0 && ok) {
         err = errno;
         ok = false;
     }
+    running.Progress();
     if (::close(fd) != 0 && ok) {
         err = errno;
         ok = false;
@@ -337,6 +342,7 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size, 
         ::unlink(tmp.data());
         return 3;
     }
+    running.Progress();
     // The rename itself lasts only once the folder is synced.
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);

@@ -40,16 +40,6 @@ ino_t g_fileIno = 0;
 pid_t g_filePid = 0;
 volatile sig_atomic_t g_fileArmed = 0;
 
-// Removes the socket file when it is still the one this process bound. Async-signal-safe.
-void RemoveOwnSocketFile() {
-    if (!g_fileArmed || getpid() != g_filePid) return;
-    g_fileArmed = 0;
-    struct stat st;
-    if (lstat(g_signalPath, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == g_fileDev &&
-        st.st_ino == g_fileIno)
-        unlink(g_signalPath);
-}
-
 // The signals that end the program by default and let it run a handler first.
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT};
 
@@ -102,6 +92,15 @@ bool PeerIsThisUser(int fd) {
 }
 
 } // namespace
+
+void RemoveOwnSocketFile() {
+    if (!g_fileArmed || getpid() != g_filePid) return;
+    g_fileArmed = 0;
+    struct stat st;
+    if (lstat(g_signalPath, &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == g_fileDev &&
+        st.st_ino == g_fileIno)
+        unlink(g_signalPath);
+}
 
 std::uint64_t HashLockName(const std::string& lockName) {
     std::uint64_t h = 1469598103934665603ull;

@@ -17,6 +17,9 @@ std::uint64_t HashLockName(const std::string& lockName);
 // process bound, and never by a child forked from it.
 bool ListenForActivation(const std::string& lockName);
 void StopListeningForActivation();
+// Removes the socket file when it is still the one this process bound, and never in a child
+// forked from it; nothing else. Async-signal-safe (for an end that skips the program's own).
+void RemoveOwnSocketFile();
 // What SendActivation found under the name.
 enum class EActivation {
     kSent,      // a listener of this user took "activate"

@@ -132,6 +132,7 @@ bool HasDisplay(std::string* reason) {
     // found nothing that shows is tried again.
     const char* display = std::getenv("DISPLAY");
     const int tries = display && *display ? kStartTries : 1;
+    bool xUnreachable = false;
     for (int round = 0; round < tries && ShowsNothing(driver.c_str()); ++round) {
         if (round > 0) SleepMs(kStartRetryMs);
         driver.clear();
@@ -140,6 +141,7 @@ bool HasDisplay(std::string* reason) {
             if (!name || (!tryWayland && std::strcmp(name, "wayland") == 0)) continue;
             if (SDL_VideoInit(name) != 0) {
                 if (error.empty()) error = SDL_GetError();
+                xUnreachable = xUnreachable || std::strcmp(name, "x11") == 0;
                 continue;
             }
             driver = name;
@@ -150,6 +152,11 @@ bool HasDisplay(std::string* reason) {
     if (!ShowsNothing(driver.c_str())) {
         std::lock_guard guard(g_hintLock);
         g_driver = driver;
+    }
+    // A server named and not reached is what the player must hear of, not the drivers left.
+    if (xUnreachable && display && *display && ShowsNothing(driver.c_str())) {
+        *reason = std::string("the X server ") + display + " could not be reached";
+        return false;
     }
     if (driver.empty()) {
         *reason = error.empty() ? "no video driver" : error;

@@ -7,6 +7,7 @@
 #include "platform/SdlSupport.h"
 #include "platform/ShownSize.h"
 #include "platform/ThreadId.h"
+#include "platform/WindowMapping.h"
 
 #include <SDL.h>
 
@@ -27,6 +28,8 @@ struct PlatformWindow {
     DWORD style = 0;
     bool minimized = false;
     bool focused = false;
+    // Asked to be shown (it may not be mapped yet).
+    bool visible = false;
     std::deque<MSG> queue;
     // Presenting: a renderer and one streaming XRGB8888 texture of the picture's size.
     SDL_Renderer* renderer = nullptr;
@@ -44,6 +47,8 @@ std::vector<std::unique_ptr<PlatformWindow>> g_windows;
 std::map<DWORD, std::deque<MSG>> g_threadQueues;
 std::string g_lastError;
 int g_cursorCount = 0;
+// The window asked for the focus before it was shown: it takes the focus once it is.
+PlatformWindow* g_focusOnShow = nullptr;
 
 PlatformWindow* Find(HWND hwnd) {
     for (auto& w : g_windows)
@@ -72,6 +77,12 @@ void TranslateSdlEvents() {
         PlatformWindow* w = FindSdl(ev.window.windowID);
         if (!w) continue;
         switch (ev.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+            if (g_focusOnShow == w) {
+                g_focusOnShow = nullptr;
+                SDL_SetWindowInputFocus(w->sdl);
+            }
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             Post(w, WM_CLOSE, 0, 0);
             break;
@@ -128,11 +139,12 @@ bool TakeMessage(MSG* msg, HWND filter, bool remove) {
     return false;
 }
 
+// Every window starts hidden and is shown without waiting (WindowMapping.h). None is made
+// borderless: SDL's X11 back end waits, without a bound, for a bordered window to be viewable
+// again after its border changes (full screen has none under a window manager anyway).
 Uint32 SdlFlags(DWORD style) {
-    Uint32 flags = 0;
-    if (!(style & WS_VISIBLE)) flags |= SDL_WINDOW_HIDDEN;
-    if ((style & WS_POPUP) && !(style & WS_CAPTION))
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if ((style & WS_POPUP) && !(style & WS_CAPTION)) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (style & WS_MINIMIZE) flags |= SDL_WINDOW_MINIMIZED;
     return flags;
@@ -192,6 +204,7 @@ HWND CreateWindowExA(DWORD, const std::string& className, const std::string& cap
     w->style = style;
     HWND hwnd = w.get();
     g_windows.push_back(std::move(w));
+    if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
     return hwnd;
 }
 
@@ -206,8 +219,12 @@ bool DestroyWindow(HWND hwnd) {
     proc(hwnd, WM_DESTROY, 0, 0);
     proc(hwnd, WM_NCDESTROY, 0, 0);
     std::lock_guard guard(g_lock);
+    if (g_focusOnShow == hwnd) g_focusOnShow = nullptr;
     for (auto it = g_windows.begin(); it != g_windows.end(); ++it) {
         if (it->get() != hwnd) continue;
+        // Hidden first, so that SDL's own hiding of it has nothing to wait for.
+        if (((*it)->visible || Platform::IsShownBySdl((*it)->sdl)) && !Platform::IsDisplayLost())
+            Platform::UnmapWithoutWaiting((*it)->sdl);
         // A lost display is left alone (its connection is dead; SDL's teardown would wait for
         // the server): the process is ending.
         if (Platform::IsDisplayLost()) {
@@ -297,27 +314,18 @@ void SetWindowStyle(HWND hwnd, DWORD style) {
     w->style = style;
     bool full = (style & WS_POPUP) && !(style & WS_CAPTION);
     SDL_SetWindowFullscreen(w->sdl, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_SetWindowBordered(w->sdl, full ? SDL_FALSE : SDL_TRUE);
 }
 
 bool ShowWindow(HWND hwnd, int command) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
     if (!w || Platform::IsDisplayLost()) return false;
-    bool wasVisible = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
-    switch (command) {
-    case SW_HIDE:
-        SDL_HideWindow(w->sdl);
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        SDL_ShowWindow(w->sdl);
-        SDL_RestoreWindow(w->sdl);
-        break;
-    default:
-        SDL_ShowWindow(w->sdl);
-        break;
-    }
+    const bool wasVisible = w->visible;
+    w->visible = command != SW_HIDE;
+    if (command == SW_HIDE)
+        Platform::UnmapWithoutWaiting(w->sdl);
+    else
+        Platform::MapWithoutWaiting(w->sdl, command == SW_SHOWNORMAL || command == SW_RESTORE);
     return wasVisible;
 }
 
@@ -342,7 +350,9 @@ bool SetFocus(HWND hwnd) {
     std::lock_guard guard(g_lock);
     PlatformWindow* w = Find(hwnd);
     if (!w || Platform::IsDisplayLost()) return false;
-    SDL_SetWindowInputFocus(w->sdl);
+    // A window not mapped yet cannot take the focus: it takes it once it is.
+    g_focusOnShow = Platform::IsShownBySdl(w->sdl) ? nullptr : w;
+    if (!g_focusOnShow) SDL_SetWindowInputFocus(w->sdl);
     return true;
 }
 
@@ -466,8 +476,8 @@ void ActivateThreadWindows() {
     DWORD me = GetCurrentThreadId();
     for (auto& w : g_windows) {
         if (w->owner != me) continue;
-        SDL_ShowWindow(w->sdl);
-        SDL_RestoreWindow(w->sdl);
+        w->visible = true;
+        Platform::MapWithoutWaiting(w->sdl, true);
         SDL_RaiseWindow(w->sdl);
     }
 }

@@ -12,7 +12,7 @@ packages=(
     libfluidsynth-dev timgm6mb-soundfont libmp3lame-dev libsndfile1-dev
     libpixman-1-dev liblua5.4-dev linux-perf
     clang libclang-rt-14-dev
-    xvfb x11-utils x11-apps xdotool
+    xvfb x11-utils x11-apps xdotool openbox
     ffmpeg sox imagemagick python3-pil lame libjpeg-turbo-progs vorbis-tools
 )
 missing=()

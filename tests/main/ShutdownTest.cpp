@@ -142,14 +142,17 @@ struct SGame {
     std::string Save() const { return ReadFileText(root + "/arcbolt.sav"); }
 };
 
-// Starts a program as a user would: no video driver named (the display is probed), no
-// answer set for the quit question, and the run-time folder only when one is given.
+// Starts a program as a user would: no video driver named (the display is probed), the run-time
+// folder only when one is given, and no answer set for the quit question unless one is given.
 pid_t StartGame(const std::string& program, std::vector<std::string> env,
-                const std::string& runtime, const std::string& log) {
+                const std::string& runtime, const std::string& log,
+                const std::string& answer = "") {
     env.push_back("ARCBOLT_RUNTIME=" + runtime);
+    env.push_back("ARCBOLT_ANSWER=" + answer);
     const char* script =
         "unset SDL_VIDEODRIVER ARCBOLT_MESSAGEBOX_ANSWER XDG_RUNTIME_DIR; "
         "[ -n \"$ARCBOLT_RUNTIME\" ] && export XDG_RUNTIME_DIR=\"$ARCBOLT_RUNTIME\"; "
+        "[ -n \"$ARCBOLT_ANSWER\" ] && export ARCBOLT_MESSAGEBOX_ANSWER=\"$ARCBOLT_ANSWER\"; "
         "cd \"${0%/*}\" && exec \"$0\"";
     return StartProcess({"/bin/sh", "-c", script, program}, env, log);
 }
@@ -374,6 +377,168 @@ TEST(ShutdownAtEveryMoment, EndingTheXServerEndsEveryCopy) {
             Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(games[i].program))
                 .c_str());
     }
+}
+
+// The files left in a folder whose names hold part.
+std::vector<std::string> FilesWith(const std::string& folder, const std::string& part) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::string(e->d_name).find(part) != std::string::npos) names.push_back(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+std::string Join(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& n : names) text += n + " ";
+    return text;
+}
+
+constexpr char kBackstopLine[] = "ArcBolt was ended at once";
+
+// "Map State: ..." of the game's window ("IsViewable" once shown), empty without one.
+std::string GameWindowState(const CXvfb& x) {
+    const std::string tree = RunCommand({"xwininfo", "-root", "-tree"}, x.Environment());
+    const std::size_t name = tree.find("\"ArcBolt\": (\"ARCBOLT_BY_TOLM\"");
+    if (name == std::string::npos) return "";
+    const std::size_t start = tree.rfind("0x", name);
+    const std::string id = tree.substr(start, tree.find(' ', start) - start);
+    const std::string info = RunCommand({"xwininfo", "-id", id}, x.Environment());
+    const std::size_t state = info.find("Map State: ");
+    return state == std::string::npos ? "" : info.substr(state + 11, info.find('\n', state) - state - 11);
+}
+
+// The game on a desktop that is slow in its own ways, ended by SIGTERM: a window manager that
+// never maps its window or maps it late, openbox still starting, a logout (100 ms after the
+// signal the X server stops answering as it ends, then it is gone), a disk whose syncs take
+// longer than the end's grace. Each copy under its own X server, all
+// at once. Every end is the game's own (the backstop's line never comes), keeps the session's
+// change in the save, and leaves neither the save's temporary file nor the socket file.
+TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
+    if (!HasProgram("xwininfo") || !HasProgram("Xvfb") || !HasProgram("openbox"))
+        GTEST_SKIP() << "x11-utils, Xvfb or openbox missing (bash tools/setup.sh installs them)";
+    enum EWindowManager { kNone, kNeverMaps, kMapsLate, kOpenbox };
+    // Longer than the end's grace: a backstop that cut the write would lose the save.
+    constexpr int kSlowSyncMs = 7000;
+    const struct SCase {
+        const char* name;
+        EWindowManager manager;
+        int syncMs;        // each sync of the save's temporary file
+        const char* keys;  // F4 is the session's change; Esc asks, answered OK
+        bool quits;        // the signal comes 0.3 s into the quit's save instead of at frame 300
+        int xEndsAfterMs;  // the X server stops answering this long after the signal, then
+                           // ends (-1: it stays)
+    } cases[] = {
+        {"a window manager that never maps the window", kNeverMaps, 0, "250 F4\n", false, -1},
+        {"a window manager that maps it a second after the game starts", kMapsLate, 0, "250 F4\n",
+         false, -1},
+        {"openbox started a second before the game", kOpenbox, 0, "250 F4\n", false, -1},
+        // The server has surely stopped answering before the window is hidden (the save takes
+        // a second): SDL would wait for the window's unmap notice, and spin once it has gone.
+        {"a logout", kNone, 1000, "250 F4\n", false, 100},
+        {"a slow disk", kNone, kSlowSyncMs, "250 F4\n", false, -1},
+        {"a slow disk during the quit's save", kNone, kSlowSyncMs, "250 F4\n270 ESC\n", true, -1},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    SGame games[kCount];
+    std::string runtimes[kCount];
+    std::unique_ptr<CXvfb> servers[kCount];
+    pid_t managers[kCount] = {};
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(games[i].Prepare(dir.Path("game" + std::to_string(i)), cases[i].keys));
+        runtimes[i] = dir.Path("run" + std::to_string(i));
+        ASSERT_EQ(mkdir(runtimes[i].c_str(), 0700), 0);
+        servers[i] = std::make_unique<CXvfb>();
+        ASSERT_TRUE(servers[i]->IsRunning());
+        if (cases[i].manager == kNone) continue;
+        if (cases[i].manager == kOpenbox) {
+            // A real window manager, still starting as the game starts (an autostart entry).
+            managers[i] = StartProcess({"openbox", "--sm-disable"}, servers[i]->Environment(),
+                                       dir.Path("openbox.log"));
+            ASSERT_GT(managers[i], 0);
+            continue;
+        }
+        // The manager holds the server's redirection before the game starts.
+        const std::string log = dir.Path("manager" + std::to_string(i) + ".log");
+        std::vector<std::string> argv = {std::string(ARCBOLT_BINARY_DIR) + "/tests/xnomap"};
+        if (cases[i].manager == kMapsLate) argv.push_back("2000");
+        managers[i] = StartProcess(argv, servers[i]->Environment(), log);
+        ASSERT_GT(managers[i], 0);
+        ASSERT_TRUE(WaitUntil([&] { return ReadFileText(log) == "ready\n"; }, kPatienceMs, 20))
+            << ReadFileText(log);
+    }
+    // The window managers start a second before the games.
+    SleepMs(1000);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        std::vector<std::string> env = games[i].Environment(*servers[i], kShotFrame);
+        if (cases[i].syncMs > 0) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            env.insert(env.end(),
+                       {"LD_PRELOAD=" + std::string(ARCBOLT_BINARY_DIR) + "/tests/slowfsync.so",
+                        "ARCBOLT_TEST_FSYNC_MS=" + std::to_string(cases[i].syncMs),
+                        // A sanitized program takes the preloaded library after its runtime.
+                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                            ":verify_asan_link_order=0"});
+        }
+        games[i].pid =
+            StartGame(games[i].program, env, runtimes[i], games[i].log, cases[i].quits ? "ok" : "");
+        ASSERT_GT(games[i].pid, 0);
+    }
+    // Each game is sent SIGTERM once it got to its moment (and its server ended after it).
+    bool signalled[kCount] = {};
+    std::string shownState[kCount];
+    WaitUntil(
+        [&] {
+            for (std::size_t i = 0; i < kCount; ++i) {
+                if (signalled[i]) continue;
+                const SGame& g = games[i];
+                const bool there = cases[i].quits
+                                       ? !FilesWith(g.root, "arcbolt.sav.arcbolt-tmp-").empty()
+                                       : g.Shot(kShotFrame);
+                if (!there) continue;
+                shownState[i] = GameWindowState(*servers[i]);
+                // A window mapped late must have appeared.
+                if (cases[i].manager >= kMapsLate && shownState[i] != "IsViewable") continue;
+                if (cases[i].quits) SleepMs(300);
+                kill(g.pid, SIGTERM);
+                signalled[i] = true;
+                if (cases[i].xEndsAfterMs >= 0) {
+                    SleepMs(cases[i].xEndsAfterMs);
+                    servers[i]->Freeze();
+                    servers[i]->Stop();
+                }
+            }
+            return std::all_of(std::begin(signalled), std::end(signalled), [](bool b) { return b; });
+        },
+        kPatienceMs * 2, 20);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const SGame& g = games[i];
+        EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
+        int code = -1;
+        const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
+        EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
+        if (!ended) KillProcess(g.pid);
+        EXPECT_EQ(code, 128 + SIGTERM);
+        const std::string said = ReadFileText(g.log);
+        EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
+        // Only the display's loss (after the signal) or the quit's answer may be said.
+        EXPECT_LE(Count(said, "\n"), 1u) << said;
+        EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
+        EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
+        EXPECT_EQ(Join(FilesWith(runtimes[i], "arcbolt-instance")), "") << "the socket file is left";
+        if (managers[i] > 0) KillProcess(managers[i]);
+        CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
+        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
+                   .c_str());
+    }
+    // The window that was never mapped stayed so: the game ran on without it.
+    EXPECT_EQ(shownState[0], "IsUnMapped");
 }
 
 } // namespace

@@ -112,6 +112,28 @@ TEST(SdlSupport, WithoutADisplayTheProbeSaysWhy) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
 }
 
+// A display number no server listens on (neither its socket file nor its abstract name).
+std::string UnusedDisplay() {
+    const std::string sockets = TestSupport::ReadFileText("/proc/net/unix");
+    for (int n = 5000;; ++n) {
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (sockets.find(name + "\n") == std::string::npos && access(name.c_str(), F_OK) != 0)
+            return ":" + std::to_string(n);
+    }
+}
+
+// The "offscreen" driver still starts there: the reason names the server, not the drivers.
+TEST(SdlSupport, AnXServerThatCannotBeReachedIsNamedAsTheReason) {
+    const std::string unused = UnusedDisplay();
+    TestSupport::CScopedEnv display("DISPLAY", unused.c_str());
+    TestSupport::CScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    TestSupport::CScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    std::string reason;
+    EXPECT_FALSE(Platform::HasDisplay(&reason));
+    EXPECT_EQ(reason, "the X server " + unused + " could not be reached");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+}
+
 // The probe found X; the window's start comes when that server refuses (it went away, or is
 // resetting): it must not fall to another driver (Wayland's library would print its complaint
 // about the missing run-time folder, and the "offscreen" driver would run the game unseen).

@@ -183,6 +183,10 @@ void CXvfb::Stop() {
     m_pid = -1;
 }
 
+void CXvfb::Freeze() {
+    if (m_pid > 0) kill(m_pid, SIGSTOP);
+}
+
 std::vector<std::string> CXvfb::Environment() const {
     // __FILE__ may be relative (ccache's base directory), so name the file from the source root.
     std::string supp = std::string(ARCBOLT_SOURCE_DIR) + "/tests/support/lsan-display.supp";

@@ -22,6 +22,8 @@ public:
     bool IsRunning() const { return m_pid > 0; }
     // Ends the server, as the end of a session does, and waits for it.
     void Stop();
+    // Stops the server answering (it is suspended), as a server does while it ends.
+    void Freeze();
     // ":N"
     const std::string& Display() const { return m_display; }
     // The environment entries that point SDL and X clients at this server (and give the

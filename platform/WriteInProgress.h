@@ -1,0 +1,46 @@
+// Writes the program must not be cut in (a save file being replaced). While one runs, the
+// backstop of an end request (EndRequest.h) waits for it; when the backstop ends the program
+// anyway, the temporary files of the writes still running are removed.
+#pragma once
+
+#include <sys/types.h>
+
+namespace Platform {
+
+// How many writes may run at once and be waited for; a write beyond them is not.
+inline constexpr int kMaxWritesInProgress = 8;
+
+class CWriteInProgress {
+public:
+    // A write into the temporary file tempPath, open as fd (the file is known by its device
+    // and inode, so that only that file is ever removed). The write starts making progress.
+    CWriteInProgress(const char* tempPath, int fd);
+    // The write has ended: its temporary file is renamed or removed.
+    ~CWriteInProgress();
+    CWriteInProgress(const CWriteInProgress&) = delete;
+    CWriteInProgress& operator=(const CWriteInProgress&) = delete;
+
+    // A step of the write is done.
+    void Progress();
+
+private:
+    int m_slot = -1;
+};
+
+// What the writes are doing: the number running, the monotonic time (ms) of their last
+// progress, and of the last end of one (0 before any).
+struct SWriteActivity {
+    int running = 0;
+    long lastProgressMs = 0;
+    long lastEndMs = 0;
+};
+SWriteActivity GetWriteActivity();
+
+// Removes the temporary files of the writes still running, each only while it is the file the
+// write made. Makes no allocation.
+void RemoveUnfinishedWriteFiles();
+
+// The monotonic clock in ms.
+long MonotonicMs();
+
+} // namespace Platform
