@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -93,10 +94,12 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
         EXPECT_NE(m_output.find(c.said), std::string::npos) << m_output;
         EXPECT_EQ(m_dir.Read("arcbolt.sav"), "") << "it ran on";
     }
-    // A script that cannot be read at all: none there, or a folder.
+    // A script that cannot be read at all: none there, a folder, or a FIFO nobody writes to
+    // (opening it to read would wait for a writer).
     m_dir.Write("keys.txt", "");
     m_dir.Write("keys/1.txt", "260 ESC\n");
-    for (const char* name : {"missing.txt", "keys"}) {
+    ASSERT_EQ(mkfifo(m_dir.Path("fifo").c_str(), 0600), 0);
+    for (const char* name : {"missing.txt", "keys", "fifo"}) {
         SCOPED_TRACE(name);
         int code = -1;
         m_output = RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
