@@ -6,6 +6,9 @@ namespace Platform {
 
 // The reason recorded for the display's loss (signals are recorded by their number).
 inline constexpr int kEndDisplayLost = -1;
+// The reason recorded where memory ran out outside the game's own handling of it (a thread
+// that could not start, the display's connection lost for want of memory).
+inline constexpr int kEndOutOfMemory = -2;
 // How long the orderly end may take before the process is ended at once, in ms.
 inline constexpr int kEndGraceMs = 5000;
 
@@ -13,14 +16,15 @@ inline constexpr int kEndGraceMs = 5000;
 // handles them) become end requests, and a thread starts that answers them: it closes a
 // message box that is up (its loop would not return otherwise) and, when the program has not
 // ended kEndGraceMs after the request, ends it as the request would (the signal's default
-// action, or status 1). SIGPIPE, where nothing else handles it, is ignored.
+// action, or status 1). SIGPIPE, where nothing else handles it, is ignored. std::bad_alloc
+// when the thread cannot be started (nothing is changed then).
 void WatchEndRequests();
 // In a process forked from the program: the signals get their default action back (the
 // request would reach the parent's pipe, not this process). Async-signal-safe.
 void DropEndRequestHandlers();
 // Records an end request (the first one counts). Async-signal-safe.
 void RequestEnd(int reason);
-// 0 while no end was asked for; else the signal's number or kEndDisplayLost.
+// 0 while no end was asked for; else the signal's number, kEndDisplayLost or kEndOutOfMemory.
 int GetEndRequest();
 // Called last by the program: a signal's request ends the process as that signal does by
 // default; otherwise nothing happens.

@@ -1,5 +1,6 @@
 #include "platform/SdlSupport.h"
 
+#include "platform/AddressRoom.h"
 #include "platform/EndRequest.h"
 
 #include <SDL.h>
@@ -46,6 +47,8 @@ std::string g_driver;
 // that resets as its last client leaves refuses connections for a moment.
 constexpr int kStartTries = 40;
 constexpr int kStartRetryMs = 50;
+// Address space that, when it cannot be had, makes a lost connection the shortage's.
+constexpr std::size_t kLostForMemoryRoom = std::size_t(8) << 20;
 
 void WriteLine(Display* display) {
     char line[256];
@@ -66,6 +69,12 @@ void WriteLine(Display* display) {
 // other threads still hold their locks.
 int OnDisplayLost(Display* display) {
     if (getpid() != g_gamePid.load()) _exit(1);
+    // Xlib gives up a connection whose library found no memory as it gives up a lost one:
+    // without room to spare, the end is the shortage's, not the display's.
+    if (display && display == g_watched.load() && !HasAddressRoom(kLostForMemoryRoom)) {
+        RequestEnd(kEndOutOfMemory);
+        return 0;
+    }
     if (display && display == g_watched.load()) {
         if (!g_lost.exchange(true)) WriteLine(display);
         RequestEnd(kEndDisplayLost);

@@ -4,6 +4,7 @@
 #include "engine/base/File.h"
 #include "engine/base/MersenneTwister.h"
 #include "engine/base/SinTable.h"
+#include "platform/EndRequest.h"
 #include "platform/Time.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Error.h"
@@ -181,6 +182,8 @@ CScriptHost::~CScriptHost() {
 }
 
 void CScriptHost::Report(std::string_view text) {
+    // A shortage that ends the run says so in its own line; what it made fail here is not told.
+    if (Platform::GetEndRequest() == Platform::kEndOutOfMemory) return;
     std::string key(text);
     auto it = m_reported.find(key);
     if (it != m_reported.end()) {
