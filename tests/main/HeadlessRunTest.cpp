@@ -191,13 +191,14 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
                 EXPECT_NE(line.find("memory"), std::string::npos) << output;
             }
         }
-        ASSERT_TRUE(code == 0 || code == 1) << code << "\n" << output;
+        // Every run is waited for, whatever one of them did.
+        EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << output;
         EXPECT_EQ(said, code) << output;
         EXPECT_EQ(run.dir->Read("arcbolt.sav"), save);
-        struct stat st {};
-        ASSERT_EQ(stat(run.dir->Path("arcbolt.sav").c_str(), &st), 0);
         // A quit writes the save anew (a whole new file): a run that ended 0 played.
+        struct stat st {};
         if (code == 0) {
+            EXPECT_EQ(stat(run.dir->Path("arcbolt.sav").c_str(), &st), 0);
             EXPECT_NE(st.st_ino, run.inode) << "status 0, but the save was not written";
         }
     }
