@@ -22,6 +22,7 @@ namespace {
 constexpr int kWatchedSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 std::atomic<int> g_request{0};
+std::atomic<bool> g_watching{false};
 // The handler's wake-up for the watching thread: the write end never blocks.
 int g_pipe[2] = {-1, -1};
 
@@ -85,12 +86,17 @@ void WatchEndRequests() {
             g_pipe[0] = g_pipe[1] = -1;
             throw std::bad_alloc();
         }
+        g_watching.store(true);
         // A write to a connection whose other end went away (the X server's, as it ends)
         // fails with EPIPE instead of killing the process, so the display's loss takes its
         // own path: one line, the save written.
         SetIfDefault(SIGPIPE, SIG_IGN);
         for (int sig : kWatchedSignals) SetIfDefault(sig, OnEndSignal);
     });
+}
+
+bool IsWatchingEndRequests() {
+    return g_watching.load();
 }
 
 void DropEndRequestHandlers() {

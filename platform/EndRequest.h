@@ -19,6 +19,8 @@ inline constexpr int kEndGraceMs = 5000;
 // action, or status 1). SIGPIPE, where nothing else handles it, is ignored. std::bad_alloc
 // when the thread cannot be started (nothing is changed then).
 void WatchEndRequests();
+// Whether WatchEndRequests started its thread in this process.
+bool IsWatchingEndRequests();
 // In a process forked from the program: the signals get their default action back (the
 // request would reach the parent's pipe, not this process). Async-signal-safe.
 void DropEndRequestHandlers();

@@ -69,15 +69,13 @@ void WriteLine(Display* display) {
 // other threads still hold their locks.
 int OnDisplayLost(Display* display) {
     if (getpid() != g_gamePid.load()) _exit(1);
-    // Xlib gives up a connection whose library found no memory as it gives up a lost one:
-    // without room to spare, the end is the shortage's, not the display's.
-    if (display && display == g_watched.load() && !HasAddressRoom(kLostForMemoryRoom)) {
-        RequestEnd(kEndOutOfMemory);
-        return 0;
-    }
     if (display && display == g_watched.load()) {
-        if (!g_lost.exchange(true)) WriteLine(display);
-        RequestEnd(kEndDisplayLost);
+        // Xlib gives up a connection whose library found no memory as it gives up a lost one:
+        // without room to spare, the end is the shortage's (the game says so), not the
+        // display's. Either way nothing touches X again.
+        const bool memory = !HasAddressRoom(kLostForMemoryRoom);
+        if (!g_lost.exchange(true) && !memory) WriteLine(display);
+        RequestEnd(memory ? kEndOutOfMemory : kEndDisplayLost);
         return 0;
     }
     WriteLine(display);

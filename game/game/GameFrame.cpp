@@ -49,6 +49,9 @@ std::atomic<bool> g_saidOutOfMemory{false};
 
 void SayOutOfMemoryLine() {
     Tamberlo::CAppStartup::SetExitStatus(CGameFrame::kOutOfMemoryStatus);
+    // In the program, the end that follows the line is an end request's: its backstop makes
+    // sure the end completes.
+    if (Platform::IsWatchingEndRequests()) Platform::RequestEnd(Platform::kEndOutOfMemory);
     try {
         Tamberlo::CDebugLog::Print("%s", CGameFrame::kOutOfMemoryMessage);
     } catch (const std::bad_alloc&) {
