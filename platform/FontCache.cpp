@@ -398,8 +398,8 @@ std::shared_ptr<GlyphImage> CFont::Render(char32_t code) {
         }
     }
     glyph->advance = int((slot->advance.x + 32) >> 6) + m_boldStrength;
-    if (const FT_Error error = FT_Render_Glyph(
-            slot, m_request.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO)) {
+    if (const FT_Error error = FT_Render_Glyph(slot, m_request.antialias ? FT_RENDER_MODE_NORMAL
+                                                                         : FT_RENDER_MODE_MONO)) {
         ThrowIfOutOfMemory(error);
         return glyph;
     }

@@ -162,7 +162,8 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
         }
     auto start = [&](SRun& run) {
         run.pid = StartProcess(
-            {"/bin/sh", "-c", "ulimit -v " + std::to_string(run.cap) + " && cd \"$0\" && exec ./arcbolt",
+            {"/bin/sh", "-c",
+             "ulimit -v " + std::to_string(run.cap) + " && cd \"$0\" && exec ./arcbolt",
              run.dir->Root()},
             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ARCBOLT_MESSAGEBOX_ANSWER=ok",
              "ARCBOLT_INPUT_SCRIPT=" + run.dir->Path("keys.txt")},
@@ -182,7 +183,8 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
         const std::string output = ReadFileText(run.dir->Path("output.txt"));
         int said = 0;
         std::size_t from = 0;
-        for (std::size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1) {
+        for (std::size_t end; (end = output.find('\n', from)) != std::string::npos;
+             from = end + 1) {
             const std::string line = output.substr(from, end - from);
             if (line == kOutOfMemoryLine) {
                 ++said;

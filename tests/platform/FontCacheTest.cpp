@@ -333,7 +333,8 @@ TEST(FontCache, PreparedNamesNeedNoFontconfigCallAndOthersNeedRoom) {
             for (const char* other : {"IPAGothic", "IPAPGothic", "IPAMincho", "IPAPMincho", "Qx7"})
                 if (!cache.CreateFont(Request(other))) _exit(3);
             if (!TestSupport::CapAddressSpace(std::size_t(1) << 20)) _exit(4);
-            const char* names[] = {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝", ""};
+            const char* names[] = {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝",
+                                   ""};
             for (const char* name : names)
                 for (const std::string& face : {std::string(name), "@" + std::string(name)})
                     if (!cache.CreateFont(Request(face, 23))) _exit(5);
