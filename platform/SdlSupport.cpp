@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace Platform {
 
@@ -49,6 +50,14 @@ constexpr int kStartTries = 40;
 constexpr int kStartRetryMs = 50;
 // Address space that, when it cannot be had, makes a lost connection the shortage's.
 constexpr std::size_t kLostForMemoryRoom = std::size_t(8) << 20;
+// Address space a start of the video needs to spare: the X libraries (XRandR's queries) do
+// not check their allocations, and a connection Xlib gives up for want of memory before the
+// window stands would read as the display's loss.
+constexpr std::size_t kVideoStartRoom = std::size_t(16) << 20;
+
+void RequireVideoRoom() {
+    if (!HasAddressRoom(kVideoStartRoom)) throw std::bad_alloc();
+}
 
 void WriteLine(Display* display) {
     char line[256];
@@ -145,6 +154,7 @@ bool HasDisplay(std::string* reason) {
         for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n && driver.empty(); ++i) {
             const char* name = SDL_GetVideoDriver(i);
             if (!name || (!tryWayland && std::strcmp(name, "wayland") == 0)) continue;
+            RequireVideoRoom();
             if (SDL_VideoInit(name) != 0) {
                 if (error.empty()) error = SDL_GetError();
                 continue;
@@ -172,6 +182,7 @@ bool HasDisplay(std::string* reason) {
 bool StartVideo() {
     for (int i = 0;; ++i) {
         PrepareSdl();
+        RequireVideoRoom();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
         {
             std::lock_guard guard(g_hintLock);
