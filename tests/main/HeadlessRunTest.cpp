@@ -148,11 +148,14 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
             SRun run{cap, place.name, std::make_unique<CTempDir>()};
             CTempDir& dir = *run.dir;
             ASSERT_TRUE(dir.IsValid() && CopyDemoTree(dir.Root()));
-            int code = -1;
-            for (const char* file : {"arcbolt", "ogg.so"})
-                RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/" + file, dir.Path(file)}, {},
-                           &code);
-            ASSERT_EQ(code, 0);
+            // Linked where it can be (26 copies of the program would fill a small disk).
+            for (const char* file : {"arcbolt", "ogg.so"}) {
+                int code = -1;
+                RunCommand({"/bin/sh", "-c", "ln \"$0\" \"$1\" 2>/dev/null || cp \"$0\" \"$1\"",
+                            std::string(ARCBOLT_BINARY_DIR) + "/" + file, dir.Path(file)},
+                           {}, &code);
+                ASSERT_EQ(code, 0);
+            }
             dir.Write("keys.txt", place.keys);
             dir.Write("arcbolt.sav", save);
             struct stat st {};
