@@ -15,6 +15,8 @@
 #include "platform/SdlSupport.h"
 #include "script/ScriptEnvironment.h"
 
+#include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -35,7 +37,6 @@ bool HasDataTree() {
 }
 
 int Run(int argc, char** argv) {
-    ArcBolt::Game::CGameLogSink::Install();
     // Headless runs take their keys from a script instead of the keyboard; a script that
     // cannot be used ends the run at once (it would run on without keys for ever).
     std::string scriptError;
@@ -60,11 +61,18 @@ int Run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
     Tamberlo::CAppStartup startup;
     startup.Init(nullptr, nullptr, commandLine.c_str(), 1);
-    Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
-    ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(
-        &ArcBolt::Script::CScriptEnvironment::Make);
-    if (mutex.IsFirstInstance(""))
-        Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp);
+    // Whatever started is waited for below, however the steps before the game's thread end.
+    try {
+        Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
+        ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(
+            &ArcBolt::Script::CScriptEnvironment::Make);
+        // A thread that cannot be made means memory ran out.
+        if (mutex.IsFirstInstance("") &&
+            Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp) != 0)
+            Tamberlo::CAppStartup::OnOutOfMemory();
+    } catch (const std::bad_alloc&) {
+        Tamberlo::CAppStartup::OnOutOfMemory();
+    }
     startup.End();
     Tamberlo::CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
     return Tamberlo::CAppStartup::GetExitStatus();
@@ -75,8 +83,26 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     // SIGHUP, SIGINT, SIGTERM and the display's loss end the game as a quit does (the save
     // written, the lock let go); a signal then ends the process as it does by default.
-    Platform::WatchEndRequests();
-    const int status = Run(argc, argv);
+    // Memory running out in any step of the start (no game thread yet, or none made) ends it
+    // with the out-of-memory line and status, as it does in the game.
+    using ArcBolt::Game::CGameFrame;
+    int status = CGameFrame::kOutOfMemoryStatus;
+    bool logged = false;
+    try {
+        ArcBolt::Game::CGameLogSink::Install();
+        logged = true;
+        Platform::WatchEndRequests();
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        if (logged)
+            CGameFrame::SayOutOfMemoryOnce();
+        else
+            std::fprintf(stderr, "%s\n", CGameFrame::kOutOfMemoryMessage);
+    }
+    if (Platform::GetEndRequest() == Platform::kEndOutOfMemory) {
+        CGameFrame::SayOutOfMemoryOnce();
+        status = CGameFrame::kOutOfMemoryStatus;
+    }
     Platform::FinishEndRequest();
     return status;
 }

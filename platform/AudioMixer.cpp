@@ -1,10 +1,14 @@
 #include "platform/AudioMixer.h"
 
+#include "platform/EndRequest.h"
 #include "platform/SdlSupport.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <new>
+
+#include <dlfcn.h>
 
 namespace Platform {
 
@@ -12,9 +16,34 @@ namespace {
 
 std::atomic<bool> g_pullMode{false};
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library writes its own lines (no card, no default device) to standard error, beside
+// the game's one line: its error handler is replaced by a silent one. SDL's ALSA back end loads
+// the library itself; this handle keeps it loaded, so SDL gets the same library, handler and all.
+void QuietAlsa() {
+    static const bool quiet = [] {
+        void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto set = reinterpret_cast<int (*)(Handler)>(dlsym(library, "snd_lib_error_set_handler"));
+        return set && set(&IgnoreAlsaError) == 0;
+    }();
+    (void)quiet;
+}
+
 bool StartAudio() {
     PrepareSdl();
+    QuietAlsa();
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+// A device SDL could not open because memory, or the room for its thread, ran out ends the
+// run for want of memory (the game says so in its one line) instead of playing on silent.
+void CheckOutOfMemory(const std::string& error) {
+    if (error != "Out of memory" && error != "Couldn't create audio thread") return;
+    RequestEnd(kEndOutOfMemory);
+    throw std::bad_alloc();
 }
 
 std::string SdlError() {
@@ -32,6 +61,7 @@ bool CAudioMixer::OpenDevice() {
     if (m_device) return true;
     if (!StartAudio()) {
         m_error = SdlError();
+        CheckOutOfMemory(m_error);
         return false;
     }
     SDL_AudioSpec want{};
@@ -46,6 +76,7 @@ bool CAudioMixer::OpenDevice() {
     if (!m_device) {
         m_error = SdlError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        CheckOutOfMemory(m_error);
         return false;
     }
     m_error.clear();

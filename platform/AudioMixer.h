@@ -24,7 +24,9 @@ public:
     CAudioMixer(const CAudioMixer&) = delete;
     CAudioMixer& operator=(const CAudioMixer&) = delete;
 
-    // Opens the SDL audio device, which then renders on its own thread: true when open.
+    // Opens the SDL audio device, which then renders on its own thread: true when open;
+    // when memory, or the room for that thread, ran out, the run is asked to end for want of
+    // memory (kEndOutOfMemory) and std::bad_alloc is raised.
     bool OpenDevice();
     void CloseDevice();
     bool IsDeviceOpen() const { return m_device != 0; }

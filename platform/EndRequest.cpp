@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace Platform {
@@ -23,6 +25,7 @@ namespace {
 constexpr int kWatchedSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 std::atomic<int> g_request{0};
+std::atomic<bool> g_watching{false};
 // The handler's wake-up for the watching thread: the write end never blocks.
 int g_pipe[2] = {-1, -1};
 
@@ -92,13 +95,27 @@ void WatchEndRequests() {
     std::call_once(once, [] {
         if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
         fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
-        std::thread(Watch).detach();
+        try {
+            std::thread(Watch).detach();
+        } catch (const std::system_error&) {
+            // No room for the thread's stack: nothing installed, the start takes the
+            // shortage's path.
+            close(g_pipe[0]);
+            close(g_pipe[1]);
+            g_pipe[0] = g_pipe[1] = -1;
+            throw std::bad_alloc();
+        }
+        g_watching.store(true);
         // A write to a connection whose other end went away (the X server's, as it ends)
         // fails with EPIPE instead of killing the process, so the display's loss takes its
         // own path: one line, the save written.
         SetIfDefault(SIGPIPE, SIG_IGN);
         for (int sig : kWatchedSignals) SetIfDefault(sig, OnEndSignal);
     });
+}
+
+bool IsWatchingEndRequests() {
+    return g_watching.load();
 }
 
 void DropEndRequestHandlers() {

@@ -8,6 +8,9 @@ namespace Platform {
 
 // The reason recorded for the display's loss (signals are recorded by their number).
 inline constexpr int kEndDisplayLost = -1;
+// The reason recorded where memory ran out outside the game's own handling of it (a thread
+// that could not start, the display's connection lost for want of memory).
+inline constexpr int kEndOutOfMemory = -2;
 // How long the orderly end may take before the process is ended at once, in ms: counted from
 // the request, and again from the end of a write (WriteInProgress.h) that ran past it.
 inline constexpr int kEndGraceMs = 5000;
@@ -23,14 +26,16 @@ inline constexpr int kEndPollMs = 100;
 // ended in time (BackstopWaitMs), says so in one line, removes the files surely its own (the
 // temporary files of writes still running, its socket file) and ends it as the request would
 // (the signal's default action, or status 1). SIGPIPE, where nothing else handles it, is
-// ignored.
+// ignored. std::bad_alloc when the thread cannot be started (nothing is changed then).
 void WatchEndRequests();
+// Whether WatchEndRequests started its thread in this process.
+bool IsWatchingEndRequests();
 // In a process forked from the program: the signals get their default action back (the
 // request would reach the parent's pipe, not this process). Async-signal-safe.
 void DropEndRequestHandlers();
 // Records an end request (the first one counts). Async-signal-safe.
 void RequestEnd(int reason);
-// 0 while no end was asked for; else the signal's number or kEndDisplayLost.
+// 0 while no end was asked for; else the signal's number, kEndDisplayLost or kEndOutOfMemory.
 int GetEndRequest();
 // How much longer (ms, 0 or less: none) the backstop waits at nowMs for an end requested at
 // requestMs, given what the writes are doing. Monotonic times.

@@ -1,5 +1,6 @@
 #include "platform/FontCache.h"
 
+#include "platform/AddressRoom.h"
 #include "platform/DebugOutput.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <ft2build.h>
 #include <mutex>
 #include <new>
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -57,18 +58,26 @@ long long MonotonicSeconds() {
     return now.tv_sec;
 }
 
-// Fontconfig does not check its allocations while it reads its configuration: it crashes
-// where memory runs out. The load (under 1 MiB) starts only with this much address space to
-// spare; without it, memory has run out here.
+// Fontconfig does not check its allocations while it reads its configuration or substitutes
+// a pattern: it crashes where memory runs out. Each of those calls (the load under 1 MiB, a
+// match far less) starts only with this much address space to spare; without it, memory has
+// run out here.
 constexpr std::size_t kConfigHeadroom = 8u << 20;
+
+// std::bad_alloc unless `bytes` (at least kConfigHeadroom) of address space are free.
+void RequireRoom(std::size_t bytes = kConfigHeadroom) {
+    if (!Platform::HasAddressRoom(std::max(bytes, kConfigHeadroom))) throw std::bad_alloc();
+}
+
+// FreeType checks its allocations: its out-of-memory error is the game's shortage, not a
+// missing face or glyph.
+void ThrowIfOutOfMemory(FT_Error error) {
+    if (error == FT_Err_Out_Of_Memory) throw std::bad_alloc();
+}
 
 FcConfig* Config(std::size_t headroom = kConfigHeadroom) {
     if (!g_config) {
-        headroom = std::max(headroom, kConfigHeadroom);
-        void* room = mmap(nullptr, headroom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                          -1, 0);
-        if (room == MAP_FAILED) throw std::bad_alloc();
-        munmap(room, headroom);
+        RequireRoom(headroom);
         g_configNamedBy = ConfigEnvironment();
         g_config = FcInitLoadConfigAndFonts();
         g_configChecked = MonotonicSeconds();
@@ -82,6 +91,7 @@ FcConfig* Config(std::size_t headroom = kConfigHeadroom) {
 bool ConfigChanged() {
     const long long now = MonotonicSeconds();
     if (now == g_configChecked) return false;
+    RequireRoom();
     g_configChecked = now;
     return FcConfigUptoDate(g_config) != FcTrue;
 }
@@ -188,7 +198,8 @@ CFont::CFont(std::shared_ptr<FontFace> face, const FontRequest& request, std::st
     : m_face(std::move(face)), m_request(request), m_family(std::move(family)) {
     m_vertical = !request.faceName.empty() && request.faceName[0] == '@';
     FT_Face ft = m_face->face;
-    FT_New_Size(ft, &m_size);
+    const FT_Error error = FT_New_Size(ft, &m_size);
+    ThrowIfOutOfMemory(error);
     FT_Activate_Size(m_size);
 
     // Ascent and descent as the system's text layout counts them.
@@ -291,8 +302,9 @@ int CFont::GetAdvance(char32_t code, bool upright) {
         if (code >= 0x20) {
             FT_Face ft = m_face->face;
             FT_Activate_Size(m_size);
-            if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, code), LoadFlags()) == 0)
-                advance = int((ft->glyph->advance.x + 32) >> 6) + m_boldStrength;
+            const FT_Error error = FT_Load_Glyph(ft, FT_Get_Char_Index(ft, code), LoadFlags());
+            ThrowIfOutOfMemory(error);
+            if (error == 0) advance = int((ft->glyph->advance.x + 32) >> 6) + m_boldStrength;
         }
         if (m_advances.size() >= 65536) m_advances.clear();
         m_advances.emplace(code, advance);
@@ -316,7 +328,9 @@ GlyphImage CFont::GetGlyphBox(char32_t code, bool upright) {
         } else if (m_boldStrength == 0 && !m_request.italic) {
             FT_Face ft = m_face->face;
             FT_Activate_Size(m_size);
-            if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, code), LoadFlags()) != 0) {
+            const FT_Error error = FT_Load_Glyph(ft, FT_Get_Char_Index(ft, code), LoadFlags());
+            ThrowIfOutOfMemory(error);
+            if (error != 0) {
                 found = true;
             } else if (const FT_GlyphSlot slot = ft->glyph;
                        slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->bitmap.width < 0x8000 &&
@@ -371,7 +385,10 @@ std::shared_ptr<GlyphImage> CFont::Render(char32_t code) {
     FT_Face ft = m_face->face;
     FT_Activate_Size(m_size);
     const FT_UInt index = FT_Get_Char_Index(ft, code);
-    if (FT_Load_Glyph(ft, index, LoadFlags()) != 0) return glyph;
+    if (const FT_Error error = FT_Load_Glyph(ft, index, LoadFlags())) {
+        ThrowIfOutOfMemory(error);
+        return glyph;
+    }
     FT_GlyphSlot slot = ft->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         if (m_boldStrength > 0) FT_Outline_EmboldenXY(&slot->outline, m_boldStrength * 64, 0);
@@ -381,9 +398,11 @@ std::shared_ptr<GlyphImage> CFont::Render(char32_t code) {
         }
     }
     glyph->advance = int((slot->advance.x + 32) >> 6) + m_boldStrength;
-    if (FT_Render_Glyph(slot, m_request.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) !=
-        0)
+    if (const FT_Error error = FT_Render_Glyph(slot, m_request.antialias ? FT_RENDER_MODE_NORMAL
+                                                                         : FT_RENDER_MODE_MONO)) {
+        ThrowIfOutOfMemory(error);
         return glyph;
+    }
     const FT_Bitmap& bitmap = slot->bitmap;
     glyph->left = slot->bitmap_left;
     glyph->top = m_ascent - slot->bitmap_top;
@@ -436,9 +455,13 @@ void CFontCache::Clear() {
     m_checkConfig = true;
 }
 
-void CFontCache::LoadConfiguration(std::size_t room) {
+void CFontCache::Prepare(std::size_t room) {
     FontGuard lock(FontLock());
+    RequireRoom(room);
     Config(room);
+    CheckConfig();
+    Match("");
+    for (const FaceAlias& alias : kAliases) Match(alias.name);
 }
 
 void CFontCache::CheckConfig() {
@@ -467,6 +490,7 @@ CFontCache::FaceMatch CFontCache::Match(const std::string& faceName) {
         if (faceName == alias.name) family = alias.family;
     if (family.empty() && !faceName.empty()) family = ConvertCp932ToUtf8(faceName);
 
+    RequireRoom();
     FaceMatch match;
     FcPattern* found = family.empty() ? nullptr : MatchPattern(family);
     if (found && !HasFamily(found, family)) {
@@ -498,7 +522,13 @@ std::shared_ptr<FontFace> CFontCache::OpenFace(const FaceMatch& match) {
     if (auto it = m_faces.find(key); it != m_faces.end()) return it->second;
     if (!m_library || match.file.empty()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(m_library, match.file.c_str(), match.index, &face) != 0) return nullptr;
+    if (const FT_Error error = FT_New_Face(m_library, match.file.c_str(), match.index, &face)) {
+        ThrowIfOutOfMemory(error);
+        // FreeType maps the whole file: without the room for it, memory ran out here.
+        struct stat st {};
+        if (stat(match.file.c_str(), &st) == 0) RequireRoom(std::size_t(st.st_size));
+        return nullptr;
+    }
     ++m_faceOpens;
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     auto holder = std::make_shared<FontFace>();

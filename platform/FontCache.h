@@ -117,9 +117,13 @@ public:
     // stand-in or gets no font (until Clear).
     std::shared_ptr<CFont> CreateFont(const FontRequest& request, bool* firstMiss = nullptr);
 
-    // Reads the font configuration now, when none is loaded: std::bad_alloc unless `room` bytes
-    // of address space are free (fontconfig crashes where memory runs out as it reads it).
-    void LoadConfiguration(std::size_t room);
+    // Reads the font configuration, when none is loaded, and finds the faces of the names text
+    // objects use (the Japanese ones and none) and the stand-in, so that drawing them needs no
+    // fontconfig call: std::bad_alloc unless `room` bytes of address space are free (fontconfig
+    // crashes where memory runs out). Any later fontconfig call (another name, a configuration
+    // changed after a Clear) needs 8 MiB to spare; a shortage there, or FreeType's, is
+    // std::bad_alloc too, never a missing face.
+    void Prepare(std::size_t room);
     // Drops every font, glyph and open face; the next request loads them again, and the font
     // configuration too when another one is named then or its files or font folders changed.
     void Clear();

@@ -151,9 +151,10 @@ void CScriptedKeyboard::Install() {
 
 namespace {
 
-// The whole of a regular file; false for anything else or a failed read.
+// The whole of a regular file; false for anything else or a failed read. The open never
+// blocks (a FIFO nobody writes to would hold the start for ever): its kind is checked first.
 bool ReadScript(const char* path, std::string& text) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -1,5 +1,6 @@
 #include "platform/SdlSupport.h"
 
+#include "platform/AddressRoom.h"
 #include "platform/EndRequest.h"
 
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace Platform {
 
@@ -46,6 +48,16 @@ std::string g_driver;
 // that resets as its last client leaves refuses connections for a moment.
 constexpr int kStartTries = 40;
 constexpr int kStartRetryMs = 50;
+// Address space that, when it cannot be had, makes a lost connection the shortage's.
+constexpr std::size_t kLostForMemoryRoom = std::size_t(8) << 20;
+// Address space a start of the video needs to spare: the X libraries (XRandR's queries) do
+// not check their allocations, and a connection Xlib gives up for want of memory before the
+// window stands would read as the display's loss.
+constexpr std::size_t kVideoStartRoom = std::size_t(16) << 20;
+
+void RequireVideoRoom() {
+    if (!HasAddressRoom(kVideoStartRoom)) throw std::bad_alloc();
+}
 
 void WriteLine(Display* display) {
     char line[256];
@@ -67,8 +79,12 @@ void WriteLine(Display* display) {
 int OnDisplayLost(Display* display) {
     if (getpid() != g_gamePid.load()) _exit(1);
     if (display && display == g_watched.load()) {
-        if (!g_lost.exchange(true)) WriteLine(display);
-        RequestEnd(kEndDisplayLost);
+        // Xlib gives up a connection whose library found no memory as it gives up a lost one:
+        // without room to spare, the end is the shortage's (the game says so), not the
+        // display's. Either way nothing touches X again.
+        const bool memory = !HasAddressRoom(kLostForMemoryRoom);
+        if (!g_lost.exchange(true) && !memory) WriteLine(display);
+        RequestEnd(memory ? kEndOutOfMemory : kEndDisplayLost);
         return 0;
     }
     WriteLine(display);
@@ -139,6 +155,7 @@ bool HasDisplay(std::string* reason) {
         for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n && driver.empty(); ++i) {
             const char* name = SDL_GetVideoDriver(i);
             if (!name || (!tryWayland && std::strcmp(name, "wayland") == 0)) continue;
+            RequireVideoRoom();
             if (SDL_VideoInit(name) != 0) {
                 if (error.empty()) error = SDL_GetError();
                 xUnreachable = xUnreachable || std::strcmp(name, "x11") == 0;
@@ -172,6 +189,7 @@ bool HasDisplay(std::string* reason) {
 bool StartVideo() {
     for (int i = 0;; ++i) {
         PrepareSdl();
+        RequireVideoRoom();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
         {
             std::lock_guard guard(g_hintLock);

@@ -18,6 +18,8 @@ namespace Platform {
 void PrepareSdl();
 // PrepareSdl, then starts SDL's video; a refused start with the probed driver is tried again
 // for a moment (an X server resetting as its last client left). False when it does not start.
+// The X libraries crash where memory runs out as the video starts: without 16 MiB of address
+// space to spare, std::bad_alloc and nothing is started (this holds for HasDisplay too).
 bool StartVideo();
 // Watches the X connection of the window (see PrepareSdl).
 void WatchDisplayOf(SDL_Window* window);

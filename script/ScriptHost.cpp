@@ -6,6 +6,7 @@
 #include "engine/base/SinTable.h"
 #include "platform/FileSystem.h"
 #include "engine/base/UnusableFile.h"
+#include "platform/EndRequest.h"
 #include "platform/Time.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Error.h"
@@ -231,6 +232,8 @@ std::size_t CScriptHost::EmitLine(std::string_view line, bool whole, bool pay) {
 }
 
 void CScriptHost::Report(std::string_view text) {
+    // A shortage that ends the run says so in its own line; what it made fail here is not told.
+    if (Platform::GetEndRequest() == Platform::kEndOutOfMemory) return;
     FlushOutput();
     std::string key(text);
     auto it = m_reported.find(key);

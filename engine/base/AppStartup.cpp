@@ -5,6 +5,7 @@
 #include "engine/base/Thread.h"
 #include "engine/base/ThreadManager.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/EndRequest.h"
 #include "platform/InstanceChannel.h"
 
 #include <atomic>
@@ -47,6 +48,11 @@ void CAppStartup::SetExitStatus(int status) {
 
 int CAppStartup::GetExitStatus() {
     return g_exitStatus.load();
+}
+
+void CAppStartup::OnOutOfMemory() {
+    SetExitStatus(1);
+    Platform::RequestEnd(Platform::kEndOutOfMemory);
 }
 
 CAppStartup* CAppStartup::GetCurrent() {

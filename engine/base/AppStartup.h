@@ -32,6 +32,11 @@ public:
     static void SetExitStatus(int status);
     static int GetExitStatus();
 
+    // Memory ran out where no routine of the program ends the run itself (a thread that could
+    // not start, a thread's body): the status becomes 1 and the run is asked to end as after a
+    // quit, for want of memory (Platform::kEndOutOfMemory), which the program reports.
+    static void OnOutOfMemory();
+
     // The record of the running process, or null before Init.
     static CAppStartup* GetCurrent();
     // The executable's full path.

@@ -1,11 +1,13 @@
 #include "engine/base/Thread.h"
 
+#include "engine/base/AppStartup.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/Exception.h"
 #include "engine/base/ThreadManager.h"
 #include "platform/Event.h"
 #include "platform/ThreadId.h"
 
+#include <new>
 #include <thread>
 
 namespace Tamberlo {
@@ -73,7 +75,9 @@ int CThread::Start() {
     m_startedByStart = true;
     Platform::CThreadHandle* handle = Platform::CThreadHandle::Begin(&CThread::ThreadEntry, this);
     if (!handle) {
+        // No room for the thread (its stack, or its record): memory has run out.
         m_startedByStart = false;
+        CAppStartup::OnOutOfMemory();
         return -1;
     }
     m_handle.reset(handle);
@@ -97,24 +101,35 @@ unsigned CThread::ThreadEntry(void* arg) {
     auto* self = static_cast<CThread*>(arg);
     self->m_threadId = CallerId();
     CThreadManager* manager = CThreadManager::EnsureInstance();
-    if (manager) manager->Add(self);
+    // Memory running out outside the body's own handling ends the run as after a quit; the
+    // starter is let go first either way.
+    bool outOfMemory = false;
+    try {
+        if (manager) manager->Add(self);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
     // The starter holds the thread lock until the started event: nothing writes the runnable
     // meanwhile, and taking the lock here would deadlock.
     DTL::CRefPtr<IRunnable> runnable = self->m_runnable.CopyUnlocked();
     self->m_running.Set();
     self->m_started.Set();
-    GetCurrentThreadCell().SetPtr(self);
     try {
-        if (runnable.IsNull()) {
-            self->ThreadProc();
-        } else {
-            runnable.Get()->Run();
+        if (!outOfMemory) {
+            GetCurrentThreadCell().SetPtr(self);
+            if (runnable.IsNull())
+                self->ThreadProc();
+            else
+                runnable.Get()->Run();
         }
     } catch (const DTL::CException& e) {
         // An exception escaping a thread would end the process: report it and end the
         // thread normally.
         CDebugLog::Print("%s", e.GetMessage().c_str());
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     }
+    if (outOfMemory) CAppStartup::OnOutOfMemory();
     if (!runnable.IsNull()) self->m_runnable.ReleaseIf(runnable.GetPointer());
     GetCurrentThreadCell().Erase();
     self->RequestStop();

@@ -55,10 +55,10 @@ public:
     // Joins an earlier run, stores the runnable, then Start.
     int Start(const DTL::CRefPtr<IRunnable>& runnable) override;
     // Joins an earlier run, then starts a new OS thread and waits until it runs: 0 started,
-    // -1 the thread could not be made, 2 the wait for the start failed (or, on the object's own
-    // thread, another caller is starting or stopping it: nothing is started). Starts and stops
-    // of one object are serialised: a second caller waits until the first has joined and
-    // started.
+    // -1 the thread could not be made (memory ran out: CAppStartup::OnOutOfMemory), 2 the wait
+    // for the start failed (or, on the object's own thread, another caller is starting or
+    // stopping it: nothing is started). Starts and stops of one object are serialised: a second
+    // caller waits until the first has joined and started.
     int Start() override;
     void SetRunnable(const DTL::CRefPtr<IRunnable>& runnable) override;
     // Requests a stop and joins: 0 done, 2 called by the thread itself (the handle stays),

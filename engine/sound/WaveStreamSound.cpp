@@ -102,8 +102,9 @@ int CWaveStreamSound::StartPlayback() {
         Stop();
         return 2;
     }
-    if (Start() != 0) {
-        CDebugLog::Print("CWaveStreamSound::InitBuffer CreateThread()に失敗！");
+    if (const int started = Start(); started != 0) {
+        // A thread that could not be made ended the run for want of memory, which says so.
+        if (started != -1) CDebugLog::Print("CWaveStreamSound::InitBuffer CreateThread()に失敗！");
         Stop();
         return 3;
     }

@@ -23,9 +23,11 @@
 #include "game/game/Settings.h"
 #include "game/game/SoundControl.h"
 #include "game/game/SoundEffectControl.h"
+#include "platform/EndRequest.h"
 #include "platform/FontCache.h"
 #include "platform/Time.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -40,6 +42,22 @@ namespace {
 ScriptEnvironmentMaker& Maker() {
     static ScriptEnvironmentMaker maker;
     return maker;
+}
+
+// The out-of-memory line was written in this process.
+std::atomic<bool> g_saidOutOfMemory{false};
+
+void SayOutOfMemoryLine() {
+    Tamberlo::CAppStartup::SetExitStatus(CGameFrame::kOutOfMemoryStatus);
+    // In the program, the end that follows the line is an end request's: its backstop makes
+    // sure the end completes.
+    if (Platform::IsWatchingEndRequests()) Platform::RequestEnd(Platform::kEndOutOfMemory);
+    try {
+        Tamberlo::CDebugLog::Print("%s", CGameFrame::kOutOfMemoryMessage);
+    } catch (const std::bad_alloc&) {
+        // The log's own copy found no room: the line goes out as it stands.
+        std::fprintf(stderr, "%s\n", CGameFrame::kOutOfMemoryMessage);
+    }
 }
 
 } // namespace
@@ -183,10 +201,11 @@ void CGameFrame::StartUp() {
         if (icon.ReadWithSearchPath(kIconFile) == 0)
             SetWindowIconBmp(app->GetHWnd(), icon.GetMemory(), icon.GetSize());
     }
-    // The font configuration is read first, and only with room for the start-up (the script
-    // stack alone reserves 64 MB): fontconfig crashes where memory runs out as it reads it, so
-    // the shortage must be found before, as the game's own.
-    CFontCache::GetInstance().LoadConfiguration(std::size_t(64) << 20);
+    // The font configuration is read, and the faces of the texts' names found, first, and only
+    // with room for the start-up (the script stack alone reserves 64 MB): fontconfig crashes
+    // where memory runs out as it reads or matches, so the shortage must be found before, as
+    // the game's own.
+    CFontCache::GetInstance().Prepare(std::size_t(64) << 20);
     m_screen = Tamberlo::CreateFastDrawForThread();
     RegisterStreamClasses();
     LoadSaveData();
@@ -211,13 +230,12 @@ void CGameFrame::ReportOutOfMemory() {
 }
 
 void CGameFrame::SayOutOfMemory() {
-    Tamberlo::CAppStartup::SetExitStatus(kOutOfMemoryStatus);
-    try {
-        Tamberlo::CDebugLog::Print("%s", kOutOfMemoryMessage);
-    } catch (const std::bad_alloc&) {
-        // The log's own copy found no room: the line goes out as it stands.
-        std::fprintf(stderr, "%s\n", kOutOfMemoryMessage);
-    }
+    g_saidOutOfMemory.store(true);
+    SayOutOfMemoryLine();
+}
+
+void CGameFrame::SayOutOfMemoryOnce() {
+    if (!g_saidOutOfMemory.exchange(true)) SayOutOfMemoryLine();
 }
 
 int CGameFrame::Main() {
@@ -238,6 +256,9 @@ int CGameFrame::Main() {
     } catch (const std::bad_alloc&) {
         ReportOutOfMemory();
     }
+    // Memory ran out outside the routine (a thread that could not start, the display's
+    // connection): that end is this shortage's too.
+    if (Platform::GetEndRequest() == Platform::kEndOutOfMemory) ReportOutOfMemory();
 
     DestroyGameObjects();
     m_soundEffects.ReleaseAll();

@@ -62,6 +62,9 @@ public:
     static constexpr int kOutOfMemoryStatus = 1;
     // The out-of-memory line and status (the line written even when the log finds no room).
     static void SayOutOfMemory();
+    // The same, unless it was said already in this process: for a shortage met outside a
+    // frame (the program's start, a thread that could not start).
+    static void SayOutOfMemoryOnce();
 
     CGameFrame();
     ~CGameFrame() override;

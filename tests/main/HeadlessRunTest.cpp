@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -93,10 +96,12 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
         EXPECT_NE(m_output.find(c.said), std::string::npos) << m_output;
         EXPECT_EQ(m_dir.Read("arcbolt.sav"), "") << "it ran on";
     }
-    // A script that cannot be read at all: none there, or a folder.
+    // A script that cannot be read at all: none there, a folder, or a FIFO nobody writes to
+    // (opening it to read would wait for a writer).
     m_dir.Write("keys.txt", "");
     m_dir.Write("keys/1.txt", "260 ESC\n");
-    for (const char* name : {"missing.txt", "keys"}) {
+    ASSERT_EQ(mkfifo(m_dir.Path("fifo").c_str(), 0600), 0);
+    for (const char* name : {"missing.txt", "keys", "fifo"}) {
         SCOPED_TRACE(name);
         int code = -1;
         m_output = RunCommand({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", m_dir.Root()},
@@ -115,27 +120,92 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
 constexpr char kOutOfMemoryLine[] =
     "ArcBolt ran out of memory: the game ends after writing the save file";
 
-// Caps that run out while the game starts (the save read, the screen, the script environment)
-// or in its first frames: the game ends through its own path, the save written back as read.
-TEST_F(HeadlessRun, RunningOutOfMemoryEndsTheGameWithOneLineAndTheSave) {
-    SSaveFields f{.fullScreen = 0, .bpp = 16, .pause = 10, .music = 0};
-    auto count = [&](const std::string& part) {
-        int n = 0;
-        for (std::size_t at = m_output.find(part); at != std::string::npos;
-             at = m_output.find(part, at + 1))
-            ++n;
-        return n;
+// The program under address-space caps (KiB) across its run: its start (the end-request
+// watcher's thread, the game's thread), the start-up, the title's texts and sound, a stage.
+// Each run either plays to the scripted quit (status 0, the save written anew) or ends with
+// the out-of-memory line once, status 1 and the save as it was; never a silent status 0, a
+// signal, a missing font or a lost display. The runs go six at a time, each in a folder of
+// its own with its own copy of the program (the single-instance lock is named after it).
+TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
+    const long caps[] = {40000,  45000,  50000,  55000,  60000,  100000, 140000,
+                         170000, 175000, 180000, 200000, 210000, 260000};
+    const struct {
+        const char* name;
+        const char* keys;
+    } places[] = {{"title", "260 ESC\n"}, {"stage", "270 Z\n310 Z\n450 ESC\n"}};
+    const SSaveFields f{.fullScreen = 0, .bpp = 16, .pause = 10, .music = 0};
+    const std::string save = SaveImage(f, Rank);
+    struct SRun {
+        long cap;
+        const char* place;
+        std::unique_ptr<CTempDir> dir;
+        pid_t pid = -1;
+        ino_t inode = 0;
     };
-    for (long cap = 60000; cap <= 260000; cap += 20000) {
-        SCOPED_TRACE(cap);
-        m_dir.Write("arcbolt.sav", SaveImage(f, Rank));
-        const int code = Run("260 ESC\n", cap);
-        EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(f, Rank));
-        // Fontconfig, out of memory while it reads its configuration, may crash by itself.
-        if (code != 0 && code != 1 && count("Fontconfig") > 0) continue;
-        ASSERT_TRUE(code == 0 || code == 1) << code << "\n" << m_output;
-        EXPECT_EQ(count("CApplication::Run"), 0) << m_output;
-        EXPECT_EQ(count(kOutOfMemoryLine), code) << m_output;
+    std::vector<SRun> runs;
+    for (long cap : caps)
+        for (const auto& place : places) {
+            SRun run{cap, place.name, std::make_unique<CTempDir>()};
+            CTempDir& dir = *run.dir;
+            ASSERT_TRUE(dir.IsValid() && CopyDemoTree(dir.Root()));
+            // Linked where it can be (26 copies of the program would fill a small disk).
+            for (const char* file : {"arcbolt", "ogg.so"}) {
+                int code = -1;
+                RunCommand({"/bin/sh", "-c", "ln \"$0\" \"$1\" 2>/dev/null || cp \"$0\" \"$1\"",
+                            std::string(ARCBOLT_BINARY_DIR) + "/" + file, dir.Path(file)},
+                           {}, &code);
+                ASSERT_EQ(code, 0);
+            }
+            dir.Write("keys.txt", place.keys);
+            dir.Write("arcbolt.sav", save);
+            struct stat st {};
+            ASSERT_EQ(stat(dir.Path("arcbolt.sav").c_str(), &st), 0);
+            run.inode = st.st_ino;
+            runs.push_back(std::move(run));
+        }
+    auto start = [&](SRun& run) {
+        run.pid = StartProcess(
+            {"/bin/sh", "-c",
+             "ulimit -v " + std::to_string(run.cap) + " && cd \"$0\" && exec ./arcbolt",
+             run.dir->Root()},
+            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ARCBOLT_MESSAGEBOX_ANSWER=ok",
+             "ARCBOLT_INPUT_SCRIPT=" + run.dir->Path("keys.txt")},
+            run.dir->Path("output.txt"));
+    };
+    constexpr std::size_t kAtOnce = 6;
+    for (std::size_t i = 0; i < runs.size() && i < kAtOnce; ++i) start(runs[i]);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SRun& run = runs[i];
+        SCOPED_TRACE(std::string(run.place) + " under " + std::to_string(run.cap) + " KiB");
+        int code = -1;
+        if (run.pid > 0 && !WaitProcess(run.pid, 120000, &code)) {
+            KillProcess(run.pid);
+            code = -1;
+        }
+        if (i + kAtOnce < runs.size()) start(runs[i + kAtOnce]);
+        const std::string output = ReadFileText(run.dir->Path("output.txt"));
+        int said = 0;
+        std::size_t from = 0;
+        for (std::size_t end; (end = output.find('\n', from)) != std::string::npos;
+             from = end + 1) {
+            const std::string line = output.substr(from, end - from);
+            if (line == kOutOfMemoryLine) {
+                ++said;
+            } else if (line.find("message box") != 0) {
+                // What memory made fail on the way (a picture) may be named as such.
+                EXPECT_NE(line.find("memory"), std::string::npos) << output;
+            }
+        }
+        // Every run is waited for, whatever one of them did.
+        EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << output;
+        EXPECT_EQ(said, code) << output;
+        EXPECT_EQ(run.dir->Read("arcbolt.sav"), save);
+        // A quit writes the save anew (a whole new file): a run that ended 0 played.
+        struct stat st {};
+        if (code == 0) {
+            EXPECT_EQ(stat(run.dir->Path("arcbolt.sav").c_str(), &st), 0);
+            EXPECT_NE(st.st_ino, run.inode) << "status 0, but the save was not written";
+        }
     }
 }
 #endif

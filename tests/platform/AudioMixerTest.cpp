@@ -1,11 +1,13 @@
 // The software mixer in pull mode: conversions of every ring format to 44100-Hz 16-bit
 // stereo, the volume law, play once and loop, pan, frequency and focus.
 #include "platform/AudioMixer.h"
+#include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -223,4 +225,25 @@ TEST(AudioMixerThread, DeviceThreadMovesThePlayCursor) {
     }));
     mixer.CloseDevice();
     EXPECT_FALSE(mixer.IsDeviceOpen());
+}
+
+// Opens the device through SDL's ALSA back end in this (child) process, with ALSA reading only
+// the given configuration, and says whether it opened: all the process writes.
+void OpenThroughAlsa(const std::string& config) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    CAudioMixer mixer;
+    const bool opened = mixer.OpenDevice();
+    mixer.CloseDevice();
+    std::fprintf(stderr, "opened %d\n", opened ? 1 : 0);
+    std::_Exit(0);
+}
+
+// A machine without a sound device: the ALSA library finds no default device in an empty
+// configuration and would write its own lines beside the game's one; none reach the terminal.
+TEST(AudioMixerDeathTest, TheAlsaLibrarysLinesStayOffTheTerminal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CTempDir dir;
+    const std::string config = dir.Write("asound.conf", "");
+    EXPECT_EXIT(OpenThroughAlsa(config), testing::ExitedWithCode(0), "^opened 0\n$");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AddressSpace.h"
 #include "support/FontConfig.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -306,6 +307,46 @@ TEST(FontCache, AConfigurationLoadWithoutRoomIsAShortageNotACrash) {
             _exit(0);
         }
         _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
+// Fontconfig does not check its allocations as it matches either. Once prepared, the names text
+// objects use (the Japanese ones, none, vertical ones) take their faces with no fontconfig call,
+// however little room is left; any other name needs room to spare, and without it is the
+// game's own shortage, not a crash or a missing face.
+TEST(FontCache, PreparedNamesNeedNoFontconfigCallAndOthersNeedRoom) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // 0 as it should be; 7 when something was thrown where nothing should be.
+        int code = 7;
+        try {
+            CFontCache& cache = CFontCache::GetInstance();
+            cache.Clear();
+            cache.Prepare(std::size_t(64) << 20);
+            // The faces opened (FreeType maps each file whole) through names of their own,
+            // then little room left.
+            for (const char* other : {"IPAGothic", "IPAPGothic", "IPAMincho", "IPAPMincho", "Qx7"})
+                if (!cache.CreateFont(Request(other))) _exit(3);
+            if (!TestSupport::CapAddressSpace(std::size_t(1) << 20)) _exit(4);
+            const char* names[] = {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝",
+                                   ""};
+            for (const char* name : names)
+                for (const std::string& face : {std::string(name), "@" + std::string(name)})
+                    if (!cache.CreateFont(Request(face, 23))) _exit(5);
+            try {
+                cache.CreateFont(Request("NoSuchFace-Qx7"));
+                code = 6;
+            } catch (const std::bad_alloc&) {
+                code = 0;
+            }
+        } catch (...) {
+        }
+        _exit(code);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

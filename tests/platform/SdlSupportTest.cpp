@@ -1,5 +1,6 @@
 #include "platform/SdlSupport.h"
 
+#include "support/AddressSpace.h"
 #include "support/ScopedEnv.h"
 #include "support/Xvfb.h"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -188,5 +190,30 @@ TEST(SdlSupport, AProtocolErrorIsNeitherPrintedNorTheEnd) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(err.Text(), "");
 }
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The X libraries do not check every allocation as the video starts: a start without room to
+// spare is the game's shortage (std::bad_alloc), and nothing is started. In a process of its
+// own, capped a little above its use.
+TEST(SdlSupport, AVideoStartWithoutRoomIsAShortageAndStartsNothing) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!TestSupport::CapAddressSpace(std::size_t(12) << 20)) _exit(3);
+        try {
+            const bool started = Platform::StartVideo();
+            _exit(started ? 4 : 5);
+        } catch (const std::bad_alloc&) {
+            _exit(SDL_WasInit(SDL_INIT_VIDEO) == 0 ? 0 : 6);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+#endif
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "engine/base/Thread.h"
 
+#include "engine/base/AppStartup.h"
 #include "engine/base/Exception.h"
 #include "engine/base/ThreadManager.h"
+#include "platform/EndRequest.h"
 #include "platform/ThreadId.h"
+#include "support/AddressSpace.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <new>
 #include <thread>
 
 using namespace Tamberlo;
@@ -314,3 +319,43 @@ TEST(ThreadTest, RunHereRunsTheBodyOnTheCallingThread) {
 }
 
 } // namespace
+
+namespace {
+
+class StarvedBody : public CThread {
+public:
+    void ThreadProc() override { throw std::bad_alloc(); }
+};
+
+// In this (child) process: memory runs out in a thread's start (capped address space leaves
+// no room for its stack) or in its body. Either way the process lives on, its status is 1 and
+// the run is asked to end for want of memory; says what it saw.
+void RunOutOfMemoryInAThread(bool inTheStart) {
+    StarvedBody thread;
+    int started = 0;
+    if (inTheStart) {
+        if (!TestSupport::CapAddressSpace(std::size_t(2) << 20)) std::_Exit(3);
+        started = thread.Start();
+    } else {
+        started = thread.Start();
+        thread.StopAndJoin();
+    }
+    std::fprintf(stderr, "start %d, status %d, end for memory %d\n", started,
+                 CAppStartup::GetExitStatus(),
+                 Platform::GetEndRequest() == Platform::kEndOutOfMemory ? 1 : 0);
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(ThreadDeathTest, RunningOutOfMemoryInAThreadEndsTheRunForWantOfMemory) {
+    // Processes of their own: the end request is the process's, once.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunOutOfMemoryInAThread(false), testing::ExitedWithCode(0),
+                "^start 0, status 1, end for memory 1\n$");
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_EXIT(RunOutOfMemoryInAThread(true), testing::ExitedWithCode(0),
+                "^start -1, status 1, end for memory 1\n$");
+#endif
+}

@@ -13,6 +13,7 @@
 #include "game/game/Settings.h"
 #include "game/game/SoundControl.h"
 #include "platform/Window.h"
+#include "support/AddressSpace.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -297,14 +299,18 @@ TEST(GameFrame, RunningOutOfMemoryInAFrameEndsTheGameWithTheSaveWritten) {
 }
 
 // Memory runs out while the script environment is made, after the save file was read and
-// before the frame loop.
+// before the frame loop. The save file is gone by then: only the shortage's write brings it
+// back.
 TEST(GameFrame, RunningOutOfMemoryInTheStartUpEndsTheGameWithTheSaveWritten) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     CTempDir dir;
     const std::string previousLaunchDir = Tamberlo::CFile::GetLaunchDir();
     Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
     CGameFrame::SetScriptEnvironmentMaker(
-        []() -> std::unique_ptr<ArcBolt::Game::IScriptEnvironment> { throw std::bad_alloc(); });
+        []() -> std::unique_ptr<ArcBolt::Game::IScriptEnvironment> {
+            std::remove(ArcBolt::Game::CSaveFile().GetPath().c_str());
+            throw std::bad_alloc();
+        });
     struct SReset {
         std::string launchDir;
         ~SReset() {
@@ -326,5 +332,37 @@ TEST(GameFrame, RunningOutOfMemoryInTheStartUpEndsTheGameWithTheSaveWritten) {
     EXPECT_EQ(probe.inits, 0);
     ExpectTheOutOfMemoryEnd(log);
 }
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// In this (child) process, capped 32 MB above its use: the start-up's font preparation wants
+// 64 MB to spare, so memory runs out before the save file is read. Exits 0 when the game ended
+// with the out-of-memory status and the file as it was (nothing read is nothing written back).
+void RunOutOfMemoryBeforeTheSaveIsRead() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    CTempDir dir;
+    Tamberlo::CFile::SetLaunchDir(dir.Root() + "/");
+    ArcBolt::Game::CSaveData kept;
+    kept.bitsPerPixel = 16;
+    ArcBolt::Game::CSaveFile().Write(kept);
+    const std::string before = dir.Read(ArcBolt::Game::CSaveFile::kFileName);
+    if (before.empty() || !TestSupport::CapAddressSpace(std::size_t(32) << 20)) std::_Exit(3);
+    SProbe probe;
+    if (Tamberlo::CThreadManager::StartThread(new CProbeApp(&probe)) != 0) std::_Exit(4);
+    Tamberlo::CThreadManager::EnsureInstance()->WaitAll();
+    const int status = Tamberlo::CAppStartup::GetExitStatus();
+    const bool unchanged = dir.Read(ArcBolt::Game::CSaveFile::kFileName) == before;
+    std::fprintf(stderr, "status %d, save %s, scenes %d\n", status, unchanged ? "kept" : "changed",
+                 probe.inits.load());
+    std::_Exit(status == CGameFrame::kOutOfMemoryStatus && unchanged && probe.inits == 0 ? 0 : 5);
+}
+
+TEST(GameFrameDeathTest, RunningOutOfMemoryBeforeTheSaveIsReadLeavesItAsItWas) {
+    // A process of its own: the font configuration may be loaded here already.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunOutOfMemoryBeforeTheSaveIsRead(), testing::ExitedWithCode(0),
+                "status 1, save kept, scenes 0");
+}
+#endif
 
 } // namespace
