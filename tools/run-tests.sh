@@ -6,7 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$root
+# Relative paths and no folder in the hash: a clone in another folder reuses the cache.
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # The soak test's length in the normal and sanitizer runs (100000 for the long soak).
 export ARCBOLT_SOAK_FRAMES=${ARCBOLT_SOAK_FRAMES:-3000}
 jobs=$(nproc)
