@@ -34,7 +34,8 @@ using Symbol = std::uint32_t;
     X(BoxParam)   /* b: slot; puts the argument in the slot into a fresh cell */                   \
     X(LoadUpval)  /* b: captured cell index */                                                     \
     X(StoreUpval) /* b: captured cell index (pops) */                                              \
-    X(LoadName)   /* b: symbol; top-level scope then globals; cache: slot + 1 */                   \
+    X(LoadName)   /* b: symbol; top-level scope then globals; cache: slot + 1, or for a global */ \
+    /* minus the number of the member cache that keeps it */                                     \
     X(StoreName)  /* b: symbol; an existing top-level member or global (pops) */                   \
     X(DefineTop)  /* b: symbol; defines a member of the code object (pops) */                      \
     X(LoadIVar)   /* b: symbol */                                                                  \

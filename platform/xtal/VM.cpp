@@ -51,6 +51,30 @@ inline bool holds(int kind, T x, T y) {
     }
 }
 
+// array[key] = v for an int key within the array, counted from the front: v is moved in. False,
+// with nothing changed, for anything the general store has to answer (a negative index, one
+// past the end, a key that is not an int, an object that is not an array).
+XTAL_HOT_INLINE bool storeElement(const Value& array, const Value& key, Value& v) {
+    if (!key.isInt() || !array.is(ObjType::Array)) return false;
+    auto& items = array.as<Array>()->items();
+    auto i = static_cast<std::size_t>(key.asInt());
+    if (i >= items.size()) return false; // a negative index wraps past the size
+    items[i] = std::move(v);
+    return true;
+}
+
+// a op b for two numbers, as compare makes it (ints exactly, else both as floats); false for
+// anything else.
+XTAL_HOT_INLINE bool numberHolds(int kind, const Value& a, const Value& b, bool& r) {
+    if (a.isInt() && b.isInt()) {
+        r = holds(kind, a.asInt(), b.asInt());
+        return true;
+    }
+    if (!a.isNumber() || !b.isNumber()) return false;
+    r = holds(kind, a.toFloat(), b.toFloat());
+    return true;
+}
+
 bool isCallable(const Value& v) {
     return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
@@ -215,7 +239,7 @@ const Value* VM::lookUp(const Value& obj, Symbol name) const {
 namespace {
 
 // The instruction's cache way filled for cls, when no class changed since.
-const MemberCache::Way* cacheHit(const Proto& p, const Instr& ip, const void* cls) {
+XTAL_HOT_INLINE const MemberCache::Way* cacheHit(const Proto& p, const Instr& ip, const void* cls) {
     if (ip.cache <= 0) return nullptr;
     const MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
     if (c.epoch != Class::epoch) return nullptr;
@@ -241,6 +265,19 @@ MemberCache::Way& cacheFill(Proto& p, const Instr& ip, const void* cls) {
     w = MemberCache::Way();
     w.cls = cls;
     return w;
+}
+
+// A global name's find, kept by a LoadName in a cache of its own (its cache field: minus the
+// cache's number) until a class changes (the globals are a class's members) or a top-level
+// scope gains a name (which could hide the global).
+void cacheGlobal(Proto& p, const Instr& ip, const Value* g) {
+    if (ip.cache == 0) {
+        p.memberCaches.emplace_back();
+        ip.cache = -static_cast<std::int32_t>(p.memberCaches.size());
+    }
+    MemberCache& c = p.memberCaches[static_cast<std::size_t>(-ip.cache - 1)];
+    c.epoch = Class::epoch;
+    c.ways[0].member = g;
 }
 
 } // namespace
@@ -1275,6 +1312,16 @@ void VM::dispatch(std::size_t stopFrame) {
                     (sp++)->initCopy(top->slot(ip->cache - 1));
                     NEXT();
                 }
+                if (ip->cache < 0) {
+                    // A global found before: good while no class and no top-level scope
+                    // gained or changed a name since.
+                    const MemberCache& c =
+                        f->fn->proto->memberCaches[static_cast<std::size_t>(-ip->cache - 1)];
+                    if (c.epoch == Class::epoch) {
+                        (sp++)->initCopy(*c.ways[0].member);
+                        NEXT();
+                    }
+                }
                 auto sym = static_cast<Symbol>(ip->b);
                 int slot = top->slotOf(sym);
                 if (slot >= 0) {
@@ -1285,6 +1332,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 const Value* g = env_.findGlobal(sym);
                 if (!g) raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym));
                 *sp++ = *g;
+                cacheGlobal(*f->fn->proto, *ip, g);
                 break;
             }
             CASE(StoreName) {
@@ -1312,7 +1360,8 @@ void VM::dispatch(std::size_t stopFrame) {
                     raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " +
                                                      env_.symbolName(sym) + " を使った");
                 Instance* inst = f->self.as<Instance>();
-                int slot = ivarSlot(*f->fn->proto, *ip, inst->cls(), sym);
+                const MemberCache::Way* hit = cacheHit(*f->fn->proto, *ip, inst->cls());
+                int slot = hit ? hit->slot : ivarSlot(*f->fn->proto, *ip, inst->cls(), sym);
                 if (slot < 0)
                     raise(err::InstanceVariable,
                           "インスタンス変数 " + env_.symbolName(sym) + " がない");
@@ -1343,13 +1392,29 @@ void VM::dispatch(std::size_t stopFrame) {
                 int argc = ip->op == Op::GetProp ? 0 : ip->op == Op::SetProp ? 1 : ip->a;
                 Value* obj = sp - argc - 1;
                 const Value* m;
-                if (ip->op != Op::CallMethodNamed)
+                const MemberCache::Way* hit =
+                    ip->op != Op::CallMethodNamed && obj->is(ObjType::Instance)
+                        ? cacheHit(*f->fn->proto, *ip, obj->as<Instance>()->cls())
+                        : nullptr;
+                if (hit)
+                    m = hit->member;
+                else if (ip->op != Op::CallMethodNamed)
                     m = cachedMember(*f->fn->proto, *ip, *obj, sym);
                 else
                     m = findMember(*obj, sym);
                 if (!m)
                     raise(err::NoMember,
                           describe(*obj) + " にメンバ " + env_.symbolName(sym) + " がない");
+                if (ip->op == Op::CallMethod && m->is(ObjType::Closure)) {
+                    // A script method: its frame straight away, as invoke would push it.
+                    Value self = std::move(*obj);
+                    *obj = *m;
+                    SYNC();
+                    pushFrame(obj->as<Closure>(), static_cast<std::size_t>(obj - stack_.data()),
+                              static_cast<std::size_t>(argc), self, true, 0);
+                    LOAD();
+                    break;
+                }
                 if (ip->op == Op::GetProp && !isCallable(*m)) {
                     *obj = Value(*m);
                     break;
@@ -1440,13 +1505,15 @@ void VM::dispatch(std::size_t stopFrame) {
             if (sp[-3].is(ObjType::Map)) {
                 if (sp[-2].isString()) chargeKey(sp[-2]);
                 sp[-3].as<Map>()->set(sp[-2], std::move(sp[-1]));
-            } else
+            } else if (!storeElement(sp[-3], sp[-2], sp[-1])) {
+                SYNC();
                 setIndex(sp[-3], sp[-2], sp[-1]);
-            sp[-1] = Value();
-            sp[-2] = Value();
-            sp[-3] = Value();
+            }
+            sp[-1].reset();
+            sp[-2].reset();
+            sp[-3].reset();
             sp -= 3;
-            break;
+            NEXT();
             CASE(IndexConst) {
                 const Value& key = consts[ip->b];
                 if (sp[-1].is(ObjType::Map)) {
@@ -1550,7 +1617,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (obj.is(ObjType::Map)) {
                     if (key.isString()) chargeKey(key);
                     obj.as<Map>()->set(key, std::move(sp[-1]));
-                } else {
+                } else if (!storeElement(obj, key, sp[-1])) {
                     SYNC();
                     setIndex(Value(obj), Value(key), sp[-1]);
                 }
@@ -1693,8 +1760,12 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(JumpIfNotLt)
             CASE(JumpIfNotLe)
             CASE(JumpIfNotGt) CASE(JumpIfNotGe) CASE(JumpIfNotEq) CASE(JumpIfNotNe) {
-                bool r = compare(static_cast<int>(ip->op) - static_cast<int>(Op::JumpIfNotLt),
-                                 sp[-2], sp[-1]);
+                int kind = static_cast<int>(ip->op) - static_cast<int>(Op::JumpIfNotLt);
+                bool r;
+                if (!numberHolds(kind, sp[-2], sp[-1], r)) {
+                    SYNC();
+                    r = compare(kind, sp[-2], sp[-1]);
+                }
                 sp -= 2;
                 sp[0].reset();
                 sp[1].reset();
@@ -1703,7 +1774,11 @@ void VM::dispatch(std::size_t stopFrame) {
             }
             CASE(CmpLocalInt) {
                 const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
-                bool r = compare(ip->pad & 7, v, Value::integer(ip->cache));
+                bool r;
+                if (v.isInt())
+                    r = holds(ip->pad & 7, v.asInt(), static_cast<std::int32_t>(ip->cache));
+                else
+                    r = compare(ip->pad & 7, v, Value::integer(ip->cache));
                 if (r == ((ip->pad & 8) != 0)) JUMP();
                 NEXT();
             }
@@ -1761,7 +1836,14 @@ void VM::dispatch(std::size_t stopFrame) {
                 int kind = ip->op == Op::Eq   ? 4
                            : ip->op == Op::Ne ? 5
                                               : static_cast<int>(ip->op) - static_cast<int>(Op::Lt);
-                bool r = compare(kind, sp[-2], sp[-1]);
+                bool r;
+                if (numberHolds(kind, sp[-2], sp[-1], r)) {
+                    sp[-2].initBool(r);
+                    --sp;
+                    NEXT();
+                }
+                SYNC();
+                r = compare(kind, sp[-2], sp[-1]);
                 sp[-1] = Value();
                 sp[-2] = Value::boolean(r);
                 --sp;
