@@ -355,8 +355,8 @@ const char* const luaAStar =
     "end return total end\n"
     "result = run()";
 
-// A priority queue as a class: a binary heap of keys in an instance variable, 2·10^4 pushes of
-// scattered keys then every key popped, in order.
+// A priority queue as a class: a binary heap of keys in an instance variable (read where it is
+// used, on both sides), 2·10^4 pushes of scattered keys then every key popped, in order.
 const char* const xtalPriorityQueue =
     "class Queue{ _keys: null; _n: 0; initialize(){ _keys = []; } size(){ return _n; } "
     "push(k){ _keys.push_back(k); i: _n; _n += 1; while(i > 0){ p: (i - 1) / 2; "
@@ -374,14 +374,15 @@ const char* const luaPriorityQueue =
     "local Queue = {} Queue.__index = Queue\n"
     "function Queue.new() return setmetatable({keys = {}, n = 0}, Queue) end\n"
     "function Queue:size() return self.n end\n"
-    "function Queue:push(k) local keys = self.keys self.n = self.n + 1 local i = self.n "
-    "keys[i] = k while i > 1 do local p = i // 2 local pk = keys[p] if pk <= k then break end "
-    "keys[i] = pk i = p end keys[i] = k end\n"
-    "function Queue:pop() local keys = self.keys local top = keys[1] local last = keys[self.n] "
-    "keys[self.n] = nil self.n = self.n - 1 local n = self.n if n > 0 then local i = 1 "
-    "while true do local c = i * 2 if c > n then break end local ck = keys[c] if c + 1 <= n "
-    "then local rk = keys[c + 1] if rk < ck then c = c + 1 ck = rk end end "
-    "if ck >= last then break end keys[i] = ck i = c end keys[i] = last end return top end\n"
+    "function Queue:push(k) self.keys[self.n + 1] = k local i = self.n self.n = self.n + 1 "
+    "while i > 0 do local p = (i - 1) // 2 local pk = self.keys[p + 1] if pk <= k then break "
+    "end self.keys[i + 1] = pk i = p end self.keys[i + 1] = k end\n"
+    "function Queue:pop() local top = self.keys[1] self.n = self.n - 1 "
+    "local last = self.keys[self.n + 1] self.keys[self.n + 1] = nil if self.n > 0 then "
+    "local i = 0 local n = self.n while true do local c = i * 2 + 1 if c >= n then break end "
+    "local ck = self.keys[c + 1] if c + 1 < n then local rk = self.keys[c + 2] if rk < ck then "
+    "c = c + 1 ck = rk end end if ck >= last then break end self.keys[i + 1] = ck i = c end "
+    "self.keys[i + 1] = last end return top end\n"
     "local function run() local q = Queue.new() local seed = 3 for i = 0, 19999 do "
     "seed = (seed * 75 + 74) % 65537 q:push(seed) end local s, prev = 0, -1 "
     "while q:size() > 0 do local k = q:pop() if k < prev then s = s - 1000000 end prev = k "

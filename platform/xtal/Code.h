@@ -119,6 +119,10 @@ using Symbol = std::uint32_t;
     X(AssignOpLocal) /* as OpLocal, for slot = slot op value; 2 slots */                           \
     X(AssignOpCell)  /* as OpCell, for slot = slot op value; 2 slots */                            \
     X(AssignOpLocalLocal) /* as OpLocalLocal, for slot = slot op source; 3 slots */                \
+    X(CmpLocalLocal) /* as CmpLocalInt against the local cache; pad +32: that slot holds a cell; \
+                        2 slots */                                                                 \
+    X(AssignIndexLocal) /* as SetIndexLocal, for a value made by more than one instruction that    \
+                           reads locals only; 2 slots */                                           \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

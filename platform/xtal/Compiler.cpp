@@ -131,6 +131,7 @@ int stackEffect(Op op, int a) {
     case Op::EraseLocal:
         return 0;
     case Op::SetIndexLocal:
+    case Op::AssignIndexLocal:
         return -1;
     case Op::IndexConst:
     case Op::OpConst:
@@ -361,12 +362,15 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.op = Op::AssignOpCell;
         else if (in.op == Op::CmpLocalInt || in.op == Op::CmpLocalConst)
             in.pad |= 16;
+        else if (in.op == Op::CmpLocalLocal)
+            in.pad |= (in.a == l.slot ? 16 : 0) | (in.cache == l.slot ? 32 : 0);
         else if (in.op == Op::LocalOpConst || in.op == Op::LocalOpConstStore ||
                  in.op == Op::OpConstStore)
             in.cache |= (in.op != Op::OpConstStore && in.a == l.slot ? 1 : 0) |
                         (in.op != Op::LocalOpConst && (in.cache >> 2) == l.slot ? 2 : 0);
         else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
-                 in.op == Op::IndexLocal || in.op == Op::SetIndexLocal || in.op == Op::EraseLocal)
+                 in.op == Op::IndexLocal || in.op == Op::SetIndexLocal ||
+                 in.op == Op::AssignIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {
@@ -484,6 +488,27 @@ bool Compiler::leavesLocalsAlone(const Node& n, int depth) {
                leavesLocalsAlone(*n.kids[1], depth + 1);
     default:
         return false;
+    }
+}
+
+// As leavesLocalsAlone, also reading an element by a local or a literal key of a local: the
+// value of a store that can change neither the object's nor the key's local.
+bool Compiler::readsLocalsOnly(const Node& n, int depth) {
+    if (depth > 16) return false;
+    switch (n.kind) {
+    case NodeKind::String:
+        return true;
+    case NodeKind::Index:
+        return localOperand(*n.kids[0]) >= 0 &&
+               (localOperand(*n.kids[1]) >= 0 || n.kids[1]->kind == NodeKind::Int ||
+                n.kids[1]->kind == NodeKind::String);
+    case NodeKind::Unary:
+        return n.op == Tok::Minus && readsLocalsOnly(*n.kids[0], depth + 1);
+    case NodeKind::Binary:
+        return arithmetic(binaryOp(n.op)) && readsLocalsOnly(*n.kids[0], depth + 1) &&
+               readsLocalsOnly(*n.kids[1], depth + 1);
+    default:
+        return leavesLocalsAlone(n, depth);
     }
 }
 
@@ -728,6 +753,24 @@ std::size_t Compiler::conditionalJump(const Node& cond, bool when) {
                 if (in.op == Op::CmpLocalConst) emitSkipped(2);
                 return at;
             }
+            int rid = localOperand(r);
+            if (id >= 0 && rid >= 0) {
+                // Two locals: no stack, but the room the separate instructions held.
+                adjust(2);
+                adjust(-2);
+                line_ = cond.line;
+                LocalInfo& li = fs_->locals[static_cast<std::size_t>(id)];
+                LocalInfo& ri = fs_->locals[static_cast<std::size_t>(rid)];
+                std::size_t at = emit(Op::CmpLocalLocal, 0, static_cast<std::uint16_t>(li.slot));
+                Instr& in = fs_->proto->code[at];
+                in.cache = ri.slot;
+                in.pad = static_cast<std::uint8_t>(kind | (when ? 8 : 0) | (li.captured ? 16 : 0) |
+                                                   (ri.captured ? 32 : 0));
+                li.uses.push_back(at);
+                if (rid != id) fs_->locals[static_cast<std::size_t>(rid)].uses.push_back(at);
+                emitSkipped(2);
+                return at;
+            }
             static const Op fused[] = {Op::JumpIfNotLt, Op::JumpIfNotLe, Op::JumpIfNotGt,
                                        Op::JumpIfNotGe, Op::JumpIfNotEq, Op::JumpIfNotNe};
             expression(l);
@@ -875,6 +918,16 @@ void Compiler::assign(const Node& n) {
             expression(value);
             line_ = n.line;
             indexLocals(target, Op::SetIndexLocal);
+            break;
+        }
+        if (op == Op::Nop && canIndexLocals(target) && readsLocalsOnly(value)) {
+            // The value first, with the room the object and key held on the stack meanwhile.
+            adjust(2);
+            expression(value);
+            adjust(-2);
+            line_ = n.line;
+            indexLocals(target, Op::AssignIndexLocal);
+            emitSkipped(2);
             break;
         }
         if (op == Op::Nop && target.kids[1]->kind == NodeKind::String) {

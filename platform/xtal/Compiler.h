@@ -59,6 +59,7 @@ private:
     void emitStoreLocal(int id, bool define);
     int localOperand(const Node& n);
     bool leavesLocalsAlone(const Node& n, int depth = 0);
+    bool readsLocalsOnly(const Node& n, int depth = 0);
     void pushNumber(const Value& v);
     void emitConstOp(Op op, const Value& k, int src, int dst);
     void emitSkipped(int count);

@@ -1611,6 +1611,8 @@ void VM::dispatch(std::size_t stopFrame) {
                 }
                 NEXT();
             }
+            CASE(AssignIndexLocal) pc += 2;
+            [[fallthrough]];
             CASE(SetIndexLocal) {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
@@ -1780,6 +1782,25 @@ void VM::dispatch(std::size_t stopFrame) {
                 else
                     r = compare(ip->pad & 7, v, Value::integer(ip->cache));
                 if (r == ((ip->pad & 8) != 0)) JUMP();
+                NEXT();
+            }
+            CASE(CmpLocalLocal) {
+                const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& w =
+                    (ip->pad & 32) ? base[ip->cache].as<Cell>()->value : base[ip->cache];
+                int kind = ip->pad & 7;
+                bool r;
+                if (!numberHolds(kind, v, w, r)) {
+                    SYNC();
+                    r = compare(kind, v, w);
+                }
+                if (r == ((ip->pad & 8) != 0)) {
+                    // Paid as the jump in the last of its slots.
+                    pc = code + ip->b;
+                    if (pc <= ip + 2) step(1 + static_cast<std::size_t>(ip + 2 - pc) / InstrsPerStep);
+                } else {
+                    pc += 2;
+                }
                 NEXT();
             }
             CASE(AssignOpLocal) CASE(AssignOpCell) pc += 2;
