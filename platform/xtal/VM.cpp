@@ -1392,10 +1392,16 @@ void VM::dispatch(std::size_t stopFrame) {
                 int argc = ip->op == Op::GetProp ? 0 : ip->op == Op::SetProp ? 1 : ip->a;
                 Value* obj = sp - argc - 1;
                 const Value* m;
-                const MemberCache::Way* hit =
-                    ip->op != Op::CallMethodNamed && obj->is(ObjType::Instance)
-                        ? cacheHit(*f->fn->proto, *ip, obj->as<Instance>()->cls())
-                        : nullptr;
+                // An instance's, an array's or a map's class without a call: their methods
+                // are their class's members alone.
+                const void* cls = !obj->isObject()                ? nullptr
+                                  : obj->is(ObjType::Instance)     ? obj->as<Instance>()->cls()
+                                  : obj->is(ObjType::Array)        ? env_.classArray.asObject()
+                                  : obj->is(ObjType::Map)          ? env_.classMap.asObject()
+                                                                   : nullptr;
+                const MemberCache::Way* hit = ip->op != Op::CallMethodNamed && cls
+                                                  ? cacheHit(*f->fn->proto, *ip, cls)
+                                                  : nullptr;
                 if (hit)
                     m = hit->member;
                 else if (ip->op != Op::CallMethodNamed)
