@@ -123,6 +123,9 @@ using Symbol = std::uint32_t;
                         2 slots */                                                                 \
     X(AssignIndexLocal) /* as SetIndexLocal, for a value made by more than one instruction that    \
                            reads locals only; 2 slots */                                           \
+    X(LocalCmp) /* pushes the local a compared with the local cache (pad +64: with the int      \
+                   cache); pad: comparison as CmpLocalInt's, +16 / +32 the slot holds a cell;      \
+                   2 slots */                                                                      \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

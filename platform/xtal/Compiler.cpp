@@ -127,6 +127,7 @@ int stackEffect(Op op, int a) {
     case Op::AssignOpLocalLocal:
         return 0;
     case Op::IndexLocal:
+    case Op::LocalCmp:
         return 1;
     case Op::EraseLocal:
         return 0;
@@ -249,6 +250,12 @@ bool arithmetic(Op op) {
     return op >= Op::Add && op <= Op::Ushr && op != Op::Cat;
 }
 
+// < <= > >= == != (not === or !==).
+bool comparison(Op op) {
+    return op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge || op == Op::Eq ||
+           op == Op::Ne;
+}
+
 // A number literal, or arithmetic on number literals that runs without error, as the running
 // code would compute it; anything that would raise is left to run time. Deep trees are not
 // looked into, so compiling long chains stays linear.
@@ -362,8 +369,9 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.op = Op::AssignOpCell;
         else if (in.op == Op::CmpLocalInt || in.op == Op::CmpLocalConst)
             in.pad |= 16;
-        else if (in.op == Op::CmpLocalLocal)
-            in.pad |= (in.a == l.slot ? 16 : 0) | (in.cache == l.slot ? 32 : 0);
+        else if (in.op == Op::CmpLocalLocal || in.op == Op::LocalCmp)
+            in.pad |= (in.a == l.slot ? 16 : 0) |
+                      (!(in.pad & 64) && in.cache == l.slot ? 32 : 0);
         else if (in.op == Op::LocalOpConst || in.op == Op::LocalOpConstStore ||
                  in.op == Op::OpConstStore)
             in.cache |= (in.op != Op::OpConstStore && in.a == l.slot ? 1 : 0) |
@@ -1427,6 +1435,35 @@ void Compiler::expression(const Node& n) {
             if (src < 0) expression(*n.kids[0]);
             line_ = n.line;
             emitConstOp(op, k, src, -1);
+            break;
+        }
+        if (comparison(op) && localOperand(*n.kids[0]) >= 0 &&
+            (localOperand(right) >= 0 || (numberLiteral(right, k) && k.isInt()))) {
+            // A local against a local or an int: pushed by one instruction, with the room the
+            // two operands held.
+            adjust(2);
+            adjust(-2);
+            line_ = n.line;
+            int lid = localOperand(*n.kids[0]);
+            LocalInfo& l = fs_->locals[static_cast<std::size_t>(lid)];
+            std::size_t at = emit(Op::LocalCmp, 0, static_cast<std::uint16_t>(l.slot));
+            Instr& in = fs_->proto->code[at];
+            int kind = op == Op::Eq   ? 4
+                       : op == Op::Ne ? 5
+                                      : static_cast<int>(op) - static_cast<int>(Op::Lt);
+            in.pad = static_cast<std::uint8_t>(kind | (l.captured ? 16 : 0));
+            l.uses.push_back(at);
+            int rid = localOperand(right);
+            if (rid >= 0) {
+                LocalInfo& r = fs_->locals[static_cast<std::size_t>(rid)];
+                in.cache = r.slot;
+                in.pad = static_cast<std::uint8_t>(in.pad | (r.captured ? 32 : 0));
+                if (rid != lid) r.uses.push_back(at);
+            } else {
+                in.cache = k.asInt();
+                in.pad = static_cast<std::uint8_t>(in.pad | 64);
+            }
+            emitSkipped(2);
             break;
         }
         expression(*n.kids[0]);

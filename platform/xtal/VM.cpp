@@ -1098,10 +1098,6 @@ bool VM::equal(const Value& a, const Value& b) {
     return a.equals(b);
 }
 
-void VM::chargeKey(const Value& key) {
-    if (key.isString()) charge(textSteps(key.as<String>()->str().size()));
-}
-
 Value VM::binary(Op op, const Value& a, const Value& b) {
     if (op == Op::Cat) {
         std::string s;
@@ -1807,6 +1803,29 @@ void VM::dispatch(std::size_t stopFrame) {
                 } else {
                     pc += 2;
                 }
+                NEXT();
+            }
+            CASE(LocalCmp) {
+                const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                int kind = ip->pad & 7;
+                bool r;
+                if (ip->pad & 64) {
+                    if (v.isInt()) {
+                        r = holds(kind, v.asInt(), static_cast<std::int32_t>(ip->cache));
+                    } else {
+                        SYNC();
+                        r = compare(kind, v, Value::integer(ip->cache));
+                    }
+                } else {
+                    const Value& w =
+                        (ip->pad & 32) ? base[ip->cache].as<Cell>()->value : base[ip->cache];
+                    if (!numberHolds(kind, v, w, r)) {
+                        SYNC();
+                        r = compare(kind, v, w);
+                    }
+                }
+                (sp++)->initBool(r);
+                pc += 2;
                 NEXT();
             }
             CASE(AssignOpLocal) CASE(AssignOpCell) pc += 2;

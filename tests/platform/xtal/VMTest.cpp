@@ -193,7 +193,8 @@ const OperatorCase comparisonCases[] = {
 class Comparison : public testing::TestWithParam<OperatorCase> {};
 
 // A condition on a local and a constant is one instruction (the local captured or not, also
-// when captured after it was made); a value on the stack, and a comparison as a value, are not.
+// when captured after it was made), and so is a local compared with an int as a value; a value
+// on the stack is not.
 TEST_P(Comparison, EveryFormGivesTheSameResult) {
     const OperatorCase& c = GetParam();
     const std::string op = c.op, k = c.b, cmp = "a " + op + " " + k;
@@ -205,6 +206,8 @@ TEST_P(Comparison, EveryFormGivesTheSameResult) {
         "fun f(a){ return " + cmp + "; }",
         "fun f(a){ g: fun(){ return a; }; if(" + cmp + "){ return true; } return false; }",
         "fun f(a){ if(" + cmp + "){ g: fun(){ return a; }; return true; } return false; }",
+        "fun f(a){ g: fun(){ return a; }; return " + cmp + "; }",
+        "fun f(a){ x: " + cmp + "; g: fun(){ return a; }; return x; }",
     };
     expectEveryForm(forms, " println(f(" + std::string(c.a) + "));", c.result);
 }
@@ -256,7 +259,7 @@ const OperatorCase twoOperandCases[] = {
 class TwoOperandComparison : public testing::TestWithParam<OperatorCase> {};
 
 // A condition on two locals is one instruction (either captured, before or after it was made),
-// a condition on two values on the stack another, and a comparison as a value a third.
+// as is a comparison of two locals as a value; two values on the stack are compared by others.
 TEST_P(TwoOperandComparison, EveryFormGivesTheSameResult) {
     const OperatorCase& c = GetParam();
     const std::string op = c.op, cmp = "a " + op + " b";
@@ -275,6 +278,8 @@ TEST_P(TwoOperandComparison, EveryFormGivesTheSameResult) {
         "fun f(a, b){ if(" + cmp + "){ g: fun(){ return b; }; return true; } return false; }",
         "fun f(a, b){ while(" + cmp + "){ g: fun(){ return [a, b]; }; return true; } "
         "return false; }",
+        "fun f(a, b){ g: fun(){ return b; }; return " + cmp + "; }",
+        "fun f(a, b){ x: " + cmp + "; g: fun(){ return [a, b]; }; return x; }",
     };
     expectEveryForm(forms, " println(f(" + std::string(c.a) + ", " + c.b + "));", c.result);
 }
@@ -500,6 +505,8 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
         {"if(y != \"" + text + "\"){ }", "if(gy != \"" + text + "\"){ }", other},
         {"if(x < y){ }", "if(gx < gy){ }"},
         {"while(x >= y){ }", "while(gx >= gy){ }"},
+        {"z: x < y;", "z: gx < gy;"},
+        {"z: i != 1;", "z: gi != 1;"},
         {"a[i] = y * 2.0;", "ga[gi] = gy * 2.0;"},
         {"a[i] = -x;", "ga[gi] = -gx;"},
     };
