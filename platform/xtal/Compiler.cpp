@@ -479,44 +479,31 @@ int Compiler::localOperand(const Node& n) {
 }
 
 // Arithmetic on literals and locals only: its evaluation runs no script code and changes no
-// variable (an operand that is not a number raises before anything else happens).
-bool Compiler::leavesLocalsAlone(const Node& n, int depth) {
+// variable (an operand that is not a number raises before anything else happens). With
+// elements, also reading an element of a local by a local or a literal key (the value of a
+// store into local[local], which can change neither local).
+bool Compiler::leavesLocalsAlone(const Node& n, int depth, bool elements) {
     if (depth > 16) return false;
     switch (n.kind) {
     case NodeKind::Int:
     case NodeKind::Float:
         return true;
+    case NodeKind::String:
+        return elements;
     case NodeKind::Name:
     case NodeKind::IVar:
         return localOperand(n) >= 0;
-    case NodeKind::Unary:
-        return n.op == Tok::Minus && leavesLocalsAlone(*n.kids[0], depth + 1);
-    case NodeKind::Binary:
-        return arithmetic(binaryOp(n.op)) && leavesLocalsAlone(*n.kids[0], depth + 1) &&
-               leavesLocalsAlone(*n.kids[1], depth + 1);
-    default:
-        return false;
-    }
-}
-
-// As leavesLocalsAlone, also reading an element by a local or a literal key of a local: the
-// value of a store that can change neither the object's nor the key's local.
-bool Compiler::readsLocalsOnly(const Node& n, int depth) {
-    if (depth > 16) return false;
-    switch (n.kind) {
-    case NodeKind::String:
-        return true;
     case NodeKind::Index:
-        return localOperand(*n.kids[0]) >= 0 &&
+        return elements && localOperand(*n.kids[0]) >= 0 &&
                (localOperand(*n.kids[1]) >= 0 || n.kids[1]->kind == NodeKind::Int ||
                 n.kids[1]->kind == NodeKind::String);
     case NodeKind::Unary:
-        return n.op == Tok::Minus && readsLocalsOnly(*n.kids[0], depth + 1);
+        return n.op == Tok::Minus && leavesLocalsAlone(*n.kids[0], depth + 1, elements);
     case NodeKind::Binary:
-        return arithmetic(binaryOp(n.op)) && readsLocalsOnly(*n.kids[0], depth + 1) &&
-               readsLocalsOnly(*n.kids[1], depth + 1);
+        return arithmetic(binaryOp(n.op)) && leavesLocalsAlone(*n.kids[0], depth + 1, elements) &&
+               leavesLocalsAlone(*n.kids[1], depth + 1, elements);
     default:
-        return leavesLocalsAlone(n, depth);
+        return false;
     }
 }
 
@@ -928,7 +915,7 @@ void Compiler::assign(const Node& n) {
             indexLocals(target, Op::SetIndexLocal);
             break;
         }
-        if (op == Op::Nop && canIndexLocals(target) && readsLocalsOnly(value)) {
+        if (op == Op::Nop && canIndexLocals(target) && leavesLocalsAlone(value, 0, true)) {
             // The value first, with the room the object and key held on the stack meanwhile.
             adjust(2);
             expression(value);
