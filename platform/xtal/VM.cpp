@@ -1715,6 +1715,19 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(OpConstStore) {
                 auto op = static_cast<Op>(ip->pad);
                 pc += 1;
+                float r;
+                if (sp[-1].isFloat() && consts[ip->b].isFloat() &&
+                    floatOp(op, sp[-1].asFloat(), consts[ip->b].asFloat(), r)) {
+                    // Two floats: the result straight into the local.
+                    Value& d = (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value
+                                               : base[ip->cache >> 2];
+                    if (d.isObject())
+                        d = Value::real(r);
+                    else
+                        d.initReal(r);
+                    (--sp)->reset();
+                    NEXT();
+                }
                 if (!numeric(op, sp[-1], consts[ip->b])) {
                     SYNC();
                     Value x = binary(op, sp[-1], consts[ip->b]);
@@ -1834,6 +1847,13 @@ void VM::dispatch(std::size_t stopFrame) {
                 bool cell = ip->op == Op::OpCell || ip->op == Op::AssignOpCell;
                 Value& v = cell ? base[ip->b].as<Cell>()->value : base[ip->b];
                 auto op = static_cast<Op>(ip->a);
+                float fr;
+                if (v.isFloat() && sp[-1].isFloat() &&
+                    floatOp(op, v.asFloat(), sp[-1].asFloat(), fr)) {
+                    v.initReal(fr);
+                    (--sp)->reset();
+                    NEXT();
+                }
                 if (v.isInt() && sp[-1].isInt() && (op == Op::Add || op == Op::Sub)) {
                     auto x = static_cast<std::uint32_t>(v.asInt()),
                          y = static_cast<std::uint32_t>(sp[-1].asInt());
