@@ -1847,13 +1847,6 @@ void VM::dispatch(std::size_t stopFrame) {
                 bool cell = ip->op == Op::OpCell || ip->op == Op::AssignOpCell;
                 Value& v = cell ? base[ip->b].as<Cell>()->value : base[ip->b];
                 auto op = static_cast<Op>(ip->a);
-                float fr;
-                if (v.isFloat() && sp[-1].isFloat() &&
-                    floatOp(op, v.asFloat(), sp[-1].asFloat(), fr)) {
-                    v.initReal(fr);
-                    (--sp)->reset();
-                    NEXT();
-                }
                 if (v.isInt() && sp[-1].isInt() && (op == Op::Add || op == Op::Sub)) {
                     auto x = static_cast<std::uint32_t>(v.asInt()),
                          y = static_cast<std::uint32_t>(sp[-1].asInt());
