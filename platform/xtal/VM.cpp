@@ -1812,7 +1812,8 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (r == ((ip->pad & 8) != 0)) {
                     // Paid as the jump in the last of its slots.
                     pc = code + ip->b;
-                    if (pc <= ip + 2) step(1 + static_cast<std::size_t>(ip + 2 - pc) / InstrsPerStep);
+                    if (pc <= ip + 2)
+                        step(1 + static_cast<std::size_t>(ip + 2 - pc) / InstrsPerStep);
                 } else {
                     pc += 2;
                 }
