@@ -75,6 +75,20 @@ XTAL_HOT_INLINE bool numberHolds(int kind, const Value& a, const Value& b, bool&
     return true;
 }
 
+// The local an operator stores its result to: the slot cache >> 2, through its cell with +2.
+XTAL_HOT_INLINE Value& storeTarget(Value* base, const Instr& ip) {
+    Value& slot = base[ip.cache >> 2];
+    return (ip.cache & 2) ? slot.as<Cell>()->value : slot;
+}
+
+// A float into a local, which may hold an object.
+XTAL_HOT_INLINE void setReal(Value& d, float r) {
+    if (d.isObject())
+        d = Value::real(r);
+    else
+        d.initReal(r);
+}
+
 bool isCallable(const Value& v) {
     return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
@@ -1700,12 +1714,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (k.isFloat() && v.isNumber() &&
                     floatOp(static_cast<Op>(ip->pad), v.toFloat(), k.asFloat(), r)) {
                     pc += 2;
-                    Value& d = (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value
-                                               : base[ip->cache >> 2];
-                    if (d.isObject())
-                        d = Value::real(r);
-                    else
-                        d.initReal(r);
+                    setReal(storeTarget(base, *ip), r);
                     NEXT();
                 }
                 (sp++)->initCopy(v);
@@ -1719,12 +1728,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (sp[-1].isFloat() && consts[ip->b].isFloat() &&
                     floatOp(op, sp[-1].asFloat(), consts[ip->b].asFloat(), r)) {
                     // Two floats: the result straight into the local.
-                    Value& d = (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value
-                                               : base[ip->cache >> 2];
-                    if (d.isObject())
-                        d = Value::real(r);
-                    else
-                        d.initReal(r);
+                    setReal(storeTarget(base, *ip), r);
                     (--sp)->reset();
                     NEXT();
                 }
@@ -1735,9 +1739,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     base = stack_.data() + f->base;
                     sp[-1] = std::move(x);
                 }
-                Value& d =
-                    (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value : base[ip->cache >> 2];
-                d = std::move(*--sp);
+                storeTarget(base, *ip) = std::move(*--sp);
                 NEXT();
             }
             CASE(CmpLocalConst) {
