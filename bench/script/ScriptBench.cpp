@@ -4,7 +4,8 @@
 // follow each other, grid keys, floats, strings, absent keys, erase then store), exceptions, bit
 // operations,
 // float arithmetic, string-keyed maps of maps and a string-keyed state machine, inherited methods
-// on several subclasses in turn, Base::method() chains, and sorting objects. The Xtal side runs
+// on several subclasses in turn, Base::method() chains, sorting objects, a particle system over
+// float arrays, A* on a grid and a priority queue class. The Xtal side runs
 // as the game runs it: a step budget of 10^8 for each outermost call, the default heap limit,
 // and the light collection step inside the timing.
 #include "platform/xtal/Environment.h"
@@ -284,6 +285,124 @@ const char* const luaSortObjects =
     "return a[1]:key() end\n"
     "result = run()";
 
+// A particle system over parallel float arrays: 2,000 particles, 200 frames of gravity, motion,
+// a bounce off the floor and a respawn when a life runs out.
+const char* const xtalParticles =
+    "fun run(){ n: 2000; px: []; py: []; vx: []; vy: []; life: []; seed: 7; "
+    "for(i: 0; i < n; ++i){ seed = (seed * 1103 + 12345) % 65536; px.push_back(0.0); "
+    "py.push_back(0.0); vx.push_back((seed % 200) * 0.01 - 1.0); "
+    "vy.push_back((seed % 300) * 0.02); life.push_back((seed % 100) * 0.02); } "
+    "for(frame: 0; frame < 200; ++frame){ for(i: 0; i < n; ++i){ "
+    "vy[i] = vy[i] - 9.8 * 0.016; px[i] = px[i] + vx[i] * 0.016; "
+    "py[i] = py[i] + vy[i] * 0.016; "
+    "if(py[i] < 0.0){ py[i] = -py[i]; vy[i] = -vy[i] * 0.5; } "
+    "life[i] = life[i] - 0.016; "
+    "if(life[i] < 0.0){ px[i] = 0.0; py[i] = 0.0; vy[i] = 3.0; life[i] = 2.0; } } } "
+    "s: 0.0; for(i: 0; i < n; ++i){ s += px[i] + py[i]; } return s; }\n"
+    "result: run();";
+const char* const luaParticles =
+    "local function run() local n = 2000 local px, py, vx, vy, life = {}, {}, {}, {}, {} "
+    "local seed = 7 for i = 1, n do seed = (seed * 1103 + 12345) % 65536 px[i] = 0.0 "
+    "py[i] = 0.0 vx[i] = (seed % 200) * 0.01 - 1.0 vy[i] = (seed % 300) * 0.02 "
+    "life[i] = (seed % 100) * 0.02 end "
+    "for frame = 0, 199 do for i = 1, n do "
+    "vy[i] = vy[i] - 9.8 * 0.016 px[i] = px[i] + vx[i] * 0.016 "
+    "py[i] = py[i] + vy[i] * 0.016 "
+    "if py[i] < 0.0 then py[i] = -py[i] vy[i] = -vy[i] * 0.5 end "
+    "life[i] = life[i] - 0.016 "
+    "if life[i] < 0.0 then px[i] = 0.0 py[i] = 0.0 vy[i] = 3.0 life[i] = 2.0 end end end "
+    "local s = 0.0 for i = 1, n do s = s + px[i] + py[i] end return s end\n"
+    "result = run()";
+
+// A* on a 64 x 64 grid with a fifth of it walls, eight searches corner to corner: g-scores and
+// closed marks in arrays, the open set a binary heap in two parallel arrays (node, f-score).
+const char* const xtalAStar =
+    "fun hpush(heap, hf, node, f){ heap.push_back(node); hf.push_back(f); i: heap.size() - 1; "
+    "while(i > 0){ p: (i - 1) / 2; if(hf[p] <= f){ break; } heap[i] = heap[p]; hf[i] = hf[p]; "
+    "i = p; } heap[i] = node; hf[i] = f; }\n"
+    "fun hpop(heap, hf){ top: heap[0]; last: heap.pop_back(); lf: hf.pop_back(); "
+    "n: heap.size(); if(n > 0){ i: 0; while(true){ c: i * 2 + 1; if(c >= n){ break; } "
+    "if(c + 1 < n && hf[c + 1] < hf[c]){ c = c + 1; } if(hf[c] >= lf){ break; } "
+    "heap[i] = heap[c]; hf[i] = hf[c]; i = c; } heap[i] = last; hf[i] = lf; } return top; }\n"
+    "fun search(wall, w, h, start, goal){ n: w * h; g: []; closed: []; "
+    "for(i: 0; i < n; ++i){ g.push_back(1000000); closed.push_back(false); } "
+    "gx: goal % w; gy: goal / w; heap: []; hf: []; g[start] = 0; hpush(heap, hf, start, 0); "
+    "while(heap.size() > 0){ cur: hpop(heap, hf); if(cur == goal){ return g[cur]; } "
+    "if(closed[cur]){ continue; } closed[cur] = true; cx: cur % w; cy: cur / w; "
+    "for(d: 0; d < 4; ++d){ nx: cx; ny: cy; if(d == 0){ nx = cx + 1; } else if(d == 1){ "
+    "nx = cx - 1; } else if(d == 2){ ny = cy + 1; } else { ny = cy - 1; } "
+    "if(nx >= 0 && nx < w && ny >= 0 && ny < h){ nb: ny * w + nx; "
+    "if(!wall[nb] && !closed[nb]){ ng: g[cur] + 1; if(ng < g[nb]){ g[nb] = ng; dx: nx - gx; "
+    "if(dx < 0){ dx = -dx; } dy: ny - gy; if(dy < 0){ dy = -dy; } "
+    "hpush(heap, hf, nb, ng + dx + dy); } } } } } return -1; }\n"
+    "fun run(){ w: 64; h: 64; n: w * h; wall: []; seed: 11; for(i: 0; i < n; ++i){ "
+    "seed = (seed * 1103 + 12345) % 65536; wall.push_back(seed % 100 < 20); } total: 0; "
+    "for(q: 0; q < 8; ++q){ start: q * 7; goal: n - 1 - q * 5; wall[start] = false; "
+    "wall[goal] = false; total += search(wall, w, h, start, goal); } return total; }\n"
+    "result: run();";
+const char* const luaAStar =
+    "local function hpush(heap, hf, node, f) heap[#heap + 1] = node hf[#hf + 1] = f "
+    "local i = #heap while i > 1 do local p = i // 2 if hf[p] <= f then break end "
+    "heap[i] = heap[p] hf[i] = hf[p] i = p end heap[i] = node hf[i] = f end\n"
+    "local function hpop(heap, hf) local top = heap[1] local last = heap[#heap] "
+    "local lf = hf[#hf] heap[#heap] = nil hf[#hf] = nil local n = #heap if n > 0 then "
+    "local i = 1 while true do local c = i * 2 if c > n then break end "
+    "if c + 1 <= n and hf[c + 1] < hf[c] then c = c + 1 end if hf[c] >= lf then break end "
+    "heap[i] = heap[c] hf[i] = hf[c] i = c end heap[i] = last hf[i] = lf end return top end\n"
+    "local function search(wall, w, h, start, goal) local n = w * h local g, closed = {}, {} "
+    "for i = 0, n - 1 do g[i] = 1000000 closed[i] = false end "
+    "local gx, gy = goal % w, goal // w local heap, hf = {}, {} g[start] = 0 "
+    "hpush(heap, hf, start, 0) while #heap > 0 do local cur = hpop(heap, hf) "
+    "if cur == goal then return g[cur] end if not closed[cur] then closed[cur] = true "
+    "local cx, cy = cur % w, cur // w for d = 0, 3 do local nx, ny = cx, cy "
+    "if d == 0 then nx = cx + 1 elseif d == 1 then nx = cx - 1 elseif d == 2 then "
+    "ny = cy + 1 else ny = cy - 1 end "
+    "if nx >= 0 and nx < w and ny >= 0 and ny < h then local nb = ny * w + nx "
+    "if not wall[nb] and not closed[nb] then local ng = g[cur] + 1 if ng < g[nb] then "
+    "g[nb] = ng local dx = nx - gx if dx < 0 then dx = -dx end local dy = ny - gy "
+    "if dy < 0 then dy = -dy end hpush(heap, hf, nb, ng + dx + dy) end end end end end end "
+    "return -1 end\n"
+    "local function run() local w, h = 64, 64 local n = w * h local wall = {} local seed = 11 "
+    "for i = 0, n - 1 do seed = (seed * 1103 + 12345) % 65536 wall[i] = seed % 100 < 20 end "
+    "local total = 0 for q = 0, 7 do local start, goal = q * 7, n - 1 - q * 5 "
+    "wall[start] = false wall[goal] = false total = total + search(wall, w, h, start, goal) "
+    "end return total end\n"
+    "result = run()";
+
+// A priority queue as a class: a binary heap of keys in an instance variable (read where it is
+// used, on both sides), 2·10^4 pushes of scattered keys then every key popped, in order.
+const char* const xtalPriorityQueue =
+    "class Queue{ _keys: null; _n: 0; initialize(){ _keys = []; } size(){ return _n; } "
+    "push(k){ _keys.push_back(k); i: _n; _n += 1; while(i > 0){ p: (i - 1) / 2; "
+    "pk: _keys[p]; if(pk <= k){ break; } _keys[i] = pk; i = p; } _keys[i] = k; } "
+    "pop(){ top: _keys[0]; _n -= 1; last: _keys.pop_back(); if(_n > 0){ i: 0; n: _n; "
+    "while(true){ c: i * 2 + 1; if(c >= n){ break; } ck: _keys[c]; if(c + 1 < n){ "
+    "rk: _keys[c + 1]; if(rk < ck){ c = c + 1; ck = rk; } } if(ck >= last){ break; } "
+    "_keys[i] = ck; i = c; } _keys[i] = last; } return top; } }\n"
+    "fun run(){ q: Queue(); seed: 3; for(i: 0; i < 20000; ++i){ "
+    "seed = (seed * 75 + 74) % 65537; q.push(seed); } s: 0; prev: -1; "
+    "while(q.size() > 0){ k: q.pop(); if(k < prev){ s -= 1000000; } prev = k; s += k % 7; } "
+    "return s; }\n"
+    "result: run();";
+const char* const luaPriorityQueue =
+    "local Queue = {} Queue.__index = Queue\n"
+    "function Queue.new() return setmetatable({keys = {}, n = 0}, Queue) end\n"
+    "function Queue:size() return self.n end\n"
+    "function Queue:push(k) self.keys[self.n + 1] = k local i = self.n self.n = self.n + 1 "
+    "while i > 0 do local p = (i - 1) // 2 local pk = self.keys[p + 1] if pk <= k then break "
+    "end self.keys[i + 1] = pk i = p end self.keys[i + 1] = k end\n"
+    "function Queue:pop() local top = self.keys[1] self.n = self.n - 1 "
+    "local last = self.keys[self.n + 1] self.keys[self.n + 1] = nil if self.n > 0 then "
+    "local i = 0 local n = self.n while true do local c = i * 2 + 1 if c >= n then break end "
+    "local ck = self.keys[c + 1] if c + 1 < n then local rk = self.keys[c + 2] if rk < ck then "
+    "c = c + 1 ck = rk end end if ck >= last then break end self.keys[i + 1] = ck i = c end "
+    "self.keys[i + 1] = last end return top end\n"
+    "local function run() local q = Queue.new() local seed = 3 for i = 0, 19999 do "
+    "seed = (seed * 75 + 74) % 65537 q:push(seed) end local s, prev = 0, -1 "
+    "while q:size() > 0 do local k = q:pop() if k < prev then s = s - 1000000 end prev = k "
+    "s = s + k % 7 end return s end\n"
+    "result = run()";
+
 // The game's budget for each call from the game (the script host's).
 constexpr std::uint64_t gameStepBudget = 100000000;
 
@@ -373,6 +492,9 @@ PEERS(StringStateMachine, xtalStateMachine, luaStateMachine)
 PEERS(InheritedMethodSubclasses, xtalSubclasses, luaSubclasses)
 PEERS(BaseMethodChain, xtalBaseCalls, luaBaseCalls)
 PEERS(SortObjects, xtalSortObjects, luaSortObjects)
+PEERS(Particles, xtalParticles, luaParticles)
+PEERS(AStarGrid, xtalAStar, luaAStar)
+PEERS(PriorityQueue, xtalPriorityQueue, luaPriorityQueue)
 
 // A call under a budget of 10^7 steps that does one costly thing over and over, timed until
 // the budget stops it: each should take a small multiple of the plain loop's time.

@@ -1,5 +1,7 @@
 #include "platform/xtal/Code.h"
 
+#include "platform/xtal/Class.h"
+
 namespace xtal {
 
 const Value* Code::find(Symbol s) const {
@@ -20,6 +22,8 @@ void Code::define(Symbol s, Value v) {
     }
     index_.emplace(s, static_cast<int>(slots_.size()));
     slots_.push_back(std::move(v));
+    // A new name may hide a global that LoadName instructions keep.
+    ++Class::epoch;
 }
 
 void Code::trace(Tracer& t) {

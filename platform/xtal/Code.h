@@ -34,7 +34,8 @@ using Symbol = std::uint32_t;
     X(BoxParam)   /* b: slot; puts the argument in the slot into a fresh cell */                   \
     X(LoadUpval)  /* b: captured cell index */                                                     \
     X(StoreUpval) /* b: captured cell index (pops) */                                              \
-    X(LoadName)   /* b: symbol; top-level scope then globals; cache: slot + 1 */                   \
+    X(LoadName)   /* b: symbol; top-level scope then globals; cache: slot + 1, or for a global */ \
+    /* minus the number of the member cache that keeps it */                                     \
     X(StoreName)  /* b: symbol; an existing top-level member or global (pops) */                   \
     X(DefineTop)  /* b: symbol; defines a member of the code object (pops) */                      \
     X(LoadIVar)   /* b: symbol */                                                                  \
@@ -118,6 +119,13 @@ using Symbol = std::uint32_t;
     X(AssignOpLocal) /* as OpLocal, for slot = slot op value; 2 slots */                           \
     X(AssignOpCell)  /* as OpCell, for slot = slot op value; 2 slots */                            \
     X(AssignOpLocalLocal) /* as OpLocalLocal, for slot = slot op source; 3 slots */                \
+    X(CmpLocalLocal) /* as CmpLocalInt against the local cache; pad +32: that slot holds a cell; \
+                        2 slots */                                                                 \
+    X(AssignIndexLocal) /* as SetIndexLocal, for a value made by more than one instruction that    \
+                           reads locals only; 2 slots */                                           \
+    X(LocalCmp) /* pushes the local a compared with the local cache (pad +64: with the int      \
+                   cache); pad: comparison as CmpLocalInt's, +16 / +32 the slot holds a cell;      \
+                   2 slots */                                                                      \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

@@ -127,10 +127,12 @@ int stackEffect(Op op, int a) {
     case Op::AssignOpLocalLocal:
         return 0;
     case Op::IndexLocal:
+    case Op::LocalCmp:
         return 1;
     case Op::EraseLocal:
         return 0;
     case Op::SetIndexLocal:
+    case Op::AssignIndexLocal:
         return -1;
     case Op::IndexConst:
     case Op::OpConst:
@@ -248,6 +250,12 @@ bool arithmetic(Op op) {
     return op >= Op::Add && op <= Op::Ushr && op != Op::Cat;
 }
 
+// < <= > >= == != (not === or !==).
+bool comparison(Op op) {
+    return op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge || op == Op::Eq ||
+           op == Op::Ne;
+}
+
 // A number literal, or arithmetic on number literals that runs without error, as the running
 // code would compute it; anything that would raise is left to run time. Deep trees are not
 // looked into, so compiling long chains stays linear.
@@ -361,12 +369,16 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.op = Op::AssignOpCell;
         else if (in.op == Op::CmpLocalInt || in.op == Op::CmpLocalConst)
             in.pad |= 16;
+        else if (in.op == Op::CmpLocalLocal || in.op == Op::LocalCmp)
+            in.pad |= (in.a == l.slot ? 16 : 0) |
+                      (!(in.pad & 64) && in.cache == l.slot ? 32 : 0);
         else if (in.op == Op::LocalOpConst || in.op == Op::LocalOpConstStore ||
                  in.op == Op::OpConstStore)
             in.cache |= (in.op != Op::OpConstStore && in.a == l.slot ? 1 : 0) |
                         (in.op != Op::LocalOpConst && (in.cache >> 2) == l.slot ? 2 : 0);
         else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
-                 in.op == Op::IndexLocal || in.op == Op::SetIndexLocal || in.op == Op::EraseLocal)
+                 in.op == Op::IndexLocal || in.op == Op::SetIndexLocal ||
+                 in.op == Op::AssignIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {
@@ -467,21 +479,29 @@ int Compiler::localOperand(const Node& n) {
 }
 
 // Arithmetic on literals and locals only: its evaluation runs no script code and changes no
-// variable (an operand that is not a number raises before anything else happens).
-bool Compiler::leavesLocalsAlone(const Node& n, int depth) {
+// variable (an operand that is not a number raises before anything else happens). With
+// elements, also reading an element of a local by a local or a literal key (the value of a
+// store into local[local], which can change neither local).
+bool Compiler::leavesLocalsAlone(const Node& n, int depth, bool elements) {
     if (depth > 16) return false;
     switch (n.kind) {
     case NodeKind::Int:
     case NodeKind::Float:
         return true;
+    case NodeKind::String:
+        return elements;
     case NodeKind::Name:
     case NodeKind::IVar:
         return localOperand(n) >= 0;
+    case NodeKind::Index:
+        return elements && localOperand(*n.kids[0]) >= 0 &&
+               (localOperand(*n.kids[1]) >= 0 || n.kids[1]->kind == NodeKind::Int ||
+                n.kids[1]->kind == NodeKind::String);
     case NodeKind::Unary:
-        return n.op == Tok::Minus && leavesLocalsAlone(*n.kids[0], depth + 1);
+        return n.op == Tok::Minus && leavesLocalsAlone(*n.kids[0], depth + 1, elements);
     case NodeKind::Binary:
-        return arithmetic(binaryOp(n.op)) && leavesLocalsAlone(*n.kids[0], depth + 1) &&
-               leavesLocalsAlone(*n.kids[1], depth + 1);
+        return arithmetic(binaryOp(n.op)) && leavesLocalsAlone(*n.kids[0], depth + 1, elements) &&
+               leavesLocalsAlone(*n.kids[1], depth + 1, elements);
     default:
         return false;
     }
@@ -728,6 +748,24 @@ std::size_t Compiler::conditionalJump(const Node& cond, bool when) {
                 if (in.op == Op::CmpLocalConst) emitSkipped(2);
                 return at;
             }
+            int rid = localOperand(r);
+            if (id >= 0 && rid >= 0) {
+                // Two locals: no stack, but the room the separate instructions held.
+                adjust(2);
+                adjust(-2);
+                line_ = cond.line;
+                LocalInfo& li = fs_->locals[static_cast<std::size_t>(id)];
+                LocalInfo& ri = fs_->locals[static_cast<std::size_t>(rid)];
+                std::size_t at = emit(Op::CmpLocalLocal, 0, static_cast<std::uint16_t>(li.slot));
+                Instr& in = fs_->proto->code[at];
+                in.cache = ri.slot;
+                in.pad = static_cast<std::uint8_t>(kind | (when ? 8 : 0) | (li.captured ? 16 : 0) |
+                                                   (ri.captured ? 32 : 0));
+                li.uses.push_back(at);
+                if (rid != id) fs_->locals[static_cast<std::size_t>(rid)].uses.push_back(at);
+                emitSkipped(2);
+                return at;
+            }
             static const Op fused[] = {Op::JumpIfNotLt, Op::JumpIfNotLe, Op::JumpIfNotGt,
                                        Op::JumpIfNotGe, Op::JumpIfNotEq, Op::JumpIfNotNe};
             expression(l);
@@ -875,6 +913,16 @@ void Compiler::assign(const Node& n) {
             expression(value);
             line_ = n.line;
             indexLocals(target, Op::SetIndexLocal);
+            break;
+        }
+        if (op == Op::Nop && canIndexLocals(target) && leavesLocalsAlone(value, 0, true)) {
+            // The value first, with the room the object and key held on the stack meanwhile.
+            adjust(2);
+            expression(value);
+            adjust(-2);
+            line_ = n.line;
+            indexLocals(target, Op::AssignIndexLocal);
+            emitSkipped(2);
             break;
         }
         if (op == Op::Nop && target.kids[1]->kind == NodeKind::String) {
@@ -1374,6 +1422,35 @@ void Compiler::expression(const Node& n) {
             if (src < 0) expression(*n.kids[0]);
             line_ = n.line;
             emitConstOp(op, k, src, -1);
+            break;
+        }
+        if (comparison(op) && localOperand(*n.kids[0]) >= 0 &&
+            (localOperand(right) >= 0 || (numberLiteral(right, k) && k.isInt()))) {
+            // A local against a local or an int: pushed by one instruction, with the room the
+            // two operands held.
+            adjust(2);
+            adjust(-2);
+            line_ = n.line;
+            int lid = localOperand(*n.kids[0]);
+            LocalInfo& l = fs_->locals[static_cast<std::size_t>(lid)];
+            std::size_t at = emit(Op::LocalCmp, 0, static_cast<std::uint16_t>(l.slot));
+            Instr& in = fs_->proto->code[at];
+            int kind = op == Op::Eq   ? 4
+                       : op == Op::Ne ? 5
+                                      : static_cast<int>(op) - static_cast<int>(Op::Lt);
+            in.pad = static_cast<std::uint8_t>(kind | (l.captured ? 16 : 0));
+            l.uses.push_back(at);
+            int rid = localOperand(right);
+            if (rid >= 0) {
+                LocalInfo& r = fs_->locals[static_cast<std::size_t>(rid)];
+                in.cache = r.slot;
+                in.pad = static_cast<std::uint8_t>(in.pad | (r.captured ? 32 : 0));
+                if (rid != lid) r.uses.push_back(at);
+            } else {
+                in.cache = k.asInt();
+                in.pad = static_cast<std::uint8_t>(in.pad | 64);
+            }
+            emitSkipped(2);
             break;
         }
         expression(*n.kids[0]);

@@ -58,7 +58,7 @@ private:
     bool indexLocals(const Node& n, Op op);
     void emitStoreLocal(int id, bool define);
     int localOperand(const Node& n);
-    bool leavesLocalsAlone(const Node& n, int depth = 0);
+    bool leavesLocalsAlone(const Node& n, int depth = 0, bool elements = false);
     void pushNumber(const Value& v);
     void emitConstOp(Op op, const Value& k, int src, int dst);
     void emitSkipped(int count);

@@ -51,6 +51,44 @@ inline bool holds(int kind, T x, T y) {
     }
 }
 
+// array[key] = v for an int key within the array, counted from the front: v is moved in. False,
+// with nothing changed, for anything the general store has to answer (a negative index, one
+// past the end, a key that is not an int, an object that is not an array).
+XTAL_HOT_INLINE bool storeElement(const Value& array, const Value& key, Value& v) {
+    if (!key.isInt() || !array.is(ObjType::Array)) return false;
+    auto& items = array.as<Array>()->items();
+    auto i = static_cast<std::size_t>(key.asInt());
+    if (i >= items.size()) return false; // a negative index wraps past the size
+    items[i] = std::move(v);
+    return true;
+}
+
+// a op b for two numbers, as compare makes it (ints exactly, else both as floats); false for
+// anything else.
+XTAL_HOT_INLINE bool numberHolds(int kind, const Value& a, const Value& b, bool& r) {
+    if (a.isInt() && b.isInt()) {
+        r = holds(kind, a.asInt(), b.asInt());
+        return true;
+    }
+    if (!a.isNumber() || !b.isNumber()) return false;
+    r = holds(kind, a.toFloat(), b.toFloat());
+    return true;
+}
+
+// The local an operator stores its result to: the slot cache >> 2, through its cell with +2.
+XTAL_HOT_INLINE Value& storeTarget(Value* base, const Instr& ip) {
+    Value& slot = base[ip.cache >> 2];
+    return (ip.cache & 2) ? slot.as<Cell>()->value : slot;
+}
+
+// A float into a local, which may hold an object.
+XTAL_HOT_INLINE void setReal(Value& d, float r) {
+    if (d.isObject())
+        d = Value::real(r);
+    else
+        d.initReal(r);
+}
+
 bool isCallable(const Value& v) {
     return v.is(ObjType::Closure) || v.is(ObjType::NativeFunction) || v.is(ObjType::Fiber);
 }
@@ -215,7 +253,7 @@ const Value* VM::lookUp(const Value& obj, Symbol name) const {
 namespace {
 
 // The instruction's cache way filled for cls, when no class changed since.
-const MemberCache::Way* cacheHit(const Proto& p, const Instr& ip, const void* cls) {
+XTAL_HOT_INLINE const MemberCache::Way* cacheHit(const Proto& p, const Instr& ip, const void* cls) {
     if (ip.cache <= 0) return nullptr;
     const MemberCache& c = p.memberCaches[static_cast<std::size_t>(ip.cache - 1)];
     if (c.epoch != Class::epoch) return nullptr;
@@ -241,6 +279,19 @@ MemberCache::Way& cacheFill(Proto& p, const Instr& ip, const void* cls) {
     w = MemberCache::Way();
     w.cls = cls;
     return w;
+}
+
+// A global name's find, kept by a LoadName in a cache of its own (its cache field: minus the
+// cache's number) until a class changes (the globals are a class's members) or a top-level
+// scope gains a name (which could hide the global).
+void cacheGlobal(Proto& p, const Instr& ip, const Value* g) {
+    if (ip.cache == 0) {
+        p.memberCaches.emplace_back();
+        ip.cache = -static_cast<std::int32_t>(p.memberCaches.size());
+    }
+    MemberCache& c = p.memberCaches[static_cast<std::size_t>(-ip.cache - 1)];
+    c.epoch = Class::epoch;
+    c.ways[0].member = g;
 }
 
 } // namespace
@@ -1062,10 +1113,6 @@ bool VM::equal(const Value& a, const Value& b) {
     return a.equals(b);
 }
 
-void VM::chargeKey(const Value& key) {
-    if (key.isString()) charge(textSteps(key.as<String>()->str().size()));
-}
-
 Value VM::binary(Op op, const Value& a, const Value& b) {
     if (op == Op::Cat) {
         std::string s;
@@ -1276,6 +1323,16 @@ void VM::dispatch(std::size_t stopFrame) {
                     (sp++)->initCopy(top->slot(ip->cache - 1));
                     NEXT();
                 }
+                if (ip->cache < 0) {
+                    // A global found before: good while no class and no top-level scope
+                    // gained or changed a name since.
+                    const MemberCache& c =
+                        f->fn->proto->memberCaches[static_cast<std::size_t>(-ip->cache - 1)];
+                    if (c.epoch == Class::epoch) {
+                        (sp++)->initCopy(*c.ways[0].member);
+                        NEXT();
+                    }
+                }
                 auto sym = static_cast<Symbol>(ip->b);
                 int slot = top->slotOf(sym);
                 if (slot >= 0) {
@@ -1286,6 +1343,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 const Value* g = env_.findGlobal(sym);
                 if (!g) raise(err::UndefinedName, "未定義の名前 " + env_.symbolName(sym));
                 *sp++ = *g;
+                cacheGlobal(*f->fn->proto, *ip, g);
                 break;
             }
             CASE(StoreName) {
@@ -1313,7 +1371,8 @@ void VM::dispatch(std::size_t stopFrame) {
                     raise(err::InstanceVariable, "インスタンスの外でインスタンス変数 " +
                                                      env_.symbolName(sym) + " を使った");
                 Instance* inst = f->self.as<Instance>();
-                int slot = ivarSlot(*f->fn->proto, *ip, inst->cls(), sym);
+                const MemberCache::Way* hit = cacheHit(*f->fn->proto, *ip, inst->cls());
+                int slot = hit ? hit->slot : ivarSlot(*f->fn->proto, *ip, inst->cls(), sym);
                 if (slot < 0)
                     raise(err::InstanceVariable,
                           "インスタンス変数 " + env_.symbolName(sym) + " がない");
@@ -1344,13 +1403,35 @@ void VM::dispatch(std::size_t stopFrame) {
                 int argc = ip->op == Op::GetProp ? 0 : ip->op == Op::SetProp ? 1 : ip->a;
                 Value* obj = sp - argc - 1;
                 const Value* m;
-                if (ip->op != Op::CallMethodNamed)
+                // An instance's, an array's or a map's class without a call: their methods
+                // are their class's members alone.
+                const void* cls = !obj->isObject()                ? nullptr
+                                  : obj->is(ObjType::Instance)     ? obj->as<Instance>()->cls()
+                                  : obj->is(ObjType::Array)        ? env_.classArray.asObject()
+                                  : obj->is(ObjType::Map)          ? env_.classMap.asObject()
+                                                                   : nullptr;
+                const MemberCache::Way* hit = ip->op != Op::CallMethodNamed && cls
+                                                  ? cacheHit(*f->fn->proto, *ip, cls)
+                                                  : nullptr;
+                if (hit)
+                    m = hit->member;
+                else if (ip->op != Op::CallMethodNamed)
                     m = cachedMember(*f->fn->proto, *ip, *obj, sym);
                 else
                     m = findMember(*obj, sym);
                 if (!m)
                     raise(err::NoMember,
                           describe(*obj) + " にメンバ " + env_.symbolName(sym) + " がない");
+                if (ip->op == Op::CallMethod && m->is(ObjType::Closure)) {
+                    // A script method: its frame straight away, as invoke would push it.
+                    Value self = std::move(*obj);
+                    *obj = *m;
+                    SYNC();
+                    pushFrame(obj->as<Closure>(), static_cast<std::size_t>(obj - stack_.data()),
+                              static_cast<std::size_t>(argc), self, true, 0);
+                    LOAD();
+                    break;
+                }
                 if (ip->op == Op::GetProp && !isCallable(*m)) {
                     *obj = Value(*m);
                     break;
@@ -1441,13 +1522,15 @@ void VM::dispatch(std::size_t stopFrame) {
             if (sp[-3].is(ObjType::Map)) {
                 if (sp[-2].isString()) chargeKey(sp[-2]);
                 sp[-3].as<Map>()->set(sp[-2], std::move(sp[-1]));
-            } else
+            } else if (!storeElement(sp[-3], sp[-2], sp[-1])) {
+                SYNC();
                 setIndex(sp[-3], sp[-2], sp[-1]);
-            sp[-1] = Value();
-            sp[-2] = Value();
-            sp[-3] = Value();
+            }
+            sp[-1].reset();
+            sp[-2].reset();
+            sp[-3].reset();
             sp -= 3;
-            break;
+            NEXT();
             CASE(IndexConst) {
                 const Value& key = consts[ip->b];
                 if (sp[-1].is(ObjType::Map)) {
@@ -1545,13 +1628,15 @@ void VM::dispatch(std::size_t stopFrame) {
                 }
                 NEXT();
             }
+            CASE(AssignIndexLocal) pc += 2;
+            [[fallthrough]];
             CASE(SetIndexLocal) {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
                 if (obj.is(ObjType::Map)) {
                     if (key.isString()) chargeKey(key);
                     obj.as<Map>()->set(key, std::move(sp[-1]));
-                } else {
+                } else if (!storeElement(obj, key, sp[-1])) {
                     SYNC();
                     setIndex(Value(obj), Value(key), sp[-1]);
                 }
@@ -1630,12 +1715,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (k.isFloat() && v.isNumber() &&
                     floatOp(static_cast<Op>(ip->pad), v.toFloat(), k.asFloat(), r)) {
                     pc += 2;
-                    Value& d = (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value
-                                               : base[ip->cache >> 2];
-                    if (d.isObject())
-                        d = Value::real(r);
-                    else
-                        d.initReal(r);
+                    setReal(storeTarget(base, *ip), r);
                     NEXT();
                 }
                 (sp++)->initCopy(v);
@@ -1645,6 +1725,14 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(OpConstStore) {
                 auto op = static_cast<Op>(ip->pad);
                 pc += 1;
+                float r;
+                if (sp[-1].isFloat() && consts[ip->b].isFloat() &&
+                    floatOp(op, sp[-1].asFloat(), consts[ip->b].asFloat(), r)) {
+                    // Two floats: the result straight into the local.
+                    setReal(storeTarget(base, *ip), r);
+                    (--sp)->reset();
+                    NEXT();
+                }
                 if (!numeric(op, sp[-1], consts[ip->b])) {
                     SYNC();
                     Value x = binary(op, sp[-1], consts[ip->b]);
@@ -1652,9 +1740,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     base = stack_.data() + f->base;
                     sp[-1] = std::move(x);
                 }
-                Value& d =
-                    (ip->cache & 2) ? base[ip->cache >> 2].as<Cell>()->value : base[ip->cache >> 2];
-                d = std::move(*--sp);
+                storeTarget(base, *ip) = std::move(*--sp);
                 NEXT();
             }
             CASE(CmpLocalConst) {
@@ -1694,8 +1780,12 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(JumpIfNotLt)
             CASE(JumpIfNotLe)
             CASE(JumpIfNotGt) CASE(JumpIfNotGe) CASE(JumpIfNotEq) CASE(JumpIfNotNe) {
-                bool r = compare(static_cast<int>(ip->op) - static_cast<int>(Op::JumpIfNotLt),
-                                 sp[-2], sp[-1]);
+                int kind = static_cast<int>(ip->op) - static_cast<int>(Op::JumpIfNotLt);
+                bool r;
+                if (!numberHolds(kind, sp[-2], sp[-1], r)) {
+                    SYNC();
+                    r = compare(kind, sp[-2], sp[-1]);
+                }
                 sp -= 2;
                 sp[0].reset();
                 sp[1].reset();
@@ -1704,8 +1794,55 @@ void VM::dispatch(std::size_t stopFrame) {
             }
             CASE(CmpLocalInt) {
                 const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
-                bool r = compare(ip->pad & 7, v, Value::integer(ip->cache));
+                bool r;
+                if (v.isInt())
+                    r = holds(ip->pad & 7, v.asInt(), static_cast<std::int32_t>(ip->cache));
+                else
+                    r = compare(ip->pad & 7, v, Value::integer(ip->cache));
                 if (r == ((ip->pad & 8) != 0)) JUMP();
+                NEXT();
+            }
+            CASE(CmpLocalLocal) {
+                const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& w =
+                    (ip->pad & 32) ? base[ip->cache].as<Cell>()->value : base[ip->cache];
+                int kind = ip->pad & 7;
+                bool r;
+                if (!numberHolds(kind, v, w, r)) {
+                    SYNC();
+                    r = compare(kind, v, w);
+                }
+                if (r == ((ip->pad & 8) != 0)) {
+                    // Paid as the jump in the last of its slots.
+                    pc = code + ip->b;
+                    if (pc <= ip + 2)
+                        step(1 + static_cast<std::size_t>(ip + 2 - pc) / InstrsPerStep);
+                } else {
+                    pc += 2;
+                }
+                NEXT();
+            }
+            CASE(LocalCmp) {
+                const Value& v = (ip->pad & 16) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                int kind = ip->pad & 7;
+                bool r;
+                if (ip->pad & 64) {
+                    if (v.isInt()) {
+                        r = holds(kind, v.asInt(), static_cast<std::int32_t>(ip->cache));
+                    } else {
+                        SYNC();
+                        r = compare(kind, v, Value::integer(ip->cache));
+                    }
+                } else {
+                    const Value& w =
+                        (ip->pad & 32) ? base[ip->cache].as<Cell>()->value : base[ip->cache];
+                    if (!numberHolds(kind, v, w, r)) {
+                        SYNC();
+                        r = compare(kind, v, w);
+                    }
+                }
+                (sp++)->initBool(r);
+                pc += 2;
                 NEXT();
             }
             CASE(AssignOpLocal) CASE(AssignOpCell) pc += 2;
@@ -1762,7 +1899,14 @@ void VM::dispatch(std::size_t stopFrame) {
                 int kind = ip->op == Op::Eq   ? 4
                            : ip->op == Op::Ne ? 5
                                               : static_cast<int>(ip->op) - static_cast<int>(Op::Lt);
-                bool r = compare(kind, sp[-2], sp[-1]);
+                bool r;
+                if (numberHolds(kind, sp[-2], sp[-1], r)) {
+                    sp[-2].initBool(r);
+                    --sp;
+                    NEXT();
+                }
+                SYNC();
+                r = compare(kind, sp[-2], sp[-1]);
                 sp[-1] = Value();
                 sp[-2] = Value::boolean(r);
                 --sp;

@@ -5,6 +5,7 @@
 #include "platform/xtal/Code.h"
 #include "platform/xtal/Error.h"
 #include "platform/xtal/Reserved.h"
+#include "platform/xtal/String.h"
 #include "platform/xtal/Value.h"
 
 #include <cstddef>
@@ -93,8 +94,14 @@ public:
     static constexpr std::size_t NamesPerStep = 8;
     // Same value, as Value::equals, paying for comparing two long strings.
     bool equal(const Value& a, const Value& b);
-    // Pays for hashing and comparing a map key (a string's text).
-    void chargeKey(const Value& key);
+    // Pays for hashing and comparing a map key (a string's text); in line, as most keys cost
+    // nothing.
+    void chargeKey(const Value& key) {
+        if (key.isString() && stepLimited_) {
+            std::size_t n = key.as<String>()->str().size();
+            if (n >= TextBytesPerStep) charge(textSteps(n));
+        }
+    }
     void setStepLimit(std::uint64_t steps) {
         stepsLeft_ = steps;
         stepLimited_ = steps != 0;

@@ -309,6 +309,12 @@ public:
         tag_ = KindFloat;
         aux_ = 0;
     }
+    // For a slot holding nothing counted, as initInt.
+    void initBool(bool b) {
+        p_ = nullptr;
+        tag_ = b ? KindTrue : KindFalse;
+        aux_ = 0;
+    }
     void reset() {
         if (counted()) {
             Object* o = o_;

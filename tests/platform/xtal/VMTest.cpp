@@ -193,7 +193,8 @@ const OperatorCase comparisonCases[] = {
 class Comparison : public testing::TestWithParam<OperatorCase> {};
 
 // A condition on a local and a constant is one instruction (the local captured or not, also
-// when captured after it was made); a value on the stack, and a comparison as a value, are not.
+// when captured after it was made), and so is a local compared with an int as a value; a value
+// on the stack is not.
 TEST_P(Comparison, EveryFormGivesTheSameResult) {
     const OperatorCase& c = GetParam();
     const std::string op = c.op, k = c.b, cmp = "a " + op + " " + k;
@@ -205,6 +206,8 @@ TEST_P(Comparison, EveryFormGivesTheSameResult) {
         "fun f(a){ return " + cmp + "; }",
         "fun f(a){ g: fun(){ return a; }; if(" + cmp + "){ return true; } return false; }",
         "fun f(a){ if(" + cmp + "){ g: fun(){ return a; }; return true; } return false; }",
+        "fun f(a){ g: fun(){ return a; }; return " + cmp + "; }",
+        "fun f(a){ x: " + cmp + "; g: fun(){ return a; }; return x; }",
     };
     expectEveryForm(forms, " println(f(" + std::string(c.a) + "));", c.result);
 }
@@ -213,6 +216,197 @@ INSTANTIATE_TEST_SUITE_P(Constants, Comparison, testing::ValuesIn(comparisonCase
                          [](const testing::TestParamInfo<OperatorCase>& i) {
                              return std::string(i.param.name);
                          });
+
+// Two operands compared: ints in the instruction, numbers as floats, the rest as the general
+// comparison makes it.
+const OperatorCase twoOperandCases[] = {
+    {"int_lt", "-3", "<", "2", "true"},
+    {"int_lt_equal", "7", "<", "7", "false"},
+    {"int_le_equal", "7", "<=", "7", "true"},
+    {"int_gt", "-2147483647 - 1", ">", "2147483647", "false"},
+    {"int_ge", "2147483647", ">=", "-2147483647 - 1", "true"},
+    {"int_eq", "5", "==", "5", "true"},
+    {"int_ne", "5", "!=", "6", "true"},
+    {"int_ne_equal", "-1", "!=", "-1", "false"},
+    {"int_lt_float", "1", "<", "1.5", "true"},
+    {"float_ge_int", "2.0", ">=", "2", "true"},
+    {"int_eq_float", "3", "==", "3.0", "true"},
+    {"int_past_24_bits_eq_float", "16777217", "==", "16777216.0", "true"},
+    {"ints_past_24_bits_ne", "16777217", "!=", "16777216", "true"},
+    {"float_lt", "0.25", "<", "0.5", "true"},
+    {"float_gt", "-0.5", ">", "-0.75", "true"},
+    {"negative_zero_eq", "-0.0", "==", "0.0", "true"},
+    {"negative_zero_lt", "-0.0", "<", "0.0", "false"},
+    {"nan_lt", "\"nan\".to_f", "<", "1", "false"},
+    {"nan_ge", "1.5", ">=", "\"nan\".to_f", "false"},
+    {"nan_eq_itself", "\"nan\".to_f", "==", "\"nan\".to_f", "false"},
+    {"nan_ne", "\"nan\".to_f", "!=", "2", "true"},
+    {"text_lt", "\"abc\"", "<", "\"abd\"", "true"},
+    {"text_ge", "\"b\"", ">=", "\"abc\"", "true"},
+    {"text_eq_made", "\"ju\" ~ \"mp\"", "==", "\"jump\"", "true"},
+    {"text_ne_number", "\"1\"", "!=", "1", "true"},
+    {"null_eq_null", "null", "==", "null", "true"},
+    {"null_eq_zero", "null", "==", "0", "false"},
+    {"bool_eq", "true", "==", "true", "true"},
+    {"instance_ne_instance", "A()", "!=", "A()", "true"},
+    {"text_lt_int_fails", "\"a\"", "<", "1", "XRE1009"},
+    {"int_gt_text_fails", "1", ">", "\"a\"", "XRE1009"},
+    {"null_le_int_fails", "null", "<=", "0", "XRE1009"},
+    {"bool_lt_fails", "true", "<", "false", "XRE1009"},
+    {"instance_ge_fails", "A()", ">=", "1.5", "XRE1009"},
+};
+
+class TwoOperandComparison : public testing::TestWithParam<OperatorCase> {};
+
+// A condition on two locals is one instruction (either captured, before or after it was made),
+// as is a comparison of two locals as a value; two values on the stack are compared by others.
+TEST_P(TwoOperandComparison, EveryFormGivesTheSameResult) {
+    const OperatorCase& c = GetParam();
+    const std::string op = c.op, cmp = "a " + op + " b";
+    const std::string then = "{ return true; } return false; }";
+    std::string forms[] = {
+        "fun f(a, b){ if(" + cmp + ")" + then,
+        "fun f(a, b){ if(!(" + cmp + ")){ return false; } return true; }",
+        "fun f(a, b){ while(" + cmp + ")" + then,
+        "fun f(a, b){ for(n: 0; " + cmp + "; ++n)" + then,
+        "fun f(a, b){ return " + cmp + "; }",
+        "fun f(a, b){ x: " + cmp + "; return x; }",
+        "fun id(v){ return v; } fun f(a, b){ if(id(a) " + op + " id(b))" + then,
+        "fun id(v){ return v; } fun f(a, b){ return id(a) " + op + " id(b); }",
+        "fun f(a, b){ g: fun(){ return [a, b]; }; if(" + cmp + ")" + then,
+        "fun f(a, b){ g: fun(){ return a; }; while(" + cmp + ")" + then,
+        "fun f(a, b){ if(" + cmp + "){ g: fun(){ return b; }; return true; } return false; }",
+        "fun f(a, b){ while(" + cmp + "){ g: fun(){ return [a, b]; }; return true; } "
+        "return false; }",
+        "fun f(a, b){ g: fun(){ return b; }; return " + cmp + "; }",
+        "fun f(a, b){ x: " + cmp + "; g: fun(){ return [a, b]; }; return x; }",
+    };
+    expectEveryForm(forms, " println(f(" + std::string(c.a) + ", " + c.b + "));", c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locals, TwoOperandComparison, testing::ValuesIn(twoOperandCases),
+                         [](const testing::TestParamInfo<OperatorCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A local compared with itself, and a loop whose condition compares two locals.
+const Case sameLocalCases[] = {
+    {"local_against_itself",
+     "fun f(a){ n: 0; if(a < a){ n += 1; } if(a <= a){ n += 10; } if(a == a){ n += 100; } "
+     "return n; } println(f(3)); println(f(0.5)); println(f(\"nan\".to_f)); println(f(\"s\"));",
+     "110\n110\n0\n110\n", ""},
+    {"loop_on_two_locals",
+     "fun f(n){ i: 0; s: 0; while(i < n){ s += i; ++i; } return s; } println(f(10)); "
+     "println(f(2.5)); println(f(-1));",
+     "45\n3\n0\n", ""},
+    {"loop_on_two_locals_captured",
+     "fun f(n){ i: 0; g: fun(){ i += 2; }; while(i < n){ g(); } return i; } println(f(7));",
+     "8\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(SameLocal, ScriptCase, testing::ValuesIn(sameLocalCases), caseName);
+
+// An element stored into an array: the array as it is after, or the error.
+struct StoreCase {
+    const char* name;
+    const char* array;
+    const char* key;
+    const char* value;
+    const char* result;
+};
+
+std::ostream& operator<<(std::ostream& os, const StoreCase& c) {
+    return os << c.name;
+}
+
+const StoreCase storeCases[] = {
+    {"first", "[1, 2, 3]", "0", "\"x\"", "[\"x\", 2, 3]"},
+    {"last", "[1, 2, 3]", "2", "0.5", "[1, 2, 0.5]"},
+    {"from_the_back", "[1, 2, 3]", "-1", "9", "[1, 2, 9]"},
+    {"first_from_the_back", "[1, 2, 3]", "-3", "9", "[9, 2, 3]"},
+    {"before_the_front", "[1, 2, 3]", "-4", "9", "XRE1010"},
+    {"one_past_the_end", "[1, 2, 3]", "3", "9", "XRE1010"},
+    {"empty", "[]", "0", "9", "XRE1010"},
+    {"largest_int", "[1]", "2147483647", "9", "XRE1010"},
+    {"smallest_int", "[1]", "-2147483647 - 1", "9", "XRE1010"},
+    {"float_key", "[1, 2]", "1.0", "9", "XRE1001"},
+    {"text_key", "[1, 2]", "\"1\"", "9", "XRE1001"},
+    {"null_key", "[1, 2]", "null", "9", "XRE1001"},
+    {"object_replaced", "[[1], [2]]", "0", "[3]", "[[3], [2]]"},
+    {"object_by_null", "[[1], 2]", "0", "null", "[null, 2]"},
+    {"map", "[1: 2]", "1", "\"x\"", "[1: \"x\"]"},
+    {"map_new_key", "[1: 2]", "-1", "3", "[1: 2, -1: 3]"},
+    {"int_refuses", "5", "0", "1", "XRE1009"},
+    {"text_refuses", "\"abc\"", "0", "\"z\"", "XRE1009"},
+    {"instance_refuses", "A()", "0", "1", "XRE1009"},
+};
+
+class ArrayStore : public testing::TestWithParam<StoreCase> {};
+
+// Each form of obj[key] = value: a leaf value into two locals, a value of several instructions
+// into two locals (either captured, before or after), the object or the key made on the stack,
+// and top-level names.
+TEST_P(ArrayStore, EveryFormGivesTheSameResult) {
+    const StoreCase& c = GetParam();
+    const std::string call = std::string(" println(f(") + c.array + ", " + c.key + ", " + c.value +
+                             "));";
+    std::string forms[] = {
+        "fun f(a, k, v){ a[k] = v; return a; }" + call,
+        "fun f(a, k, v){ w: [v]; a[k] = w[0]; return a; }" + call,
+        "fun f(a, k, v){ w: [v]; i: 0; a[k] = w[i]; return a; }" + call,
+        "fun id(x){ return x; } fun f(a, k, v){ id(a)[k] = v; return a; }" + call,
+        "fun id(x){ return x; } fun f(a, k, v){ a[id(k)] = v; return a; }" + call,
+        "fun f(a, k, v){ g: fun(){ return a; }; a[k] = v; return a; }" + call,
+        "fun f(a, k, v){ g: fun(){ return [a, k]; }; w: [v]; a[k] = w[0]; return a; }" + call,
+        "fun f(a, k, v){ w: [v]; a[k] = w[0]; g: fun(){ return k; }; return a; }" + call,
+        "fun f(a, k, v){ w: [v]; a[k] = w[0]; g: fun(){ return a; }; return a; }" + call,
+        std::string("ga: ") + c.array + "; ga[" + c.key + "] = " + c.value + "; println(ga);",
+    };
+    expectEveryForm(forms, "", c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, ArrayStore, testing::ValuesIn(storeCases),
+                         [](const testing::TestParamInfo<StoreCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A value that reads the stored-to array, and one whose index raises before the store.
+const Case storeOrderCases[] = {
+    {"value_reads_the_same_element",
+     "fun f(){ a: [1.5, 2.5]; i: 1; for(n: 0; n < 3; ++n){ a[i] = a[i] * 2.0 - a[0]; } "
+     "return a; } println(f());",
+     "[1.5, 9.5]\n", ""},
+    {"value_raises_first",
+     "fun f(){ a: [1, 2]; b: [3]; i: 0; j: 5; a[i] = b[j] + 1; } println(\"x\"); f();", "x\n",
+     "XRE1010"},
+    {"value_refuses_text_before_the_store",
+     "fun f(){ a: [1, 2]; i: 9; s: \"t\"; a[i] = -s; } f();", "", "XRE1009"},
+};
+
+INSTANTIATE_TEST_SUITE_P(StoreOrder, ScriptCase, testing::ValuesIn(storeOrderCases), caseName);
+
+// A built-in name read again and again is the global until a name of the code hides it, and
+// what the host sets it to after.
+TEST(VMGlobalName, ReadAgainSeesHidingAndChanges) {
+    xtal::Environment env;
+    std::string out;
+    env.setOutput([&](std::string_view s) { out += s; });
+    Value code = env.compile("fun kinds(){ s: \"\"; for(i: 0; i < 3; ++i){ "
+                             "s ~= (i.class() == Int) ~ \",\"; } return s ~ Marker; } "
+                             "println(kinds()); Int: 5; println(kinds());",
+                             "globals.xtal");
+    ASSERT_FALSE(code.isNull());
+    env.defineGlobal("Marker", Value::integer(1));
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    EXPECT_EQ(out, "true,true,true,1\nfalse,false,false,1\n");
+    env.defineGlobal("Marker", Value::integer(2));
+    Value r;
+    ASSERT_TRUE(env.call(*env.findMember(code, "kinds"), nullptr, 0, &r));
+    EXPECT_EQ(xtal::Environment::bytes(r), "false,false,false,2");
+    env.defineMember(code, "Marker", Value::integer(3));
+    ASSERT_TRUE(env.call(*env.findMember(code, "kinds"), nullptr, 0, &r));
+    EXPECT_EQ(xtal::Environment::bytes(r), "false,false,false,3");
+}
 
 // A local holding the very constant it is compared with (one function's literals are one
 // object).
@@ -309,13 +503,20 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
         {"z: y * 0.5;", "z: gy * 0.5;"},
         {"if(y == \"" + text + "\"){ }", "if(gy == \"" + text + "\"){ }", other},
         {"if(y != \"" + text + "\"){ }", "if(gy != \"" + text + "\"){ }", other},
+        {"if(x < y){ }", "if(gx < gy){ }"},
+        {"while(x >= y){ }", "while(gx >= gy){ }"},
+        {"z: x < y;", "z: gx < gy;"},
+        {"z: i != 1;", "z: gi != 1;"},
+        {"a[i] = y * 2.0;", "ga[gi] = gy * 2.0;"},
+        {"a[i] = -x;", "ga[gi] = -gx;"},
     };
     auto rounds = [](const std::string& piece, const std::string& y) {
         std::string body;
         for (int i = 0; i < 20; ++i) body += piece + " ";
         xtal::Environment env;
-        Value code = env.compile("done: 0; gx: 0.0; gy: " + y + "; fun run(){ x: 0.0; y: " + y +
-                                     "; while(true){ " + body + "done = done + 1; } }",
+        Value code = env.compile("done: 0; gx: 0.0; gy: " + y + "; ga: [0.0]; gi: 0; "
+                                 "fun run(){ x: 0.0; y: " + y + "; a: [0.0]; i: 0; "
+                                 "while(true){ " + body + "done = done + 1; } }",
                                  "steps.xtal");
         EXPECT_FALSE(code.isNull()) << piece;
         if (code.isNull()) return -1;
