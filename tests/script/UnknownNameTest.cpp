@@ -181,4 +181,42 @@ TEST_F(ScriptWorld, AnIdMadeTwiceIsReportedOnceAtItsLine) {
                   "never appears (ids are unique on a stage)"}));
 }
 
+// Naming a wrong name takes work the script does not see: the look-up of the place, the walk
+// out of a library (a frame at a time) and the message's text. Each is paid from the call's
+// budget before it is done, so a loop calling with a wrong name, deep in a recursion or with a
+// long name, runs out of its budget in a bounded number of calls.
+TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
+    constexpr std::uint64_t kBudget = 2'000'000;
+    struct SCase {
+        const char* what;
+        const char* src;
+        std::uint64_t leastSteps; // what each call must pay at least
+    };
+    const SCase cases[] = {
+        {"a loop", "fun go(){ for(;;) ctx.seStop(\"nope\"); }",
+         ArcBolt::Script::CScriptHost::kOutputLineSteps},
+        {"a loop 5000 frames deep",
+         "fun d(n){ if(n > 0) return d(n - 1); for(;;) ctx.seStop(\"nope\"); }\n"
+         "fun go(){ d(5000); }",
+         5000},
+        {"a loop with a name of 1 MiB",
+         "fun go(){ s: \"n\"; for(i: 0; i < 20; ++i) s ~= s; for(;;) ctx.seStop(s); }",
+         (1u << 20) / xtal::VM::TextBytesPerStep},
+    };
+    for (const SCase& c : cases) {
+        TestSupport::CLogCapture log;
+        world.services.calls.clear();
+        host.SetStepBudget(kBudget);
+        xtal::Value code = Env().compile(c.src, "loop.xtal");
+        ASSERT_FALSE(code.isNull()) << c.what;
+        host.GameBind(code, false);
+        Env().defineMember(code, "ctx", host.Ref(&world.ctx));
+        ASSERT_TRUE(host.Run(code, "loop.xtal")) << c.what;
+        EXPECT_TRUE(host.Callback(code, "go").isUndefined()) << c.what;
+        EXPECT_TRUE(host.RanOut()) << c.what;
+        EXPECT_GT(world.services.calls.size(), 0u) << c.what;
+        EXPECT_LE(world.services.calls.size(), kBudget / c.leastSteps + 1) << c.what;
+    }
+}
+
 } // namespace
