@@ -224,7 +224,10 @@ std::size_t CScriptHost::EmitLine(std::string_view line, bool whole, bool pay) {
             piece += unit;
         }
         piece = std::min(piece, line.size() - taken);
-        Tamberlo::CDebugLog::Print("%.*s", static_cast<int>(piece), line.data() + taken);
+        // A NUL would end the message there: shown as '?', as a byte that does not convert.
+        std::string text(line.substr(taken, piece));
+        std::replace(text.begin(), text.end(), '\0', '?');
+        Tamberlo::CDebugLog::Print("%s", text.c_str());
         taken += piece;
     } while (taken < line.size());
     return taken;

@@ -329,6 +329,21 @@ TEST(ScriptHostOutput, PrintedLinesGoToTheFailureLogInOrder) {
     EXPECT_EQ(messages.size(), 8u + 6u);
 }
 
+// A NUL byte in printed text would end the message there and lose the rest of the line: it is
+// shown as '?', the rest kept, in a short line and in the pieces of a long one.
+TEST(ScriptHostOutput, ANulInPrintedTextLosesNothingAfterIt) {
+    TestSupport::CLogCapture log;
+    ArcBolt::Script::CScriptHost host;
+    xtal::Value code = host.Env().compile("println(\"a\\0b\"); s: \"\\0\"; for(i: 0; i < 12; ++i) "
+                                          "s ~= s; print(s, \"z\");",
+                                          "nul.xtal");
+    ASSERT_TRUE(host.Run(code, "nul.xtal"));
+    const auto messages = log.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], "a?b");
+    EXPECT_EQ(messages[1] + messages[2] + messages[3], std::string(4096, '?') + "z");
+}
+
 // Writing a line out costs far more than a loop turn: a script that prints in an endless loop
 // pays for each line from the call's budget, so the call ends after a bounded number of lines.
 TEST(ScriptHostOutput, PrintedLinesArePaidFromTheCallsBudget) {
