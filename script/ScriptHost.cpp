@@ -257,6 +257,8 @@ int CScriptHost::Rand(int n) {
 }
 
 ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run) {
+    // A running script pays first (a call from the game has no limit set: free).
+    m_env.vm().charge(kFileLookUpSteps);
     Tamberlo::CFile file;
     if (file.ReadWithSearchPath(fileName) != 0) {
         FlushOutput();

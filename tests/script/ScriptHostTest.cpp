@@ -121,6 +121,38 @@ TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
               "false\n");
 }
 
+// A script calling compileWithCFile in a loop, on a missing file or a new name each time, pays
+// for each look-up on disk before it is done, so the loop runs out of its budget in a bounded
+// number of calls.
+TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
+    constexpr std::uint64_t kBudget = 2'000'000;
+    struct SCase {
+        std::string call;
+        std::uint64_t leastSteps; // what each call must pay at least
+    };
+    const SCase cases[] = {
+        {"compileWithCFile(\"" + dir.Path("missing.xtal") + "\", false)",
+         ArcBolt::Script::CScriptHost::kFileLookUpSteps},
+        {"compileWithCFile(\"" + dir.Path("missing") + "\" ~ i, false)",
+         ArcBolt::Script::CScriptHost::kFileLookUpSteps},
+    };
+    for (const SCase& c : cases) {
+        TestSupport::CLogCapture log;
+        world.services.calls.clear();
+        host.SetStepBudget(kBudget);
+        xtal::Value code = Env().compile(
+            "fun go(){ for(i: 0;; ++i){ ctx.seStopAll(); " + c.call + "; } }", "loop.xtal");
+        ASSERT_FALSE(code.isNull()) << c.call;
+        host.GameBind(code, false);
+        Env().defineMember(code, "ctx", host.Ref(&world.ctx));
+        ASSERT_TRUE(host.Run(code, "loop.xtal")) << c.call;
+        EXPECT_TRUE(host.Callback(code, "go").isUndefined()) << c.call;
+        EXPECT_TRUE(host.RanOut()) << c.call;
+        EXPECT_GT(world.services.calls.size(), 0u) << c.call;
+        EXPECT_LE(world.services.calls.size(), kBudget / c.leastSteps + 1) << c.call;
+    }
+}
+
 // A script saved with a UTF-8 byte-order mark (as Windows editors write it) compiles as
 // without one.
 TEST_F(CompileFile, AByteOrderMarkAtTheStartIsPassedOver) {
