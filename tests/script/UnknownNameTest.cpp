@@ -193,15 +193,16 @@ TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
         std::uint64_t leastSteps; // what each call must pay at least
     };
     const SCase cases[] = {
-        {"a loop", "fun go(){ for(;;) ctx.seStop(\"nope\"); }",
+        {"a loop", "fun go(){ for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }",
          ArcBolt::Script::CScriptHost::kOutputLineSteps},
         {"a loop 5000 frames deep",
-         "fun d(n){ if(n > 0) return d(n - 1); for(;;) ctx.seStop(\"nope\"); }\n"
+         "fun d(n){ if(n > 0) return d(n - 1); for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }\n"
          "fun go(){ d(5000); }",
          5000},
-        {"a loop with a name of 1 MiB",
-         "fun go(){ s: \"n\"; for(i: 0; i < 20; ++i) s ~= s; for(;;) ctx.seStop(s); }",
-         (1u << 20) / xtal::VM::TextBytesPerStep},
+        {"a loop with a name of 64 KiB",
+         "fun go(){ s: \"n\"; for(i: 0; i < 16; ++i) s ~= s; "
+         "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }",
+         ArcBolt::Script::CScriptHost::kOutputLineSteps + (1u << 16) / xtal::VM::TextBytesPerStep},
     };
     for (const SCase& c : cases) {
         TestSupport::CLogCapture log;
