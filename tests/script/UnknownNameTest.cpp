@@ -196,7 +196,8 @@ TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
         {"a loop", "fun go(){ for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }",
          ArcBolt::Script::CScriptHost::kOutputLineSteps},
         {"a loop 5000 frames deep",
-         "fun d(n){ if(n > 0) return d(n - 1); for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }\n"
+         "fun d(n){ if(n > 0) return d(n - 1); for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } "
+         "}\n"
          "fun go(){ d(5000); }",
          5000},
         {"a loop with a name of 64 KiB",
