@@ -138,18 +138,8 @@ TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
     };
     for (const SCase& c : cases) {
         TestSupport::CLogCapture log;
-        world.services.calls.clear();
-        host.SetStepBudget(kBudget);
-        xtal::Value code = Env().compile(
-            "fun go(){ for(i: 0;; ++i){ ctx.seStopAll(); " + c.call + "; } }", "loop.xtal");
-        ASSERT_FALSE(code.isNull()) << c.call;
-        host.GameBind(code, false);
-        Env().defineMember(code, "ctx", host.Ref(&world.ctx));
-        ASSERT_TRUE(host.Run(code, "loop.xtal")) << c.call;
-        EXPECT_TRUE(host.Callback(code, "go").isUndefined()) << c.call;
-        EXPECT_TRUE(host.RanOut()) << c.call;
-        EXPECT_GT(world.services.calls.size(), 0u) << c.call;
-        EXPECT_LE(world.services.calls.size(), kBudget / c.leastSteps + 1) << c.call;
+        ExpectTurnsPaid("fun go(){ for(i: 0;; ++i){ ctx.seStopAll(); " + c.call + "; } }", kBudget,
+                        c.leastSteps);
     }
 }
 

@@ -188,36 +188,23 @@ TEST_F(ScriptWorld, AnIdMadeTwiceIsReportedOnceAtItsLine) {
 TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
     constexpr std::uint64_t kBudget = 2'000'000;
     struct SCase {
-        const char* what;
         const char* src;
         std::uint64_t leastSteps; // what each call must pay at least
     };
     const SCase cases[] = {
-        {"a loop", "fun go(){ for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }",
+        {"fun go(){ for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }",
          ArcBolt::Script::CScriptHost::kOutputLineSteps},
-        {"a loop 5000 frames deep",
-         "fun d(n){ if(n > 0) return d(n - 1); for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } "
+        {"fun d(n){ if(n > 0) return d(n - 1); for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } "
          "}\n"
          "fun go(){ d(5000); }",
          5000},
-        {"a loop with a name of 64 KiB",
-         "fun go(){ s: \"n\"; for(i: 0; i < 16; ++i) s ~= s; "
+        {"fun go(){ s: \"n\"; for(i: 0; i < 16; ++i) s ~= s; "
          "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }",
          ArcBolt::Script::CScriptHost::kOutputLineSteps + (1u << 16) / xtal::VM::TextBytesPerStep},
     };
     for (const SCase& c : cases) {
         TestSupport::CLogCapture log;
-        world.services.calls.clear();
-        host.SetStepBudget(kBudget);
-        xtal::Value code = Env().compile(c.src, "loop.xtal");
-        ASSERT_FALSE(code.isNull()) << c.what;
-        host.GameBind(code, false);
-        Env().defineMember(code, "ctx", host.Ref(&world.ctx));
-        ASSERT_TRUE(host.Run(code, "loop.xtal")) << c.what;
-        EXPECT_TRUE(host.Callback(code, "go").isUndefined()) << c.what;
-        EXPECT_TRUE(host.RanOut()) << c.what;
-        EXPECT_GT(world.services.calls.size(), 0u) << c.what;
-        EXPECT_LE(world.services.calls.size(), kBudget / c.leastSteps + 1) << c.what;
+        ExpectTurnsPaid(c.src, kBudget, c.leastSteps);
     }
 }
 
