@@ -225,7 +225,10 @@ std::size_t CScriptHost::EmitLine(std::string_view line, bool whole, bool pay) {
             piece += unit;
         }
         piece = std::min(piece, line.size() - taken);
-        Tamberlo::CDebugLog::Print("%.*s", static_cast<int>(piece), line.data() + taken);
+        // A NUL would end the message there: shown as '?', as a byte that does not convert.
+        std::string text(line.substr(taken, piece));
+        std::replace(text.begin(), text.end(), '\0', '?');
+        Tamberlo::CDebugLog::Print("%s", text.c_str());
         taken += piece;
     } while (taken < line.size());
     return taken;
@@ -257,6 +260,8 @@ int CScriptHost::Rand(int n) {
 }
 
 ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run) {
+    // A running script pays first (a call from the game has no limit set: free).
+    m_env.vm().charge(kFileLookUpSteps);
     Tamberlo::CFile file;
     if (file.ReadWithSearchPath(fileName) != 0) {
         FlushOutput();

@@ -23,6 +23,9 @@ public:
     // Steps each line (or piece of a long line) a script prints costs, beside the text's own:
     // writing a message out takes about as long as a few hundred loop turns.
     static constexpr std::uint64_t kOutputLineSteps = 1024;
+    // Steps a script's compileWithCFile costs before it looks for the file: the look-up on disk
+    // takes some thousand loop turns.
+    static constexpr std::uint64_t kFileLookUpSteps = 4096;
 
     // The sixteen global names on the library, one class per registered type, and the game's
     // random generator seeded from the tick count. What scripts print (print, println, .p)

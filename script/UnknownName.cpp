@@ -4,6 +4,7 @@
 #include "framework/movie/SoundControl.h"
 #include "game/game/SymbolLibrary.h"
 #include "platform/xtal/VM.h"
+#include "script/ScriptHost.h"
 
 namespace ArcBolt::Script {
 
@@ -11,7 +12,11 @@ namespace {
 
 // At the script line that called member; when that line is in a function of another file (a
 // shared library's), at the nearest call from outside that file, where the name was written.
+// Paid from the running call's budget first, as a message's price, its text and a step per
+// frame walked: a script calling with a wrong name in a loop, deep in a recursion, stops like
+// any runaway.
 void Report(xtal::VM& vm, const char* member, const std::string& what) {
+    vm.charge(CScriptHost::kOutputLineSteps + xtal::VM::textSteps(what.size()));
     std::string file;
     int line = 0;
     std::string text;
@@ -19,7 +24,7 @@ void Report(xtal::VM& vm, const char* member, const std::string& what) {
         std::string outer;
         int outerLine = 0;
         std::size_t out = 1;
-        while (vm.where(outer, outerLine, out) && outer == file) ++out;
+        for (; vm.where(outer, outerLine, out) && outer == file; ++out) vm.charge(1);
         if (!outer.empty() && outer != file) {
             text = outer + ":" + std::to_string(outerLine) + ": " + member + " (at " + file + ":" +
                    std::to_string(line) + "): ";

@@ -121,6 +121,28 @@ TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
               "false\n");
 }
 
+// A script calling compileWithCFile in a loop, on a missing file or a new name each time, pays
+// for each look-up on disk before it is done, so the loop runs out of its budget in a bounded
+// number of calls.
+TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
+    constexpr std::uint64_t kBudget = 2'000'000;
+    struct SCase {
+        std::string call;
+        std::uint64_t leastSteps; // what each call must pay at least
+    };
+    const SCase cases[] = {
+        {"compileWithCFile(\"" + dir.Path("missing.xtal") + "\", false)",
+         ArcBolt::Script::CScriptHost::kFileLookUpSteps},
+        {"compileWithCFile(\"" + dir.Path("missing") + "\" ~ i, false)",
+         ArcBolt::Script::CScriptHost::kFileLookUpSteps},
+    };
+    for (const SCase& c : cases) {
+        TestSupport::CLogCapture log;
+        ExpectTurnsPaid("fun go(){ for(i: 0;; ++i){ ctx.seStopAll(); " + c.call + "; } }", kBudget,
+                        c.leastSteps);
+    }
+}
+
 // A script saved with a UTF-8 byte-order mark (as Windows editors write it) compiles as
 // without one.
 TEST_F(CompileFile, AByteOrderMarkAtTheStartIsPassedOver) {
@@ -327,6 +349,21 @@ TEST(ScriptHostOutput, PrintedLinesGoToTheFailureLogInOrder) {
     }
     EXPECT_EQ(joined, line + line);
     EXPECT_EQ(messages.size(), 8u + 6u);
+}
+
+// A NUL byte in printed text would end the message there and lose the rest of the line: it is
+// shown as '?', the rest kept, in a short line and in the pieces of a long one.
+TEST(ScriptHostOutput, ANulInPrintedTextLosesNothingAfterIt) {
+    TestSupport::CLogCapture log;
+    ArcBolt::Script::CScriptHost host;
+    xtal::Value code = host.Env().compile("println(\"a\\0b\"); s: \"\\0\"; for(i: 0; i < 12; ++i) "
+                                          "s ~= s; print(s, \"z\");",
+                                          "nul.xtal");
+    ASSERT_TRUE(host.Run(code, "nul.xtal"));
+    const auto messages = log.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], "a?b");
+    EXPECT_EQ(messages[1] + messages[2] + messages[3], std::string(4096, '?') + "z");
 }
 
 // Writing a line out costs far more than a loop turn: a script that prints in an endless loop

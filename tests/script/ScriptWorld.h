@@ -85,6 +85,24 @@ protected:
         return out;
     }
 
+    // Runs the function "go" of src (with "ctx") as a call from the game with budget steps, which
+    // it must use up, each loop turn making one call on the game's services: expects some turns
+    // and at most budget / leastSteps + 1, each turn paying at least leastSteps.
+    void ExpectTurnsPaid(const std::string& src, std::uint64_t budget, std::uint64_t leastSteps) {
+        SCOPED_TRACE(src);
+        world.services.calls.clear();
+        host.SetStepBudget(budget);
+        xtal::Value code = Env().compile(src, "loop.xtal");
+        ASSERT_FALSE(code.isNull());
+        host.GameBind(code, false);
+        Env().defineMember(code, "ctx", host.Ref(&world.ctx));
+        ASSERT_TRUE(host.Run(code, "loop.xtal"));
+        EXPECT_TRUE(host.Callback(code, "go").isUndefined());
+        EXPECT_TRUE(host.RanOut());
+        EXPECT_GT(world.services.calls.size(), 0u);
+        EXPECT_LE(world.services.calls.size(), budget / leastSteps + 1);
+    }
+
     template <class T> const xtal::Value& ClassOf() {
         return ArcBolt::Script::ClassValueOf<T>(Env());
     }

@@ -181,4 +181,31 @@ TEST_F(ScriptWorld, AnIdMadeTwiceIsReportedOnceAtItsLine) {
                   "never appears (ids are unique on a stage)"}));
 }
 
+// Naming a wrong name takes work the script does not see: the look-up of the place, the walk
+// out of a library (a frame at a time) and the message's text. Each is paid from the call's
+// budget before it is done, so a loop calling with a wrong name, deep in a recursion or with a
+// long name, runs out of its budget in a bounded number of calls.
+TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
+    constexpr std::uint64_t kBudget = 2'000'000;
+    struct SCase {
+        const char* src;
+        std::uint64_t leastSteps; // what each call must pay at least
+    };
+    const SCase cases[] = {
+        {"fun go(){ for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }",
+         ArcBolt::Script::CScriptHost::kOutputLineSteps},
+        {"fun d(n){ if(n > 0) return d(n - 1); for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } "
+         "}\n"
+         "fun go(){ d(5000); }",
+         5000},
+        {"fun go(){ s: \"n\"; for(i: 0; i < 16; ++i) s ~= s; "
+         "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }",
+         ArcBolt::Script::CScriptHost::kOutputLineSteps + (1u << 16) / xtal::VM::TextBytesPerStep},
+    };
+    for (const SCase& c : cases) {
+        TestSupport::CLogCapture log;
+        ExpectTurnsPaid(c.src, kBudget, c.leastSteps);
+    }
+}
+
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "support/LogCapture.h"
 #include "platform/DebugOutput.h"
 #include "support/TempDir.h"
@@ -39,6 +43,37 @@ TEST(UnusableFile, EverySpellingOfAFileIsOneFile) {
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(ConvertCp932ToUtf8(failures[0]),
               "\"" + dir.Path("Defs/Stage.def") + "\" could not be used: syntax");
+}
+
+// The store of what was said keeps a bounded number of keys, each of bounded size: messages
+// made without end (a script naming new names in a loop) are said each time once it is full,
+// and never grow it. Run in a child process, as it fills the process-wide store.
+TEST(UnusableFile, TheStoreOfWhatWasSaidIsBounded) {
+    EXPECT_EXIT(
+        {
+            TestSupport::CLogCapture log;
+            bool held = Tamberlo::ReportOnce("bounded first", "first");
+            held = !Tamberlo::ReportOnce("bounded first", "first") && held;
+            for (int i = 0; i < 16384; ++i)
+                Tamberlo::ReportOnce("bounded " + std::to_string(i), "a new message");
+            // Full: a new key is said every time, and a key kept before is still kept.
+            held = Tamberlo::ReportOnce("bounded last", "last") && held;
+            held = Tamberlo::ReportOnce("bounded last", "last") && held;
+            held = !Tamberlo::ReportOnce("bounded first", "first") && held;
+            std::exit(held ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Long keys are kept short, and still told apart by every byte.
+TEST(UnusableFile, LongKeysDifferingOnlyAtTheirEndAreTwoKeys) {
+    TestSupport::CLogCapture log;
+    const std::string stem(5000, 'k');
+    EXPECT_TRUE(Tamberlo::ReportOnce(stem + "a", "a"));
+    EXPECT_TRUE(Tamberlo::ReportOnce(stem + "b", "b"));
+    EXPECT_FALSE(Tamberlo::ReportOnce(stem + "a", "a"));
+    EXPECT_TRUE(Tamberlo::ReportOnce(stem, "stem"));
+    EXPECT_EQ(log.Failures(), (std::vector<std::string>{"a", "b", "stem"}));
 }
 
 } // namespace
