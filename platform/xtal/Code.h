@@ -126,6 +126,8 @@ using Symbol = std::uint32_t;
     X(LocalCmp) /* pushes the local a compared with the local cache (pad +64: with the int      \
                    cache); pad: comparison as CmpLocalInt's, +16 / +32 the slot holds a cell;      \
                    2 slots */                                                                      \
+    X(LocalIndexConst) /* a: slot of the object, b: as IndexConst; pushes obj[key]; cache: +1 the \
+                          slot holds a cell; 1 slot */                                             \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

@@ -128,6 +128,7 @@ int stackEffect(Op op, int a) {
         return 0;
     case Op::IndexLocal:
     case Op::LocalCmp:
+    case Op::LocalIndexConst:
         return 1;
     case Op::EraseLocal:
         return 0;
@@ -376,6 +377,8 @@ void Compiler::markCaptured(FuncState& fs, int id) {
                  in.op == Op::OpConstStore)
             in.cache |= (in.op != Op::OpConstStore && in.a == l.slot ? 1 : 0) |
                         (in.op != Op::LocalOpConst && (in.cache >> 2) == l.slot ? 2 : 0);
+        else if (in.op == Op::LocalIndexConst)
+            in.cache |= 1;
         else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
                  in.op == Op::IndexLocal || in.op == Op::SetIndexLocal ||
                  in.op == Op::AssignIndexLocal || in.op == Op::EraseLocal)
@@ -1509,13 +1512,26 @@ void Compiler::expression(const Node& n) {
         break;
     case NodeKind::Index:
         if (indexLocals(n, Op::IndexLocal)) break;
-        expression(*n.kids[0]);
         if (n.kids[1]->kind == NodeKind::String) {
+            // local["text"] in one instruction.
+            int src = n.kids[0]->kind == NodeKind::Name ? localOperand(*n.kids[0]) : -1;
+            if (src < 0) expression(*n.kids[0]);
             std::int32_t key = constant(makeString_(n.kids[1]->name));
             line_ = n.line;
-            emit(Op::IndexConst, key);
+            if (src < 0) {
+                emit(Op::IndexConst, key);
+                break;
+            }
+            LocalInfo& l = fs_->locals[static_cast<std::size_t>(src)];
+            std::size_t at = emit(Op::LocalIndexConst, key);
+            Instr& in = fs_->proto->code[at];
+            in.a = static_cast<std::uint16_t>(l.slot);
+            in.cache = l.captured ? 1 : 0;
+            l.uses.push_back(at);
+            emitSkipped(1);
             break;
         }
+        expression(*n.kids[0]);
         expression(*n.kids[1]);
         line_ = n.line;
         emit(Op::Index);

@@ -1547,6 +1547,29 @@ void VM::dispatch(std::size_t stopFrame) {
                 sp[-1] = std::move(v);
                 break;
             }
+            CASE(LocalIndexConst) {
+                const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& key = consts[ip->b];
+                pc += 1;
+                if (obj.is(ObjType::Map)) {
+                    if (stepLimited_ && key.as<String>()->str().size() >= TextBytesPerStep)
+                        chargeKey(key);
+                    const Value* found = obj.as<Map>()->find(key);
+                    if (found)
+                        (sp++)->initCopy(*found);
+                    else
+                        *sp++ = Value::undefined();
+                    NEXT();
+                }
+                // Held on the stack while the general path runs, as the separate load had it.
+                (sp++)->initCopy(obj);
+                SYNC();
+                Value v = index(sp[-1], key);
+                sp = stack_.data() + sp_;
+                base = stack_.data() + f->base;
+                sp[-1] = std::move(v);
+                break;
+            }
             CASE(SetIndexConst) {
                 const Value& key = consts[ip->b];
                 if (sp[-2].is(ObjType::Map)) {

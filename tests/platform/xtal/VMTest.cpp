@@ -509,6 +509,8 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
         {"z: i != 1;", "z: gi != 1;"},
         {"a[i] = y * 2.0;", "ga[gi] = gy * 2.0;"},
         {"a[i] = -x;", "ga[gi] = -gx;"},
+        {"z: y[\"k\"];", "z: gy[\"k\"];", "[\"k\": 1.0]"},
+        {"z: y[\"" + text + "\"];", "z: gy[\"" + text + "\"];", "[\"" + text + "\": 1.0]"},
     };
     auto rounds = [](const std::string& piece, const std::string& y) {
         std::string body;
@@ -593,6 +595,25 @@ const Case textKeyCases[] = {
      "m: [:]; fun v(){ m[\"k\"] = 1; return 2; } m[\"k\"] = v(); "
      "println(m[\"k\"] ~ m.size());",
      "21\n", ""},
+    // A local read by a literal key: one instruction, with the general path's results.
+    {"local_map_found_and_absent",
+     "fun f(){ m: [\"a\": 1, \"b\": [2]]; return m[\"a\"] ~ m[\"b\"][0] ~ m[\"c\"]; } "
+     "println(f());",
+     "12undefined\n", ""},
+    {"local_map_made_key", "fun f(){ m: [:]; m[\"a\" ~ \"b\"] = 3; return m[\"ab\"]; } println(f());",
+     "3\n", ""},
+    {"local_array_refuses_text_key", "fun f(){ a: [1]; return a[\"k\"]; } f();", "", "XRE1001"},
+    {"local_int_has_no_index", "fun f(o){ return o[\"k\"]; } f(5);", "", "XRE1009"},
+    {"local_instance_has_no_index", "class A{ } fun f(){ a: A(); return a[\"k\"]; } f();", "",
+     "XRE1009"},
+    {"local_holds_the_only_reference",
+     "fun f(){ m: [\"k\": [\"v\": 4]]; m = m[\"k\"]; return m[\"v\"]; } println(f());", "4\n",
+     ""},
+    {"captured_before_and_after",
+     "fun f(){ m: [\"k\": 1]; x: m[\"k\"]; g: fun(){ m = [\"k\": 5]; }; y: m[\"k\"]; g(); "
+     "return x ~ y ~ m[\"k\"]; } println(f());",
+     "115\n", ""},
+    {"parameter_map", "fun f(m){ return m[\"k\"]; } println(f([\"k\": 7]));", "7\n", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(TextKeys, ScriptCase, testing::ValuesIn(textKeyCases), caseName);
