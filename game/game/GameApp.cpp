@@ -15,7 +15,7 @@ void CGameApp::Run() {
         CGameFrame frame;
         frame.Start();
     } catch (const std::bad_alloc&) {
-        CGameFrame::SayOutOfMemory();
+        CGameFrame::SayOutOfMemoryOnce();
     }
 }
 
