@@ -1534,9 +1534,7 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(IndexConst) {
                 const Value& key = consts[ip->b];
                 if (sp[-1].is(ObjType::Map)) {
-                    // chargeKey, paid only where the text costs a step.
-                    if (stepLimited_ && key.as<String>()->str().size() >= TextBytesPerStep)
-                        chargeKey(key);
+                    chargeKey(key);
                     const Value* found = sp[-1].as<Map>()->find(key);
                     Value v = found ? *found : Value::undefined();
                     sp[-1] = std::move(v);
@@ -1552,8 +1550,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 const Value& key = consts[ip->b];
                 pc += 1;
                 if (obj.is(ObjType::Map)) {
-                    if (stepLimited_ && key.as<String>()->str().size() >= TextBytesPerStep)
-                        chargeKey(key);
+                    chargeKey(key);
                     const Value* found = obj.as<Map>()->find(key);
                     if (found)
                         (sp++)->initCopy(*found);
@@ -1573,8 +1570,7 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(SetIndexConst) {
                 const Value& key = consts[ip->b];
                 if (sp[-2].is(ObjType::Map)) {
-                    if (stepLimited_ && key.as<String>()->str().size() >= TextBytesPerStep)
-                        chargeKey(key);
+                    chargeKey(key);
                     sp[-2].as<Map>()->set(key, std::move(sp[-1]));
                 } else {
                     SYNC();
