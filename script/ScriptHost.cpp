@@ -189,10 +189,16 @@ CScriptHost::~CScriptHost() {
         // The log found no room: the line goes out as it stands.
         std::fprintf(stderr, "%s\n", m_outputLine.c_str());
     }
-    for (const auto& [text, repeats] : m_reported)
-        if (repeats > 0)
+    for (const auto& [text, repeats] : m_reported) {
+        if (repeats == 0) continue;
+        try {
             Tamberlo::CDebugLog::Print("%s (repeated %u more times)", text.c_str(),
                                        static_cast<unsigned>(repeats));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "%s (repeated %u more times)\n", text.c_str(),
+                         static_cast<unsigned>(repeats));
+        }
+    }
 }
 
 void CScriptHost::Output(std::string_view text) {

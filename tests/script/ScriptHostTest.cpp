@@ -388,7 +388,8 @@ TEST(ScriptHostOutput, PrintedLinesArePaidFromTheCallsBudget) {
 
 // A log that finds no room for a line left open when the game's call ends: the shortage reaches
 // the game (which ends the run for it, the save written) instead of ending the process from a
-// destructor, and so does the host's end with that line still open.
+// destructor; the host's end, with that line still open and a repeat count to tell, writes them
+// to stderr.
 TEST(ScriptHostOutput, ALogWithNoRoomForTheOpenLineReachesTheGame) {
     struct SStarvedSink : Tamberlo::ILogSink {
         void Printf(const char*, ...) override { throw std::bad_alloc(); }
@@ -398,8 +399,12 @@ TEST(ScriptHostOutput, ALogWithNoRoomForTheOpenLineReachesTheGame) {
     const auto previous = debugLog.GetSink();
     {
         ArcBolt::Script::CScriptHost host;
-        xtal::Value code = host.Env().compile("fun Open(){ print(\"open\"); }", "open.xtal");
+        xtal::Value code = host.Env().compile(
+            "fun Open(){ print(\"open\"); } fun Fail(){ [][3]; }", "open.xtal");
         ASSERT_TRUE(host.Run(code, "open.xtal"));
+        // An error repeated: its count is told at the host's end.
+        host.Callback(code, "Fail");
+        host.Callback(code, "Fail");
         debugLog.SetSink(Tamberlo::DTL::CRefPtr<Tamberlo::ILogSink>(new SStarvedSink));
         EXPECT_THROW(host.Callback(code, "Open"), std::bad_alloc);
     }
