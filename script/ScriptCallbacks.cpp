@@ -2,11 +2,11 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/UnusableFile.h"
+#include "platform/FileSystem.h"
 #include "platform/xtal/Code.h"
 #include "script/ScriptHost.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace ArcBolt::Script {
 
@@ -57,7 +57,7 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 }
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Platform::LowerAscii(s);
     return s;
 }
 

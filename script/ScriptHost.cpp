@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 #include <vector>
 
 namespace ArcBolt::Script {
@@ -131,13 +133,12 @@ public:
         xtal::VM& vm = m_host.m_env.vm();
         // Ran out in this call, and no call nested in it was stopped for it.
         m_host.m_ranOut = vm.stepLimitExceeded() && !m_spentBefore && !m_host.m_runawayStopped;
-        if (m_outermost) {
-            vm.setStepLimit(0);
-            m_host.FlushOutput();
-        }
+        if (m_outermost) vm.setStepLimit(0);
     }
     CBudget(const CBudget&) = delete;
     CBudget& operator=(const CBudget&) = delete;
+    // The game's own call, not one a script made.
+    bool Outermost() const { return m_outermost; }
 
 private:
     CScriptHost& m_host;
@@ -182,11 +183,22 @@ CScriptHost::CScriptHost() {
 }
 
 CScriptHost::~CScriptHost() {
-    FlushOutput();
-    for (const auto& [text, repeats] : m_reported)
-        if (repeats > 0)
+    try {
+        FlushOutput();
+    } catch (const std::bad_alloc&) {
+        // The log found no room: the line goes out as it stands.
+        std::fprintf(stderr, "%s\n", m_outputLine.c_str());
+    }
+    for (const auto& [text, repeats] : m_reported) {
+        if (repeats == 0) continue;
+        try {
             Tamberlo::CDebugLog::Print("%s (repeated %u more times)", text.c_str(),
                                        static_cast<unsigned>(repeats));
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "%s (repeated %u more times)\n", text.c_str(),
+                         static_cast<unsigned>(repeats));
+        }
+    }
 }
 
 void CScriptHost::Output(std::string_view text) {
@@ -324,13 +336,20 @@ ScriptValue CScriptHost::Call(const ScriptValue& fn, std::string_view name, cons
                               int argc) {
     if (ReportOutOfMemory(name)) return ScriptValue::undefined();
     CBudget budget(*this);
-    return m_env.callback(fn, name, args, argc);
+    ScriptValue result = m_env.callback(fn, name, args, argc);
+    // The line left open goes out when the game's call ends: here, not in the budget's
+    // destructor, so that a log with no room for it ends the run as the game's shortages do.
+    if (budget.Outermost()) FlushOutput();
+    return result;
 }
 
 bool CScriptHost::Run(const ScriptValue& code, const std::string& fileName) {
     if (ReportOutOfMemory("compileWithCFile: " + fileName)) return false;
     CBudget budget(*this);
-    if (m_env.run(code)) return true;
+    if (m_env.run(code)) {
+        if (budget.Outermost()) FlushOutput();
+        return true;
+    }
     // Within the budget: the text may run the thrown object's to_s. Once per file and error, as
     // the compile errors.
     const std::string text = "compileWithCFile: " + fileName + ": " + m_env.exceptionText();

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 namespace {
@@ -383,6 +384,31 @@ TEST(ScriptHostOutput, PrintedLinesArePaidFromTheCallsBudget) {
     EXPECT_LE(std::uint64_t(lines), kBudget / ArcBolt::Script::CScriptHost::kOutputLineSteps + 1);
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(Contains(messages.back(), "XRE1014")) << messages.back();
+}
+
+// A log that finds no room for a line left open when the game's call ends: the shortage reaches
+// the game (which ends the run for it, the save written) instead of ending the process from a
+// destructor; the host's end, with that line still open and a repeat count to tell, writes them
+// to stderr.
+TEST(ScriptHostOutput, ALogWithNoRoomForTheOpenLineReachesTheGame) {
+    struct SStarvedSink : Tamberlo::ILogSink {
+        void Printf(const char*, ...) override { throw std::bad_alloc(); }
+        void Trace(const char*) override { throw std::bad_alloc(); }
+    };
+    Tamberlo::CDebugLog& debugLog = Tamberlo::CDebugLog::GetInstance();
+    const auto previous = debugLog.GetSink();
+    {
+        ArcBolt::Script::CScriptHost host;
+        xtal::Value code = host.Env().compile(
+            "fun Open(){ print(\"open\"); } fun Fail(){ [][3]; }", "open.xtal");
+        ASSERT_TRUE(host.Run(code, "open.xtal"));
+        // An error repeated: its count is told at the host's end.
+        host.Callback(code, "Fail");
+        host.Callback(code, "Fail");
+        debugLog.SetSink(Tamberlo::DTL::CRefPtr<Tamberlo::ILogSink>(new SStarvedSink));
+        EXPECT_THROW(host.Callback(code, "Open"), std::bad_alloc);
+    }
+    debugLog.SetSink(previous);
 }
 
 // A stage script that throws an object whose to_s answers no String is reported, and the game
