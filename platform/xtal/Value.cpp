@@ -51,6 +51,7 @@ void Object::pay(std::size_t units) const {
 }
 
 Heap::Heap() {
+    BlockPool::arm();
     head_.prev_ = &head_;
     head_.next_ = &head_;
     head_.retain();

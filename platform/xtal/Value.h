@@ -1,6 +1,8 @@
 // Script values: a payload word and a tag word whose low five bits are the kind.
 #pragma once
 
+#include "platform/xtal/BlockPool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -78,6 +80,9 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object();
+    // Objects come from their thread's pool of small blocks.
+    static void* operator new(std::size_t bytes) { return BlockPool::take(bytes); }
+    static void operator delete(void* p, std::size_t bytes) { BlockPool::give(p, bytes); }
 
     ObjType type() const { return type_; }
     // Only one reference holds the object.
