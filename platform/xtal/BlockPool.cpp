@@ -24,7 +24,9 @@ namespace {
 
 constexpr std::size_t Classes = BlockPool::MaxPooled / BlockPool::Granule;
 
-std::size_t classOf(std::size_t bytes) { return (bytes - 1) / BlockPool::Granule; }
+std::size_t classOf(std::size_t bytes) {
+    return (bytes - 1) / BlockPool::Granule;
+}
 
 struct FreeBlock {
     FreeBlock* next;
