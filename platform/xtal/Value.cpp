@@ -175,15 +175,6 @@ void Heap::moveStretchBefore(Object* first, Object* last, Object* at) {
     at->prev_ = last;
 }
 
-void Heap::moveBefore(Object* o, Object* at) {
-    o->prev_->next_ = o->next_;
-    o->next_->prev_ = o->prev_;
-    o->prev_ = at->prev_;
-    o->next_ = at;
-    at->prev_->next_ = o;
-    at->prev_ = o;
-}
-
 Heap::~Heap() {
     // Pin everything and drop every reference (cycles included). What no outside handle holds
     // is freed; the rest stays allocated, empty and unlinked, until its last release.

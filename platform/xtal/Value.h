@@ -204,9 +204,9 @@ private:
     // heap past the limit.
     void link(Object* o, std::size_t size);
     static void unlink(Object* o);
-    static void moveBefore(Object* o, Object* at);
     // Moves the objects from first to last (in list order) before at.
     static void moveStretchBefore(Object* first, Object* last, Object* at);
+    static void moveBefore(Object* o, Object* at) { moveStretchBefore(o, o, at); }
     std::size_t bytes_ = 0;
     std::size_t limit_ = DefaultLimit;
     std::size_t madeSinceCollect_ = 0;
