@@ -51,7 +51,7 @@ public:
     void trace(Tracer& t) override {
         for (const Value& v : items_) t(v);
     }
-    void clearRefs() override { items_.clear(); }
+    void clearRefs() override { Buffer<Value>().swap(items_); }
 
 private:
     Buffer<Value> items_;

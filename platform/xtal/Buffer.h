@@ -1,10 +1,12 @@
 // A growable array of values that may be moved bitwise (script values, map entries, slot
-// numbers): it grows and shrinks with realloc, which keeps the pages it already has (the
-// allocator moves them instead of copying into new ones), as Lua's tables do.
+// numbers): small ones live in the block pool; larger ones grow and shrink with realloc, which
+// keeps the pages it already has (the allocator moves them instead of copying into new ones),
+// as Lua's tables do.
 #pragma once
 
+#include "platform/xtal/BlockPool.h"
+
 #include <cstddef>
-#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -36,7 +38,7 @@ public:
     }
     ~Buffer() {
         clear();
-        std::free(static_cast<void*>(p_));
+        BlockPool::give(p_, cap_ * sizeof(T));
     }
     // A copy as a std::vector (what built-ins hand to new arrays).
     operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
@@ -69,12 +71,12 @@ public:
         if (n < size_) n = size_;
         if (n == cap_) return;
         if (n == 0) {
-            std::free(static_cast<void*>(p_));
+            BlockPool::give(p_, cap_ * sizeof(T));
             p_ = nullptr;
             cap_ = 0;
             return;
         }
-        void* q = std::realloc(static_cast<void*>(p_), n * sizeof(T));
+        void* q = BlockPool::resize(p_, cap_ * sizeof(T), n * sizeof(T));
         if (!q) throw std::bad_alloc();
         p_ = static_cast<T*>(q);
         cap_ = n;

@@ -51,6 +51,7 @@ void Object::pay(std::size_t units) const {
 }
 
 Heap::Heap() {
+    BlockPool::arm();
     head_.prev_ = &head_;
     head_.next_ = &head_;
     head_.retain();
@@ -110,8 +111,9 @@ std::size_t Heap::collect() {
         o->trace(unref);
     }
     // One walk down the list sorts it: a root, or an object something reached marks, is
-    // traced; any other moves to the unreached list, pinned, until something reaches it, which
-    // moves it back to the end of the walk. No memory is needed, even when none is left.
+    // traced; any other is pinned and moves to the unreached list (each stretch of them in one
+    // move) until something reaches it, which moves it back to the end of the walk. The walk
+    // counts what stays. No memory is needed, even when none is left.
     Sentinel unreached;
     unreached.prev_ = &unreached;
     unreached.next_ = &unreached;
@@ -128,42 +130,49 @@ std::size_t Heap::collect() {
         }
     } reach;
     reach.head = &head_;
-    for (Object* o = head_.next_; o != &head_;) {
+    Object* stretch = nullptr;
+    std::size_t live = 0;
+    for (Object* o = head_.next_; o != &head_; o = o->next_) {
         if (o->gc_ > 0) {
+            if (stretch) {
+                moveStretchBefore(stretch, o->prev_, &unreached);
+                stretch = nullptr;
+            }
             o->mark_ = Object::Reached;
+            ++live;
             o->trace(reach);
-            o = o->next_;
         } else {
-            Object* next = o->next_;
             o->mark_ = Object::Unreached;
             o->refs_ += 1u << 30;
-            moveBefore(o, &unreached);
-            o = next;
+            if (!stretch) stretch = o;
         }
     }
-    // Drop what the unreached hold (their references to each other included), then free them;
-    // nothing reached loses its last reference on the way.
-    for (Object* o = unreached.next_; o != &unreached; o = o->next_) o->clearRefs();
+    if (stretch) moveStretchBefore(stretch, head_.prev_, &unreached);
+    // Each unreached object in turn leaves the list, drops what it holds and is unpinned: freed
+    // at once when nothing holds it any more, else by the release from the last unreached
+    // object holding it, whose turn comes later. So nothing is freed while an object that may
+    // still touch it is left, and nothing reached loses its last reference on the way.
     std::size_t freed = 0;
     while (unreached.next_ != &unreached) {
         Object* o = unreached.next_;
         unlink(o);
-        delete o;
+        o->clearRefs();
+        o->refs_ -= 1u << 30;
+        if (o->refs_ == 0) delete o;
         ++freed;
     }
-    std::size_t live = liveCount();
     madeSinceCollect_ = 0;
     collectThreshold_ = live > MinCollectThreshold ? live : MinCollectThreshold;
     return freed;
 }
 
-void Heap::moveBefore(Object* o, Object* at) {
-    o->prev_->next_ = o->next_;
-    o->next_->prev_ = o->prev_;
-    o->prev_ = at->prev_;
-    o->next_ = at;
-    at->prev_->next_ = o;
-    at->prev_ = o;
+void Heap::moveStretchBefore(Object* first, Object* last, Object* at) {
+    first->prev_->next_ = last->next_;
+    last->next_->prev_ = first->prev_;
+    first->prev_ = at->prev_;
+    last->next_ = at;
+    at->prev_->next_ = first;
+    at->prev_ = last;
 }
 
 Heap::~Heap() {

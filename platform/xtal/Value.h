@@ -1,6 +1,8 @@
 // Script values: a payload word and a tag word whose low five bits are the kind.
 #pragma once
 
+#include "platform/xtal/BlockPool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -78,6 +80,9 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object();
+    // Objects come from their thread's pool of small blocks.
+    static void* operator new(std::size_t bytes) { return BlockPool::take(bytes); }
+    static void operator delete(void* p, std::size_t bytes) { BlockPool::give(p, bytes); }
 
     ObjType type() const { return type_; }
     // Only one reference holds the object.
@@ -199,7 +204,9 @@ private:
     // heap past the limit.
     void link(Object* o, std::size_t size);
     static void unlink(Object* o);
-    static void moveBefore(Object* o, Object* at);
+    // Moves the objects from first to last (in list order) before at.
+    static void moveStretchBefore(Object* first, Object* last, Object* at);
+    static void moveBefore(Object* o, Object* at) { moveStretchBefore(o, o, at); }
     std::size_t bytes_ = 0;
     std::size_t limit_ = DefaultLimit;
     std::size_t madeSinceCollect_ = 0;

@@ -1,10 +1,14 @@
 #include "platform/xtal/Array.h"
 #include "platform/xtal/Environment.h"
+#include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,8 +88,8 @@ TEST(Collector, HostHandlesAreRootsUntilReleased) {
 
 TEST(Collector, SuspendedFiberKeepsItsLocals) {
     Environment env;
-    Value code = env.compile(
-        "fiber f(){ a: [\"kept\"]; a.push_back(a); yield 1; yield a[0]; } r: f();");
+    Value code =
+        env.compile("fiber f(){ a: [\"kept\"]; a.push_back(a); yield 1; yield a[0]; } r: f();");
     ASSERT_TRUE(env.run(code));
     env.collect();
     Value r;
@@ -139,6 +143,123 @@ TEST(Collector, HandlesReleasedAfterShutdownDoNothing) {
     text = Value();
     fn = Value();
     fiber = Value();
+}
+
+// Random graphs of arrays and maps, some held by the host, the rest left to the collector:
+// held and unheld objects lie mixed along the heap's list (stretches of garbage at its ends and
+// in between, objects the walk finds only after passing them). The collection frees exactly
+// what no held object reaches, leaves what it reaches as it was, and keeps every count right:
+// once the host lets go too, the next collection leaves nothing.
+struct Graph {
+    std::vector<bool> isMap;
+    std::vector<std::vector<int>> edges; // in the order stored
+    std::vector<bool> held;
+};
+
+Graph randomGraph(unsigned seed, int size, int heldPercent) {
+    std::mt19937 rng(seed);
+    Graph g;
+    for (int i = 0; i < size; ++i) {
+        g.isMap.push_back(rng() % 3 == 0);
+        std::vector<int> out;
+        for (int n = static_cast<int>(rng() % 4); n > 0; --n)
+            out.push_back(static_cast<int>(rng() % size));
+        g.edges.push_back(out);
+        g.held.push_back(static_cast<int>(rng() % 100) < heldPercent);
+    }
+    return g;
+}
+
+// The values obj holds, in the order stored.
+std::vector<Value> heldValues(const Value& obj) {
+    std::vector<Value> out;
+    if (obj.is(xtal::ObjType::Array)) {
+        for (const Value& v : obj.as<xtal::Array>()->items()) out.push_back(v);
+    } else {
+        for (const auto& e : obj.as<xtal::Map>()->entries())
+            if (!e.dead) out.push_back(e.second);
+    }
+    return out;
+}
+
+TEST(Collector, FreesExactlyWhatNoHeldObjectReachesInRandomGraphs) {
+    struct Case {
+        int size;
+        int heldPercent;
+    };
+    const Case cases[] = {{1, 0},   {1, 100},  {2, 50},  {40, 0},   {40, 10},
+                          {40, 50}, {40, 100}, {300, 5}, {300, 30}, {300, 80}};
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        for (int round = 0; round < 20; ++round, ++seed) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", size " + std::to_string(c.size));
+            Graph g = randomGraph(seed, c.size, c.heldPercent);
+            xtal::Heap heap;
+            std::vector<Value> made;
+            for (int i = 0; i < c.size; ++i)
+                made.push_back(g.isMap[i] ? Value::object(heap.make<xtal::Map>())
+                                          : Value::object(heap.make<xtal::Array>()));
+            for (int i = 0; i < c.size; ++i) {
+                for (std::size_t k = 0; k < g.edges[i].size(); ++k) {
+                    const Value& to = made[g.edges[i][k]];
+                    if (g.isMap[i])
+                        made[i].as<xtal::Map>()->set(Value::integer(static_cast<int>(k)), to);
+                    else
+                        made[i].as<xtal::Array>()->push(to);
+                }
+            }
+            std::vector<Value> roots;
+            std::vector<int> rootIds;
+            for (int i = 0; i < c.size; ++i) {
+                if (g.held[i]) {
+                    roots.push_back(made[i]);
+                    rootIds.push_back(i);
+                }
+            }
+            made.clear();
+            // What the model says the roots reach.
+            std::vector<bool> reached(c.size, false);
+            std::vector<int> todo = rootIds;
+            while (!todo.empty()) {
+                int i = todo.back();
+                todo.pop_back();
+                if (reached[i]) continue;
+                reached[i] = true;
+                for (int to : g.edges[i]) todo.push_back(to);
+            }
+            std::size_t reachable = 0;
+            for (bool r : reached) reachable += r;
+
+            std::size_t before = heap.liveCount();
+            std::size_t freed = heap.collect();
+            EXPECT_EQ(heap.liveCount(), reachable);
+            EXPECT_EQ(freed, before - reachable);
+            // The survivors hold what they held: each model object stands for one object.
+            std::map<int, xtal::Object*> found;
+            std::vector<std::pair<int, Value>> walk;
+            for (std::size_t r = 0; r < roots.size(); ++r) walk.push_back({rootIds[r], roots[r]});
+            while (!walk.empty() && !HasFailure()) {
+                auto [id, obj] = walk.back();
+                walk.pop_back();
+                auto known = found.find(id);
+                if (known != found.end()) {
+                    EXPECT_EQ(known->second, obj.asObject()) << "object " << id;
+                    continue;
+                }
+                found[id] = obj.asObject();
+                ASSERT_EQ(obj.is(xtal::ObjType::Map), g.isMap[id]) << "object " << id;
+                std::vector<Value> items = heldValues(obj);
+                ASSERT_EQ(items.size(), g.edges[id].size()) << "object " << id;
+                for (std::size_t k = 0; k < items.size(); ++k)
+                    walk.push_back({g.edges[id][k], items[k]});
+            }
+            EXPECT_EQ(found.size(), reachable);
+            roots.clear();
+            heap.collect();
+            EXPECT_EQ(heap.liveCount(), 0u);
+            if (HasFailure()) return;
+        }
+    }
 }
 
 } // namespace

@@ -257,6 +257,27 @@ TEST_F(Bound, LastHandleDroppedEndsTheObjectAtTheNextCollectionOnly) {
     EXPECT_EQ(Gauge::ended, 1);
 }
 
+// Script-made objects in cycles with arrays and maps: the collection ends each one no handle
+// reaches, once, whichever of the cycle the sweep meets first, and leaves the held one alone.
+TEST_F(Bound, CollectionEndsEveryUnreachedObjectInCyclesOnce) {
+    Value code = env.compile(
+        "fun make(n){ kept: null; for(i: 0; i < n; ++i){ g: Gauge(); g.set_level(i); a: [g]; "
+        "m: [\"a\": a, \"g\": g]; a.push_back(m); a.push_back(a); if(i % 2 == 0){ m[\"m\"] = m; } "
+        "kept = g; } return kept; }");
+    env.defineMember(code, "Gauge", gauge);
+    ASSERT_TRUE(env.run(code));
+    Value n = Value::integer(50);
+    Value held;
+    ASSERT_TRUE(env.call(env.member(code, "make"), &n, 1, &held)) << env.exceptionText();
+    EXPECT_EQ(Gauge::ended, 0);
+    env.collect();
+    EXPECT_EQ(Gauge::ended, 49);
+    EXPECT_EQ(static_cast<Gauge*>(env.nativeObject(held))->level, 49);
+    held = Value();
+    env.collect();
+    EXPECT_EQ(Gauge::ended, 50);
+}
+
 TEST_F(Bound, ShutdownEndsObjectsTheHostStillHolds) {
     Value held;
     {

@@ -1,0 +1,136 @@
+#include "platform/xtal/BlockPool.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <pthread.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XTAL_POOL_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XTAL_POOL_BLOCKS 0
+#endif
+#endif
+#ifndef XTAL_POOL_BLOCKS
+#define XTAL_POOL_BLOCKS 1
+#endif
+
+namespace xtal {
+
+#if XTAL_POOL_BLOCKS
+namespace {
+
+constexpr std::size_t Classes = BlockPool::MaxPooled / BlockPool::Granule;
+
+std::size_t classOf(std::size_t bytes) {
+    return (bytes - 1) / BlockPool::Granule;
+}
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+thread_local FreeBlock* lists[Classes];
+thread_local std::size_t kept = 0;
+// A thread keeps blocks only while armed: from arm() until its end hands them back.
+thread_local bool armed = false;
+
+// Hands the thread's free blocks back to the allocator; later ones go straight to it.
+void drainThread(void*) {
+    armed = false;
+    for (FreeBlock*& list : lists) {
+        while (list) {
+            FreeBlock* b = list;
+            list = b->next;
+            std::free(b);
+        }
+    }
+    kept = 0;
+}
+
+// The key whose end of thread drains the lists (null when none could be made). A key, not a
+// thread_local with a destructor: registering one of those aborts when memory ran out.
+pthread_key_t* drainKey() {
+    static pthread_key_t key;
+    static const bool made = pthread_key_create(&key, drainThread) == 0;
+    return made ? &key : nullptr;
+}
+
+} // namespace
+#endif
+
+void BlockPool::arm() {
+#if XTAL_POOL_BLOCKS
+    if (armed) return;
+    pthread_key_t* key = drainKey();
+    if (key && pthread_setspecific(*key, &kept) == 0) armed = true;
+#endif
+}
+
+void* BlockPool::take(std::size_t bytes) {
+#if XTAL_POOL_BLOCKS
+    if (bytes <= MaxPooled) {
+        std::size_t c = classOf(bytes);
+        if (FreeBlock* b = lists[c]) {
+            lists[c] = b->next;
+            kept -= (c + 1) * Granule;
+            return b;
+        }
+        bytes = (c + 1) * Granule;
+    }
+#endif
+    void* p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void BlockPool::give(void* p, std::size_t bytes) {
+    if (!p) return;
+#if XTAL_POOL_BLOCKS
+    if (bytes <= MaxPooled && armed) {
+        std::size_t c = classOf(bytes);
+        std::size_t size = (c + 1) * Granule;
+        if (kept + size <= MaxKept) {
+            FreeBlock* b = static_cast<FreeBlock*>(p);
+            b->next = lists[c];
+            lists[c] = b;
+            kept += size;
+            return;
+        }
+    }
+#else
+    (void)bytes;
+#endif
+    std::free(p);
+}
+
+void* BlockPool::resize(void* p, std::size_t from, std::size_t to) {
+    if (!p) {
+        try {
+            return take(to);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+#if XTAL_POOL_BLOCKS
+    if (from <= MaxPooled || to <= MaxPooled) {
+        if (from <= MaxPooled && to <= MaxPooled && classOf(from) == classOf(to)) return p;
+        void* q;
+        try {
+            q = take(to);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        std::memcpy(q, p, from < to ? from : to);
+        give(p, from);
+        return q;
+    }
+#else
+    (void)from;
+#endif
+    return std::realloc(p, to);
+}
+
+} // namespace xtal

@@ -1,0 +1,63 @@
+#include "platform/xtal/BlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using xtal::BlockPool;
+
+void fill(void* p, std::size_t n, std::uint8_t seed) {
+    auto* b = static_cast<std::uint8_t*>(p);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 7);
+}
+
+bool holds(const void* p, std::size_t n, std::uint8_t seed) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    for (std::size_t i = 0; i < n; ++i)
+        if (b[i] != static_cast<std::uint8_t>(seed + i * 7)) return false;
+    return true;
+}
+
+// Growing and shrinking within a size class, across classes, into and out of the pooled
+// sizes and beyond them: the block has room for the new size and keeps what fits of the old,
+// also when it is one given back before (the lists are primed with blocks of each size).
+TEST(BlockPool, ResizeKeepsTheBytesAndGivesRoom) {
+    BlockPool::arm();
+    struct Case {
+        std::size_t from, to;
+    };
+    const Case cases[] = {{1, 16},    {16, 16},   {16, 17},   {17, 16},   {8, 100},
+                          {100, 8},   {48, 32},   {120, 128}, {128, 129}, {129, 128},
+                          {64, 4096}, {4096, 64}, {200, 400}, {400, 200}};
+    for (int primed = 0; primed < 2; ++primed) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+            void* p = BlockPool::take(c.from);
+            ASSERT_GE(malloc_usable_size(p), c.from);
+            fill(p, c.from, 3);
+            void* q = BlockPool::resize(p, c.from, c.to);
+            ASSERT_NE(q, nullptr);
+            EXPECT_GE(malloc_usable_size(q), c.to);
+            EXPECT_TRUE(holds(q, c.from < c.to ? c.from : c.to, 3));
+            fill(q, c.to, 9);
+            EXPECT_TRUE(holds(q, c.to, 9));
+            BlockPool::give(q, c.to);
+        }
+        // Blocks of every size given back, to be taken again on the second pass.
+        std::vector<std::pair<void*, std::size_t>> given;
+        for (std::size_t n = 1; n <= 2 * BlockPool::MaxPooled; n += 5) {
+            void* p = BlockPool::take(n);
+            fill(p, n, 1);
+            given.push_back({p, n});
+        }
+        for (auto& [p, n] : given) BlockPool::give(p, n);
+    }
+}
+
+} // namespace
