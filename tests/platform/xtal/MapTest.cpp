@@ -163,10 +163,9 @@ INSTANTIATE_TEST_SUITE_P(MapStoreAgain, ScriptCase, testing::ValuesIn(storeAgain
 
 // A walk as the VM steps one: the next live entry, or false at the end.
 bool step(const Map& m, Map::Walk& w, Value& key) {
-    const auto& entries = m.entries();
-    while (w.pos < entries.size() && entries[w.pos].dead) ++w.pos;
-    if (w.pos >= entries.size()) return false;
-    key = entries[w.pos++].first;
+    const Map::Entry* e = m.step(w);
+    if (!e) return false;
+    key = e->first;
     return true;
 }
 
@@ -351,10 +350,10 @@ TEST(Map, StoreAgainIsEraseThenSet) {
                 if (!step(*a, wa[w], ka)) wa[w].open(a);
                 if (!step(*b, wb[w], kb)) wb[w].open(b);
             }
-            ASSERT_EQ(a->entries().size(), b->entries().size()) << "op " << op;
-            for (std::size_t e = 0; e < a->entries().size(); ++e) {
-                const Map::Entry& x = a->entries()[e];
-                const Map::Entry& y = b->entries()[e];
+            ASSERT_EQ(a->entryCount(), b->entryCount()) << "op " << op;
+            for (std::size_t e = 0; e < a->entryCount(); ++e) {
+                const Map::Entry& x = a->entry(e);
+                const Map::Entry& y = b->entry(e);
                 ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
                 if (x.dead) continue;
                 ASSERT_TRUE(x.first.identical(y.first) ||
@@ -365,7 +364,8 @@ TEST(Map, StoreAgainIsEraseThenSet) {
             for (int w = 0; w < Walks; ++w) ASSERT_EQ(wa[w].pos, wb[w].pos) << "op " << op;
             ASSERT_EQ(a->heldBytes(), b->heldBytes()) << "op " << op;
             std::size_t m = 0;
-            for (const auto& e : a->entries()) {
+            for (std::size_t i = 0; i < a->entryCount(); ++i) {
+                const Map::Entry& e = a->entry(i);
                 if (e.dead) continue;
                 ASSERT_LT(m, model.size()) << "op " << op;
                 ASSERT_EQ(keyText(e.first), model[m].first) << "op " << op;
@@ -392,9 +392,9 @@ TEST(Map, PacksOnceTheDeadOutnumberTheLiveThreeToOne) {
         Map* m = mv.as<Map>();
         for (int i = 0; i < c.entries; ++i) m->set(Value::integer(i), Value::integer(i));
         for (int i = 0; i < c.kept; ++i) ASSERT_TRUE(m->erase(Value::integer(i)));
-        EXPECT_EQ(m->entries().size(), static_cast<std::size_t>(c.entries)) << c.entries;
+        EXPECT_EQ(m->entryCount(), static_cast<std::size_t>(c.entries)) << c.entries;
         ASSERT_TRUE(m->erase(Value::integer(c.kept)));
-        EXPECT_EQ(m->entries().size(), static_cast<std::size_t>(c.entries - c.kept - 1))
+        EXPECT_EQ(m->entryCount(), static_cast<std::size_t>(c.entries - c.kept - 1))
             << c.entries;
     }
 }
