@@ -378,6 +378,179 @@ TEST(Map, StoreAgainIsEraseThenSet) {
     }
 }
 
+// The entries' ring against a plain model: maps used mostly as queues (the oldest key erased
+// and stored again, by storeAgain or by erase then set), with new keys that grow a room that
+// wraps, erases inside it that pack it, bursts of erases that shrink it, NaN keys, and walks
+// left open across all of these. The live entries in order, every look-up and each walk's
+// next entry must be the model's.
+TEST(Map, RingMatchesModelAsAQueue) {
+    Heap heap;
+    std::mt19937 rng(71);
+    const Value nan = Value::real(std::nanf(""));
+    for (int round = 0; round < 8; ++round) {
+        Value mv = Value::object(heap.make<Map>());
+        Map* m = mv.as<Map>();
+        // Odd rounds key by strings, whose buckets' chains are longer than the ints'.
+        auto key = [&](int k) {
+            return round % 2 == 0 ? Value::integer(k)
+                                  : Value::object(heap.make<xtal::String>("k" + std::to_string(k)));
+        };
+        std::map<std::uint64_t, std::pair<int, int>> model; // insertion number: key, value
+        std::map<int, std::uint64_t> where;                  // key: insertion number
+        std::uint64_t seq = 0;
+        int fresh = 0;
+        auto add = [&](int k, int v) {
+            where[k] = ++seq;
+            model[seq] = {k, v};
+        };
+        auto drop = [&](int k) {
+            model.erase(where[k]);
+            where.erase(k);
+        };
+        auto randomKey = [&] {
+            auto it = where.begin();
+            std::advance(it, static_cast<long>(rng() % where.size()));
+            return it->first;
+        };
+        int start = round == 0 ? 1024 : 1 + static_cast<int>(rng() % 3000);
+        for (; fresh < start; ++fresh) {
+            m->set(key(fresh), Value::integer(fresh));
+            add(fresh, fresh);
+        }
+        if (round == 0) {
+            // A full room of 1024 whose oldest 1021 keys are stored again wraps around its end;
+            // erasing all but the three oldest and the three newest packs it twice, the second
+            // time shrinking the room with the live entries on both sides of its end.
+            for (int k = 0; k < 1021; ++k) {
+                ASSERT_TRUE(m->storeAgain(key(k), Value::integer(-k))) << k;
+                drop(k);
+                add(k, -k);
+            }
+            for (int k = 3; k < 1021; ++k) {
+                ASSERT_TRUE(m->erase(key(k))) << k;
+                drop(k);
+            }
+            ASSERT_LT(m->heldBytes(), 1024 * sizeof(Map::Entry));
+        }
+        constexpr int Walks = 3;
+        Map::Walk walks[Walks];
+        std::uint64_t last[Walks] = {};
+        bool open[Walks] = {};
+        for (int op = 0; op < 20000; ++op) {
+            unsigned what = rng() % 1000;
+            int v = op;
+            if (what < 500 && !where.empty()) {
+                // The oldest key (a NaN one is the next), erased and stored again.
+                int k = where.begin()->first;
+                for (const auto& item : model)
+                    if (item.second.first != INT32_MIN) {
+                        k = item.second.first;
+                        break;
+                    }
+                if (rng() % 4 == 0 || !m->storeAgain(key(k), Value::integer(v))) {
+                    m->erase(key(k));
+                    m->set(key(k), Value::integer(v));
+                }
+                drop(k);
+                add(k, v);
+            } else if (what < 600) {
+                m->set(key(fresh), Value::integer(v));
+                add(fresh++, v);
+            } else if (what < 680 && !where.empty()) {
+                int k = randomKey();
+                ASSERT_TRUE(m->erase(key(k))) << k;
+                drop(k);
+            } else if (what < 720 && !where.empty()) {
+                int k = randomKey();
+                if (!m->storeAgain(key(k), Value::integer(v))) {
+                    m->erase(key(k));
+                    m->set(key(k), Value::integer(v));
+                }
+                drop(k);
+                add(k, v);
+            } else if (what < 740 && !where.empty()) {
+                int k = randomKey();
+                m->set(key(k), Value::integer(v));
+                model[where[k]].second = v;
+            } else if (what < 745) {
+                m->set(nan, Value::integer(v));
+                ++seq;
+                model[seq] = {INT32_MIN, v};
+                ASSERT_FALSE(m->erase(nan));
+            } else if (what < 748) {
+                // Most of the map erased, from the front or anywhere: it packs and shrinks.
+                std::vector<int> order;
+                if (rng() % 2 == 0) {
+                    for (const auto& item : model)
+                        if (item.second.first != INT32_MIN) order.push_back(item.second.first);
+                } else {
+                    for (const auto& item : where) order.push_back(item.first);
+                    std::shuffle(order.begin(), order.end(), rng);
+                }
+                order.resize(order.size() - order.size() / (rng() % 2 == 0 ? 10 : 100));
+                for (int k : order) {
+                    ASSERT_TRUE(m->erase(key(k))) << k;
+                    drop(k);
+                }
+            } else if (what < 750) {
+                int n = static_cast<int>(rng() % 4000);
+                for (int i = 0; i < n; ++i) {
+                    m->set(key(fresh), Value::integer(i));
+                    add(fresh++, i);
+                }
+            } else {
+                int w = static_cast<int>(rng() % Walks);
+                if (!open[w]) {
+                    walks[w].open(m);
+                    open[w] = true;
+                    last[w] = 0;
+                    continue;
+                }
+                const Map::Entry* e = m->step(walks[w]);
+                auto next = model.upper_bound(last[w]);
+                if (e) {
+                    ASSERT_NE(next, model.end()) << "walk " << w << " went past the end, op " << op;
+                    int want = next->second.first;
+                    if (want == INT32_MIN) {
+                        ASSERT_TRUE(e->first.isFloat() && std::isnan(e->first.asFloat()))
+                            << "walk " << w << " op " << op;
+                    } else {
+                        ASSERT_TRUE(e->first.identical(key(want))) << "walk " << w << " op " << op;
+                    }
+                    ASSERT_EQ(e->second.asInt(), next->second.second) << "walk " << w << " op " << op;
+                    last[w] = next->first;
+                } else {
+                    ASSERT_EQ(next, model.end()) << "walk " << w << " ended early, op " << op;
+                    walks[w].close();
+                    open[w] = false;
+                }
+            }
+            ASSERT_EQ(m->size(), model.size()) << "op " << op;
+            if (op % 97 == 0 || op > 19900) {
+                auto it = model.begin();
+                for (std::size_t i = 0; i < m->entryCount(); ++i) {
+                    const Map::Entry& e = m->entry(i);
+                    if (e.dead) continue;
+                    ASSERT_NE(it, model.end()) << "op " << op;
+                    if (it->second.first != INT32_MIN) {
+                        ASSERT_TRUE(e.first.identical(key(it->second.first)))
+                            << "op " << op << " entry " << i;
+                    }
+                    ASSERT_EQ(e.second.asInt(), it->second.second) << "op " << op << " entry " << i;
+                    ++it;
+                }
+                ASSERT_EQ(it, model.end()) << "op " << op;
+                for (const auto& [k, at] : where) {
+                    const Value* got = m->find(key(k));
+                    ASSERT_TRUE(got) << "op " << op << " key " << k;
+                    ASSERT_EQ(got->asInt(), model[at].second) << "op " << op << " key " << k;
+                }
+                ASSERT_FALSE(m->find(key(fresh))) << "op " << op;
+            }
+        }
+    }
+}
+
 // An emptied map or array gives its room back, and the heap's count with it.
 // Erased entries stay, dead, until they outnumber the live ones three to one (and are more
 // than 8): the erase that passes both packs the entries.
