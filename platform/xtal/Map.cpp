@@ -65,15 +65,15 @@ void Map::release() {
     entries_ = nullptr;
     room_ = head_ = count_ = base_ = dead_ = deadFront_ = 0;
     wideInts_ = wideFloats_ = 0;
-    // From the newest back, each off the map before its values go.
-    for (std::size_t i = count; i-- > 0;) {
-        std::size_t at = head + i;
-        p[at >= room ? at - room : at].~Entry();
-    }
+    // The part that wraps past the room's end, then the rest, each off the map before its
+    // values go.
+    std::size_t first = std::min(count, room - head);
+    for (std::size_t i = 0; i < count - first; ++i) p[i].~Entry();
+    for (std::size_t i = head; i < head + first; ++i) p[i].~Entry();
     std::free(static_cast<void*>(p));
 }
 
-std::uint32_t Map::append() {
+XTAL_HOT_INLINE std::uint32_t Map::append() {
     if (count_ == room_) {
         if (deadFront_ > 0) {
             // Their keys and values are gone already, and no chain names them.
@@ -239,7 +239,10 @@ void Map::rebuild(std::size_t slots) {
             room_ = room;
         }
     }
-    for (std::size_t i = 0; i < count_; ++i) chain(static_cast<std::uint32_t>(place(i)));
+    // The part before the room's end, then the part that wraps past it.
+    std::size_t first = std::min(count_, room_ - head_);
+    for (std::size_t i = head_; i < head_ + first; ++i) chain(static_cast<std::uint32_t>(i));
+    for (std::size_t i = 0; i < count_ - first; ++i) chain(static_cast<std::uint32_t>(i));
 }
 
 
