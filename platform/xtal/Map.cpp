@@ -397,7 +397,7 @@ XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
     }
 }
 
-XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key) {
+XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key, std::size_t& steps) {
     std::uint32_t* link = &slots_[bucket(key)];
     std::size_t n = 0;
     for (; *link != Empty; link = &entries_[*link].next) {
@@ -407,13 +407,15 @@ XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key) {
         }
         n += missCost(key, entries_[*link].first);
     }
-    walked(n);
+    steps = n;
     return link;
 }
 
 bool Map::erase(const Value& key) {
     if (slots_.empty() || isNaN(key)) return false;
-    std::uint32_t* link = chainLink(key);
+    std::size_t steps = 0;
+    std::uint32_t* link = chainLink(key, steps);
+    walked(steps);
     if (*link == Empty) {
         if (wideInts_ == 0 && wideFloats_ == 0) return false;
         link = twinLink(key);
@@ -432,17 +434,10 @@ bool Map::storeAgain(const Value& key, const Value& value) {
     if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || count_ + 1 > slots_.size() ||
         wideInt(key) || wideFloat(key))
         return false;
-    std::uint32_t* link = &slots_[bucket(key)];
-    std::size_t n = 0;
-    for (; *link != Empty; link = &entries_[*link].next) {
-        if (sameKey(key, entries_[*link].first)) {
-            ++n;
-            break;
-        }
-        n += missCost(key, entries_[*link].first);
-    }
+    std::size_t steps = 0;
+    std::uint32_t* link = chainLink(key, steps);
     if (count_ == room_ && deadFront_ == 0 && (*link == Empty || *link != head_)) return false;
-    walked(n);
+    walked(steps);
     // The new entry takes the old one's place in the chain (an absent key's, the chain's end);
     // the room is there, so link stays.
     if (*link != Empty) unlink(link);

@@ -119,8 +119,8 @@ private:
     Value* findTwin(const Value& key);
     std::uint32_t* twinLink(const Value& key);
     // The link in key's chain that names its entry, or the chain's end (Empty) when the key is
-    // not there; the walk paid for.
-    std::uint32_t* chainLink(const Value& key);
+    // not there; steps gets what the walk costs (walked() pays it).
+    std::uint32_t* chainLink(const Value& key, std::size_t& steps);
     // Drops the dead entries (moving open walks with them, paid a step each) and makes a
     // table of the given size.
     void rebuild(std::size_t slots);
