@@ -61,20 +61,33 @@ Map::~Map() {
 
 void Map::release() {
     Entry* p = entries_;
-    std::size_t room = room_, head = head_, count = count_;
+    std::size_t first = std::min(count_, cap_ - head_);
+    std::size_t head = head_, lo = lo_, count = count_;
     entries_ = nullptr;
-    room_ = head_ = count_ = base_ = dead_ = deadFront_ = 0;
+    cap_ = lo_ = head_ = count_ = base_ = dead_ = deadFront_ = 0;
     wideInts_ = wideFloats_ = 0;
-    // The part that wraps past the room's end, then the rest, each off the map before its
+    // The part that wraps past the ring's end, then the rest, each off the map before its
     // values go.
-    std::size_t first = std::min(count, room - head);
-    for (std::size_t i = 0; i < count - first; ++i) p[i].~Entry();
+    for (std::size_t i = lo; i < lo + count - first; ++i) p[i].~Entry();
     for (std::size_t i = head; i < head + first; ++i) p[i].~Entry();
     std::free(static_cast<void*>(p));
 }
 
 XTAL_HOT_INLINE std::uint32_t Map::append() {
-    if (count_ == room_) {
+    if (count_ == ring()) {
+        if (deadFront_ > 1 && head_ == lo_) {
+            // A ring that filled from its start while its oldest entries were erased (a map
+            // used as a queue): it starts after them, but for one, so that it is full again
+            // with the new entry, which from now on takes the place of the one erased before
+            // it, one piece of memory for both.
+            std::size_t drop = deadFront_ - 1;
+            lo_ += drop;
+            head_ = lo_;
+            base_ += drop;
+            count_ -= drop;
+            dead_ -= drop;
+            deadFront_ = 1;
+        }
         if (deadFront_ > 0) {
             // Their keys and values are gone already, and no chain names them.
             head_ = place(deadFront_);
@@ -90,24 +103,31 @@ XTAL_HOT_INLINE std::uint32_t Map::append() {
 }
 
 void Map::grow() {
-    std::size_t old = room_;
-    std::size_t room = std::max<std::size_t>(old * 2, 1);
-    void* q = std::realloc(static_cast<void*>(entries_), room * sizeof(Entry));
-    if (!q) throw std::bad_alloc();
-    entries_ = static_cast<Entry*>(q);
-    room_ = room;
-    // A full room that wraps (head_ > 0) goes on past its old end: the entries before head_
-    // move there, and the links that name them follow.
-    std::size_t moved = head_;
-    if (moved == 0) return;
-    std::memcpy(static_cast<void*>(entries_ + old), static_cast<const void*>(entries_),
-                moved * sizeof(Entry));
-    for (auto& s : slots_)
-        if (s < moved) s += static_cast<std::uint32_t>(old);
-    for (std::size_t i = 0; i < count_; ++i) {
-        std::uint32_t& next = entries_[head_ + i].next;
-        if (next < moved) next += static_cast<std::uint32_t>(old);
+    // The ring becomes the whole room, doubled first when it was all of it. One that wraps
+    // (head_ past lo_) goes on past its end, which is the room's: the entries from lo_ to head_
+    // move to the doubled room's second half, or down to its start; the links that name them
+    // follow.
+    std::size_t lo = lo_, moved = head_ - lo_;
+    std::size_t to = lo_;
+    if (lo_ == 0) {
+        std::size_t cap = std::max<std::size_t>(cap_ * 2, 1);
+        void* q = std::realloc(static_cast<void*>(entries_), cap * sizeof(Entry));
+        if (!q) throw std::bad_alloc();
+        entries_ = static_cast<Entry*>(q);
+        to = cap_;
+        cap_ = cap;
+    } else {
+        to = 0;
     }
+    lo_ = 0;
+    if (moved == 0) return;
+    std::memmove(static_cast<void*>(entries_ + to), static_cast<const void*>(entries_ + lo),
+                 moved * sizeof(Entry));
+    auto follow = [&](std::uint32_t& link) {
+        if (link - lo < moved) link = static_cast<std::uint32_t>(link - lo + to);
+    };
+    for (auto& s : slots_) follow(s);
+    for (std::size_t i = 0; i < count_; ++i) follow(entries_[place(i)].next);
 }
 
 namespace {
@@ -203,7 +223,7 @@ void Map::rebuild(std::size_t slots) {
     std::size_t live = size();
     // Mostly free (beyond the room for three dead per live entry that erasing keeps): the room
     // is given back (the next growth doubles again), the entries moved to its start first.
-    bool shrink = dead_ > 0 && room_ > 16 && room_ / 8 > live;
+    bool shrink = dead_ > 0 && cap_ > 16 && cap_ / 8 > live;
     if (dead_ > 0) {
         // The dead front is dropped where it lies; the live entries after it move down over
         // the dead ones bitwise (a dead entry's key and value are gone already).
@@ -224,27 +244,26 @@ void Map::rebuild(std::size_t slots) {
         count_ = to;
         dead_ = deadFront_ = base_ = 0;
         if (!shrink) return;
-        // The live entries are fewer than an eighth of the room: the part that wraps past its
-        // end and the part before that fit below head_ without meeting.
-        std::size_t first = std::min(count_, room_ - head_);
-        if (first < count_)
-            std::memmove(static_cast<void*>(entries_ + first), static_cast<const void*>(entries_),
-                         (count_ - first) * sizeof(Entry));
-        std::memmove(static_cast<void*>(entries_), static_cast<const void*>(entries_ + head_),
-                     first * sizeof(Entry));
-        head_ = 0;
-        std::size_t room = std::max<std::size_t>(count_ * 2, 8);
-        if (void* q = std::realloc(static_cast<void*>(entries_), room * sizeof(Entry))) {
-            entries_ = static_cast<Entry*>(q);
-            room_ = room;
+        // Copied to the start of a smaller room; one that cannot be had keeps this one.
+        std::size_t cap = std::max<std::size_t>(count_ * 2, 8);
+        if (void* q = std::malloc(cap * sizeof(Entry))) {
+            auto* to = static_cast<Entry*>(q);
+            std::size_t first = std::min(count_, cap_ - head_);
+            std::memcpy(static_cast<void*>(to), static_cast<const void*>(entries_ + head_),
+                        first * sizeof(Entry));
+            std::memcpy(static_cast<void*>(to + first), static_cast<const void*>(entries_ + lo_),
+                        (count_ - first) * sizeof(Entry));
+            std::free(static_cast<void*>(entries_));
+            entries_ = to;
+            cap_ = cap;
+            lo_ = head_ = 0;
         }
     }
-    // The part before the room's end, then the part that wraps past it.
-    std::size_t first = std::min(count_, room_ - head_);
+    // The part before the ring's end, then the part that wraps past it.
+    std::size_t first = std::min(count_, cap_ - head_);
     for (std::size_t i = head_; i < head_ + first; ++i) chain(static_cast<std::uint32_t>(i));
-    for (std::size_t i = 0; i < count_ - first; ++i) chain(static_cast<std::uint32_t>(i));
+    for (std::size_t i = lo_; i < lo_ + count_ - first; ++i) chain(static_cast<std::uint32_t>(i));
 }
-
 
 Value* Map::find(const Value& key) {
     if (slots_.empty() || isNaN(key)) return nullptr;
@@ -332,7 +351,7 @@ void Map::set(const Value& key, Value value) {
             return;
         }
     }
-    if (count_ + 1 > slots_.size()) {
+    if (adds() && count_ + 1 > slots_.size()) {
         // Erased entries are dropped; the table grows until the live ones fill at most half
         // of it, so the next rebuild is at least that many stores away. A map that erases
         // keeps room for three times its live entries: its packs stay rarer than its stores.
@@ -344,7 +363,7 @@ void Map::set(const Value& key, Value value) {
         recount();
         if (!nan) b = bucket(key);
     }
-    std::size_t room = room_;
+    std::size_t room = cap_;
     std::size_t more = entryGrowth();
     if (more) admit(more);
     std::uint32_t at;
@@ -364,7 +383,7 @@ void Map::set(const Value& key, Value value) {
     }
     if (wideInt(key)) ++wideInts_;
     else if (wideFloat(key)) ++wideFloats_;
-    if (room_ != room) recount();
+    if (cap_ != room) recount();
 }
 
 XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
@@ -429,15 +448,26 @@ bool Map::storeAgain(const Value& key, const Value& value) {
     if (slots_.empty() || isNaN(key)) return false;
     // Neither the erase may pack nor the store rebuild or grow, and a wide key may have a twin:
     // those take the long way, declined before the walk is paid, so that the chain is paid for
-    // once. A full room has room when the key is the oldest live entry (it goes dead at the
-    // front, and the new entry takes its place).
-    if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || count_ + 1 > slots_.size() ||
-        wideInt(key) || wideFloat(key))
+    // once.
+    if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || wideInt(key) || wideFloat(key))
         return false;
     std::size_t steps = 0;
     std::uint32_t* link = chainLink(key, steps);
-    if (count_ == room_ && deadFront_ == 0 && (*link == Empty || *link != head_)) return false;
+    // A full ring with no dead front has room only when the key is its oldest entry.
+    bool full = count_ == ring() && deadFront_ == 0;
+    if (full ? *link == Empty || *link != head_ : adds() && count_ + 1 > slots_.size())
+        return false;
     walked(steps);
+    if (full) {
+        // The oldest entry of a full ring: the ring turns by one, and the entry, now the
+        // newest, keeps its place and its link (where erasing and storing would put it).
+        Entry& entry = entries_[head_];
+        entry.first = key;
+        entry.second = value;
+        head_ = place(1);
+        ++base_;
+        return true;
+    }
     // The new entry takes the old one's place in the chain (an absent key's, the chain's end);
     // the room is there, so link stays.
     if (*link != Empty) unlink(link);

@@ -11,8 +11,8 @@
 
 namespace xtal {
 
-// The entries are a ring: a store goes after the newest entry, and when the room is full the
-// dead ones at the front (a map used as a queue erases there) are dropped to make room, so a
+// The entries are a ring: a store goes after the newest entry, and when the ring is full the
+// dead ones at its front (a map used as a queue erases there) are dropped to make room, so a
 // key erased at the front and stored again reuses that room without a pack.
 class Map : public Object {
 public:
@@ -76,7 +76,7 @@ public:
     void trace(Tracer& t) override;
     void clearRefs() override;
     std::size_t heldBytes() const override {
-        return room_ * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t);
+        return cap_ * sizeof(Entry) + slots_.capacity() * sizeof(std::uint32_t);
     }
 
     // A look-up, store or erase that compares its key with more entries of its bucket's chain
@@ -89,19 +89,24 @@ public:
 
 private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
-    // Where in the room the i-th entry in insertion order is.
+    // Where the i-th entry in insertion order is.
     std::size_t place(std::size_t i) const {
         std::size_t p = head_ + i;
-        return p >= room_ ? p - room_ : p;
+        return p >= cap_ ? p - ring() : p;
     }
-    // Bytes one more entry would newly take: none while the room or the dead front holds it.
+    std::size_t ring() const { return cap_ - lo_; }
+    // One more entry makes the entries more (the ring drops no dead front for it).
+    bool adds() const { return count_ < ring() || deadFront_ == 0; }
+    // Bytes one more entry would newly take: none while the ring or its dead front holds it.
     std::size_t entryGrowth() const {
-        return count_ < room_ || deadFront_ > 0 ? 0
-                                                : std::max<std::size_t>(room_ * 2, 1) * sizeof(Entry);
+        return count_ < ring() || deadFront_ > 0 || lo_ > 0
+                   ? 0
+                   : std::max<std::size_t>(cap_ * 2, 1) * sizeof(Entry);
     }
     // Makes room for one more entry after the newest (dropping the dead front, or growing the
-    // room, when it is full) and answers where it goes; the caller constructs it there.
+    // ring, when it is full) and answers where it goes; the caller constructs it there.
     std::uint32_t append();
+    // Makes the ring the whole room, doubling the room first when the ring was all of it.
     void grow();
     // Puts the entry at that place (a live one) at the head of its bucket's chain.
     void chain(std::uint32_t at);
@@ -128,10 +133,12 @@ private:
     // outnumber the live three to one.
     void unlink(std::uint32_t* link);
 
-    // Room for room_ entries; the count_ of them in insertion order start at head_ and wrap
-    // around its end. Chains and buckets name entries by their place in the room.
+    // Room for cap_ entries, of which the ring is those from lo_ on; the count_ entries in
+    // insertion order start at head_ and wrap around the room's end to lo_. Chains and buckets
+    // name entries by their place in the room.
     Entry* entries_ = nullptr;
-    std::size_t room_ = 0;
+    std::size_t cap_ = 0;
+    std::size_t lo_ = 0;
     std::size_t head_ = 0;
     std::size_t count_ = 0;
     // The walk position of the first entry: it grows as the dead front is dropped, so open
