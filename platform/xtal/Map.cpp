@@ -99,6 +99,9 @@ XTAL_HOT_INLINE std::uint32_t Map::append() {
             grow();
         }
     }
+    // The room after the newest entry is written next: fetched ahead, as a map that grows
+    // writes memory no one touched lately.
+    if (count_ + Ahead < ring()) __builtin_prefetch(&entries_[place(count_ + Ahead)], 1);
     return static_cast<std::uint32_t>(place(count_++));
 }
 

@@ -89,6 +89,8 @@ public:
 
 private:
     static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
+    // How many entries ahead of the newest the room is fetched.
+    static constexpr std::size_t Ahead = 16;
     // Where the i-th entry in insertion order is.
     std::size_t place(std::size_t i) const {
         std::size_t p = head_ + i;
