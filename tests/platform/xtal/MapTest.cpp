@@ -169,6 +169,30 @@ bool step(const Map& m, Map::Walk& w, Value& key) {
     return true;
 }
 
+// Opens a walk, or steps an open one and checks the entry it finds against the model's first
+// item after the one it visited last (the model maps insertion numbers to items); a walk that
+// ends must find none, and is closed.
+template <class Model, class Check>
+void stepWalk(Map* m, Map::Walk& walk, bool& open, std::uint64_t& last, const Model& model,
+              int op, Check check) {
+    if (!open) {
+        walk.open(m);
+        open = true;
+        last = 0;
+        return;
+    }
+    auto next = model.upper_bound(last);
+    if (const Map::Entry* e = m->step(walk)) {
+        ASSERT_NE(next, model.end()) << "a walk went past the end, op " << op;
+        ASSERT_NO_FATAL_FAILURE(check(*e, next->second)) << "op " << op;
+        last = next->first;
+    } else {
+        ASSERT_EQ(next, model.end()) << "a walk ended early, op " << op;
+        walk.close();
+        open = false;
+    }
+}
+
 std::string text(const Value& v) {
     if (v.isInt()) return "i" + std::to_string(v.asInt());
     if (v.isFloat()) return "f" + std::to_string(v.asFloat());
@@ -242,27 +266,16 @@ TEST(Map, MatchesModelWithWalksOpen) {
                 for (int w = 0; w < Walks; ++w) last[w] = seq;
             } else {
                 int w = static_cast<int>(rng() % Walks);
-                if (!open[w]) {
-                    walks[w].open(m);
-                    open[w] = true;
-                    last[w] = 0;
-                    continue;
-                }
-                Value got;
-                auto next = model.upper_bound(last[w]);
-                if (step(*m, walks[w], got)) {
-                    ASSERT_NE(next, model.end()) << "walk " << w << " went past the end";
-                    std::string gt = text(got);
-                    if (got.isFloat() &&
-                        got.asFloat() == static_cast<float>(static_cast<int>(got.asFloat())))
-                        gt = "i" + std::to_string(static_cast<int>(got.asFloat()));
-                    ASSERT_EQ(gt, next->second.key) << "walk " << w << " op " << op;
-                    last[w] = next->first;
-                } else {
-                    ASSERT_EQ(next, model.end()) << "walk " << w << " ended early, op " << op;
-                    walks[w].close();
-                    open[w] = false;
-                }
+                ASSERT_NO_FATAL_FAILURE(stepWalk(
+                    m, walks[w], open[w], last[w], model, op,
+                    [](const Map::Entry& e, const Item& item) {
+                        const Value& got = e.first;
+                        std::string gt = text(got);
+                        if (got.isFloat() &&
+                            got.asFloat() == static_cast<float>(static_cast<int>(got.asFloat())))
+                            gt = "i" + std::to_string(static_cast<int>(got.asFloat()));
+                        ASSERT_EQ(gt, item.key);
+                    }));
             }
             ASSERT_EQ(m->size(), model.size());
         }
@@ -500,30 +513,16 @@ TEST(Map, RingMatchesModelAsAQueue) {
                 }
             } else {
                 int w = static_cast<int>(rng() % Walks);
-                if (!open[w]) {
-                    walks[w].open(m);
-                    open[w] = true;
-                    last[w] = 0;
-                    continue;
-                }
-                const Map::Entry* e = m->step(walks[w]);
-                auto next = model.upper_bound(last[w]);
-                if (e) {
-                    ASSERT_NE(next, model.end()) << "walk " << w << " went past the end, op " << op;
-                    int want = next->second.first;
-                    if (want == INT32_MIN) {
-                        ASSERT_TRUE(e->first.isFloat() && std::isnan(e->first.asFloat()))
-                            << "walk " << w << " op " << op;
-                    } else {
-                        ASSERT_TRUE(e->first.identical(key(want))) << "walk " << w << " op " << op;
-                    }
-                    ASSERT_EQ(e->second.asInt(), next->second.second) << "walk " << w << " op " << op;
-                    last[w] = next->first;
-                } else {
-                    ASSERT_EQ(next, model.end()) << "walk " << w << " ended early, op " << op;
-                    walks[w].close();
-                    open[w] = false;
-                }
+                ASSERT_NO_FATAL_FAILURE(stepWalk(
+                    m, walks[w], open[w], last[w], model, op,
+                    [&](const Map::Entry& e, const std::pair<int, int>& item) {
+                        if (item.first == INT32_MIN) {
+                            ASSERT_TRUE(e.first.isFloat() && std::isnan(e.first.asFloat()));
+                        } else {
+                            ASSERT_TRUE(e.first.identical(key(item.first)));
+                        }
+                        ASSERT_EQ(e.second.asInt(), item.second);
+                    }));
             }
             ASSERT_EQ(m->size(), model.size()) << "op " << op;
             if (op % 97 == 0 || op > 19900) {
