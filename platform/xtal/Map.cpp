@@ -362,6 +362,9 @@ void Map::set(const Value& key, Value value) {
         std::size_t per = dead_ > 0 ? 4 : 2;
         while ((size() + 1) * per > slots) slots *= 2;
         admit(entryGrowth() + (slots > slots_.capacity() ? slots * sizeof(std::uint32_t) : 0));
+        // The entries grow first when both must: their room, made last, is then the heap's
+        // newest block, which grows where it lies instead of being copied.
+        if (dead_ == 0 && entryGrowth() > 0) grow();
         rebuild(slots);
         recount();
         if (!nan) b = bucket(key);
