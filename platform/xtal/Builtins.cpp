@@ -319,29 +319,32 @@ Value mapErase(VM& vm, const Value& self, const Value* args, int, void*) {
     return self;
 }
 Value mapClear(VM& vm, const Value& self, const Value*, int, void*) {
-    vm.charge(selfMap(self)->entries().size());
+    vm.charge(selfMap(self)->entryCount());
     selfMap(self)->clear();
     return self;
 }
 Value mapKeys(VM& vm, const Value& self, const Value*, int, void*) {
-    vm.charge(selfMap(self)->entries().size());
+    vm.charge(selfMap(self)->entryCount());
     std::vector<Value> items;
-    for (const auto& e : selfMap(self)->entries())
-        if (!e.dead) items.push_back(e.first);
+    const Map* m = selfMap(self);
+    for (std::size_t i = 0; i < m->entryCount(); ++i)
+        if (!m->entry(i).dead) items.push_back(m->entry(i).first);
     return Value::object(vm.env().heap().make<Array>(std::move(items)));
 }
 Value mapValues(VM& vm, const Value& self, const Value*, int, void*) {
-    vm.charge(selfMap(self)->entries().size());
+    vm.charge(selfMap(self)->entryCount());
     std::vector<Value> items;
-    for (const auto& e : selfMap(self)->entries())
-        if (!e.dead) items.push_back(e.second);
+    const Map* m = selfMap(self);
+    for (std::size_t i = 0; i < m->entryCount(); ++i)
+        if (!m->entry(i).dead) items.push_back(m->entry(i).second);
     return Value::object(vm.env().heap().make<Array>(std::move(items)));
 }
 Value mapClone(VM& vm, const Value& self, const Value*, int, void*) {
-    vm.charge(selfMap(self)->entries().size());
+    vm.charge(selfMap(self)->entryCount());
     Value copy = Value::object(vm.env().heap().make<Map>());
-    for (const auto& e : selfMap(self)->entries())
-        if (!e.dead) copy.as<Map>()->set(e.first, e.second);
+    const Map* m = selfMap(self);
+    for (std::size_t i = 0; i < m->entryCount(); ++i)
+        if (!m->entry(i).dead) copy.as<Map>()->set(m->entry(i).first, m->entry(i).second);
     return copy;
 }
 

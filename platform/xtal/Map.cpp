@@ -56,6 +56,81 @@ void Map::Walk::close() {
 
 Map::~Map() {
     while (walks_) walks_->close();
+    release();
+}
+
+void Map::release() {
+    Entry* p = entries_;
+    std::size_t first = std::min(count_, cap_ - head_);
+    std::size_t head = head_, lo = lo_, count = count_;
+    entries_ = nullptr;
+    cap_ = lo_ = head_ = count_ = base_ = dead_ = deadFront_ = 0;
+    wideInts_ = wideFloats_ = 0;
+    // The part that wraps past the ring's end, then the rest, each off the map before its
+    // values go.
+    for (std::size_t i = lo; i < lo + count - first; ++i) p[i].~Entry();
+    for (std::size_t i = head; i < head + first; ++i) p[i].~Entry();
+    std::free(static_cast<void*>(p));
+}
+
+XTAL_HOT_INLINE std::uint32_t Map::append() {
+    if (count_ == ring()) {
+        if (deadFront_ > 1 && head_ == lo_) {
+            // A ring that filled from its start while its oldest entries were erased (a map
+            // used as a queue): it starts after them, but for one, so that it is full again
+            // with the new entry, which from now on takes the place of the one erased before
+            // it, one piece of memory for both.
+            std::size_t drop = deadFront_ - 1;
+            lo_ += drop;
+            head_ = lo_;
+            base_ += drop;
+            count_ -= drop;
+            dead_ -= drop;
+            deadFront_ = 1;
+        }
+        if (deadFront_ > 0) {
+            // Their keys and values are gone already, and no chain names them.
+            head_ = place(deadFront_);
+            base_ += deadFront_;
+            count_ -= deadFront_;
+            dead_ -= deadFront_;
+            deadFront_ = 0;
+        } else {
+            grow();
+        }
+    }
+    // The room after the newest entry is written next: fetched ahead, as a map that grows
+    // writes memory no one touched lately.
+    if (count_ + Ahead < ring()) __builtin_prefetch(&entries_[place(count_ + Ahead)], 1);
+    return static_cast<std::uint32_t>(place(count_++));
+}
+
+void Map::grow() {
+    // The ring becomes the whole room, doubled first when it was all of it. One that wraps
+    // (head_ past lo_) goes on past its end, which is the room's: the entries from lo_ to head_
+    // move to the doubled room's second half, or down to its start; the links that name them
+    // follow.
+    std::size_t lo = lo_, moved = head_ - lo_;
+    std::size_t to = lo_;
+    if (lo_ == 0) {
+        std::size_t cap = std::max<std::size_t>(cap_ * 2, 1);
+        void* q = std::realloc(static_cast<void*>(entries_), cap * sizeof(Entry));
+        if (!q) throw std::bad_alloc();
+        entries_ = static_cast<Entry*>(q);
+        to = cap_;
+        cap_ = cap;
+    } else {
+        to = 0;
+    }
+    lo_ = 0;
+    if (moved == 0) return;
+    std::memmove(static_cast<void*>(entries_ + to), static_cast<const void*>(entries_ + lo),
+                 moved * sizeof(Entry));
+    auto follow = [&](std::uint32_t& link) {
+        if (link - lo < moved) link = static_cast<std::uint32_t>(link - lo + to);
+    };
+    for (auto& s : slots_) follow(s);
+    for (std::size_t i = 0; i < count_; ++i) follow(entries_[place(i)].next);
 }
 
 namespace {
@@ -109,6 +184,14 @@ inline std::size_t Map::bucket(const Value& key) const {
     return spread(keyHash(key), bits_, slots_.size() - 1);
 }
 
+XTAL_HOT_INLINE void Map::chain(std::uint32_t at) {
+    Entry& e = entries_[at];
+    if (isNaN(e.first)) return;
+    std::size_t b = bucket(e.first);
+    e.next = slots_[b];
+    slots_[b] = at;
+}
+
 void Map::rebuild(std::size_t slots) {
     // Moving the open walks is paid for by the script that packs (every suspended fiber
     // walking the map is moved at each pack).
@@ -127,42 +210,62 @@ void Map::rebuild(std::size_t slots) {
     bits_ = 0;
     for (std::size_t n = slots; n > 1; n >>= 1) ++bits_;
     if (dead_ > 0 && walks_) {
-        // A walk at entry e goes to where the first live entry from e on lands: each entry's
+        // A walk at entry i goes to where the first live entry from i on lands: each entry's
         // chain link holds that place for now (the chains are made again below).
-        std::size_t n = entries_.size();
         std::size_t to = 0;
-        for (std::size_t e = 0; e < n; ++e) {
-            entries_[e].next = static_cast<std::uint32_t>(to);
-            if (!entries_[e].dead) ++to;
+        for (std::size_t i = 0; i < count_; ++i) {
+            Entry& e = entries_[place(i)];
+            e.next = static_cast<std::uint32_t>(to);
+            if (!e.dead) ++to;
         }
-        for (Walk* w = walks_; w; w = w->next_)
-            w->pos = w->pos < n ? entries_[w->pos].next : to;
-    }
-    // One pass: each live entry moves down over the dead ones bitwise (a dead entry's key and
-    // value are gone already) and joins its bucket's chain; the dead front is not looked at.
-    Entry* p = entries_.data();
-    std::size_t n = entries_.size();
-    std::size_t to = 0;
-    for (std::size_t e = dead_ > 0 ? deadFront_ : 0; e < n; ++e) {
-        if (p[e].dead) continue;
-        if (to != e)
-            std::memcpy(static_cast<void*>(p + to), static_cast<const void*>(p + e), sizeof(Entry));
-        if (!isNaN(p[to].first)) {
-            std::size_t b = bucket(p[to].first);
-            p[to].next = slots_[b];
-            slots_[b] = static_cast<std::uint32_t>(to);
+        for (Walk* w = walks_; w; w = w->next_) {
+            std::size_t i = w->pos > base_ ? w->pos - base_ : 0;
+            w->pos = i < count_ ? entries_[place(i)].next : to;
         }
-        ++to;
     }
+    std::size_t live = size();
+    // Mostly free (beyond the room for three dead per live entry that erasing keeps): the room
+    // is given back (the next growth doubles again), the entries moved to its start first.
+    bool shrink = dead_ > 0 && cap_ > 16 && cap_ / 8 > live;
     if (dead_ > 0) {
-        entries_.forget(to);
-        dead_ = 0;
-        deadFront_ = 0;
-        // Mostly free (beyond the room for three dead per live entry that erasing keeps): give
-        // the room back (the next growth doubles again).
-        if (entries_.capacity() > 16 && entries_.capacity() / 8 > to)
-            entries_.reallocate(std::max<std::size_t>(to * 2, 8));
+        // The dead front is dropped where it lies; the live entries after it move down over
+        // the dead ones bitwise (a dead entry's key and value are gone already).
+        // Each joins its bucket's chain in the same pass, unless the room shrinks after.
+        head_ = place(deadFront_);
+        count_ -= deadFront_;
+        std::size_t to = 0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            Entry& e = entries_[place(i)];
+            if (e.dead) continue;
+            auto at = static_cast<std::uint32_t>(place(to));
+            if (to != i)
+                std::memcpy(static_cast<void*>(&entries_[at]), static_cast<const void*>(&e),
+                            sizeof(Entry));
+            if (!shrink) chain(at);
+            ++to;
+        }
+        count_ = to;
+        dead_ = deadFront_ = base_ = 0;
+        if (!shrink) return;
+        // Copied to the start of a smaller room; one that cannot be had keeps this one.
+        std::size_t cap = std::max<std::size_t>(count_ * 2, 8);
+        if (void* q = std::malloc(cap * sizeof(Entry))) {
+            auto* to = static_cast<Entry*>(q);
+            std::size_t first = std::min(count_, cap_ - head_);
+            std::memcpy(static_cast<void*>(to), static_cast<const void*>(entries_ + head_),
+                        first * sizeof(Entry));
+            std::memcpy(static_cast<void*>(to + first), static_cast<const void*>(entries_ + lo_),
+                        (count_ - first) * sizeof(Entry));
+            std::free(static_cast<void*>(entries_));
+            entries_ = to;
+            cap_ = cap;
+            lo_ = head_ = 0;
+        }
     }
+    // The part before the ring's end, then the part that wraps past it.
+    std::size_t first = std::min(count_, cap_ - head_);
+    for (std::size_t i = head_; i < head_ + first; ++i) chain(static_cast<std::uint32_t>(i));
+    for (std::size_t i = lo_; i < lo_ + count_ - first; ++i) chain(static_cast<std::uint32_t>(i));
 }
 
 Value* Map::find(const Value& key) {
@@ -251,30 +354,42 @@ void Map::set(const Value& key, Value value) {
             return;
         }
     }
-    if (entries_.size() + 1 > slots_.size()) {
+    if (adds() && count_ + 1 > slots_.size()) {
         // Erased entries are dropped; the table grows until the live ones fill at most half
         // of it, so the next rebuild is at least that many stores away. A map that erases
         // keeps room for three times its live entries: its packs stay rarer than its stores.
         std::size_t slots = slots_.empty() ? 8 : slots_.size();
         std::size_t per = dead_ > 0 ? 4 : 2;
         while ((size() + 1) * per > slots) slots *= 2;
-        admit(growthBytes(entries_, 1) +
-              (slots > slots_.capacity() ? slots * sizeof(std::uint32_t) : 0));
+        admit(entryGrowth() + (slots > slots_.capacity() ? slots * sizeof(std::uint32_t) : 0));
+        // The entries grow first when both must: their room, made last, is then the heap's
+        // newest block, which grows where it lies instead of being copied.
+        if (dead_ == 0 && entryGrowth() > 0) grow();
         rebuild(slots);
         recount();
         if (!nan) b = bucket(key);
     }
-    std::size_t room = entries_.capacity();
-    if (std::size_t more = growthBytes(entries_, 1)) admit(more);
-    auto at = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back(Entry{key, std::move(value)});
+    std::size_t room = cap_;
+    std::size_t more = entryGrowth();
+    if (more) admit(more);
+    std::uint32_t at;
+    if (more == 0) {
+        at = append();
+        new (&entries_[at]) Entry{key, std::move(value)};
+    } else {
+        // The key is copied before the room moves (it may be one of ours).
+        Entry made{key, std::move(value)};
+        at = append();
+        new (&entries_[at]) Entry(std::move(made));
+    }
+    Entry& entry = entries_[at];
     if (!nan) {
-        entries_.back().next = slots_[b];
+        entry.next = slots_[b];
         slots_[b] = at;
     }
     if (wideInt(key)) ++wideInts_;
     else if (wideFloat(key)) ++wideFloats_;
-    if (entries_.capacity() != room) recount();
+    if (cap_ != room) recount();
 }
 
 XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
@@ -287,10 +402,9 @@ XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
         if (wideInt(entry.first)) --wideInts_;
         else if (wideFloat(entry.first)) --wideFloats_;
     }
-    if (at == deadFront_) {
-        const Entry* p = entries_.data();
-        std::size_t front = at + 1, n = entries_.size();
-        while (front < n && p[front].dead) ++front;
+    if (at == place(deadFront_)) {
+        std::size_t front = deadFront_ + 1;
+        while (front < count_ && entries_[place(front)].dead) ++front;
         deadFront_ = front;
     }
     // Each emptied before it is released: the release can run no script, but keeps the entry
@@ -308,7 +422,7 @@ XTAL_HOT_INLINE void Map::unlink(std::uint32_t* link) {
     }
 }
 
-XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key) {
+XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key, std::size_t& steps) {
     std::uint32_t* link = &slots_[bucket(key)];
     std::size_t n = 0;
     for (; *link != Empty; link = &entries_[*link].next) {
@@ -318,13 +432,15 @@ XTAL_HOT_INLINE std::uint32_t* Map::chainLink(const Value& key) {
         }
         n += missCost(key, entries_[*link].first);
     }
-    walked(n);
+    steps = n;
     return link;
 }
 
 bool Map::erase(const Value& key) {
     if (slots_.empty() || isNaN(key)) return false;
-    std::uint32_t* link = chainLink(key);
+    std::size_t steps = 0;
+    std::uint32_t* link = chainLink(key, steps);
+    walked(steps);
     if (*link == Empty) {
         if (wideInts_ == 0 && wideFloats_ == 0) return false;
         link = twinLink(key);
@@ -337,17 +453,33 @@ bool Map::erase(const Value& key) {
 bool Map::storeAgain(const Value& key, const Value& value) {
     if (slots_.empty() || isNaN(key)) return false;
     // Neither the erase may pack nor the store rebuild or grow, and a wide key may have a twin:
-    // those take the long way, declined before the walk, so that the chain is paid for once.
-    std::size_t n = entries_.size();
-    if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || n + 1 > slots_.size() ||
-        n == entries_.capacity() || wideInt(key) || wideFloat(key))
+    // those take the long way, declined before the walk is paid, so that the chain is paid for
+    // once.
+    if ((dead_ + 1 > 8 && dead_ + 1 > 3 * (size() - 1)) || wideInt(key) || wideFloat(key))
         return false;
-    std::uint32_t* link = chainLink(key);
+    std::size_t steps = 0;
+    std::uint32_t* link = chainLink(key, steps);
+    // A full ring with no dead front has room only when the key is its oldest entry.
+    bool full = count_ == ring() && deadFront_ == 0;
+    if (full ? *link == Empty || *link != head_ : adds() && count_ + 1 > slots_.size())
+        return false;
+    walked(steps);
+    if (full) {
+        // The oldest entry of a full ring: the ring turns by one, and the entry, now the
+        // newest, keeps its place and its link (where erasing and storing would put it).
+        Entry& entry = entries_[head_];
+        entry.first = key;
+        entry.second = value;
+        head_ = place(1);
+        ++base_;
+        return true;
+    }
     // The new entry takes the old one's place in the chain (an absent key's, the chain's end);
     // the room is there, so link stays.
     if (*link != Empty) unlink(link);
-    entries_.emplace_back(key, value).next = *link;
-    *link = static_cast<std::uint32_t>(n);
+    std::uint32_t at = append();
+    new (&entries_[at]) Entry{key, value, *link};
+    *link = at;
     return true;
 }
 
@@ -357,21 +489,18 @@ void Map::clear() {
 }
 
 void Map::trace(Tracer& t) {
-    for (const auto& e : entries_) {
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Entry& e = entries_[place(i)];
         t(e.first);
         t(e.second);
     }
 }
 
 void Map::clearRefs() {
-    Buffer<Entry> old;
-    old.swap(entries_);
     Buffer<std::uint32_t>().swap(slots_);
-    dead_ = 0;
-    deadFront_ = 0;
     bits_ = 0;
-    wideInts_ = wideFloats_ = 0;
     for (Walk* w = walks_; w; w = w->next_) w->pos = 0;
+    release();
 }
 
 } // namespace xtal

@@ -1021,16 +1021,15 @@ void VM::appendText(const Value& v, int depth, std::string& out) {
             // it, before its text is made; a to_s may change the map, and a pack or a clear
             // then moves the walk with the entries.
             Map* m = v.as<Map>();
-            charge(m->entries().size());
+            charge(m->entryCount());
             Map::Walk walk;
             walk.open(m);
             bool first = true;
             for (;;) {
-                while (walk.pos < m->entries().size() && m->entries()[walk.pos].dead) ++walk.pos;
-                if (walk.pos >= m->entries().size()) break;
-                Value key = m->entries()[walk.pos].first;
-                Value x = m->entries()[walk.pos].second;
-                ++walk.pos;
+                const Map::Entry* e = m->step(walk);
+                if (!e) break;
+                Value key = e->first;
+                Value x = e->second;
                 if (!first) out += ", ";
                 first = false;
                 item(key);
@@ -2151,13 +2150,9 @@ void VM::dispatch(std::size_t stopFrame) {
                     auto& items = src.as<Array>()->items();
                     if (it->pos < items.size()) got[have++] = items[it->pos++];
                 } else if (src.is(ObjType::Map)) {
-                    const auto& entries = src.as<Map>()->entries();
-                    std::size_t& pos = it->walk.pos;
-                    while (pos < entries.size() && entries[pos].dead) ++pos;
-                    if (pos < entries.size()) {
-                        got[have++] = entries[pos].first;
-                        got[have++] = entries[pos].second;
-                        ++pos;
+                    if (const Map::Entry* e = src.as<Map>()->step(it->walk)) {
+                        got[have++] = e->first;
+                        got[have++] = e->second;
                     }
                 } else if (src.as<Fiber>()->alive()) {
                     SYNC();

@@ -176,8 +176,9 @@ std::vector<Value> heldValues(const Value& obj) {
     if (obj.is(xtal::ObjType::Array)) {
         for (const Value& v : obj.as<xtal::Array>()->items()) out.push_back(v);
     } else {
-        for (const auto& e : obj.as<xtal::Map>()->entries())
-            if (!e.dead) out.push_back(e.second);
+        const xtal::Map& m = *obj.as<xtal::Map>();
+        for (std::size_t i = 0; i < m.entryCount(); ++i)
+            if (!m.entry(i).dead) out.push_back(m.entry(i).second);
     }
     return out;
 }

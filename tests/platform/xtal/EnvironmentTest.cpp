@@ -630,8 +630,9 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          "deep: fiber{ down(2000); }; deep(); ",
          "while(true){ deep(); done = done + 1; }", 4000, 20000},
         // 2000 fibers suspended in walks of one map: each pack (one at least every 10 erases
-        // and stores) moves all their walks.
-        {"m: [0: 1]; n: 0; fs: []; "
+        // and stores) moves all their walks. The key that stays first keeps the erased ones
+        // from being a dead front, which a full room drops without a pack.
+        {"m: [\"first\": 0, 0: 1]; n: 0; fs: []; "
          "for(i: 0; i < 2000; ++i){ f: fiber{ m{ |k, v| yield k; } }; f(); fs.push_back(f); } ",
          "while(true){ for(j: 0; j < 10; ++j){ m.erase(n); n += 1; m[n] = 1; } "
          "done = done + 1; }",

@@ -163,11 +163,34 @@ INSTANTIATE_TEST_SUITE_P(MapStoreAgain, ScriptCase, testing::ValuesIn(storeAgain
 
 // A walk as the VM steps one: the next live entry, or false at the end.
 bool step(const Map& m, Map::Walk& w, Value& key) {
-    const auto& entries = m.entries();
-    while (w.pos < entries.size() && entries[w.pos].dead) ++w.pos;
-    if (w.pos >= entries.size()) return false;
-    key = entries[w.pos++].first;
+    const Map::Entry* e = m.step(w);
+    if (!e) return false;
+    key = e->first;
     return true;
+}
+
+// Opens a walk, or steps an open one and checks the entry it finds against the model's first
+// item after the one it visited last (the model maps insertion numbers to items); a walk that
+// ends must find none, and is closed.
+template <class Model, class Check>
+void stepWalk(Map* m, Map::Walk& walk, bool& open, std::uint64_t& last, const Model& model,
+              int op, Check check) {
+    if (!open) {
+        walk.open(m);
+        open = true;
+        last = 0;
+        return;
+    }
+    auto next = model.upper_bound(last);
+    if (const Map::Entry* e = m->step(walk)) {
+        ASSERT_NE(next, model.end()) << "a walk went past the end, op " << op;
+        ASSERT_NO_FATAL_FAILURE(check(*e, next->second)) << "op " << op;
+        last = next->first;
+    } else {
+        ASSERT_EQ(next, model.end()) << "a walk ended early, op " << op;
+        walk.close();
+        open = false;
+    }
 }
 
 std::string text(const Value& v) {
@@ -243,27 +266,16 @@ TEST(Map, MatchesModelWithWalksOpen) {
                 for (int w = 0; w < Walks; ++w) last[w] = seq;
             } else {
                 int w = static_cast<int>(rng() % Walks);
-                if (!open[w]) {
-                    walks[w].open(m);
-                    open[w] = true;
-                    last[w] = 0;
-                    continue;
-                }
-                Value got;
-                auto next = model.upper_bound(last[w]);
-                if (step(*m, walks[w], got)) {
-                    ASSERT_NE(next, model.end()) << "walk " << w << " went past the end";
-                    std::string gt = text(got);
-                    if (got.isFloat() &&
-                        got.asFloat() == static_cast<float>(static_cast<int>(got.asFloat())))
-                        gt = "i" + std::to_string(static_cast<int>(got.asFloat()));
-                    ASSERT_EQ(gt, next->second.key) << "walk " << w << " op " << op;
-                    last[w] = next->first;
-                } else {
-                    ASSERT_EQ(next, model.end()) << "walk " << w << " ended early, op " << op;
-                    walks[w].close();
-                    open[w] = false;
-                }
+                ASSERT_NO_FATAL_FAILURE(stepWalk(
+                    m, walks[w], open[w], last[w], model, op,
+                    [](const Map::Entry& e, const Item& item) {
+                        const Value& got = e.first;
+                        std::string gt = text(got);
+                        if (got.isFloat() &&
+                            got.asFloat() == static_cast<float>(static_cast<int>(got.asFloat())))
+                            gt = "i" + std::to_string(static_cast<int>(got.asFloat()));
+                        ASSERT_EQ(gt, item.key);
+                    }));
             }
             ASSERT_EQ(m->size(), model.size());
         }
@@ -351,10 +363,10 @@ TEST(Map, StoreAgainIsEraseThenSet) {
                 if (!step(*a, wa[w], ka)) wa[w].open(a);
                 if (!step(*b, wb[w], kb)) wb[w].open(b);
             }
-            ASSERT_EQ(a->entries().size(), b->entries().size()) << "op " << op;
-            for (std::size_t e = 0; e < a->entries().size(); ++e) {
-                const Map::Entry& x = a->entries()[e];
-                const Map::Entry& y = b->entries()[e];
+            ASSERT_EQ(a->entryCount(), b->entryCount()) << "op " << op;
+            for (std::size_t e = 0; e < a->entryCount(); ++e) {
+                const Map::Entry& x = a->entry(e);
+                const Map::Entry& y = b->entry(e);
                 ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
                 if (x.dead) continue;
                 ASSERT_TRUE(x.first.identical(y.first) ||
@@ -365,7 +377,8 @@ TEST(Map, StoreAgainIsEraseThenSet) {
             for (int w = 0; w < Walks; ++w) ASSERT_EQ(wa[w].pos, wb[w].pos) << "op " << op;
             ASSERT_EQ(a->heldBytes(), b->heldBytes()) << "op " << op;
             std::size_t m = 0;
-            for (const auto& e : a->entries()) {
+            for (std::size_t i = 0; i < a->entryCount(); ++i) {
+                const Map::Entry& e = a->entry(i);
                 if (e.dead) continue;
                 ASSERT_LT(m, model.size()) << "op " << op;
                 ASSERT_EQ(keyText(e.first), model[m].first) << "op " << op;
@@ -375,6 +388,165 @@ TEST(Map, StoreAgainIsEraseThenSet) {
             ASSERT_EQ(m, model.size()) << "op " << op;
         }
         EXPECT_GT(took, 300) << "round " << round;
+    }
+}
+
+// The entries' ring against a plain model: maps used mostly as queues (the oldest key erased
+// and stored again, by storeAgain or by erase then set), with new keys that grow a room that
+// wraps, erases inside it that pack it, bursts of erases that shrink it, NaN keys, and walks
+// left open across all of these. The live entries in order, every look-up and each walk's
+// next entry must be the model's.
+TEST(Map, RingMatchesModelAsAQueue) {
+    Heap heap;
+    std::mt19937 rng(71);
+    const Value nan = Value::real(std::nanf(""));
+    for (int round = 0; round < 8; ++round) {
+        Value mv = Value::object(heap.make<Map>());
+        Map* m = mv.as<Map>();
+        // Odd rounds key by strings, whose buckets' chains are longer than the ints'.
+        auto key = [&](int k) {
+            return round % 2 == 0 ? Value::integer(k)
+                                  : Value::object(heap.make<xtal::String>("k" + std::to_string(k)));
+        };
+        std::map<std::uint64_t, std::pair<int, int>> model; // insertion number: key, value
+        std::map<int, std::uint64_t> where;                  // key: insertion number
+        std::uint64_t seq = 0;
+        int fresh = 0;
+        auto add = [&](int k, int v) {
+            where[k] = ++seq;
+            model[seq] = {k, v};
+        };
+        auto drop = [&](int k) {
+            model.erase(where[k]);
+            where.erase(k);
+        };
+        auto randomKey = [&] {
+            auto it = where.begin();
+            std::advance(it, static_cast<long>(rng() % where.size()));
+            return it->first;
+        };
+        int start = round == 0 ? 1024 : 1 + static_cast<int>(rng() % 3000);
+        for (; fresh < start; ++fresh) {
+            m->set(key(fresh), Value::integer(fresh));
+            add(fresh, fresh);
+        }
+        if (round == 0) {
+            // A full room of 1024 whose oldest 1021 keys are stored again wraps around its end;
+            // erasing all but the three oldest and the three newest packs it twice, the second
+            // time shrinking the room with the live entries on both sides of its end.
+            for (int k = 0; k < 1021; ++k) {
+                ASSERT_TRUE(m->storeAgain(key(k), Value::integer(-k))) << k;
+                drop(k);
+                add(k, -k);
+            }
+            for (int k = 3; k < 1021; ++k) {
+                ASSERT_TRUE(m->erase(key(k))) << k;
+                drop(k);
+            }
+            ASSERT_LT(m->heldBytes(), 1024 * sizeof(Map::Entry));
+        }
+        constexpr int Walks = 3;
+        Map::Walk walks[Walks];
+        std::uint64_t last[Walks] = {};
+        bool open[Walks] = {};
+        for (int op = 0; op < 20000; ++op) {
+            unsigned what = rng() % 1000;
+            int v = op;
+            if (what < 500 && !where.empty()) {
+                // The oldest key (a NaN one is the next), erased and stored again.
+                int k = where.begin()->first;
+                for (const auto& item : model)
+                    if (item.second.first != INT32_MIN) {
+                        k = item.second.first;
+                        break;
+                    }
+                if (rng() % 4 == 0 || !m->storeAgain(key(k), Value::integer(v))) {
+                    m->erase(key(k));
+                    m->set(key(k), Value::integer(v));
+                }
+                drop(k);
+                add(k, v);
+            } else if (what < 600) {
+                m->set(key(fresh), Value::integer(v));
+                add(fresh++, v);
+            } else if (what < 680 && !where.empty()) {
+                int k = randomKey();
+                ASSERT_TRUE(m->erase(key(k))) << k;
+                drop(k);
+            } else if (what < 720 && !where.empty()) {
+                int k = randomKey();
+                if (!m->storeAgain(key(k), Value::integer(v))) {
+                    m->erase(key(k));
+                    m->set(key(k), Value::integer(v));
+                }
+                drop(k);
+                add(k, v);
+            } else if (what < 740 && !where.empty()) {
+                int k = randomKey();
+                m->set(key(k), Value::integer(v));
+                model[where[k]].second = v;
+            } else if (what < 745) {
+                m->set(nan, Value::integer(v));
+                ++seq;
+                model[seq] = {INT32_MIN, v};
+                ASSERT_FALSE(m->erase(nan));
+            } else if (what < 748) {
+                // Most of the map erased, from the front or anywhere: it packs and shrinks.
+                std::vector<int> order;
+                if (rng() % 2 == 0) {
+                    for (const auto& item : model)
+                        if (item.second.first != INT32_MIN) order.push_back(item.second.first);
+                } else {
+                    for (const auto& item : where) order.push_back(item.first);
+                    std::shuffle(order.begin(), order.end(), rng);
+                }
+                order.resize(order.size() - order.size() / (rng() % 2 == 0 ? 10 : 100));
+                for (int k : order) {
+                    ASSERT_TRUE(m->erase(key(k))) << k;
+                    drop(k);
+                }
+            } else if (what < 750) {
+                int n = static_cast<int>(rng() % 4000);
+                for (int i = 0; i < n; ++i) {
+                    m->set(key(fresh), Value::integer(i));
+                    add(fresh++, i);
+                }
+            } else {
+                int w = static_cast<int>(rng() % Walks);
+                ASSERT_NO_FATAL_FAILURE(stepWalk(
+                    m, walks[w], open[w], last[w], model, op,
+                    [&](const Map::Entry& e, const std::pair<int, int>& item) {
+                        if (item.first == INT32_MIN) {
+                            ASSERT_TRUE(e.first.isFloat() && std::isnan(e.first.asFloat()));
+                        } else {
+                            ASSERT_TRUE(e.first.identical(key(item.first)));
+                        }
+                        ASSERT_EQ(e.second.asInt(), item.second);
+                    }));
+            }
+            ASSERT_EQ(m->size(), model.size()) << "op " << op;
+            if (op % 97 == 0 || op > 19900) {
+                auto it = model.begin();
+                for (std::size_t i = 0; i < m->entryCount(); ++i) {
+                    const Map::Entry& e = m->entry(i);
+                    if (e.dead) continue;
+                    ASSERT_NE(it, model.end()) << "op " << op;
+                    if (it->second.first != INT32_MIN) {
+                        ASSERT_TRUE(e.first.identical(key(it->second.first)))
+                            << "op " << op << " entry " << i;
+                    }
+                    ASSERT_EQ(e.second.asInt(), it->second.second) << "op " << op << " entry " << i;
+                    ++it;
+                }
+                ASSERT_EQ(it, model.end()) << "op " << op;
+                for (const auto& [k, at] : where) {
+                    const Value* got = m->find(key(k));
+                    ASSERT_TRUE(got) << "op " << op << " key " << k;
+                    ASSERT_EQ(got->asInt(), model[at].second) << "op " << op << " key " << k;
+                }
+                ASSERT_FALSE(m->find(key(fresh))) << "op " << op;
+            }
+        }
     }
 }
 
@@ -392,9 +564,9 @@ TEST(Map, PacksOnceTheDeadOutnumberTheLiveThreeToOne) {
         Map* m = mv.as<Map>();
         for (int i = 0; i < c.entries; ++i) m->set(Value::integer(i), Value::integer(i));
         for (int i = 0; i < c.kept; ++i) ASSERT_TRUE(m->erase(Value::integer(i)));
-        EXPECT_EQ(m->entries().size(), static_cast<std::size_t>(c.entries)) << c.entries;
+        EXPECT_EQ(m->entryCount(), static_cast<std::size_t>(c.entries)) << c.entries;
         ASSERT_TRUE(m->erase(Value::integer(c.kept)));
-        EXPECT_EQ(m->entries().size(), static_cast<std::size_t>(c.entries - c.kept - 1))
+        EXPECT_EQ(m->entryCount(), static_cast<std::size_t>(c.entries - c.kept - 1))
             << c.entries;
     }
 }
