@@ -134,6 +134,8 @@ using Symbol = std::uint32_t;
                             Array at an index inside it */                                         \
     X(IndexLocalOp) /* as IndexLocal, before an OpLocal: a number read out of a Map or an Array   \
                        and a number local, the operator in place */                                \
+    X(IndexLocalStore) /* as IndexLocal, before a StoreLocal: what a Map or an Array gives goes \
+                          straight to the local */                                                 \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

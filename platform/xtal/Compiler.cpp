@@ -129,6 +129,7 @@ int stackEffect(Op op, int a) {
         return 0;
     case Op::IndexLocal:
     case Op::IndexLocalOp:
+    case Op::IndexLocalStore:
     case Op::LocalCmp:
     case Op::LocalIndexConst:
         return 1;
@@ -383,8 +384,8 @@ void Compiler::markCaptured(FuncState& fs, int id) {
             in.cache |= 1;
         else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
                  in.op == Op::IndexLocal || in.op == Op::IndexLocalOp ||
-                 in.op == Op::SetIndexLocal || in.op == Op::AssignIndexLocal ||
-                 in.op == Op::EraseLocal)
+                 in.op == Op::IndexLocalStore || in.op == Op::SetIndexLocal ||
+                 in.op == Op::AssignIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {
@@ -475,6 +476,10 @@ void Compiler::emitStoreLocal(int id, bool isDefine) {
         at = emit(l.captured ? Op::StoreCell : Op::StoreLocal, l.slot);
         fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
     }
+    // local = obj[key] on locals: the read stores as well where it can.
+    auto& code = fs_->proto->code;
+    if (code[at].op == Op::StoreLocal && at > 0 && code[at - 1].op == Op::IndexLocal)
+        code[at - 1].op = Op::IndexLocalStore;
 }
 
 // The local a plain name reads, where fused instructions can name its slot; else -1.

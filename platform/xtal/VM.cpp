@@ -1581,7 +1581,36 @@ void VM::dispatch(std::size_t stopFrame) {
                 sp -= 2;
                 break;
             }
-            CASE(IndexLocal) {
+            CASE(IndexLocalStore) {
+                const Instr& store = ip[1];
+                if (store.op == Op::StoreLocal) {
+                    const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                    const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
+                    if (key.isInt() && obj.is(ObjType::Array)) {
+                        auto& items = obj.as<Array>()->items();
+                        auto i = static_cast<std::size_t>(key.asInt());
+                        if (i < items.size()) { // a negative index wraps past the size
+                            base[store.b] = items[i];
+                            ++pc;
+                            NEXT();
+                        }
+                    } else if (obj.is(ObjType::Map)) {
+                        if (key.isString()) chargeKey(key);
+                        const Value* found = obj.as<Map>()->find(key);
+                        // The key or the map may be the local: found is read before the old
+                        // value goes.
+                        if (found)
+                            base[store.b] = *found;
+                        else
+                            base[store.b] = Value::undefined();
+                        ++pc;
+                        NEXT();
+                    }
+                }
+                goto indexLocal;
+            }
+            CASE(IndexLocal)
+            indexLocal : {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
                 if (key.isInt() && obj.is(ObjType::Array)) {

@@ -393,6 +393,77 @@ const Case storeOrderCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(StoreOrder, ScriptCase, testing::ValuesIn(storeOrderCases), caseName);
 
+// x = obj[key]: obj and key, and what x is after, or the error.
+struct ElementReadCase {
+    const char* name;
+    const char* obj;
+    const char* key;
+    const char* result;
+};
+
+std::ostream& operator<<(std::ostream& os, const ElementReadCase& c) {
+    return os << c.name;
+}
+
+const ElementReadCase elementReadCases[] = {
+    {"map_int", "[1: 5, 2: 6]", "2", "6"},
+    {"map_absent_key", "[1: 5]", "2", "undefined"},
+    {"map_made_text_key", "[\"ab\": 3]", "\"a\" ~ \"b\"", "3"},
+    {"map_float_key_finds_int", "[2: 3]", "2.0", "3"},
+    {"map_twin_of_a_wide_int", "[16777217: 1]", "16777216.0", "1"},
+    {"map_nan_key_never_found", "[\"nan\".to_f: 1]", "\"nan\".to_f", "undefined"},
+    {"map_object_value", "[1: [2, 3]]", "1", "[2, 3]"},
+    {"array", "[4, 5]", "1", "5"},
+    {"array_from_the_back", "[4, 5]", "-2", "4"},
+    {"array_past_the_end", "[4, 5]", "2", "XRE1010"},
+    {"array_float_key", "[4, 5]", "1.0", "XRE1001"},
+    {"int_has_no_index", "5", "0", "XRE1009"},
+    {"instance_has_no_index", "A()", "0", "XRE1009"},
+};
+
+class ElementRead : public testing::TestWithParam<ElementReadCase> {};
+
+// x = obj[key] on three locals reads straight into x where it can; each form (a new local or
+// one assigned, x, obj or key captured before or after, the key's or the object's own local
+// taking the element, the object made on the stack, top-level names) gives the same result or
+// error.
+TEST_P(ElementRead, EveryFormGivesTheSameResult) {
+    const ElementReadCase& c = GetParam();
+    const std::string call = std::string(" println(f(") + c.obj + ", " + c.key + "));";
+    std::string forms[] = {
+        "fun f(a, k){ x: a[k]; return x; }" + call,
+        "fun f(a, k){ x: 0; for(n: 0; n < 1; ++n){ x = a[k]; } return x; }" + call,
+        "fun f(a, k){ x: 0; x = a[k]; g: fun(){ return x; }; return x; }" + call,
+        "fun f(a, k){ x: 0; g: fun(){ return x; }; x = a[k]; return x; }" + call,
+        "fun f(a, k){ g: fun(){ return a; }; x: a[k]; return x; }" + call,
+        "fun f(a, k){ g: fun(){ return k; }; x: a[k]; return x; }" + call,
+        "fun f(a, k){ k = a[k]; return k; }" + call,
+        "fun f(a, k){ a = a[k]; return a; }" + call,
+        "fun id(v){ return v; } fun f(a, k){ x: id(a)[k]; return x; }" + call,
+        std::string("ga: ") + c.obj + "; gk: " + c.key + "; gx: ga[gk]; println(gx);",
+    };
+    expectEveryForm(forms, "", c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, ElementRead, testing::ValuesIn(elementReadCases),
+                         [](const testing::TestParamInfo<ElementReadCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A local map or key that holds the only reference to what it is read from takes the element.
+const Case readIntoSourceCases[] = {
+    {"map_replaced_by_its_element",
+     "fun f(){ m: [1: [2: [3]]]; k: 1; m = m[k]; k = 2; m = m[k]; return m; } println(f());",
+     "[3]\n", ""},
+    {"key_replaced_by_its_value",
+     "fun f(){ next: [\"a\" ~ \"\": \"b\" ~ \"\", \"b\": \"a\"]; s: \"a\"; "
+     "for(i: 0; i < 3; ++i){ s = next[s]; } return s; } println(f());",
+     "b\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadIntoSource, ScriptCase, testing::ValuesIn(readIntoSourceCases),
+                         caseName);
+
 // s op= obj[key]: obj, key and s (its value before) and what s is after, or the error.
 struct ElementOperatorCase {
     const char* name;
@@ -616,28 +687,30 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
 }
 
 // A paired form (a local's load with the store after it, an element read with the operator
-// after it) stands in its two instructions' slots: a loop of it under a budget and a heap limit
-// runs as many rounds as the same loop with unpaired instructions of the same count and
-// charges, and stops with the same error at the same line (the store's, the read's).
+// or the store to a local after it) stands in its two instructions' slots: a loop of it under
+// a budget and a heap limit runs as many rounds as the same loop with unpaired instructions of
+// the same count and charges (a literal's load, a store to a captured local), and stops with
+// the same error at the same line (the store's, the read's).
 TEST(VMPaired, PairedFormsPayAndRaiseAsTheSeparateInstructions) {
     const std::string key = "\"" + std::string(200, 'k') + "\"";
     const struct {
         const char* paired; // on locals m (a map), a (an array), k, i, x and y
-        const char* plain;
+        const char* plain;  // z is captured
     } rows[] = {
-        {"m[k] =\n y;", "m[k] =\n 1.0;"},
-        {"x +=\n m[k];", "x =\n m[k];"},
-        {"m[i] =\n y; ++i;", "m[i] =\n 1.0; ++i;"},
-        {"a[i] =\n y;", "a[i] =\n 1.0;"},
-        {"x +=\n a[i];", "x =\n a[i];"},
+        {"m[k] =\n y;", "m[k] =\n 1.0;"}, {"x +=\n m[k];", "z =\n m[k];"},
+        {"x =\n m[k];", "z =\n m[k];"},   {"m[i] =\n y; ++i;", "m[i] =\n 1.0; ++i;"},
+        {"a[i] =\n y;", "a[i] =\n 1.0;"}, {"x +=\n a[i];", "z =\n a[i];"},
+        {"x =\n a[i];", "z =\n a[i];"},
     };
     auto run = [&](const std::string& piece, std::string& error) {
         std::string body;
         for (int n = 0; n < 20; ++n) body += piece + " ";
         xtal::Environment env;
-        Value code = env.compile("done: 0; fun run(){ k: " + key + "; m: [k: 1.0]; a: [1.0]; "
-                                 "i: 0; x: 0.0; y: 1.0; "
-                                 "while(true){ " + body + "done = done + 1; } }",
+        Value code = env.compile("done: 0; fun run(){ k: " + key +
+                                     "; m: [k: 1.0]; a: [1.0]; "
+                                     "i: 0; x: 0.0; y: 1.0; z: 0.0; g: fun(){ return z; }; "
+                                     "while(true){ " +
+                                     body + "done = done + 1; } }",
                                  "paired.xtal");
         EXPECT_FALSE(code.isNull()) << piece;
         if (code.isNull()) return -1;
