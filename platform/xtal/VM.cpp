@@ -51,6 +51,15 @@ inline bool holds(int kind, T x, T y) {
     }
 }
 
+// array[key] for an int key within the array, counted from the front; null for anything the
+// general read has to answer (as storeElement).
+XTAL_HOT_INLINE Value* elementAt(const Value& array, const Value& key) {
+    if (!key.isInt() || !array.is(ObjType::Array)) return nullptr;
+    auto& items = array.as<Array>()->items();
+    auto i = static_cast<std::size_t>(key.asInt());
+    return i < items.size() ? &items[i] : nullptr; // a negative index wraps past the size
+}
+
 // array[key] = v for an int key within the array, counted from the front: v is moved in. False,
 // with nothing changed, for anything the general store has to answer (a negative index, one
 // past the end, a key that is not an int, an object that is not an array).
@@ -1586,15 +1595,12 @@ void VM::dispatch(std::size_t stopFrame) {
                 if (store.op == Op::StoreLocal) {
                     const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                     const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
-                    if (key.isInt() && obj.is(ObjType::Array)) {
-                        auto& items = obj.as<Array>()->items();
-                        auto i = static_cast<std::size_t>(key.asInt());
-                        if (i < items.size()) { // a negative index wraps past the size
-                            base[store.b] = items[i];
-                            ++pc;
-                            NEXT();
-                        }
-                    } else if (obj.is(ObjType::Map)) {
+                    if (const Value* e = elementAt(obj, key)) {
+                        base[store.b] = *e;
+                        ++pc;
+                        NEXT();
+                    }
+                    if (obj.is(ObjType::Map)) {
                         if (key.isString()) chargeKey(key);
                         const Value* found = obj.as<Map>()->find(key);
                         // The key or the map may be the local: found is read before the old
@@ -1613,14 +1619,11 @@ void VM::dispatch(std::size_t stopFrame) {
             indexLocal : {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
-                if (key.isInt() && obj.is(ObjType::Array)) {
-                    auto& items = obj.as<Array>()->items();
-                    auto i = static_cast<std::size_t>(key.asInt());
-                    if (i < items.size()) { // a negative index wraps past the size
-                        (sp++)->initCopy(items[i]);
-                        NEXT();
-                    }
-                } else if (obj.is(ObjType::Map)) {
+                if (const Value* e = elementAt(obj, key)) {
+                    (sp++)->initCopy(*e);
+                    NEXT();
+                }
+                if (obj.is(ObjType::Map)) {
                     if (key.isString()) chargeKey(key);
                     const Value* found = obj.as<Map>()->find(key);
                     if (found)
@@ -1720,21 +1723,14 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(IndexLocalOp) {
                 const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
                 const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
-                const Value* e;
-                if (key.isInt() && obj.is(ObjType::Array)) {
-                    auto& items = obj.as<Array>()->items();
-                    auto i = static_cast<std::size_t>(key.asInt());
-                    // A negative index wraps past the size.
-                    e = i < items.size() ? &items[i] : nullptr;
-                } else if (obj.is(ObjType::Map)) {
+                const Value* e = elementAt(obj, key);
+                if (!e && obj.is(ObjType::Map)) {
                     if (key.isString()) chargeKey(key);
                     e = obj.as<Map>()->find(key);
                     if (!e) {
                         *sp++ = Value::undefined();
                         NEXT();
                     }
-                } else {
-                    e = nullptr;
                 }
                 if (!e) {
                     SYNC();

@@ -177,6 +177,21 @@ std::string text(const Value& v) {
     return "?";
 }
 
+// Twin maps' entries side by side, dead ones too: the same places and values, and keys the
+// same by sameKey.
+template <class SameKey>
+void expectSameEntries(const Map& a, const Map& b, int op, SameKey sameKey) {
+    ASSERT_EQ(a.entries().size(), b.entries().size()) << "op " << op;
+    for (std::size_t e = 0; e < a.entries().size(); ++e) {
+        const Map::Entry& x = a.entries()[e];
+        const Map::Entry& y = b.entries()[e];
+        ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
+        if (x.dead) continue;
+        ASSERT_TRUE(sameKey(x.first, y.first)) << "op " << op << " entry " << e;
+        ASSERT_EQ(x.second.asInt(), y.second.asInt()) << "op " << op << " entry " << e;
+    }
+}
+
 // Random stores, erases, look-ups, clears and walk steps against a model: an ordered list of
 // (insertion number, key, value) and, per walk, the last insertion number it visited. A walk
 // must find the first live entry made after the one it visited last.
@@ -351,17 +366,10 @@ TEST(Map, StoreAgainIsEraseThenSet) {
                 if (!step(*a, wa[w], ka)) wa[w].open(a);
                 if (!step(*b, wb[w], kb)) wb[w].open(b);
             }
-            ASSERT_EQ(a->entries().size(), b->entries().size()) << "op " << op;
-            for (std::size_t e = 0; e < a->entries().size(); ++e) {
-                const Map::Entry& x = a->entries()[e];
-                const Map::Entry& y = b->entries()[e];
-                ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
-                if (x.dead) continue;
-                ASSERT_TRUE(x.first.identical(y.first) ||
-                            (keyText(x.first) == "fnan" && keyText(y.first) == "fnan"))
-                    << "op " << op << " entry " << e;
-                ASSERT_EQ(x.second.asInt(), y.second.asInt()) << "op " << op << " entry " << e;
-            }
+            ASSERT_NO_FATAL_FAILURE(
+                expectSameEntries(*a, *b, op, [&](const Value& x, const Value& y) {
+                    return x.identical(y) || (keyText(x) == "fnan" && keyText(y) == "fnan");
+                }));
             for (int w = 0; w < Walks; ++w) ASSERT_EQ(wa[w].pos, wb[w].pos) << "op " << op;
             ASSERT_EQ(a->heldBytes(), b->heldBytes()) << "op " << op;
             std::size_t m = 0;
@@ -461,18 +469,11 @@ TEST(Map, ShortPathsMatchTheLongWay) {
             deep += paidA > before;
             ASSERT_EQ(paidA, paidB) << "op " << op;
             ASSERT_EQ(a->heldBytes(), b->heldBytes()) << "op " << op;
-            ASSERT_EQ(a->entries().size(), b->entries().size()) << "op " << op;
-            for (std::size_t e = 0; e < a->entries().size(); ++e) {
-                const Map::Entry& x = a->entries()[e];
-                const Map::Entry& y = b->entries()[e];
-                ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
-                if (x.dead) continue;
-                ASSERT_TRUE(text ? x.first.as<xtal::String>()->str() ==
-                                       y.first.as<xtal::String>()->str()
-                                 : x.first.asInt() == static_cast<std::int32_t>(y.first.asFloat()))
-                    << "op " << op << " entry " << e;
-                ASSERT_EQ(x.second.asInt(), y.second.asInt()) << "op " << op << " entry " << e;
-            }
+            ASSERT_NO_FATAL_FAILURE(
+                expectSameEntries(*a, *b, op, [&](const Value& x, const Value& y) {
+                    return text ? x.as<xtal::String>()->str() == y.as<xtal::String>()->str()
+                                : x.asInt() == static_cast<std::int32_t>(y.asFloat());
+                }));
         }
         EXPECT_GT(full, 0) << "round " << round;
         EXPECT_GT(deep, 0) << "round " << round;
