@@ -128,6 +128,14 @@ using Symbol = std::uint32_t;
                    2 slots */                                                                      \
     X(LocalIndexConst) /* a: slot of the object, b: as IndexConst; pushes obj[key]; cache: +1 the \
                           slot holds a cell; 1 slot */                                             \
+    /* Paired forms: the first of two instructions, which does the work of both when it can and   \
+       then skips the second; else it does its own part alone and the second runs as written. */   \
+    X(LoadLocalSetIndex) /* as LoadLocal, before a SetIndexLocal: stores into a Map, or into an    \
+                            Array at an index inside it */                                         \
+    X(IndexLocalOp) /* as IndexLocal, before an OpLocal: a number read out of a Map or an Array   \
+                       and a number local, the operator in place */                                \
+    X(IndexLocalStore) /* as IndexLocal, before a StoreLocal: what a Map or an Array gives goes \
+                          straight to the local */                                                 \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

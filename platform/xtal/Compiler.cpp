@@ -83,6 +83,7 @@ int stackEffect(Op op, int a) {
     case Op::PushThis:
     case Op::Dup:
     case Op::LoadLocal:
+    case Op::LoadLocalSetIndex:
     case Op::LoadCell:
     case Op::LoadUpval:
     case Op::LoadName:
@@ -127,6 +128,8 @@ int stackEffect(Op op, int a) {
     case Op::AssignOpLocalLocal:
         return 0;
     case Op::IndexLocal:
+    case Op::IndexLocalOp:
+    case Op::IndexLocalStore:
     case Op::LocalCmp:
     case Op::LocalIndexConst:
         return 1;
@@ -358,7 +361,7 @@ void Compiler::markCaptured(FuncState& fs, int id) {
     auto& code = fs.proto->code;
     for (std::size_t at : l.uses) {
         Instr& in = code[at];
-        if (in.op == Op::LoadLocal)
+        if (in.op == Op::LoadLocal || in.op == Op::LoadLocalSetIndex)
             in.op = Op::LoadCell;
         else if (in.op == Op::StoreLocal)
             in.op = Op::StoreCell;
@@ -380,7 +383,8 @@ void Compiler::markCaptured(FuncState& fs, int id) {
         else if (in.op == Op::LocalIndexConst)
             in.cache |= 1;
         else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
-                 in.op == Op::IndexLocal || in.op == Op::SetIndexLocal ||
+                 in.op == Op::IndexLocal || in.op == Op::IndexLocalOp ||
+                 in.op == Op::IndexLocalStore || in.op == Op::SetIndexLocal ||
                  in.op == Op::AssignIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
@@ -472,6 +476,10 @@ void Compiler::emitStoreLocal(int id, bool isDefine) {
         at = emit(l.captured ? Op::StoreCell : Op::StoreLocal, l.slot);
         fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
     }
+    // local = obj[key] on locals: the read stores as well where it can.
+    auto& code = fs_->proto->code;
+    if (code[at].op == Op::StoreLocal && at > 0 && code[at - 1].op == Op::IndexLocal)
+        code[at - 1].op = Op::IndexLocalStore;
 }
 
 // The local a plain name reads, where fused instructions can name its slot; else -1.
@@ -886,6 +894,10 @@ void Compiler::assign(const Node& n) {
                                     : (l.captured ? Op::OpCell : Op::OpLocal);
                 std::size_t at = emit(form, l.slot, static_cast<std::uint16_t>(op));
                 fs_->locals[static_cast<std::size_t>(id)].uses.push_back(at);
+                Instr& read = fs_->proto->code[at - 1];
+                if (form == Op::OpLocal && rhs->kind == NodeKind::Index &&
+                    read.op == Op::IndexLocal)
+                    read.op = Op::IndexLocalOp;
                 if (rewritten) emitSkipped(2);
                 break;
             }
@@ -915,6 +927,9 @@ void Compiler::assign(const Node& n) {
             // The value first: a leaf changes neither local.
             expression(value);
             line_ = n.line;
+            Instr& load = fs_->proto->code.back();
+            if (value.kind == NodeKind::Name && load.op == Op::LoadLocal)
+                load.op = Op::LoadLocalSetIndex;
             indexLocals(target, Op::SetIndexLocal);
             break;
         }

@@ -174,7 +174,38 @@ XTAL_HOT_INLINE std::size_t spread(std::uint64_t h, unsigned bits, std::size_t m
     return static_cast<std::size_t>(h + offset) & mask;
 }
 
+// keyHash for an Int, a Float but NaN, or a String whose hash is known; false for any other
+// key.
+XTAL_HOT_INLINE bool quickHash(const Value& key, std::uint64_t& h) {
+    if (key.isInt()) {
+        h = static_cast<std::uint64_t>(static_cast<std::int64_t>(key.asInt()));
+        return true;
+    }
+    if (key.isFloat()) {
+        if (std::isnan(key.asFloat())) return false;
+        h = floatHash(key.asFloat());
+        return true;
+    }
+    if (!key.isString() || !key.as<String>()->hashKnown()) return false;
+    h = key.as<String>()->hash();
+    return true;
+}
+
+// The key itself, as quickHash's keys are told at once: the same Int, the same Float, or the
+// same String object (a key read from the map, or named by the same literal).
+XTAL_HOT_INLINE bool itself(const Value& key, const Value& k) {
+    if (key.isInt()) return k.isInt() && k.asInt() == key.asInt();
+    if (key.isFloat()) return k.isFloat() && k.asFloat() == key.asFloat();
+    return k.isString() && k.asObject() == key.asObject();
+}
+
 } // namespace
+
+#if defined(__GNUC__)
+#define XTAL_NOINLINE __attribute__((noinline))
+#else
+#define XTAL_NOINLINE
+#endif
 
 std::size_t Map::bucketOf(const Value& key, unsigned bits) {
     return spread(keyHash(key), bits, (std::size_t(1) << bits) - 1);
@@ -268,15 +299,41 @@ void Map::rebuild(std::size_t slots) {
     for (std::size_t i = lo_; i < lo_ + count_ - first; ++i) chain(static_cast<std::uint32_t>(i));
 }
 
-Value* Map::find(const Value& key) {
-    if (slots_.empty() || isNaN(key)) return nullptr;
-    std::uint32_t e = slots_[bucket(key)];
+XTAL_HOT_INLINE Value* Map::walkFrom(const Value& key, std::uint32_t e) {
     for (std::size_t n = 0; n < FreeChainEntries; ++n) {
         if (e == Empty) return findTwin(key);
         if (sameKey(key, entries_[e].first)) return &entries_[e].second;
         e = entries_[e].next;
     }
     return e == Empty ? findTwin(key) : findPast(key, e);
+}
+
+Value* Map::find(const Value& key) {
+    // A key quickHash takes, found among the entries a walk has for free, or not there (an
+    // empty bucket, or an Int past Ints alone) with no twins to look for: the common look-ups,
+    // with nothing to pay. The rest walks again from the head.
+    std::uint64_t h;
+    if (!quickHash(key, h)) return findAny(key);
+    if (slots_.empty()) return nullptr;
+    std::uint32_t head = slots_[spread(h, bits_, slots_.size() - 1)];
+    std::uint32_t e = head;
+    for (std::size_t n = 0; n < FreeChainEntries && e != Empty; ++n) {
+        const Entry& x = entries_[e];
+        if (itself(key, x.first)) return &entries_[e].second;
+        if (!key.isInt() || !x.first.isInt()) return findFrom(key, head);
+        e = x.next;
+    }
+    if (e == Empty && wideInts_ == 0 && wideFloats_ == 0) return nullptr;
+    return findFrom(key, head);
+}
+
+XTAL_NOINLINE Value* Map::findAny(const Value& key) {
+    if (slots_.empty() || isNaN(key)) return nullptr;
+    return walkFrom(key, slots_[bucket(key)]);
+}
+
+XTAL_NOINLINE Value* Map::findFrom(const Value& key, std::uint32_t e) {
+    return walkFrom(key, e);
 }
 
 Value* Map::findPast(const Value& key, std::uint32_t e) {
@@ -298,7 +355,7 @@ Value* Map::findTwin(const Value& key) {
     return link ? &entries_[*link].second : nullptr;
 }
 
-std::uint32_t* Map::twinLink(const Value& key) {
+XTAL_NOINLINE std::uint32_t* Map::twinLink(const Value& key) {
     // The twins' values: a wide Int's Float, or the Ints a wide Float's rounding reaches (within
     // half its unit in the last place of it), each but the one of its own value.
     std::int64_t from, to, own;
@@ -335,6 +392,31 @@ std::uint32_t* Map::twinLink(const Value& key) {
 }
 
 void Map::set(const Value& key, Value value) {
+    // An Int (not a wide one, which may have a twin) or a String whose hash is known, at the
+    // head of its chain, or new in an empty bucket while the index and the entries have room:
+    // the common stores, with nothing to walk, pay, grow or count.
+    std::uint64_t h;
+    if (!key.isFloat() && quickHash(key, h) && !wideInt(key)) {
+        if (!slots_.empty()) {
+            std::size_t b = spread(h, bits_, slots_.size() - 1);
+            std::uint32_t e = slots_[b];
+            if (e == Empty) {
+                if (!(adds() && count_ + 1 > slots_.size()) && entryGrowth() == 0) {
+                    std::uint32_t at = append();
+                    new (&entries_[at]) Entry{key, std::move(value)};
+                    slots_[b] = at;
+                    return;
+                }
+            } else if (itself(key, entries_[e].first)) {
+                entries_[e].second = std::move(value);
+                return;
+            }
+        }
+    }
+    store(key, std::move(value));
+}
+
+XTAL_NOINLINE void Map::store(const Value& key, Value&& value) {
     bool nan = isNaN(key);
     std::size_t b = 0;
     if (!nan && !slots_.empty()) {

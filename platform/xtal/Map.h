@@ -119,8 +119,15 @@ private:
         if (steps > FreeChainEntries) [[unlikely]]
             pay(steps - FreeChainEntries);
     }
+    // find for every key.
+    Value* findAny(const Value& key);
+    // find's walk of key's chain from its head e (Empty: the bucket is empty); walkFrom in line.
+    Value* findFrom(const Value& key, std::uint32_t e);
+    Value* walkFrom(const Value& key, std::uint32_t e);
     // find's walk on from entry e, past the entries it walks for free.
     Value* findPast(const Value& key, std::uint32_t e);
+    // set for every key and map.
+    void store(const Value& key, Value&& value);
     // A wide key's entry under a twin it equals (see Map.cpp), or null; the walk paid for.
     Value* findTwin(const Value& key);
     std::uint32_t* twinLink(const Value& key);

@@ -24,6 +24,7 @@ public:
         }
         return hash_;
     }
+    bool hashKnown() const { return hashed_; }
     // Same text: the same object, or the same bytes (told apart by their hashes first when
     // both are known).
     bool sameText(const String& o) const {

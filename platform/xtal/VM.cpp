@@ -51,6 +51,15 @@ inline bool holds(int kind, T x, T y) {
     }
 }
 
+// array[key] for an int key within the array, counted from the front; null for anything the
+// general read has to answer (as storeElement).
+XTAL_HOT_INLINE Value* elementAt(const Value& array, const Value& key) {
+    if (!key.isInt() || !array.is(ObjType::Array)) return nullptr;
+    auto& items = array.as<Array>()->items();
+    auto i = static_cast<std::size_t>(key.asInt());
+    return i < items.size() ? &items[i] : nullptr; // a negative index wraps past the size
+}
+
 // array[key] = v for an int key within the array, counted from the front: v is moved in. False,
 // with nothing changed, for anything the general store has to answer (a negative index, one
 // past the end, a key that is not an int, an object that is not an array).
@@ -1580,17 +1589,40 @@ void VM::dispatch(std::size_t stopFrame) {
                 sp -= 2;
                 break;
             }
-            CASE(IndexLocal) {
-                const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
-                const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
-                if (key.isInt() && obj.is(ObjType::Array)) {
-                    auto& items = obj.as<Array>()->items();
-                    auto i = static_cast<std::size_t>(key.asInt());
-                    if (i < items.size()) { // a negative index wraps past the size
-                        (sp++)->initCopy(items[i]);
+            CASE(IndexLocalStore) {
+                const Instr& store = ip[1];
+                if (store.op == Op::StoreLocal) {
+                    const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                    const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
+                    if (const Value* e = elementAt(obj, key)) {
+                        base[store.b] = *e;
+                        ++pc;
                         NEXT();
                     }
-                } else if (obj.is(ObjType::Map)) {
+                    if (obj.is(ObjType::Map)) {
+                        if (key.isString()) chargeKey(key);
+                        const Value* found = obj.as<Map>()->find(key);
+                        // The key or the map may be the local: found is read before the old
+                        // value goes.
+                        if (found)
+                            base[store.b] = *found;
+                        else
+                            base[store.b] = Value::undefined();
+                        ++pc;
+                        NEXT();
+                    }
+                }
+                goto indexLocal;
+            }
+            CASE(IndexLocal)
+            indexLocal : {
+                const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
+                if (const Value* e = elementAt(obj, key)) {
+                    (sp++)->initCopy(*e);
+                    NEXT();
+                }
+                if (obj.is(ObjType::Map)) {
                     if (key.isString()) chargeKey(key);
                     const Value* found = obj.as<Map>()->find(key);
                     if (found)
@@ -1630,13 +1662,13 @@ void VM::dispatch(std::size_t stopFrame) {
                         // the map can do both at once (the store's key is charged nothing).
                         const Instr& load = ip[5];
                         const Instr& store = ip[6];
-                        if ((load.op == Op::LoadLocal || load.op == Op::PushInt) &&
-                            store.op == Op::SetIndexLocal && store.a == ip->a &&
-                            store.b == ip->b && store.cache == (ip->cache & 3) &&
+                        if ((load.op == Op::LoadLocalSetIndex || load.op == Op::PushInt) &&
+                            store.op == Op::SetIndexLocal && store.a == ip->a && store.b == ip->b &&
+                            store.cache == (ip->cache & 3) &&
                             (!key.isString() || textSteps(key.as<String>()->str().size()) == 0) &&
-                            obj.as<Map>()->storeAgain(key, load.op == Op::LoadLocal
-                                                               ? base[load.b]
-                                                               : Value::integer(load.b))) {
+                            obj.as<Map>()->storeAgain(key, load.op == Op::PushInt
+                                                               ? Value::integer(load.b)
+                                                               : base[load.b])) {
                             pc += 6;
                             NEXT();
                         }
@@ -1659,6 +1691,71 @@ void VM::dispatch(std::size_t stopFrame) {
                     setIndex(Value(obj), Value(key), sp[-1]);
                 }
                 (--sp)->reset();
+                NEXT();
+            }
+            CASE(LoadLocalSetIndex) {
+                const Value& v = base[ip->b];
+                const Instr& store = ip[1];
+                const Value& obj =
+                    store.cache & 1 ? base[store.a].as<Cell>()->value : base[store.a];
+                const Value& key =
+                    store.cache & 2 ? base[store.b].as<Cell>()->value : base[store.b];
+                if (obj.is(ObjType::Map)) {
+                    // At the store, so that what it raises has the store's line.
+                    f->pc = ++pc;
+                    if (key.isString()) chargeKey(key);
+                    obj.as<Map>()->set(key, v);
+                    NEXT();
+                }
+                if (key.isInt() && obj.is(ObjType::Array)) {
+                    auto& items = obj.as<Array>()->items();
+                    auto i = static_cast<std::size_t>(key.asInt());
+                    if (i < items.size()) { // a negative index wraps past the size
+                        items[i] = v;
+                        ++pc;
+                        NEXT();
+                    }
+                }
+                (sp++)->initCopy(v);
+                NEXT();
+            }
+            CASE(IndexLocalOp) {
+                const Value& obj = ip->cache & 1 ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& key = ip->cache & 2 ? base[ip->b].as<Cell>()->value : base[ip->b];
+                const Value* e = elementAt(obj, key);
+                if (!e && obj.is(ObjType::Map)) {
+                    if (key.isString()) chargeKey(key);
+                    e = obj.as<Map>()->find(key);
+                    if (!e) {
+                        *sp++ = Value::undefined();
+                        NEXT();
+                    }
+                }
+                if (!e) {
+                    SYNC();
+                    Value r = index(Value(obj), Value(key));
+                    *sp++ = std::move(r);
+                    break;
+                }
+                const Instr& next = ip[1];
+                if (next.op == Op::OpLocal) {
+                    Value& v = base[next.b];
+                    auto op = static_cast<Op>(next.a);
+                    bool done;
+                    if (v.isInt() && e->isInt() && op == Op::Add) {
+                        v.initInt(
+                            static_cast<std::int32_t>(static_cast<std::uint32_t>(v.asInt()) +
+                                                      static_cast<std::uint32_t>(e->asInt())));
+                        done = true;
+                    } else {
+                        done = numeric(op, v, *e);
+                    }
+                    if (done) {
+                        ++pc;
+                        NEXT();
+                    }
+                }
+                (sp++)->initCopy(*e);
                 NEXT();
             }
             // Numbers in place (each operator's own copy of numeric); the rest, and every

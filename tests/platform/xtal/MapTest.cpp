@@ -200,6 +200,21 @@ std::string text(const Value& v) {
     return "?";
 }
 
+// Twin maps' entries side by side, dead ones too: the same places and values, and keys the
+// same by sameKey.
+template <class SameKey>
+void expectSameEntries(const Map& a, const Map& b, int op, SameKey sameKey) {
+    ASSERT_EQ(a.entryCount(), b.entryCount()) << "op " << op;
+    for (std::size_t e = 0; e < a.entryCount(); ++e) {
+        const Map::Entry& x = a.entry(e);
+        const Map::Entry& y = b.entry(e);
+        ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
+        if (x.dead) continue;
+        ASSERT_TRUE(sameKey(x.first, y.first)) << "op " << op << " entry " << e;
+        ASSERT_EQ(x.second.asInt(), y.second.asInt()) << "op " << op << " entry " << e;
+    }
+}
+
 // Random stores, erases, look-ups, clears and walk steps against a model: an ordered list of
 // (insertion number, key, value) and, per walk, the last insertion number it visited. A walk
 // must find the first live entry made after the one it visited last.
@@ -363,17 +378,10 @@ TEST(Map, StoreAgainIsEraseThenSet) {
                 if (!step(*a, wa[w], ka)) wa[w].open(a);
                 if (!step(*b, wb[w], kb)) wb[w].open(b);
             }
-            ASSERT_EQ(a->entryCount(), b->entryCount()) << "op " << op;
-            for (std::size_t e = 0; e < a->entryCount(); ++e) {
-                const Map::Entry& x = a->entry(e);
-                const Map::Entry& y = b->entry(e);
-                ASSERT_EQ(x.dead, y.dead) << "op " << op << " entry " << e;
-                if (x.dead) continue;
-                ASSERT_TRUE(x.first.identical(y.first) ||
-                            (keyText(x.first) == "fnan" && keyText(y.first) == "fnan"))
-                    << "op " << op << " entry " << e;
-                ASSERT_EQ(x.second.asInt(), y.second.asInt()) << "op " << op << " entry " << e;
-            }
+            ASSERT_NO_FATAL_FAILURE(
+                expectSameEntries(*a, *b, op, [&](const Value& x, const Value& y) {
+                    return x.identical(y) || (keyText(x) == "fnan" && keyText(y) == "fnan");
+                }));
             for (int w = 0; w < Walks; ++w) ASSERT_EQ(wa[w].pos, wb[w].pos) << "op " << op;
             ASSERT_EQ(a->heldBytes(), b->heldBytes()) << "op " << op;
             std::size_t m = 0;
@@ -547,6 +555,100 @@ TEST(Map, RingMatchesModelAsAQueue) {
                 ASSERT_FALSE(m->find(key(fresh))) << "op " << op;
             }
         }
+    }
+}
+
+// Ints and strings whose hash is known are stored and found on a short path when they are the
+// head of their chain or their bucket is empty: a map fed such keys (Ints, and one of two
+// String objects of each text) grows, packs, counts its memory, meets the heap limit and pays
+// for its walks as a twin map fed the same keys in forms that take the long way (the Floats
+// equal to those Ints, and a new copy of each String every time). Int keys are a run, spaced
+// ones and, at each size the index takes, six that share a bucket; the maps are cleared now
+// and then.
+TEST(Map, ShortPathsMatchTheLongWay) {
+    std::vector<std::int32_t> ints;
+    for (int i = 0; i < 300; ++i) ints.push_back(i);
+    for (int i = 0; i < 200; ++i) ints.push_back(i * 7919 + 100000);
+    for (unsigned bits = 3; bits <= 12; ++bits)
+        for (std::int32_t k = 1 << 20, found = 0; found < 6; ++k)
+            if (Map::bucketOf(Value::integer(k), bits) == 0) {
+                ints.push_back(k);
+                ++found;
+            }
+    Heap keyHeap; // the strings' own: the twins' heaps count their maps alone
+    std::vector<std::string> texts;
+    std::vector<Value> strings[2]; // two objects of each text
+    for (int i = 0; i < 500; ++i) {
+        texts.push_back("key" + std::to_string(i * 37));
+        for (auto& s : strings)
+            s.push_back(Value::object(keyHeap.make<xtal::String>(texts.back())));
+    }
+    std::mt19937 rng(67);
+    for (int round = 0; round < 4; ++round) {
+        const bool text = round % 2 == 1;
+        const std::size_t count = text ? texts.size() : ints.size();
+        Heap ha, hb;
+        std::size_t paidA = 0, paidB = 0;
+        auto payer = [](void* paid, std::size_t units) {
+            *static_cast<std::size_t*>(paid) += units;
+        };
+        ha.setPayer(payer, &paidA);
+        hb.setPayer(payer, &paidB);
+        ha.setLimit(std::size_t(24) << 10);
+        hb.setLimit(std::size_t(24) << 10);
+        Value av = Value::object(ha.make<Map>());
+        Value bv = Value::object(hb.make<Map>());
+        Map* a = av.as<Map>();
+        Map* b = bv.as<Map>();
+        int full = 0, deep = 0;
+        for (int op = 0; op < 12000; ++op) {
+            std::size_t i = rng() % count;
+            Value ka = text ? strings[rng() % 2][i] : Value::integer(ints[i]);
+            Value kb = text ? Value::object(keyHeap.make<xtal::String>(texts[i]))
+                            : Value::real(static_cast<float>(ints[i]));
+            // Stores and erases take turns at leading, so the maps pack, shrink their index
+            // and grow it again within the entries' room.
+            unsigned what = rng() % 100;
+            if ((op / 1000) % 2 == 1) what = what < 20 ? what + 85 : what - 20;
+            std::size_t before = paidA;
+            if (what < 55) {
+                bool fullA = false, fullB = false;
+                try {
+                    a->set(ka, Value::integer(op));
+                } catch (const xtal::HeapFull&) {
+                    fullA = true;
+                }
+                try {
+                    b->set(kb, Value::integer(op));
+                } catch (const xtal::HeapFull&) {
+                    fullB = true;
+                }
+                ASSERT_EQ(fullA, fullB) << "op " << op;
+                full += fullA;
+            } else if (what < 85) {
+                Value* ga = a->find(ka);
+                Value* gb = b->find(kb);
+                ASSERT_EQ(ga != nullptr, gb != nullptr) << "op " << op;
+                if (ga) {
+                    ASSERT_EQ(ga->asInt(), gb->asInt()) << "op " << op;
+                }
+            } else if (what < 99 || rng() % 4 != 0) {
+                ASSERT_EQ(a->erase(ka), b->erase(kb)) << "op " << op;
+            } else {
+                a->clear();
+                b->clear();
+            }
+            deep += paidA > before;
+            ASSERT_EQ(paidA, paidB) << "op " << op;
+            ASSERT_EQ(a->heldBytes(), b->heldBytes()) << "op " << op;
+            ASSERT_NO_FATAL_FAILURE(
+                expectSameEntries(*a, *b, op, [&](const Value& x, const Value& y) {
+                    return text ? x.as<xtal::String>()->str() == y.as<xtal::String>()->str()
+                                : x.asInt() == static_cast<std::int32_t>(y.asFloat());
+                }));
+        }
+        EXPECT_GT(full, 0) << "round " << round;
+        EXPECT_GT(deep, 0) << "round " << round;
     }
 }
 

@@ -336,6 +336,11 @@ const StoreCase storeCases[] = {
     {"object_by_null", "[[1], 2]", "0", "null", "[null, 2]"},
     {"map", "[1: 2]", "1", "\"x\"", "[1: \"x\"]"},
     {"map_new_key", "[1: 2]", "-1", "3", "[1: 2, -1: 3]"},
+    {"map_key_stays_in_place", "[1: 2, 3: 4]", "1", "5", "[1: 5, 3: 4]"},
+    {"map_made_text_key", "[\"ab\": 1, 2: 3]", "\"a\" ~ \"b\"", "4", "[\"ab\": 4, 2: 3]"},
+    {"map_float_equal_to_an_int", "[2: 1]", "2.0", "5", "[2: 5]"},
+    {"map_float_twin_of_a_wide_int", "[16777217: 1]", "16777216.0", "5", "[16777217: 5]"},
+    {"map_nan_key_is_always_new", "[\"nan\".to_f: 1]", "\"nan\".to_f", "2", "[nan: 1, nan: 2]"},
     {"int_refuses", "5", "0", "1", "XRE1009"},
     {"text_refuses", "\"abc\"", "0", "\"z\"", "XRE1009"},
     {"instance_refuses", "A()", "0", "1", "XRE1009"},
@@ -343,9 +348,10 @@ const StoreCase storeCases[] = {
 
 class ArrayStore : public testing::TestWithParam<StoreCase> {};
 
-// Each form of obj[key] = value: a leaf value into two locals, a value of several instructions
-// into two locals (either captured, before or after), the object or the key made on the stack,
-// and top-level names.
+// Each form of obj[key] = value: a local's value into two locals (the store done by the load
+// where it can, any of the three captured), a value of several instructions into two locals
+// (either captured, before or after), the object or the key made on the stack, and top-level
+// names.
 TEST_P(ArrayStore, EveryFormGivesTheSameResult) {
     const StoreCase& c = GetParam();
     const std::string call = std::string(" println(f(") + c.array + ", " + c.key + ", " + c.value +
@@ -360,6 +366,8 @@ TEST_P(ArrayStore, EveryFormGivesTheSameResult) {
         "fun f(a, k, v){ g: fun(){ return [a, k]; }; w: [v]; a[k] = w[0]; return a; }" + call,
         "fun f(a, k, v){ w: [v]; a[k] = w[0]; g: fun(){ return k; }; return a; }" + call,
         "fun f(a, k, v){ w: [v]; a[k] = w[0]; g: fun(){ return a; }; return a; }" + call,
+        "fun f(a, k, v){ a[k] = v; g: fun(){ return v; }; return a; }" + call,
+        "fun f(a, k, v){ g: fun(){ return k; }; a[k] = v; return a; }" + call,
         std::string("ga: ") + c.array + "; ga[" + c.key + "] = " + c.value + "; println(ga);",
     };
     expectEveryForm(forms, "", c.result);
@@ -384,6 +392,149 @@ const Case storeOrderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(StoreOrder, ScriptCase, testing::ValuesIn(storeOrderCases), caseName);
+
+// x = obj[key]: obj and key, and what x is after, or the error.
+struct ElementReadCase {
+    const char* name;
+    const char* obj;
+    const char* key;
+    const char* result;
+};
+
+std::ostream& operator<<(std::ostream& os, const ElementReadCase& c) {
+    return os << c.name;
+}
+
+const ElementReadCase elementReadCases[] = {
+    {"map_int", "[1: 5, 2: 6]", "2", "6"},
+    {"map_absent_key", "[1: 5]", "2", "undefined"},
+    {"map_made_text_key", "[\"ab\": 3]", "\"a\" ~ \"b\"", "3"},
+    {"map_float_key_finds_int", "[2: 3]", "2.0", "3"},
+    {"map_twin_of_a_wide_int", "[16777217: 1]", "16777216.0", "1"},
+    {"map_nan_key_never_found", "[\"nan\".to_f: 1]", "\"nan\".to_f", "undefined"},
+    {"map_object_value", "[1: [2, 3]]", "1", "[2, 3]"},
+    {"array", "[4, 5]", "1", "5"},
+    {"array_from_the_back", "[4, 5]", "-2", "4"},
+    {"array_past_the_end", "[4, 5]", "2", "XRE1010"},
+    {"array_float_key", "[4, 5]", "1.0", "XRE1001"},
+    {"int_has_no_index", "5", "0", "XRE1009"},
+    {"instance_has_no_index", "A()", "0", "XRE1009"},
+};
+
+class ElementRead : public testing::TestWithParam<ElementReadCase> {};
+
+// x = obj[key] on three locals reads straight into x where it can; each form (a new local or
+// one assigned, x, obj or key captured before or after, the key's or the object's own local
+// taking the element, the object made on the stack, top-level names) gives the same result or
+// error.
+TEST_P(ElementRead, EveryFormGivesTheSameResult) {
+    const ElementReadCase& c = GetParam();
+    const std::string call = std::string(" println(f(") + c.obj + ", " + c.key + "));";
+    std::string forms[] = {
+        "fun f(a, k){ x: a[k]; return x; }" + call,
+        "fun f(a, k){ x: 0; for(n: 0; n < 1; ++n){ x = a[k]; } return x; }" + call,
+        "fun f(a, k){ x: 0; x = a[k]; g: fun(){ return x; }; return x; }" + call,
+        "fun f(a, k){ x: 0; g: fun(){ return x; }; x = a[k]; return x; }" + call,
+        "fun f(a, k){ g: fun(){ return a; }; x: a[k]; return x; }" + call,
+        "fun f(a, k){ g: fun(){ return k; }; x: a[k]; return x; }" + call,
+        "fun f(a, k){ k = a[k]; return k; }" + call,
+        "fun f(a, k){ a = a[k]; return a; }" + call,
+        "fun id(v){ return v; } fun f(a, k){ x: id(a)[k]; return x; }" + call,
+        std::string("ga: ") + c.obj + "; gk: " + c.key + "; gx: ga[gk]; println(gx);",
+    };
+    expectEveryForm(forms, "", c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, ElementRead, testing::ValuesIn(elementReadCases),
+                         [](const testing::TestParamInfo<ElementReadCase>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// A local map or key that holds the only reference to what it is read from takes the element.
+const Case readIntoSourceCases[] = {
+    {"map_replaced_by_its_element",
+     "fun f(){ m: [1: [2: [3]]]; k: 1; m = m[k]; k = 2; m = m[k]; return m; } println(f());",
+     "[3]\n", ""},
+    {"key_replaced_by_its_value",
+     "fun f(){ next: [\"a\" ~ \"\": \"b\" ~ \"\", \"b\": \"a\"]; s: \"a\"; "
+     "for(i: 0; i < 3; ++i){ s = next[s]; } return s; } println(f());",
+     "b\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadIntoSource, ScriptCase, testing::ValuesIn(readIntoSourceCases),
+                         caseName);
+
+// s op= obj[key]: obj, key and s (its value before) and what s is after, or the error.
+struct ElementOperatorCase {
+    const char* name;
+    const char* obj;
+    const char* key;
+    const char* s;
+    const char* op;
+    const char* result;
+};
+
+std::ostream& operator<<(std::ostream& os, const ElementOperatorCase& c) {
+    return os << c.name;
+}
+
+const ElementOperatorCase elementOperatorCases[] = {
+    {"map_int", "[1: 5, 2: 6]", "2", "10", "+=", "16"},
+    {"map_int_wraps", "[1: 1]", "1", "2147483647", "+=", "-2147483648"},
+    {"map_sub", "[1: 5]", "1", "2", "-=", "-3"},
+    {"map_float_value", "[1: 0.5]", "1", "3", "*=", "1.5"},
+    {"map_float_local", "[1: 2]", "1", "0.5", "+=", "2.5"},
+    {"map_mod", "[1: -2.5]", "1", "7", "%=", "2.0"},
+    {"map_bits", "[1: 6]", "1", "3", "&=", "2"},
+    {"map_shift", "[1: 33]", "1", "1", "<<=", "2"},
+    {"map_made_text_key", "[\"ab\": 3]", "\"a\" ~ \"b\"", "4", "-=", "1"},
+    {"map_float_key_finds_int", "[2: 3]", "2.0", "4", "+=", "7"},
+    {"map_twin_of_a_wide_int", "[16777217: 1]", "16777216.0", "1", "+=", "2"},
+    {"map_absent_key", "[1: 5]", "2", "10", "+=", "XRE1009"},
+    {"map_nan_key_never_found", "[\"nan\".to_f: 1]", "\"nan\".to_f", "1", "+=", "XRE1009"},
+    {"map_null_value", "[1: null]", "1", "1", "+=", "XRE1009"},
+    {"map_text_value_appends", "[1: \"b\"]", "1", "\"a\"", "~=", "ab"},
+    {"map_text_local_refuses", "[1: 2]", "1", "\"a\"", "+=", "XRE1009"},
+    {"map_zero_divisor", "[1: 0]", "1", "7", "/=", "XRE1002"},
+    {"map_min_by_minus_one", "[1: -1]", "1", "-2147483647 - 1", "/=", "XRE1011"},
+    {"map_float_zero_divisor", "[1: 0.0]", "1", "1.5", "%=", "XRE1002"},
+    {"array", "[4, 5]", "1", "1", "+=", "6"},
+    {"array_float", "[4, 0.25]", "1", "1", "-=", "0.75"},
+    {"array_from_the_back", "[4, 5]", "-2", "1", "+=", "5"},
+    {"array_past_the_end", "[4, 5]", "2", "1", "+=", "XRE1010"},
+    {"array_float_key", "[4, 5]", "1.0", "1", "+=", "XRE1001"},
+    {"array_null_element", "[4, null]", "1", "1", "*=", "XRE1009"},
+    {"int_has_no_index", "5", "0", "1", "+=", "XRE1009"},
+    {"instance_has_no_index", "A()", "0", "1", "+=", "XRE1009"},
+};
+
+class ElementOperator : public testing::TestWithParam<ElementOperatorCase> {};
+
+// s op= obj[key] on three locals reads and operates at once where it can; each form (obj, key
+// or s captured, before or after, the object made on the stack, top-level names, and s = s op
+// obj[key]) gives the same result or error.
+TEST_P(ElementOperator, EveryFormGivesTheSameResult) {
+    const ElementOperatorCase& c = GetParam();
+    const std::string op = c.op, step = "s " + op + " a[k];";
+    const std::string call = std::string(" println(f(") + c.obj + ", " + c.key + ", " + c.s + "));";
+    std::string forms[] = {
+        "fun f(a, k, s){ " + step + " return s; }" + call,
+        "fun f(a, k, s){ for(n: 0; n < 1; ++n){ " + step + " } return s; }" + call,
+        "fun f(a, k, s){ g: fun(){ return a; }; " + step + " return s; }" + call,
+        "fun f(a, k, s){ g: fun(){ return k; }; " + step + " return s; }" + call,
+        "fun f(a, k, s){ " + step + " g: fun(){ return s; }; return s; }" + call,
+        "fun id(x){ return x; } fun f(a, k, s){ s " + op + " id(a)[k]; return s; }" + call,
+        "fun f(a, k, s){ s = s " + op.substr(0, op.size() - 1) + " a[k]; return s; }" + call,
+        std::string("ga: ") + c.obj + "; gk: " + c.key + "; gs: " + c.s + "; gs " + op +
+            " ga[gk]; println(gs);",
+    };
+    expectEveryForm(forms, "", c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, ElementOperator, testing::ValuesIn(elementOperatorCases),
+                         [](const testing::TestParamInfo<ElementOperatorCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // A built-in name read again and again is the global until a name of the code hides it, and
 // what the host sets it to after.
@@ -532,6 +683,50 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
         int fused = rounds(row.fused, row.y);
         EXPECT_GT(fused, 0) << row.fused;
         EXPECT_EQ(fused, rounds(row.plain, row.y)) << row.fused;
+    }
+}
+
+// A paired form (a local's load with the store after it, an element read with the operator
+// or the store to a local after it) stands in its two instructions' slots: a loop of it under
+// a budget and a heap limit runs as many rounds as the same loop with unpaired instructions of
+// the same count and charges (a literal's load, a store to a captured local), and stops with
+// the same error at the same line (the store's, the read's).
+TEST(VMPaired, PairedFormsPayAndRaiseAsTheSeparateInstructions) {
+    const std::string key = "\"" + std::string(200, 'k') + "\"";
+    const struct {
+        const char* paired; // on locals m (a map), a (an array), k, i, x and y
+        const char* plain;  // z is captured
+    } rows[] = {
+        {"m[k] =\n y;", "m[k] =\n 1.0;"}, {"x +=\n m[k];", "z =\n m[k];"},
+        {"x =\n m[k];", "z =\n m[k];"},   {"m[i] =\n y; ++i;", "m[i] =\n 1.0; ++i;"},
+        {"a[i] =\n y;", "a[i] =\n 1.0;"}, {"x +=\n a[i];", "z =\n a[i];"},
+        {"x =\n a[i];", "z =\n a[i];"},
+    };
+    auto run = [&](const std::string& piece, std::string& error) {
+        std::string body;
+        for (int n = 0; n < 20; ++n) body += piece + " ";
+        xtal::Environment env;
+        Value code = env.compile("done: 0; fun run(){ k: " + key +
+                                     "; m: [k: 1.0]; a: [1.0]; "
+                                     "i: 0; x: 0.0; y: 1.0; z: 0.0; g: fun(){ return z; }; "
+                                     "while(true){ " +
+                                     body + "done = done + 1; } }",
+                                 "paired.xtal");
+        EXPECT_FALSE(code.isNull()) << piece;
+        if (code.isNull()) return -1;
+        EXPECT_TRUE(env.run(code));
+        env.setMemoryLimit(std::size_t(4) << 20);
+        env.vm().setStepLimit(100000);
+        EXPECT_FALSE(env.call(*env.findMember(code, "run"), nullptr, 0));
+        error = env.exceptionText();
+        return env.findMember(code, "done")->asInt();
+    };
+    for (const auto& row : rows) {
+        std::string pairedError, plainError;
+        int paired = run(row.paired, pairedError);
+        EXPECT_GT(paired, 0) << row.paired;
+        EXPECT_EQ(paired, run(row.plain, plainError)) << row.paired;
+        EXPECT_EQ(pairedError, plainError) << row.paired;
     }
 }
 
