@@ -51,6 +51,13 @@ inline bool holds(int kind, T x, T y) {
     }
 }
 
+// The same for two ints, without a branch: each kind's answers for less, equal and greater
+// are three bits of one word (kinds 5 to 7 are !=).
+inline bool holds(int kind, std::int32_t x, std::int32_t y) {
+    unsigned order = static_cast<unsigned>(x >= y) + static_cast<unsigned>(x > y);
+    return (0x55526431u >> (4 * static_cast<unsigned>(kind) + order)) & 1u;
+}
+
 // array[key] for an int key within the array, counted from the front; null for anything the
 // general read has to answer (as storeElement).
 XTAL_HOT_INLINE Value* elementAt(const Value& array, const Value& key) {

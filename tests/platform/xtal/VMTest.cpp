@@ -289,6 +289,49 @@ INSTANTIATE_TEST_SUITE_P(Locals, TwoOperandComparison, testing::ValuesIn(twoOper
                              return std::string(i.param.name);
                          });
 
+// Ints compared by every kind, less, equal and greater (the ends of the range too), in each
+// form that compares ints in line: a local with an int, two locals, two values on the stack,
+// and a loop's step with its test (which wraps past the largest int).
+TEST(IntComparison, EveryKindInEveryFormAnswersAsCpp) {
+    const char* const ops[] = {"<", "<=", ">", ">=", "==", "!="};
+    const std::pair<std::int32_t, std::int32_t> pairs[] = {
+        {-3, 2}, {7, 7}, {2, -3}, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {-1, 0}};
+    auto lit = [](std::int32_t v) {
+        return v == INT32_MIN ? std::string("(-2147483647 - 1)") : std::to_string(v);
+    };
+    for (int kind = 0; kind < 6; ++kind) {
+        auto holds = [kind](std::int32_t x, std::int32_t y) {
+            return kind == 0 ? x < y : kind == 1 ? x <= y : kind == 2 ? x > y
+                 : kind == 3 ? x >= y : kind == 4 ? x == y : x != y;
+        };
+        const std::string op = ops[kind];
+        for (const auto& [a, b] : pairs) {
+            const std::string A = lit(a), B = lit(b);
+            const std::string src =
+                "fun id(v){ return v; }\n"
+                "fun k(a){ if(a " + op + " " + B + "){ return true; } return false; }\n"
+                "fun kv(a){ return a " + op + " " + B + "; }\n"
+                "fun l(a, b){ if(a " + op + " b){ return true; } return false; }\n"
+                "fun lv(a, b){ return a " + op + " b; }\n"
+                "fun s(a, b){ return id(a) " + op + " id(b); }\n"
+                // Counted in a text, so that the loop ends whatever ints compare as.
+                "fun loop(){ n: \"\"; for(i: " + A + "; i " + op + " " + B +
+                "; ++i){ n ~= \"x\"; if(n == \"xxx\"){ return n.size; } } return n.size; }\n"
+                "println(k(" + A + ")); println(kv(" + A + ")); println(l(" + A + ", " + B +
+                ")); println(lv(" + A + ", " + B + ")); println(s(" + A + ", " + B +
+                ")); println(loop());";
+            const std::string t = holds(a, b) ? "true\n" : "false\n";
+            int n = 0;
+            for (std::int32_t i = a; n < 3 && holds(i, b);
+                 i = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + 1u))
+                ++n;
+            xtaltest::Outcome o = runScript(src);
+            EXPECT_EQ(o.error, "") << src;
+            EXPECT_EQ(o.output, t + t + t + t + t + std::to_string(n) + "\n") << src;
+        }
+    }
+}
+
 // A local compared with itself, and a loop whose condition compares two locals.
 const Case sameLocalCases[] = {
     {"local_against_itself",
