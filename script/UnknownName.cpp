@@ -3,6 +3,7 @@
 #include "engine/base/UnusableFile.h"
 #include "framework/movie/SoundControl.h"
 #include "game/game/SymbolLibrary.h"
+#include "platform/xtal/String.h"
 #include "platform/xtal/VM.h"
 #include "script/ScriptHost.h"
 
@@ -10,12 +11,25 @@ namespace ArcBolt::Script {
 
 namespace {
 
-// At the script line that called member; when that line is in a function of another file (a
-// shared library's), at the nearest call from outside that file, where the name was written.
-// Paid from the running call's budget first, as a message's price, its text and a step per
-// frame walked: a script calling with a wrong name in a loop, deep in a recursion, stops like
-// any runaway.
-void Report(xtal::VM& vm, const char* member, const std::string& what) {
+// Whether the function running n frames out was handed what is named (given matches it) as an
+// argument, by what its parameters hold now: then it was written further out. A step a
+// parameter.
+template <class Given> bool HandedIn(xtal::VM& vm, std::size_t outward, const Given& given) {
+    xtal::Value held;
+    for (std::size_t i = 0; vm.parameter(outward, i, held); ++i) {
+        vm.charge(1);
+        if (given(held)) return true;
+    }
+    return false;
+}
+
+// At the script line where what is named was written: the line that called member, or, while
+// the function there was handed it (a shared library's helper), the line that called that,
+// with the member's line beside it. Paid from the running call's budget first, as a message's
+// price, its text and a step per frame walked: a script calling with a wrong name in a loop,
+// deep in a recursion, stops like any runaway.
+template <class Given>
+void Report(xtal::VM& vm, const char* member, const Given& given, const std::string& what) {
     vm.charge(CScriptHost::kOutputLineSteps + xtal::VM::textSteps(what.size()));
     std::string file;
     int line = 0;
@@ -23,9 +37,12 @@ void Report(xtal::VM& vm, const char* member, const std::string& what) {
     if (vm.where(file, line)) {
         std::string outer;
         int outerLine = 0;
-        std::size_t out = 1;
-        for (; vm.where(outer, outerLine, out) && outer == file; ++out) vm.charge(1);
-        if (!outer.empty() && outer != file) {
+        std::size_t out = 0;
+        while (HandedIn(vm, out, given) && vm.where(outer, outerLine, out + 1)) {
+            vm.charge(1);
+            ++out;
+        }
+        if (out > 0) {
             text = outer + ":" + std::to_string(outerLine) + ": " + member + " (at " + file + ":" +
                    std::to_string(line) + "): ";
             file = outer;
@@ -36,7 +53,21 @@ void Report(xtal::VM& vm, const char* member, const std::string& what) {
         text = std::string(member) + ": ";
     }
     text += what;
-    Tamberlo::ReportOnceForFile("script", file, text, text);
+    Tamberlo::ReportOnceForFile("script name", file, text, text);
+}
+
+// Report for a name: a String of its text was handed in (the bytes compared paid for).
+void ReportName(xtal::VM& vm, const char* member, const std::string& name,
+                const std::string& what) {
+    Report(
+        vm, member,
+        [&vm, &name](const xtal::Value& held) {
+            if (!held.isString() || held.as<xtal::String>()->str().size() != name.size())
+                return false;
+            vm.charge(xtal::VM::textSteps(name.size()));
+            return held.as<xtal::String>()->str() == name;
+        },
+        what);
 }
 
 // What the list holds when it has the name with other blanks at its end, shown as it stands.
@@ -51,31 +82,34 @@ std::string EndBlanksHint(const Brim::Movie::CNameMap& list, const std::string& 
 void CheckEffectName(xtal::VM& vm, const char* member, const std::string& name) {
     const Brim::Movie::CNameMap& list = Brim::Movie::GetSeNameMap();
     if (list.Find(name) < 0)
-        Report(vm, member,
-               "no effect is named \"" + name + "\" in the effect name list (SE_ID)" +
-                   EndBlanksHint(list, name));
+        ReportName(vm, member, name,
+                   "no effect is named \"" + name + "\" in the effect name list (SE_ID)" +
+                       EndBlanksHint(list, name));
 }
 
 void CheckMusicName(xtal::VM& vm, const char* member, const std::string& name) {
     const Brim::Movie::CNameMap& list = Brim::Movie::GetBgmNameMap();
     if (list.Find(name) < 0)
-        Report(vm, member,
-               "no music is named \"" + name + "\" in the music name list (BGM_ID)" +
-                   EndBlanksHint(list, name));
+        ReportName(vm, member, name,
+                   "no music is named \"" + name + "\" in the music name list (BGM_ID)" +
+                       EndBlanksHint(list, name));
 }
 
 void CheckNewId(xtal::VM& vm, const char* member, const char* what, bool taken, int id) {
     if (taken)
-        Report(vm, member,
-               "id " + std::to_string(id) + " is taken by " + what +
-                   " made before: this one never appears (ids are unique on a "
-                   "stage)");
+        Report(
+            vm, member,
+            [id](const xtal::Value& held) { return held.isInt() && held.asInt() == id; },
+            "id " + std::to_string(id) + " is taken by " + what +
+                " made before: this one never appears (ids are unique on a "
+                "stage)");
 }
 
 void CheckSymbolName(xtal::VM& vm, const char* member, const Game::ISymbolLibrary* library,
                      const std::string& name) {
     if (library && library->GetIdByName(name) < 0)
-        Report(vm, member, "no symbol file read defines \"" + name + "\": nothing is shown for it");
+        ReportName(vm, member, name,
+                   "no symbol file read defines \"" + name + "\": nothing is shown for it");
 }
 
 } // namespace ArcBolt::Script

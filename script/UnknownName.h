@@ -1,7 +1,8 @@
 // Names a script's use of a clip, music or effect name that no definition or list has, and an
-// actor or land id made twice: once for each script line and name, at that line ("file:line:
-// member: ...", the line outside a shared library that called it). The use itself goes on as
-// before (nothing shows or plays).
+// actor or land id made twice: once for each script line and name, at the line where the
+// name (or id) was written ("file:line: member: ...": where a function handed it as an
+// argument was called, a shared library's helper, "file:line: member (at file:line): ...").
+// The use itself goes on as before (nothing shows or plays).
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -13,35 +14,64 @@ namespace Tamberlo {
 
 namespace {
 
-// Most keys a store keeps: past them a new key is not kept (its message is said every time),
-// so that messages made without end (a script's names in a loop) cannot grow it without end.
-constexpr std::size_t kMostKeys = 16384;
-// A longer key is kept as its start, its length and a hash of the whole.
+// Most keys a kind keeps, and what a key keeps of a longer one: its start, its length and a
+// hash of the whole. The kinds are the program's own, so the store is bounded.
+constexpr std::size_t kMostKeysOfAKind = 4096;
 constexpr std::size_t kMostKeyBytes = 256;
 
-// Whether key is new to the store; a new one is kept while there is room.
-bool Remember(std::set<std::string>& store, const std::string& key) {
-    std::string kept = key.substr(0, kMostKeyBytes);
-    if (key.size() > kMostKeyBytes) {
-        kept += '\0' + std::to_string(key.size()) + '\0' +
-                std::to_string(std::hash<std::string>{}(key));
+// What was said, by kind. A full kind keeps what it has and takes no more: a key new to it
+// is refused (the first refusal answered apart, to be told once), so that nothing said is
+// said again and messages made without end (a script's names in a loop) cannot grow it.
+class CSaidStore {
+public:
+    enum EAnswer { kKnown, kNew, kFirstRefused, kRefused };
+
+    EAnswer Remember(const std::string& kind, const std::string& key) {
+        std::string kept = key.substr(0, kMostKeyBytes);
+        if (key.size() > kMostKeyBytes) {
+            kept += '\0' + std::to_string(key.size()) + '\0' +
+                    std::to_string(std::hash<std::string>{}(key));
+        }
+        SKind& held = m_kinds[kind];
+        if (held.keys.count(kept) != 0) return kKnown;
+        if (held.keys.size() < kMostKeysOfAKind) {
+            held.keys.insert(std::move(kept));
+            return kNew;
+        }
+        if (held.refused) return kRefused;
+        held.refused = true;
+        return kFirstRefused;
     }
-    if (store.count(kept) != 0) return false;
-    if (store.size() < kMostKeys) store.insert(std::move(kept));
-    return true;
-}
+
+private:
+    struct SKind {
+        std::set<std::string> keys;
+        bool refused = false;
+    };
+    std::map<std::string, SKind> m_kinds;
+};
 
 } // namespace
 
-bool ReportOnce(const std::string& key, const std::string& text) {
+bool ReportOnce(const std::string& kind, const std::string& key, const std::string& text) {
     static std::mutex lock;
-    static std::set<std::string> reported;
+    static CSaidStore reported;
+    CSaidStore::EAnswer answer;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (!Remember(reported, key)) return false;
+        answer = reported.Remember(kind, key);
     }
-    CDebugLog::Print("%s", text.c_str());
-    return true;
+    if (answer == CSaidStore::kNew) {
+        CDebugLog::Print("%s", text.c_str());
+        return true;
+    }
+    if (answer == CSaidStore::kFirstRefused) {
+        CDebugLog::Print("%s", ("failure messages of the kind \"" + kind +
+                                "\": " + std::to_string(kMostKeysOfAKind) +
+                                " different ones were shown; new ones are not shown from here on")
+                                   .c_str());
+    }
+    return false;
 }
 
 std::string MatchedFileName(const std::string& file) {
@@ -53,18 +83,18 @@ std::string MatchedFileName(const std::string& file) {
     return matched;
 }
 
-bool ReportOnceForFile(const std::string& kind, const std::string& file,
-                       const std::string& reason, const std::string& text) {
+bool ReportOnceForFile(const std::string& kind, const std::string& file, const std::string& reason,
+                       const std::string& text) {
     // The keys keep the parts apart: a file name holds no NUL. A full name met before with
     // this reason was answered already: no look on disk for it again.
     {
         static std::mutex lock;
-        static std::set<std::string> seen;
+        static CSaidStore seen;
         std::lock_guard<std::mutex> guard(lock);
-        if (!Remember(seen, kind + '\0' + CFile::MakeFullName(file) + '\0' + reason))
+        if (seen.Remember(kind, CFile::MakeFullName(file) + '\0' + reason) == CSaidStore::kKnown)
             return false;
     }
-    return ReportOnce(kind + '\0' + MatchedFileName(file) + '\0' + reason, text);
+    return ReportOnce(kind, MatchedFileName(file) + '\0' + reason, text);
 }
 
 bool ReportUnusableFile(const std::string& file, const std::string& reason) {

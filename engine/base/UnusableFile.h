@@ -16,12 +16,14 @@ bool ReportUnusableFile(const std::string& file, const std::string& reason);
 std::string MatchedFileName(const std::string& file);
 
 // Writes text to the failure-message sink the first time this file (by MatchedFileName) is
-// given with this kind and reason; answers whether it wrote.
+// given with this kind and reason, as ReportOnce; answers whether it wrote.
 bool ReportOnceForFile(const std::string& kind, const std::string& file,
                        const std::string& reason, const std::string& text);
 
-// Writes text to the failure-message sink the first time key is given in this process;
-// answers whether it wrote.
-bool ReportOnce(const std::string& key, const std::string& text);
+// Writes text to the failure-message sink the first time key is given with kind in this
+// process; answers whether it wrote. A kind (one of the program's own: "sound", "script", ...)
+// keeps a bounded number of keys: once it is full, a key new to it is not said, and the first
+// such says once that new messages of the kind are no longer shown.
+bool ReportOnce(const std::string& kind, const std::string& key, const std::string& text);
 
 } // namespace Tamberlo

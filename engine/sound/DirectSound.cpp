@@ -40,7 +40,7 @@ bool IsDirectSoundAvailable() {
     std::string why;
     if (Platform::CAudioMixer::IsDeviceAvailable(&why)) return true;
     // Every sound asks; the player hears once why there is none.
-    ReportOnce("no sound device",
+    ReportOnce("sound device", "none",
                "サウンドデバイスを開けないため音を出さずに続けます: " + Platform::AsIs(why));
     return false;
 }

@@ -11,8 +11,9 @@ bool CSoundFailureLog::Report(const std::string& fileName, const std::string& re
 }
 
 bool CSoundFailureLog::ReportLine(const std::string& fileName, const std::string& text) {
-    const std::string full = fileName.empty() ? std::string() : CFile::MakeFullName(fileName);
-    return ReportOnce(std::string("sound\0", 6) + full, text);
+    // A line about no file is known by its text: one failure does not silence another.
+    if (fileName.empty()) return ReportOnce("sound", std::string(1, '\0') + text, text);
+    return ReportOnce("sound", CFile::MakeFullName(fileName), text);
 }
 
 } // namespace Tamberlo

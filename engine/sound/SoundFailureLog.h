@@ -13,8 +13,9 @@ public:
     // Reports "サウンドファイル name: reason" to the failure log unless the file was named
     // before; true when it reported.
     static bool Report(const std::string& fileName, const std::string& reason);
-    // Reports text, a line of its own about the file (empty: a sound that holds no file),
-    // unless the file was named before; the file counts as named after. True when it reported.
+    // Reports text, a line of its own about the file, unless the file was named before; the
+    // file counts as named after. A line about no file (empty: a sound that holds none) is
+    // said once for its text. True when it reported.
     static bool ReportLine(const std::string& fileName, const std::string& text);
 };
 

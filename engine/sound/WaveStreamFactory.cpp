@@ -62,7 +62,7 @@ DTL::CRefPtr<IWaveStream> CWaveStreamFactory::Create(const std::string& fileName
         if (!stream) {
             // Its plug-in did not load: that is the reason, not the file (said once a kind).
             if (why.empty()) {
-                ReportOnce(std::string("stream-class\0", 13) + ext + '\0' + className,
+                ReportOnce("sound plug-in", ext + '\0' + className,
                            "CWaveStreamFactory 拡張子" + ext + "のクラス" + className +
                                "が無い(プラグインが読み込まれていない)");
                 why = "拡張子" + ext + "のプラグインが読み込まれていないので鳴らせない";

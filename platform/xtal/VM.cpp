@@ -412,6 +412,15 @@ bool VM::where(std::string& file, int& line, std::size_t outward) const {
     return true;
 }
 
+bool VM::parameter(std::size_t outward, std::size_t i, Value& value) const {
+    if (outward >= frames_.size()) return false;
+    const Frame& f = frames_[frames_.size() - 1 - outward];
+    if (i >= f.fn->proto->paramCount) return false;
+    const Value& slot = stack_[f.base + i];
+    value = slot.is(ObjType::Cell) ? slot.as<Cell>()->value : slot;
+    return true;
+}
+
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
     // The out-of-memory exception went to a script or the host: a new one for the next time.
     if (nativeDepth_ == 0 && outOfMemory_.isObject() && !outOfMemory_.asObject()->unshared()) {

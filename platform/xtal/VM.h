@@ -61,6 +61,9 @@ public:
     // The file and line of the script code running now: where a native it called was called
     // from; with outward n, of the call n frames further out. False when there is none.
     bool where(std::string& file, int& line, std::size_t outward = 0) const;
+    // Parameter i of the function running n frames out, as it holds it now (a captured one
+    // read through its cell); false past its parameters or the frames.
+    bool parameter(std::size_t outward, std::size_t i, Value& value) const;
     // The exception for running out of memory, placed at the current line: a new one when it
     // can be made, else the one made in advance (handing that out allocates nothing).
     Value outOfMemory();

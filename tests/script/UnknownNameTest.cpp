@@ -1,8 +1,11 @@
 #include "ScriptWorld.h"
 
+#include "engine/base/UnusableFile.h"
+#include "engine/sound/SoundFailureLog.h"
 #include "framework/movie/SoundControl.h"
 #include "support/LogCapture.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -122,9 +125,11 @@ TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndIsShownAsTheListHasI
     EXPECT_EQ(se.Find("ROLL "), 0);
 }
 
-// A name passed through a function of a shared library is named at the line outside the
-// library that called it (where the name was written), with the library's line beside it.
-TEST_F(ScriptWorld, ANamePassedThroughALibraryIsReportedAtTheCallingLine) {
+// A name is named at the line where it is written: one handed to a function of a shared
+// library as an argument at the line that called it, with the library's line beside it; one
+// written in the library, or in an actor's own callback that the library calls back, at its
+// own line. An id handed to a library's helper the same.
+TEST_F(ScriptWorld, ANameIsReportedAtTheLineWhereItIsWritten) {
     CSavedNameLists saved;
     Brim::Movie::GetBgmNameMap().Insert("SITE_BGM", 0);
     world.advLibrary->names["site_adv"] = {0, 3, {1}};
@@ -133,7 +138,12 @@ TEST_F(ScriptWorld, ANamePassedThroughALibraryIsReportedAtTheCallingLine) {
                                     "}\n"
                                     "fun play(ctx, name){ music(ctx, name); }\n"
                                     "fun music(ctx, name){ ctx.bgmPlay(name, 0); }\n"
-                                    "fun own(ctx){ music(ctx, \"lib_own\"); }\n",
+                                    "fun own(ctx){ music(ctx, \"lib_own\"); }\n"
+                                    "fun each(ctx, f){\n"
+                                    "    f(ctx);\n"
+                                    "}\n"
+                                    "fun pass(ctx, f){ f(ctx, \"lib_given\"); }\n"
+                                    "fun make(ctx, id){ ctx.createAction(id, 0, \"\"); }\n",
                                     "lib.xtal");
     ASSERT_FALSE(lib.isNull());
     host.GameBind(lib, false);
@@ -142,7 +152,12 @@ TEST_F(ScriptWorld, ANamePassedThroughALibraryIsReportedAtTheCallingLine) {
     const char* const src = "lib.show(ctx, \"site_a\");\n"
                             "lib.play(ctx, \"site_b\");\n"
                             "lib.show(ctx, \"site_adv\"); lib.play(ctx, \"SITE_BGM\");\n"
-                            "lib.own(ctx);\n";
+                            "lib.own(ctx);\n"
+                            "lib.each(ctx, fun(ctx){\n"
+                            "    ctx.sePlay(\"act_callback\", false, true);\n"
+                            "});\n"
+                            "lib.pass(ctx, fun(ctx, n){ ctx.IsSePlay(n); });\n"
+                            "lib.make(ctx, 40); lib.make(ctx, 40);\n";
     for (int run = 0; run < 2; ++run)
         ASSERT_EQ(Run(src, [&](const xtal::Value& code) { Env().defineMember(code, "lib", lib); }),
                   "")
@@ -153,8 +168,47 @@ TEST_F(ScriptWorld, ANamePassedThroughALibraryIsReportedAtTheCallingLine) {
                   "\"site_a\": nothing is shown for it",
                   "test.xtal:2: bgmPlay (at lib.xtal:5): no music is named \"site_b\" in the music "
                   "name list (BGM_ID)",
-                  "test.xtal:4: bgmPlay (at lib.xtal:5): no music is named \"lib_own\" in the "
-                  "music name list (BGM_ID)"}));
+                  "lib.xtal:6: bgmPlay (at lib.xtal:5): no music is named \"lib_own\" in the "
+                  "music name list (BGM_ID)",
+                  "test.xtal:6: sePlay: no effect is named \"act_callback\" in the effect name "
+                  "list (SE_ID)",
+                  "lib.xtal:10: IsSePlay (at test.xtal:8): no effect is named \"lib_given\" in the "
+                  "effect name list (SE_ID)",
+                  "test.xtal:9: createAction (at lib.xtal:11): id 40 is taken by an actor made "
+                  "before: this one never appears (ids are unique on a stage)"}));
+}
+
+// A script naming new wrong names without end fills only what is kept of its own messages:
+// that is said once, and a broken sound file or picture named after is still named once, not
+// at each use. Run in a process of its own, as it fills the process-wide store.
+TEST_F(ScriptWorld, ScriptNamesWithoutEndMakeNoOtherMessageRepeat) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestSupport::CLogCapture log;
+            bool ok = Run("for(i: 0; i < 5000; ++i) ctx.IsSePlay(\"gen_\" ~ i);") == "";
+            for (int use = 0; use < 3; ++use) {
+                Tamberlo::CSoundFailureLog::Report("broken.wav", "damaged");
+                Tamberlo::ReportUnusableFile("/data/broken.png", "truncated");
+                ok = Run("ctx.IsSePlay(\"gen_late\");") == "" && ok;
+            }
+            int named = 0;
+            int wav = 0;
+            int png = 0;
+            int notice = 0;
+            for (const std::string& f : log.Failures()) {
+                named += f.find("\"gen_") != std::string::npos ? 1 : 0;
+                wav += f.find("broken.wav") != std::string::npos ? 1 : 0;
+                png += f.find("broken.png") != std::string::npos ? 1 : 0;
+                notice += f == "failure messages of the kind \"script name\": 4096 different "
+                               "ones were shown; new ones are not shown from here on"
+                              ? 1
+                              : 0;
+            }
+            std::fprintf(stderr, "%d %d %d %d\n", named, wav, png, notice);
+            std::_Exit(ok && named == 4096 && wav == 1 && png == 1 && notice == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A second actor or land made with an id one has already never appears (the stage finds the
@@ -182,7 +236,8 @@ TEST_F(ScriptWorld, AnIdMadeTwiceIsReportedOnceAtItsLine) {
 }
 
 // Naming a wrong name takes work the script does not see: the look-up of the place, the walk
-// out of a library (a frame at a time) and the message's text. Each is paid from the call's
+// out through the functions it was handed to (a frame at a time, comparing it with what each
+// was handed) and the message's text. Each is paid from the call's
 // budget before it is done, so a loop calling with a wrong name, deep in a recursion or with a
 // long name, runs out of its budget in a bounded number of calls.
 TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
@@ -194,10 +249,15 @@ TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
     const SCase cases[] = {
         {"fun go(){ for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }",
          ArcBolt::Script::CScriptHost::kOutputLineSteps},
-        {"fun d(n){ if(n > 0) return d(n - 1); for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } "
-         "}\n"
-         "fun go(){ d(5000); }",
+        {"fun d(n, s){ if(n > 0) return d(n - 1, s); "
+         "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }\n"
+         "fun go(){ d(5000, \"nope\"); }",
          5000},
+        // Each frame handed a long name compares it.
+        {"fun d(n, s){ if(n > 0) return d(n - 1, s); "
+         "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }\n"
+         "fun go(){ s: \"n\"; for(i: 0; i < 16; ++i) s ~= s; d(1000, s); }",
+         1000 * ((1u << 16) / xtal::VM::TextBytesPerStep)},
         {"fun go(){ s: \"n\"; for(i: 0; i < 16; ++i) s ~= s; "
          "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }",
          ArcBolt::Script::CScriptHost::kOutputLineSteps + (1u << 16) / xtal::VM::TextBytesPerStep},

@@ -9,6 +9,7 @@
 #include "engine/sound/WaveOutputOption.h"
 #include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamFactory.h"
+#include "engine/sound/WaveStreamSound.h"
 #include "platform/DebugOutput.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
@@ -320,6 +321,41 @@ TEST(SoundFailureLogPlugIn, AMissingPlugInIsToldOnceAndEachFileWithIt) {
                                                "が無い(プラグインが読み込まれていない)") &&
                 shown[1] == ConvertCp932ToUtf8("サウンドファイル ") + root + "a.ogg" + reason &&
                 shown[2] == ConvertCp932ToUtf8("サウンドファイル ") + root + "b.ogg" + reason;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A sound that holds no file has no name to be known by: each of its failures is said once for
+// its text, and one does not silence another (a static effect's Play, a stream's ring). Checked
+// in a process of its own: the lines are said once a process.
+TEST(SoundFailureLogNoFile, EachFailureOfASoundWithoutAFileIsSaidOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestSupport::CLogCapture log;
+            {
+                SoundTest::CPullOutput out;
+                CWaveStaticSound effect(&out.output);
+                CWaveStreamSound music(&out.output);
+                for (int play = 0; play < 3; ++play) {
+                    effect.Play();
+                    music.Play();
+                }
+            }
+            std::vector<std::string> shown;
+            for (const std::string& f : log.Failures()) {
+                shown.push_back(ConvertCp932ToUtf8(f));
+                std::fprintf(stderr, "%s\n", shown.back().c_str());
+            }
+            const bool ok =
+                shown.size() == 2 &&
+                shown[0] ==
+                    ConvertCp932ToUtf8(
+                        "CWaveStaticSound::Play GetBuffer()->Play()に失敗！ (ファイルなし)") &&
+                shown[1] ==
+                    ConvertCp932ToUtf8("CWaveStreamSound::InitBuffer ファイルが読み込めてない "
+                                       "(ファイルなし)");
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
