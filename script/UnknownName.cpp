@@ -26,8 +26,8 @@ template <class Given> bool HandedIn(xtal::VM& vm, std::size_t outward, const Gi
 // At the script line where what is named was written: the line that called member, or, while
 // the function there was handed it (a shared library's helper), the line that called that,
 // with the member's line beside it. Paid from the running call's budget first, as a message's
-// price, its text and a step per frame walked: a script calling with a wrong name in a loop,
-// deep in a recursion, stops like any runaway.
+// price, its text, and steps for each frame walked and what it was handed: a script calling
+// with a wrong name in a loop, deep in a recursion, stops like any runaway.
 template <class Given>
 void Report(xtal::VM& vm, const char* member, const Given& given, const std::string& what) {
     vm.charge(CScriptHost::kOutputLineSteps + xtal::VM::textSteps(what.size()));
