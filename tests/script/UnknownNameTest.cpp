@@ -1,9 +1,10 @@
 #include "ScriptWorld.h"
 
 #include "engine/base/UnusableFile.h"
-#include "engine/sound/SoundFailureLog.h"
+#include "engine/sound/WaveStaticSound.h"
 #include "framework/movie/SoundControl.h"
 #include "support/LogCapture.h"
+#include "tests/engine/sound/SoundTestKit.h"
 
 #include <cstdio>
 #include <string>
@@ -179,16 +180,20 @@ TEST_F(ScriptWorld, ANameIsReportedAtTheLineWhereItIsWritten) {
 }
 
 // A script naming new wrong names without end fills only what is kept of its own messages:
-// that is said once, and a broken sound file or picture named after is still named once, not
-// at each use. Run in a process of its own, as it fills the process-wide store.
+// that is said once, and a missing sound file or a broken picture named after is still named
+// once, not at each Play or use. Run in a process of its own, as it fills the process-wide store.
 TEST_F(ScriptWorld, ScriptNamesWithoutEndMakeNoOtherMessageRepeat) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             TestSupport::CLogCapture log;
             bool ok = Run("for(i: 0; i < 5000; ++i) ctx.IsSePlay(\"gen_\" ~ i);") == "";
+            SoundTest::CLaunchDir dir;
+            SoundTest::CPullOutput out;
+            Tamberlo::CWaveStaticSound broken(&out.output);
+            broken.Load("broken.wav"); // there is none
             for (int use = 0; use < 3; ++use) {
-                Tamberlo::CSoundFailureLog::Report("broken.wav", "damaged");
+                broken.Play();
                 Tamberlo::ReportUnusableFile("/data/broken.png", "truncated");
                 ok = Run("ctx.IsSePlay(\"gen_late\");") == "" && ok;
             }
