@@ -151,27 +151,35 @@ bool StartsRun(const std::uint8_t* data, std::uint32_t size, std::uint64_t at) {
     return true;
 }
 
-// Whether a frame of kind's kind starts at `at` and the next header of that kind, or the end of
-// the data, follows it.
-bool ChainedFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
-                  const std::uint8_t* kind) {
-    if (at + 4 > size || !SameKind(kind, data + at)) return false;
-    const std::uint32_t bytes = AnyFrameBytes(data + at);
-    const std::uint64_t next = at + bytes;
-    return bytes != 0 && (next == size || (next + 4 <= size && SameKind(kind, data + next) &&
-                                           AnyFrameBytes(data + next) != 0));
+// Whether b is a header of the same stream as a: of its kind, with the same channel mode,
+// copyright, original and emphasis bits (which one encoder keeps for every frame).
+bool SameStream(const std::uint8_t* a, const std::uint8_t* b) {
+    return SameKind(a, b) && (b[3] & 0xCF) == (a[3] & 0xCF);
 }
 
-// Whether the header of kind's kind at `at` is taken for a frame: unless a frame that the next
-// header confirms (ChainedFrame) starts inside its bytes. Junk may hold a copy of the stream's
-// header, whose bytes then run into the frame after the junk; a frame with no header after it
-// (the last before junk, or one between two runs of junk) is taken, and so is one in whose data
-// a header appears by chance (no header of its kind follows that one).
+// Whether a frame of the same kind as `like` (or of the same stream, when strict) starts at `at`
+// and the next such header, or the end of the data, follows it.
+bool ChainedFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
+                  const std::uint8_t* like, bool strict) {
+    auto same = [&](const std::uint8_t* h) {
+        return (strict ? SameStream(like, h) : SameKind(like, h)) && AnyFrameBytes(h) != 0;
+    };
+    if (at + 4 > size || !same(data + at)) return false;
+    const std::uint64_t next = at + AnyFrameBytes(data + at);
+    return next == size || (next + 4 <= size && same(data + next));
+}
+
+// Whether the header of kind's kind at `at` is taken for a frame: when the next header of that
+// kind follows it, or else unless a frame of its stream that the next header confirms starts
+// inside its bytes. Junk may hold a copy of the stream's header, whose bytes then run into the
+// frames after the junk; a frame with no header after it (the last before junk, or one between
+// two runs of junk) is taken, and so is one in whose data a header appears by chance.
 bool TakenFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
                 const std::uint8_t* kind) {
+    if (ChainedFrame(data, size, at, kind, false)) return true;
     const std::uint64_t end = std::min<std::uint64_t>(at + AnyFrameBytes(data + at), size);
     for (std::uint64_t q = at + 1; q < end; ++q)
-        if (data[q] == 0xFF && ChainedFrame(data, size, q, kind)) return false;
+        if (data[q] == 0xFF && ChainedFrame(data, size, q, data + at, true)) return false;
     return true;
 }
 

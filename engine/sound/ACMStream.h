@@ -34,8 +34,9 @@ public:
     // The first frame sought there counts when it starts this many whole frames of its kind
     // (or fewer that end the data exactly): a run chance does not make inside the audio data.
     // Past the first frame (right after a frame, or past junk inside the stream) a header of
-    // its kind counts unless a frame of its kind that the next header confirms starts inside
-    // its bytes (junk may hold a copy of the stream's header).
+    // its kind counts when the next header of its kind follows it, or else unless a frame of
+    // its stream that the next header confirms starts inside its bytes (junk may hold a copy
+    // of the stream's header).
     static constexpr std::uint32_t kMp3SyncFrames = 4;
     // Frames decoded and dropped before the one a seek lands in, so that it has the bits its
     // predecessors leave it. A layer-3 frame's data may begin up to 511 bytes back (the bit

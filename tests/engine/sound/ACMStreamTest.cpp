@@ -1099,11 +1099,13 @@ TEST(ACMStream, ToolWrittenMp3WithHeaderCopiesInJunkSeeksAsItPlays) {
             SCOPED_TRACE(gap ? "junk runs " + std::to_string(gap) + " frames apart" : "one junk run");
             const std::size_t a = h.tagSize + offsets[first], b = h.tagSize + offsets[first + gap];
             bool past1 = false, past2 = true;
-            std::string file = mp3.substr(0, a) + junk(first, 310, 5, past1);
+            // Where the copies stand in the junk: right after the frame before it at 0.
+            const std::size_t copy1[3] = {310, 20, 150}, copy2[4] = {200, 396, 0, 396};
+            std::string file = mp3.substr(0, a) + junk(first, copy1[gap % 3], 5, past1);
             if (gap == 0)
                 file += mp3.substr(a);
             else
-                file += mp3.substr(a, b - a) + junk(first + gap, gap % 2 ? 396 : 0, 6, past2) +
+                file += mp3.substr(a, b - a) + junk(first + gap, copy2[gap % 4], 6, past2) +
                         mp3.substr(b);
             const std::string path = dir.Loose("j" + tag + "_" + std::to_string(gap) + ".mp3", file);
             CACMStream s;
