@@ -119,7 +119,8 @@ private:
     // the decoder drops at the start when it reads the information frame (the encoder's delay
     // and its own), which a seek past the start adds back.
     std::vector<std::uint32_t> m_frameOffsets;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_frameRuns; // frames back to back: from, to
+    // Where each run of frames back to back starts and ends: the decoder is fed these only.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_frameRuns;
     int m_framePcm = 0;
     int m_firstAudioFrame = 0;
     std::uint64_t m_mp3Delay = 0;

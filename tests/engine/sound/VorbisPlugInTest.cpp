@@ -238,13 +238,15 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     ASSERT_TRUE(SoundTest::Run("sox " + root + "b.wav " + root + "b.ogg"));
     ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a libopus " + root +
                                "opus.ogg"));
-    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a flac " + root +
-                               "flac.ogg"));
+    ASSERT_TRUE(
+        SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a flac " + root + "flac.ogg"));
     const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
     const std::string opus = SoundTest::Slurp(root + "opus.ogg");
     const std::string flac = SoundTest::Slurp(root + "flac.ogg");
     ASSERT_NE(opus.find("OpusHead"), std::string::npos);
-    ASSERT_NE(flac.find("\x7F" "FLAC"), std::string::npos);
+    ASSERT_NE(flac.find("\x7F"
+                        "FLAC"),
+              std::string::npos);
     ASSERT_GT(b.size(), 4000u);
     const std::string one = Decode(dir.Loose("a-alone.ogg", a));
     const std::string two = Decode(dir.Loose("ab-alone.ogg", a + b));
@@ -261,14 +263,15 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
         {"cut", a + b.substr(0, 200), false,
          "link 2 on is cut inside its Vorbis headers and not played"},
         {"third", a + b + opus, true, "link 3 on is Opus, not Vorbis, and not played"},
-        {"Vorbis after FLAC", a + b + flac + a, true, "link 3 on is FLAC, not Vorbis, and not played"},
+        {"Vorbis after FLAC", a + b + flac + a, true,
+         "link 3 on is FLAC, not Vorbis, and not played"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string tag = std::to_string(n++);
-        for (const std::string& name :
-             {dir.Loose("mixed" + tag + ".ogg", c.file), dir.Member("bgm" + tag, "m.ogg", c.file)}) {
+        for (const std::string& name : {dir.Loose("mixed" + tag + ".ogg", c.file),
+                                        dir.Member("bgm" + tag, "m.ogg", c.file)}) {
             SCOPED_TRACE(name);
             const std::string& plays = c.twoPlay ? two : one;
             TestSupport::CLogCapture log;

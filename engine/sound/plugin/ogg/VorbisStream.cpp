@@ -230,9 +230,9 @@ private:
             if (ReadAt(at + 27, h + 27, segments) < segments) break;
             size_t body = 0;
             for (size_t i = 0; i < segments; ++i) body += h[27 + i];
-            const std::uint32_t pageSerial =
-                std::uint32_t(h[14]) | std::uint32_t(h[15]) << 8 | std::uint32_t(h[16]) << 16 |
-                std::uint32_t(h[17]) << 24;
+            const std::uint32_t pageSerial = std::uint32_t(h[14]) | std::uint32_t(h[15]) << 8 |
+                                             std::uint32_t(h[16]) << 16 |
+                                             std::uint32_t(h[17]) << 24;
             const bool bos = (h[5] & 2) != 0;
             if (bos) {
                 char id[8] = {};
@@ -244,11 +244,16 @@ private:
                     start = at;
                     packets = 0;
                     vorbis = false;
-                    codec = isVorbis ? "Vorbis"
-                            : idBytes >= 8 && std::memcmp(id, "OpusHead", 8) == 0 ? "Opus"
-                            : idBytes >= 5 && std::memcmp(id, "\x7F" "FLAC", 5) == 0
-                                ? "FLAC"
-                                : "of another codec";
+                    static const char kFlac[] = "\x7F"
+                                                "FLAC";
+                    if (isVorbis)
+                        codec = "Vorbis";
+                    else if (idBytes >= 8 && std::memcmp(id, "OpusHead", 8) == 0)
+                        codec = "Opus";
+                    else if (idBytes >= 5 && std::memcmp(id, kFlac, 5) == 0)
+                        codec = "FLAC";
+                    else
+                        codec = "of another codec";
                 }
                 if (isVorbis && !vorbis) {
                     vorbis = true;
