@@ -169,32 +169,33 @@ bool ChainedFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at
     return next == size || (next + 4 <= size && same(data + next));
 }
 
-// Whether the header of kind's kind at `at` is taken for a frame: when the next header of that
-// kind follows it, or else unless a frame of its stream that the next header confirms starts
-// inside its bytes. Junk may hold a copy of the stream's header, whose bytes then run into the
-// frames after the junk; a frame with no header after it (the last before junk, or one between
-// two runs of junk) is taken, and so is one in whose data a header appears by chance.
-bool TakenFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
-                const std::uint8_t* kind) {
-    if (ChainedFrame(data, size, at, kind, false)) return true;
+// The frame taken for the header of kind's kind at `at`: itself when the next header of that
+// kind follows it, or else the first frame of its stream that the next header confirms inside
+// its bytes, or itself when there is none. Junk may hold a copy of the stream's header, whose
+// bytes then run into the frames after the junk; a frame with no header after it (the last
+// before junk, or one between two runs of junk) is taken, and so is one in whose data a header
+// appears by chance.
+std::uint64_t TakenFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
+                         const std::uint8_t* kind) {
+    if (ChainedFrame(data, size, at, kind, false)) return at;
     const std::uint64_t end = std::min<std::uint64_t>(at + AnyFrameBytes(data + at), size);
     for (std::uint64_t q = at + 1; q < end; ++q)
-        if (data[q] == 0xFF && ChainedFrame(data, size, q, data + at, true)) return false;
-    return true;
+        if (data[q] == 0xFF && ChainedFrame(data, size, q, data + at, true)) return q;
+    return at;
 }
 
 // The first header at or after from (and before from + kMp3SyncSearch) that starts a run of
-// frames of any MPEG version (StartsRun), or with kind given the first header of that kind that
-// TakenFrame takes: its offset, or size.
+// frames of any MPEG version (StartsRun), or with kind given the frame TakenFrame takes for the
+// first header of that kind: its offset, or size.
 std::uint32_t FindMp3Sync(const std::uint8_t* data, std::uint32_t size, std::uint32_t from,
                           const std::uint8_t* kind = nullptr) {
     const std::uint64_t last = std::min<std::uint64_t>(
         std::uint64_t(from) + CACMStream::kMp3SyncSearch, size >= 4 ? size - 4 : 0);
     for (std::uint64_t at = from; at <= last && size >= 4; ++at) {
         if (data[at] != 0xFF || AnyFrameBytes(data + at) == 0) continue;
-        if (kind ? SameKind(kind, data + at) && TakenFrame(data, size, at, kind)
-                 : StartsRun(data, size, at))
-            return std::uint32_t(at);
+        if (kind && SameKind(kind, data + at))
+            return std::uint32_t(TakenFrame(data, size, at, kind));
+        if (!kind && StartsRun(data, size, at)) return std::uint32_t(at);
     }
     return size;
 }
@@ -538,9 +539,15 @@ std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frame
         // Of the same version, layer and rate as the first.
         const std::uint32_t bytes = SameKind(frames, h) ? Mp3FrameBytes(h) : 0;
         if (bytes != 0 && bytes > size - at) break; // a frame cut by the end
-        if (bytes != 0 && TakenFrame(frames, size, at, frames)) {
-            offsets.push_back(at);
-            at += bytes;
+        if (bytes != 0) {
+            // A copy of a header at a frame's end gives way to the frame it runs into.
+            const std::uint64_t taken = TakenFrame(frames, size, at, frames);
+            if (taken == at) {
+                offsets.push_back(at);
+                at += bytes;
+            } else {
+                at = std::uint32_t(taken);
+            }
             continue;
         }
         // A tag inside the stream, or junk: the frames go on after it.
