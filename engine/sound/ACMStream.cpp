@@ -151,18 +151,51 @@ bool StartsRun(const std::uint8_t* data, std::uint32_t size, std::uint64_t at) {
     return true;
 }
 
+// Whether b is a header of the same stream as a: of its kind, with the same channel mode,
+// copyright, original and emphasis bits (which one encoder keeps for every frame).
+bool SameStream(const std::uint8_t* a, const std::uint8_t* b) {
+    return SameKind(a, b) && (b[3] & 0xCF) == (a[3] & 0xCF);
+}
+
+// Whether a frame of the same kind as `like` (or of the same stream, when strict) starts at `at`
+// and the next such header, or the end of the data, follows it.
+bool ChainedFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
+                  const std::uint8_t* like, bool strict) {
+    auto same = [&](const std::uint8_t* h) {
+        return (strict ? SameStream(like, h) : SameKind(like, h)) && AnyFrameBytes(h) != 0;
+    };
+    if (at + 4 > size || !same(data + at)) return false;
+    const std::uint64_t next = at + AnyFrameBytes(data + at);
+    return next == size || (next + 4 <= size && same(data + next));
+}
+
+// The frame taken for the header of kind's kind at `at`: itself when the next header of that
+// kind follows it, or else the first frame of its stream that the next header confirms inside
+// its bytes, or itself when there is none. Junk may hold a copy of the stream's header, whose
+// bytes then run into the frames after the junk; a frame with no header after it (the last
+// before junk, or one between two runs of junk) is taken, and so is one in whose data a header
+// appears by chance.
+std::uint64_t TakenFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
+                         const std::uint8_t* kind) {
+    if (ChainedFrame(data, size, at, kind, false)) return at;
+    const std::uint64_t end = std::min<std::uint64_t>(at + AnyFrameBytes(data + at), size);
+    for (std::uint64_t q = at + 1; q < end; ++q)
+        if (data[q] == 0xFF && ChainedFrame(data, size, q, data + at, true)) return q;
+    return at;
+}
+
 // The first header at or after from (and before from + kMp3SyncSearch) that starts a run of
-// frames of any MPEG version (StartsRun), or with kind given the first header of that kind (past
-// junk inside the stream the decoder takes the next such header, however few frames follow it
-// before more junk): its offset, or size.
+// frames of any MPEG version (StartsRun), or with kind given the frame TakenFrame takes for the
+// first header of that kind: its offset, or size.
 std::uint32_t FindMp3Sync(const std::uint8_t* data, std::uint32_t size, std::uint32_t from,
                           const std::uint8_t* kind = nullptr) {
     const std::uint64_t last = std::min<std::uint64_t>(
         std::uint64_t(from) + CACMStream::kMp3SyncSearch, size >= 4 ? size - 4 : 0);
     for (std::uint64_t at = from; at <= last && size >= 4; ++at) {
         if (data[at] != 0xFF || AnyFrameBytes(data + at) == 0) continue;
-        if (kind ? SameKind(kind, data + at) : StartsRun(data, size, at))
-            return std::uint32_t(at);
+        if (kind && SameKind(kind, data + at))
+            return std::uint32_t(TakenFrame(data, size, at, kind));
+        if (!kind && StartsRun(data, size, at)) return std::uint32_t(at);
     }
     return size;
 }
@@ -484,9 +517,10 @@ std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t s
                 if (samples > 0) return samples;
             }
         }
+        // The VBRI count leaves out its own frame, which the decoder plays as a silent one.
         if (36 + 18 <= first && std::memcmp(frames + 36, "VBRI", 4) == 0 &&
             Be32(frames + 36 + 14) > 0)
-            return Be32(frames + 36 + 14) * perFrame;
+            return (std::uint64_t(Be32(frames + 36 + 14)) + 1) * perFrame;
     }
     // Without a frame count (or with 0): the audio frames the scan finds (an information frame
     // decodes to nothing).
@@ -504,12 +538,18 @@ std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frame
         const std::uint8_t* h = frames + at;
         // Of the same version, layer and rate as the first.
         const std::uint32_t bytes = SameKind(frames, h) ? Mp3FrameBytes(h) : 0;
-        if (bytes != 0 && bytes <= size - at) {
-            offsets.push_back(at);
-            at += bytes;
+        if (bytes != 0 && bytes > size - at) break; // a frame cut by the end
+        if (bytes != 0) {
+            // A copy of a header at a frame's end gives way to the frame it runs into.
+            const std::uint64_t taken = TakenFrame(frames, size, at, frames);
+            if (taken == at) {
+                offsets.push_back(at);
+                at += bytes;
+            } else {
+                at = std::uint32_t(taken);
+            }
             continue;
         }
-        if (bytes != 0) break; // a frame cut by the end
         // A tag inside the stream, or junk: the frames go on after it.
         const std::int64_t tag = Id3v2Bytes(h, size - at);
         if (tag > 0 && tag <= std::int64_t(size - at)) {
@@ -561,6 +601,15 @@ int CACMStream::InitializeMP3(std::uint32_t offset, std::uint32_t size) {
     // Seeks go to the frame that holds the position, whatever the bitrate of each frame.
     const std::uint8_t* first = m_file->GetMemory() + m_sourceOffset;
     m_frameOffsets = Mp3FrameOffsets(first, std::uint32_t(m_sourceSize));
+    // The decoder is fed these frames only, run by run, never the junk or tags between them: so
+    // it plays the frames a seek counts, and a header inside junk is not a frame to it.
+    for (const std::uint32_t at : m_frameOffsets) {
+        const std::uint32_t end = at + Mp3FrameBytes(first + at);
+        if (!m_frameRuns.empty() && m_frameRuns.back().second == at)
+            m_frameRuns.back().second = end;
+        else
+            m_frameRuns.emplace_back(at, end);
+    }
     m_framePcm = (header.layer == 1 ? 384 : 1152) * header.channels * 2;
     if (!m_frameOffsets.empty()) {
         const std::uint32_t last = m_frameOffsets.back();
@@ -586,6 +635,7 @@ int CACMStream::Close() {
     m_length = m_pcmPosition = 0;
     m_sourceBlockSize = m_destinationBlockSize = 0;
     m_frameOffsets.clear();
+    m_frameRuns.clear();
     m_framePcm = m_firstAudioFrame = 0;
     m_mp3Delay = 0;
     m_factFrames = 0;
@@ -674,6 +724,19 @@ DWORD CACMStream::Read(void* buffer, DWORD bytes) {
             continue;
         }
         if (m_sourcePosition >= m_sourceSize) break;
+        // MPEG: the run of frames at or after the position, up to its end.
+        std::uint32_t limit = std::uint32_t(m_sourceSize);
+        if (!m_frameRuns.empty()) {
+            const auto run = std::upper_bound(
+                m_frameRuns.begin(), m_frameRuns.end(), std::uint32_t(m_sourcePosition),
+                [](std::uint32_t at, const auto& r) { return at < r.second; });
+            if (run == m_frameRuns.end()) {
+                m_sourcePosition = m_sourceSize;
+                break;
+            }
+            m_sourcePosition = int(std::max(run->first, std::uint32_t(m_sourcePosition)));
+            limit = run->second;
+        }
         // Straight into the caller's buffer while it has room for a whole block and nothing is
         // to be dropped; else a block into the carry buffer, handed out over the next reads.
         const bool direct =
@@ -682,7 +745,7 @@ DWORD CACMStream::Read(void* buffer, DWORD bytes) {
             m_carry.resize(std::size_t(m_destinationBlockSize));
         Platform::SCodecBuffers b;
         b.source = m_file->GetMemory() + m_sourceOffset + m_sourcePosition;
-        b.sourceLength = std::uint32_t(m_sourceSize - m_sourcePosition);
+        b.sourceLength = limit - std::uint32_t(m_sourcePosition);
         b.destination = direct ? out + done : m_carry.data();
         b.destinationLength = direct ? bytes - done : std::uint32_t(m_carry.size());
         if (!m_codec->Convert(b)) {

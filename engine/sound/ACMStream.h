@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tamberlo {
@@ -32,8 +33,10 @@ public:
     static constexpr std::uint32_t kMp3SyncSearch = Platform::CMp3Codec::kResyncLimit;
     // The first frame sought there counts when it starts this many whole frames of its kind
     // (or fewer that end the data exactly): a run chance does not make inside the audio data.
-    // Past junk inside the stream the next header of the first frame's kind counts, as the
-    // decoder takes it.
+    // Past the first frame (right after a frame, or past junk inside the stream) a header of
+    // its kind counts when the next header of its kind follows it, or else unless a frame of
+    // its stream that the next header confirms starts inside its bytes (junk may hold a copy
+    // of the stream's header).
     static constexpr std::uint32_t kMp3SyncFrames = 4;
     // Frames decoded and dropped before the one a seek lands in, so that it has the bits its
     // predecessors leave it. A layer-3 frame's data may begin up to 511 bytes back (the bit
@@ -76,15 +79,16 @@ public:
     static int ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out);
     // PCM frames (samples a channel) of an MPEG audio stream of size bytes that starts with the
     // frame the header describes: from its information frame (Xing or Info with the frame
-    // count, less the encoder's delay and padding when it gives them; VBRI), else the audio
-    // frames Mp3FrameOffsets finds.
+    // count, less the encoder's delay and padding when it gives them; VBRI with its count and
+    // its own frame, which plays), else the audio frames Mp3FrameOffsets finds.
     // dropped, when given, receives the samples the decoder drops at the start for the delay
     // that frame tells (0 without one).
     static std::uint64_t Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
                                     const SMp3Header& header, std::uint64_t* dropped = nullptr);
     // The offsets of the whole frames of the same kind as the first, from the start: past a tag
     // or junk inside the stream the scan goes on at the next header of that kind (sought within
-    // kMp3SyncSearch bytes), as the decoder does.
+    // kMp3SyncSearch bytes) that kMp3SyncFrames's rule takes. These are the frames the decoder
+    // is fed.
     static std::vector<std::uint32_t> Mp3FrameOffsets(const std::uint8_t* frames,
                                                       std::uint32_t size);
     // kbit/s by layer (1 to 3) and bitrate index, 0 for the indexes 0 and 15.
@@ -115,6 +119,8 @@ private:
     // the decoder drops at the start when it reads the information frame (the encoder's delay
     // and its own), which a seek past the start adds back.
     std::vector<std::uint32_t> m_frameOffsets;
+    // Where each run of frames back to back starts and ends: the decoder is fed these only.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_frameRuns;
     int m_framePcm = 0;
     int m_firstAudioFrame = 0;
     std::uint64_t m_mp3Delay = 0;

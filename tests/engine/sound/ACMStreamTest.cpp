@@ -428,18 +428,19 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
     cbrInfo.infoFrame = true;
     const std::string vbrPlain = Mp3File::Encode(stereo, 44100, 2, vbr);
     // A VBRI frame (as other encoders write) before the frames: the decoder plays it as a
-    // silent frame, and its frame count (which holds it) gives the length.
-    auto withVbri = [](const std::string& frames) {
+    // silent frame, and its frame count (which leaves it out) gives the length; `less` frames
+    // fewer make a count the frame scan cannot give.
+    auto withVbri = [](const std::string& frames, std::uint32_t less) {
         std::string v(417, '\0');
         v[0] = char(0xFF), v[1] = char(0xFB), v[2] = char(0x90);
         v.replace(36, 4, "VBRI");
-        std::uint32_t count = 1;
+        std::uint32_t count = 0;
         for (std::size_t at = 0; at + 4 <= frames.size(); ++count) {
             const auto* h = reinterpret_cast<const std::uint8_t*>(frames.data()) + at;
             at += std::size_t(144000 * CACMStream::Mp3Bitrate(3, h[2] >> 4) / 44100 +
                               ((h[2] >> 1) & 1));
         }
-        count -= 5; // a count the frame scan cannot give: the length follows it
+        count -= less;
         for (int i = 0; i < 4; ++i) v[std::size_t(36 + 14 + i)] = char(count >> (24 - 8 * i));
         return v + frames;
     };
@@ -458,8 +459,9 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         {"variable bitrate with a Xing frame", Mp3File::Encode(stereo, 44100, 2, vbrInfo), 44100, 2,
          true},
         {"variable bitrate without an information frame", vbrPlain, 44100, 2, false},
-        {"variable bitrate after a VBRI frame", withVbri(vbrPlain), 44100, 2, false,
-         int((Mp3FrameCount(vbrPlain) + 1 - 5) * 1152 * 1000 / 44100)},
+        {"variable bitrate after a VBRI frame", withVbri(vbrPlain, 0), 44100, 2, false},
+        {"variable bitrate after a VBRI frame that counts 5 frames fewer", withVbri(vbrPlain, 5),
+         44100, 2, false, int((Mp3FrameCount(vbrPlain) + 1 - 5) * 1152 * 1000 / 44100)},
         {"variable bitrate with tags",
          [&] {
              const std::uint8_t id3[4] = {0, 0, 1, 0};
@@ -559,7 +561,9 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
 // lame's files with bytes the tags do not count before the first frame (zero padding after an
 // ID3v2 tag, junk, two tags in a row), junk and a tag inside the stream, and an Info frame
 // without its frame count: each gives every sample mpg123 decodes from it, its length, and a
-// seek past the junk lands on the sample.
+// seek past the junk lands on the sample. The decoder is fed the frames only, so the frames
+// after junk or a tag inside the stream keep their bit reservoir: they play as mpg123 decodes
+// the file without what was put between them (mpg123 fed it loses that reservoir).
 TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
     if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "lame or sox is not installed";
@@ -594,19 +598,23 @@ TEST(ACMStream, ToolWrittenMp3WithBytesAroundTheFrames) {
         const char* name;
         std::string file;
         std::vector<int> seeks; // besides one 300 ms before the end
+        bool inside = false;    // plays as lame's file
     } cases[] = {
         {"zero padding after the tag", tag + std::string(700, '\0') + mp3, {}},
         {"junk before the first frame", SoundTest::Noise(500, 7) + mp3, {}},
         {"two tags in a row", tag + tag + mp3, {}},
         {"junk and a tag inside the stream",
-         mp3.substr(0, middle) + SoundTest::Noise(300, 9) + tag + mp3.substr(middle), nearJunk},
-        {"a tag inside the stream", mp3.substr(0, middle) + tag + mp3.substr(middle), nearJunk},
+         mp3.substr(0, middle) + SoundTest::Noise(300, 9) + tag + mp3.substr(middle), nearJunk,
+         true},
+        {"a tag inside the stream", mp3.substr(0, middle) + tag + mp3.substr(middle), nearJunk,
+         true},
         {"an Info frame without its frame count", noCount, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Loose("c.mp3", c.file);
-        const auto expected = Samples(SoundTest::Mpg123Decode(path, 44100, 2));
+        const auto expected =
+            Samples(SoundTest::Mpg123Decode(c.inside ? root + "lame.mp3" : path, 44100, 2));
         ASSERT_GT(expected.size(), 44100u * 2 * 29 / 10);
         const int length = int(expected.size() / 2 * 1000 / 44100);
         CACMStream s;
@@ -956,9 +964,47 @@ TEST(ACMStream, ToolWrittenMp3WithoutPaddingHasTheLengthThatPlays) {
     ExpectStaticSoundAsLong(path, length);
 }
 
-// Two runs of junk a few frames apart inside the files of several encoders: mpg123 plays the
-// frames between them, so every sample it decodes comes out, the length is theirs, and seeks
-// before, between and after the runs land on the sample.
+namespace {
+
+// Junk without a sync byte, so that it holds no frame header.
+std::string JunkWithoutSync(std::size_t bytes, std::uint32_t seed) {
+    std::string j = SoundTest::Noise(bytes, seed);
+    std::replace(j.begin(), j.end(), '\xFF', '\x7F');
+    return j;
+}
+
+// An encoder's command line (%s in, %s out) and the rate and channels of what it writes.
+struct SEncoder {
+    const char* name;
+    const char* command;
+    int rate, channels;
+};
+
+bool Encode(const SEncoder& e, const std::string& in, const std::string& out) {
+    char command[512];
+    std::snprintf(command, sizeof command, e.command, in.c_str(), out.c_str());
+    return SoundTest::Run(command);
+}
+
+// Seeks every `step` ms from 3 frames before frame `first` to well after frame `first + gap`
+// (decoding starts kMp3Preroll frames before the position), and one 100 ms before the end.
+std::vector<int> SeeksAroundJunk(std::size_t first, std::size_t gap, int rate, int length,
+                                 int step) {
+    std::vector<int> seeks;
+    const int from = int((first - 3) * 1152 * 1000 / std::size_t(rate));
+    const int to =
+        int((first + gap + CACMStream::kMp3Preroll + 6) * 1152 * 1000 / std::size_t(rate));
+    for (int ms = from; ms < to && ms < length; ms += step) seeks.push_back(ms);
+    seeks.push_back(length - 100);
+    return seeks;
+}
+
+} // namespace
+
+// Two runs of junk a few frames apart inside the files of several encoders: the frames between
+// them play, with their bit reservoir, as mpg123 decodes the file without the junk (the decoder
+// is fed the frames only); the length is theirs, and seeks before, between and after the runs
+// land on the sample.
 TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
     if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox") ||
         !TestSupport::HasProgram("ffmpeg"))
@@ -966,17 +1012,7 @@ TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
     ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "2"));
-    // Without a sync byte: a header inside the junk would be a frame to libmpg123.
-    auto junk = [](std::size_t bytes, std::uint32_t seed) {
-        std::string j = SoundTest::Noise(bytes, seed);
-        std::replace(j.begin(), j.end(), '\xFF', '\x7F');
-        return j;
-    };
-    struct Encoder {
-        const char* name;
-        const char* command; // %s in, %s out
-        int rate, channels;
-    } encoders[] = {
+    const SEncoder encoders[] = {
         {"lame, constant bitrate", "lame --quiet -b 128 %s %s", 44100, 2},
         {"lame, variable bitrate", "lame --quiet -V 4 %s %s", 44100, 2},
         {"ffmpeg's libmp3lame", "ffmpeg -y -i %s -c:a libmp3lame -b:a 96k %s", 44100, 2},
@@ -985,12 +1021,10 @@ TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
          "ffmpeg -y -i %s -ar 32000 -ac 1 -c:a libshine -b:a 64k %s", 32000, 1},
     };
     int n = 0;
-    for (const Encoder& e : encoders) {
+    for (const SEncoder& e : encoders) {
         SCOPED_TRACE(e.name);
         const std::string out = root + "enc" + std::to_string(n++) + ".mp3";
-        char command[512];
-        std::snprintf(command, sizeof command, e.command, (root + "src.wav").c_str(), out.c_str());
-        ASSERT_TRUE(SoundTest::Run(command)) << "libshine missing?";
+        ASSERT_TRUE(Encode(e, root + "src.wav", out)) << "libshine missing?";
         const std::string mp3 = SoundTest::Slurp(out);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(mp3.data());
         SMp3Header h; // ffmpeg writes an ID3v2 tag first
@@ -1002,24 +1036,102 @@ TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
         for (const std::size_t gap : {1, 2, 3, 4, 6}) {
             SCOPED_TRACE("junk runs " + std::to_string(gap) + " frames apart");
             const std::size_t a = h.tagSize + offsets[first], b = h.tagSize + offsets[first + gap];
-            const std::string file = mp3.substr(0, a) + junk(300, 5) + mp3.substr(a, b - a) +
-                                     junk(200, 6) + mp3.substr(b);
+            const std::string file = mp3.substr(0, a) + JunkWithoutSync(300, 5) +
+                                     mp3.substr(a, b - a) + JunkWithoutSync(200, 6) + mp3.substr(b);
             const std::string path = dir.Loose("j.mp3", file);
-            const auto expected = Samples(SoundTest::Mpg123Decode(path, e.rate, e.channels));
+            const auto expected = Samples(SoundTest::Mpg123Decode(out, e.rate, e.channels));
             const std::size_t frames = expected.size() / std::size_t(e.channels);
             ASSERT_GT(frames, std::size_t(e.rate) * 19 / 10);
             const int length = int(frames * 1000 / std::size_t(e.rate));
             CACMStream s;
             ASSERT_EQ(s.Open(path.c_str()), 0);
-            // Seeks every 7 ms from some frames before the first run to well after the second
-            // (decoding starts kMp3Preroll frames before the position), and near the end.
-            std::vector<int> seeks;
-            const int from = int((first - 3) * 1152 * 1000 / std::size_t(e.rate));
-            const int to = int((first + gap + CACMStream::kMp3Preroll + 6) * 1152 * 1000 /
-                               std::size_t(e.rate));
-            for (int ms = from; ms < to && ms < length; ms += 7) seeks.push_back(ms);
-            seeks.push_back(length - 100);
-            ExpectPlays(s, expected, e.rate, e.channels, length, seeks, ETail::Mp3);
+            ExpectPlays(s, expected, e.rate, e.channels, length,
+                        SeeksAroundJunk(first, gap, e.rate, length, 7), ETail::Mp3);
+        }
+    }
+}
+
+// Junk of 400 bytes holding a copy of the stream's own frame header, once or twice some frames
+// apart, inside the files of lame and ffmpeg at every rate, mono and stereo, with and without a
+// CRC, at constant and variable bitrates. The length is what plays from the start, and a seek
+// anywhere near the junk gives what that decode plays there. A copy whose frame would run into
+// the frames after the junk is no frame: the file plays as it did without the junk. A copy
+// whose frame ends inside the junk, or runs into a single frame between two runs of junk, cannot
+// be told from such a frame, and plays.
+TEST(ACMStream, ToolWrittenMp3WithHeaderCopiesInJunkSeeksAsItPlays) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox") ||
+        !TestSupport::HasProgram("ffmpeg"))
+        GTEST_SKIP() << "lame, sox or ffmpeg is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    const SEncoder encoders[] = {
+        {"lame, 44100 Hz stereo at 128 kbit/s", "lame --quiet -b 128 %s %s", 44100, 2},
+        {"lame, 48000 Hz stereo, variable bitrate, CRC", "lame --quiet -p -V 4 %s %s", 48000, 2},
+        {"lame, 32000 Hz mono at 48 kbit/s, CRC", "lame --quiet -p -b 48 %s %s", 32000, 1},
+        {"lame, 44100 Hz mono, variable bitrate", "lame --quiet -V 6 --resample 44.1 %s %s", 44100,
+         1},
+        {"lame, 48000 Hz mono at 32 kbit/s", "lame --quiet -b 32 --resample 48 %s %s", 48000, 1},
+        {"ffmpeg, 44100 Hz stereo at 96 kbit/s", "ffmpeg -y -i %s -c:a libmp3lame -b:a 96k %s",
+         44100, 2},
+        {"ffmpeg, 32000 Hz stereo, variable bitrate", "ffmpeg -y -i %s -c:a libmp3lame -q:a 5 %s",
+         32000, 2},
+        {"ffmpeg's libshine, 48000 Hz stereo at 64 kbit/s",
+         "ffmpeg -y -i %s -c:a libshine -b:a 64k %s", 48000, 2},
+    };
+    int n = 0;
+    for (const SEncoder& e : encoders) {
+        SCOPED_TRACE(e.name);
+        const std::string tag = std::to_string(n++);
+        const std::string src = root + "src" + tag + ".wav", out = root + "enc" + tag + ".mp3";
+        ASSERT_TRUE(SoxSweep(src, e.rate, e.channels, "2"));
+        ASSERT_TRUE(Encode(e, src, out)) << "libshine missing?";
+        const std::string mp3 = SoundTest::Slurp(out);
+        const auto clean = Samples(SoundTest::Mpg123Decode(out, e.rate, e.channels));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(mp3.data());
+        SMp3Header h; // ffmpeg writes an ID3v2 tag first
+        ASSERT_EQ(CACMStream::ParseMp3Header(bytes, std::uint32_t(mp3.size()), h), 0);
+        ASSERT_EQ(h.sampleRate, e.rate);
+        ASSERT_EQ(h.channels, e.channels);
+        const auto offsets =
+            CACMStream::Mp3FrameOffsets(bytes + h.tagSize, std::uint32_t(mp3.size()) - h.tagSize);
+        ASSERT_GT(offsets.size(), 50u);
+        const std::size_t first = offsets.size() / 3;
+        // Junk holding a copy of the header of the frame it goes before, at `copy`: whether the
+        // copy's frame runs past the junk.
+        auto junk = [&](std::size_t frame, std::size_t copy, std::uint32_t seed, bool& past) {
+            std::string j = JunkWithoutSync(400, seed);
+            const std::size_t at = h.tagSize + offsets[frame];
+            j.replace(copy, 4, mp3.substr(at, 4));
+            past = copy + (offsets[frame + 1] - offsets[frame]) > j.size();
+            return j;
+        };
+        for (std::size_t gap = 0; gap <= 8; ++gap) {
+            SCOPED_TRACE(gap ? "junk runs " + std::to_string(gap) + " frames apart"
+                             : "one junk run");
+            const std::size_t a = h.tagSize + offsets[first], b = h.tagSize + offsets[first + gap];
+            bool past1 = false, past2 = true;
+            // Where the copies stand in the junk: right after the frame before it at 0.
+            const std::size_t copy1[3] = {310, 20, 150}, copy2[4] = {200, 396, 0, 396};
+            std::string file = mp3.substr(0, a) + junk(first, copy1[gap % 3], 5, past1);
+            if (gap == 0)
+                file += mp3.substr(a);
+            else
+                file += mp3.substr(a, b - a) + junk(first + gap, copy2[gap % 4], 6, past2) +
+                        mp3.substr(b);
+            const std::string path =
+                dir.Loose("j" + tag + "_" + std::to_string(gap) + ".mp3", file);
+            CACMStream s;
+            ASSERT_EQ(s.Open(path.c_str()), 0);
+            const auto plays = ReadAll(s, 4096);
+            if (past1 && past2 && gap != 1) {
+                EXPECT_TRUE(plays == clean) << plays.size() << " samples, not " << clean.size();
+            }
+            const std::size_t frames = plays.size() / std::size_t(e.channels);
+            ASSERT_GT(frames, std::size_t(e.rate) * 19 / 10);
+            const int length = int(frames * 1000 / std::size_t(e.rate));
+            ASSERT_EQ(s.SetCurrentPos(0), 0);
+            ExpectPlays(s, plays, e.rate, e.channels, length,
+                        SeeksAroundJunk(first, gap, e.rate, length, 11), ETail::Mp3);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include "engine/sound/SoundFactory.h"
 #include "engine/sound/WaveOutputOption.h"
 #include "engine/sound/WaveStreamFactory.h"
+#include "platform/DebugOutput.h"
+#include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +218,78 @@ TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
                           (n = s->Read(piece.data(), DWORD(want - got.size()))) != 0 && n <= want;)
                 got.append(piece, 0, n);
             EXPECT_TRUE(got == expected.substr(at, want)) << got.size() << " bytes";
+        }
+    }
+}
+
+// A Vorbis link of oggenc followed by links the library cannot open (Opus and FLAC in Ogg as
+// ffmpeg writes them, a Vorbis link of sox cut 200 bytes into its headers): the Vorbis links
+// before them play as they do alone, with their length, loose and from an archive, and the
+// failure log names the first such link once, by what it is.
+TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
+    for (const char* program : {"oggenc", "sox", "ffmpeg"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "a.wav synth 1.3 sine 300-3000 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "b.wav synth 0.7 square 440 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox " + root + "b.wav " + root + "b.ogg"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a libopus " + root +
+                               "opus.ogg"));
+    ASSERT_TRUE(
+        SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a flac " + root + "flac.ogg"));
+    const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    const std::string opus = SoundTest::Slurp(root + "opus.ogg");
+    const std::string flac = SoundTest::Slurp(root + "flac.ogg");
+    ASSERT_NE(opus.find("OpusHead"), std::string::npos);
+    ASSERT_NE(flac.find("\x7F"
+                        "FLAC"),
+              std::string::npos);
+    ASSERT_GT(b.size(), 4000u);
+    const std::string one = Decode(dir.Loose("a-alone.ogg", a));
+    const std::string two = Decode(dir.Loose("ab-alone.ogg", a + b));
+    ASSERT_EQ(one.size(), std::size_t(44100) * 13 / 10 * 4);
+    ASSERT_EQ(two.size(), std::size_t(44100) * 20 / 10 * 4);
+    struct Case {
+        const char* name;
+        std::string file;
+        bool twoPlay; // a and b play, else a alone
+        const char* why;
+    } cases[] = {
+        {"opus", a + opus, false, "link 2 on is Opus, not Vorbis, and not played"},
+        {"flac", a + flac, false, "link 2 on is FLAC, not Vorbis, and not played"},
+        {"cut", a + b.substr(0, 200), false,
+         "link 2 on is cut inside its Vorbis headers and not played"},
+        {"third", a + b + opus, true, "link 3 on is Opus, not Vorbis, and not played"},
+        {"Vorbis after FLAC", a + b + flac + a, true,
+         "link 3 on is FLAC, not Vorbis, and not played"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        for (const std::string& name : {dir.Loose("mixed" + tag + ".ogg", c.file),
+                                        dir.Member("bgm" + tag, "m.ogg", c.file)}) {
+            SCOPED_TRACE(name);
+            const std::string& plays = c.twoPlay ? two : one;
+            TestSupport::CLogCapture log;
+            for (int round = 0; round < 3; ++round) {
+                DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+                ASSERT_NE(s->GetFormat(), nullptr);
+                EXPECT_EQ(s->GetLength(), c.twoPlay ? 2000 : 1300);
+                EXPECT_STREQ(s->GetFailure(), c.why);
+                ASSERT_EQ(s->SetCurrentPos(650), 0);
+                std::string piece(4000, '\0');
+                ASSERT_EQ(s->Read(piece.data(), 4000), 4000u);
+                EXPECT_TRUE(piece == plays.substr(std::size_t(44100) * 650 / 1000 * 4, 4000));
+            }
+            EXPECT_TRUE(Decode(name) == plays);
+            const std::vector<std::string> failures = log.Failures();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_NE(ConvertCp932ToUtf8(failures[0]).find(c.why), std::string::npos)
+                << ConvertCp932ToUtf8(failures[0]);
         }
     }
 }

@@ -8,6 +8,8 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,6 +52,13 @@ public:
         }
         const bool ended = EndsWithLastPage();
         const std::string head = Head(64);
+        // The library is shown the links up to a later one it cannot open (of another codec, or
+        // with its headers cut): link 1 plays and that link is named.
+        const SLinkCut cut = FindLinkCut();
+        if (m_memory)
+            m_memorySize = std::min(m_memorySize, cut.at);
+        else
+            m_streamEnd = cut.at;
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
             // Only a file that starts as Ogg is of this stream's kind: it is named damaged
@@ -72,13 +81,14 @@ public:
             m_failure = "not 1 or 2 channels at 100 to 200000 Hz";
             return 3;
         }
+        m_failure = cut.why;
         // What plays: the links from the first up to one of another format.
         m_frames = 0;
         for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
             const vorbis_info* l = ov_info(&m_vorbis, link);
             if (!l || l->channels != info->channels || l->rate != info->rate) {
-                m_failure =
-                    "link " + std::to_string(link + 1) + " on is of another format and not played";
+                m_failure = "link " + std::to_string(link + 1) +
+                            " on is of another channel count or rate and not played";
                 break;
             }
             const ogg_int64_t frames = ov_pcm_total(&m_vorbis, link);
@@ -110,6 +120,7 @@ public:
         m_file = nullptr;
         m_memory = nullptr;
         m_memorySize = m_memoryPos = 0;
+        m_streamEnd = kWhole;
         m_frames = 0;
         m_format = WAVEFORMATEX{};
         return 0;
@@ -186,37 +197,118 @@ private:
         }
     }
 
-    // Up to n bytes from the file's start (the read position is left at the start).
-    std::string Head(size_t n) {
-        if (m_memory) {
-            return std::string(reinterpret_cast<const char*>(m_memory),
-                               m_memorySize < n ? m_memorySize : n);
+    struct SLinkCut {
+        size_t at = kWhole; // where the links not shown start
+        std::string why;
+    };
+
+    // Walks the pages from the start for a link after the first that has no Vorbis stream, or
+    // whose three Vorbis headers the file does not hold whole. Where the pages stop making sense
+    // the walk ends and the rest is left to the library.
+    SLinkCut FindLinkCut() {
+        const size_t size = FileSize();
+        unsigned char h[27 + 255];
+        size_t at = 0, start = 0;
+        int link = 0, packets = 0;
+        bool vorbis = false, lastBos = false;
+        std::uint32_t serial = 0;
+        std::string codec; // of the link's first stream
+        // The link that starts at `start` is not shown when it has no Vorbis stream, or its
+        // headers are not whole.
+        auto notShown = [&](SLinkCut& cut) {
+            if (link < 2 || (vorbis && packets >= 3)) return false;
+            cut.at = start;
+            cut.why = "link " + std::to_string(link) + " on is " +
+                      (vorbis ? "cut inside its Vorbis headers" : codec + ", not Vorbis,") +
+                      " and not played";
+            return true;
+        };
+        SLinkCut cut;
+        for (;;) {
+            if (ReadAt(at, h, 27) < 27 || std::memcmp(h, "OggS", 4) != 0) break;
+            const size_t segments = h[26];
+            if (ReadAt(at + 27, h + 27, segments) < segments) break;
+            size_t body = 0;
+            for (size_t i = 0; i < segments; ++i) body += h[27 + i];
+            const std::uint32_t pageSerial = std::uint32_t(h[14]) | std::uint32_t(h[15]) << 8 |
+                                             std::uint32_t(h[16]) << 16 |
+                                             std::uint32_t(h[17]) << 24;
+            const bool bos = (h[5] & 2) != 0;
+            if (bos) {
+                char id[8] = {};
+                const size_t idBytes = ReadAt(at + 27 + segments, id, sizeof id);
+                const bool isVorbis = idBytes >= 7 && std::memcmp(id, "\x01vorbis", 7) == 0;
+                if (!lastBos) { // the first stream of a link
+                    if (notShown(cut)) return cut;
+                    ++link;
+                    start = at;
+                    packets = 0;
+                    vorbis = false;
+                    static const char kFlac[] = "\x7F"
+                                                "FLAC";
+                    if (isVorbis)
+                        codec = "Vorbis";
+                    else if (idBytes >= 8 && std::memcmp(id, "OpusHead", 8) == 0)
+                        codec = "Opus";
+                    else if (idBytes >= 5 && std::memcmp(id, kFlac, 5) == 0)
+                        codec = "FLAC";
+                    else
+                        codec = "of another codec";
+                }
+                if (isVorbis && !vorbis) {
+                    vorbis = true;
+                    serial = pageSerial;
+                }
+            } else if (lastBos && !vorbis && notShown(cut)) {
+                return cut;
+            }
+            lastBos = bos;
+            if (at + 27 + segments + body > size) break; // a cut page holds no packet
+            if (vorbis && pageSerial == serial)
+                for (size_t i = 0; i < segments; ++i) packets += h[27 + i] < 255;
+            at += 27 + segments + body;
         }
-        std::string head(n, '\0');
+        notShown(cut);
+        return cut;
+    }
+
+    size_t FileSize() {
+        if (m_memory) return m_memorySize;
         std::FILE* f = m_file->GetStream();
-        if (std::fseek(f, 0, SEEK_SET) != 0) return {};
-        head.resize(std::fread(head.data(), 1, n, f));
+        if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+        const long size = std::ftell(f);
         std::fseek(f, 0, SEEK_SET);
+        return size > 0 ? size_t(size) : 0;
+    }
+
+    // Up to n bytes of the file from offset (for a file open as a stream, its read position is
+    // left at the start).
+    size_t ReadAt(size_t offset, void* to, size_t n) {
+        if (m_memory) {
+            if (offset >= m_memorySize) return 0;
+            const size_t got = n < m_memorySize - offset ? n : m_memorySize - offset;
+            std::memcpy(to, m_memory + offset, got);
+            return got;
+        }
+        std::FILE* f = m_file->GetStream();
+        if (std::fseek(f, long(offset), SEEK_SET) != 0) return 0;
+        const size_t got = std::fread(to, 1, n, f);
+        std::fseek(f, 0, SEEK_SET);
+        return got;
+    }
+
+    // Up to n bytes from the file's start.
+    std::string Head(size_t n) {
+        std::string head(n, '\0');
+        head.resize(ReadAt(0, head.data(), n));
         return head;
     }
 
     // Whether the file's last page is whole and ends the stream (a cut file does not end so).
     bool EndsWithLastPage() {
-        std::string tail;
-        if (m_memory) {
-            const size_t n = m_memorySize < 65536 ? m_memorySize : 65536;
-            tail.assign(reinterpret_cast<const char*>(m_memory + m_memorySize - n), n);
-        } else {
-            std::FILE* f = m_file->GetStream();
-            if (std::fseek(f, 0, SEEK_END) != 0) return true;
-            const long size = std::ftell(f);
-            const long n = size < 65536 ? size : 65536;
-            tail.resize(size_t(n > 0 ? n : 0));
-            if (std::fseek(f, size - n, SEEK_SET) != 0 ||
-                std::fread(tail.data(), 1, tail.size(), f) != tail.size() ||
-                std::fseek(f, 0, SEEK_SET) != 0)
-                return true;
-        }
+        const size_t size = FileSize();
+        std::string tail(size < 65536 ? size : 65536, '\0');
+        if (ReadAt(size - tail.size(), tail.data(), tail.size()) != tail.size()) return true;
         const size_t at = tail.rfind("OggS");
         if (at == std::string::npos || tail.size() - at < 27) return false;
         const auto* h = reinterpret_cast<const unsigned char*>(tail.data() + at);
@@ -227,12 +319,24 @@ private:
         return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
     }
 
-    static size_t StreamRead(void* ptr, size_t size, size_t count, void* self) {
-        return std::fread(ptr, size, count, static_cast<CVorbisStream*>(self)->m_file->GetStream());
+    // The file as a stream, up to the stream end.
+    static size_t StreamRead(void* ptr, size_t size, size_t count, void* selfPtr) {
+        auto* self = static_cast<CVorbisStream*>(selfPtr);
+        std::FILE* f = self->m_file->GetStream();
+        if (self->m_streamEnd != kWhole && size != 0) {
+            const long at = std::ftell(f);
+            if (at < 0 || size_t(at) >= self->m_streamEnd) return 0;
+            const size_t left = (self->m_streamEnd - size_t(at)) / size;
+            if (count > left) count = left;
+        }
+        return std::fread(ptr, size, count, f);
     }
-    static int StreamSeek(void* self, ogg_int64_t offset, int whence) {
-        return std::fseek(static_cast<CVorbisStream*>(self)->m_file->GetStream(), long(offset),
-                          whence);
+    static int StreamSeek(void* selfPtr, ogg_int64_t offset, int whence) {
+        auto* self = static_cast<CVorbisStream*>(selfPtr);
+        std::FILE* f = self->m_file->GetStream();
+        if (self->m_streamEnd != kWhole && whence == SEEK_END)
+            return std::fseek(f, long(ogg_int64_t(self->m_streamEnd) + offset), SEEK_SET);
+        return std::fseek(f, long(offset), whence);
     }
     static long StreamTell(void* self) {
         return std::ftell(static_cast<CVorbisStream*>(self)->m_file->GetStream());
@@ -260,7 +364,10 @@ private:
         return long(static_cast<CVorbisStream*>(self)->m_memoryPos);
     }
 
+    static constexpr size_t kWhole = ~size_t(0);
+
     Tamberlo::IFile* m_file = nullptr;
+    size_t m_streamEnd = kWhole; // what the library sees of a file open as a stream
     const BYTE* m_memory = nullptr;
     size_t m_memorySize = 0;
     size_t m_memoryPos = 0;
