@@ -136,6 +136,7 @@ TEST_F(Scenario, AStageScriptReachesTheStageNamesThroughItsLibrary) {
     EXPECT_TRUE(log.Failures().empty());
     stage->Call("OnStageInit", world.ctx);
     ASSERT_EQ(log.Failures().size(), 1u);
+    EXPECT_TRUE(AnyContains(log.Failures(), "XRE1003")) << log.Failures()[0];
     EXPECT_TRUE(AnyContains(log.Failures(), "KIND_ENEMY")) << log.Failures()[0];
 }
 
