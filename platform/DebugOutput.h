@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Converts the text from CP932 to UTF-8 and writes it to stderr as one line.
 void OutputDebugStringA(const char* text);
@@ -15,4 +16,6 @@ std::string ConvertCp932ToUtf8(const std::string& text);
 // leaves it as it is (when it is UTF-8, as the system's names are here).
 namespace Platform {
 std::string AsIs(const std::string& text);
+// The bytes are well-formed UTF-8 (ASCII is too).
+bool IsUtf8(std::string_view text);
 } // namespace Platform

@@ -59,8 +59,13 @@ std::unique_ptr<Action::IActionScript> CScriptActionLoader::Load(const std::stri
     if (code.isNull()) return nullptr;
     m_host.GameBind(code, true);
     static const SCallbackSet kActorCallbacks{"an actor script",
-                                              {"OnInit", "OnReset", "OnAction", "changeActionState",
-                                               "getPastAction", "getPastMuki", "OnArcBolt"},
+                                              {{"OnInit", 2},
+                                               {"OnReset", 1},
+                                               {"OnAction", 1},
+                                               {"changeActionState", 2},
+                                               {"getPastAction", 1},
+                                               {"getPastMuki", 1},
+                                               {"OnArcBolt", 2}},
                                               {"OnInit", "OnReset", "OnAction"},
                                               "the actor does nothing"};
     CheckCallbacks(m_host, code, kActorCallbacks);

@@ -13,7 +13,11 @@ CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path,
     CompileScriptFile(m_host, path, true, m_code);
     static const SCallbackSet kScenarioCallbacks{
         "the scenario script",
-        {"OnScenarioInit", "resetStage", "getCurStageFileName", "IsStageEnd", "nextStage"},
+        {{"OnScenarioInit", 0},
+         {"resetStage", 0},
+         {"getCurStageFileName", 0},
+         {"IsStageEnd", 0},
+         {"nextStage", 0}},
         {"getCurStageFileName"},
         "no stage has a script"};
     CheckCallbacks(m_host, m_code, kScenarioCallbacks);

@@ -4,6 +4,8 @@
 #include "engine/base/UnusableFile.h"
 #include "platform/FileSystem.h"
 #include "platform/xtal/Code.h"
+#include "platform/xtal/Fiber.h"
+#include "platform/xtal/Function.h"
 #include "script/ScriptHost.h"
 
 #include <algorithm>
@@ -76,6 +78,17 @@ bool Contains(const std::vector<const char*>& names, const std::string& name) {
     return std::any_of(names.begin(), names.end(), [&name](const char* n) { return name == n; });
 }
 
+bool Calls(const std::vector<SCallback>& called, const std::string& name) {
+    return std::any_of(called.begin(), called.end(),
+                       [&name](const SCallback& c) { return name == c.name; });
+}
+
+// The function of a closure or of a fiber; null for any other value.
+const xtal::Closure* FunctionOf(const ScriptValue& v) {
+    const ScriptValue& fn = v.is(xtal::ObjType::Fiber) ? v.as<xtal::Fiber>()->fn : v;
+    return fn.is(xtal::ObjType::Closure) ? fn.as<xtal::Closure>() : nullptr;
+}
+
 } // namespace
 
 void CheckCallbacks(CScriptHost& host, const ScriptValue& code, const SCallbackSet& set) {
@@ -83,43 +96,65 @@ void CheckCallbacks(CScriptHost& host, const ScriptValue& code, const SCallbackS
     auto* scope = code.as<xtal::Code>();
     const std::string& file = scope->file();
     xtal::Environment& env = host.Env();
-    auto report = [&file](const std::string& text) {
-        Tamberlo::ReportOnceForFile("script", file, text, file + ": " + text);
+    // At the function's definition when there is one (in the file that defined it), else at
+    // the file.
+    auto report = [&file](const xtal::Closure* at, const std::string& text) {
+        std::string where = file;
+        if (at && at->proto->line > 0 && at->code.is(xtal::ObjType::Code))
+            where = at->code.as<xtal::Code>()->file() + ":" + std::to_string(at->proto->line) +
+                    ":" + std::to_string(at->proto->column);
+        Tamberlo::ReportOnceForFile("script", file, text, where + ": " + text);
     };
     // The top level's functions and fibers, sorted so that reports come in one order.
-    std::vector<std::string> functions;
-    for (const auto& [symbol, slot] : scope->names()) {
-        const ScriptValue& v = scope->slot(slot);
-        if (v.is(xtal::ObjType::Closure) || v.is(xtal::ObjType::Fiber))
-            functions.push_back(env.symbolName(symbol));
-    }
+    std::vector<std::pair<std::string, const xtal::Closure*>> functions;
+    for (const auto& [symbol, slot] : scope->names())
+        if (const xtal::Closure* fn = FunctionOf(scope->slot(slot)))
+            functions.emplace_back(env.symbolName(symbol), fn);
     std::sort(functions.begin(), functions.end());
-    auto defines = [&functions](const std::string& name) {
-        return std::binary_search(functions.begin(), functions.end(), name);
+    auto find = [&functions](const std::string& name) -> const xtal::Closure* {
+        auto it = std::lower_bound(functions.begin(), functions.end(), name,
+                                   [](const auto& f, const std::string& n) { return f.first < n; });
+        return it != functions.end() && it->first == name ? it->second : nullptr;
     };
     bool neededMisspelt = false;
-    for (const char* callback : set.called) {
-        if (defines(callback)) continue;
-        for (const std::string& name : functions) {
-            if (Contains(set.called, name) || !IsCloseTo(name, callback)) continue;
-            report("\"" + name + "\" is no callback; the game calls \"" + callback + "\" of " +
-                   set.kind + ", which this file does not define");
-            neededMisspelt = neededMisspelt || Contains(set.needed, callback);
+    for (const SCallback& callback : set.called) {
+        if (const xtal::Closure* fn = find(callback.name)) {
+            const xtal::Proto* proto = fn->proto;
+            if (proto->neededCount <= callback.args) continue;
+            std::string params, unset;
+            for (std::size_t i = 0; i < proto->paramNames.size(); ++i) {
+                const std::string param = env.symbolName(proto->paramNames[i]);
+                params += (i ? ", " : "") + param;
+                if (i >= static_cast<std::size_t>(callback.args) && i < proto->neededCount)
+                    unset += (unset.empty() ? "\"" : ", \"") + param + "\"";
+            }
+            const bool one = proto->neededCount - callback.args == 1;
+            report(fn, "\"" + std::string(callback.name) + "(" + params + ")\": the game passes " +
+                              (callback.args ? std::to_string(callback.args) : "no") +
+                              (callback.args == 1 ? " argument" : " arguments") + ", so " + unset +
+                              (one ? " is" : " are") + " always undefined");
+            continue;
+        }
+        for (const auto& [name, fn] : functions) {
+            if (Calls(set.called, name) || !IsCloseTo(name, callback.name)) continue;
+            report(fn, "\"" + name + "\" is no callback; the game calls \"" + callback.name +
+                              "\" of " + set.kind + ", which this file does not define");
+            neededMisspelt = neededMisspelt || Contains(set.needed, callback.name);
         }
     }
-    if (!neededMisspelt && std::none_of(set.needed.begin(), set.needed.end(), defines)) {
+    if (!neededMisspelt && std::none_of(set.needed.begin(), set.needed.end(), find)) {
         std::string list;
         for (const char* n : set.needed) list += (list.empty() ? "" : ", ") + std::string(n);
-        report("defines none of the callbacks the game calls on " + std::string(set.kind) + " (" +
-               list + "): " + set.withoutNeeded);
+        report(nullptr, "defines none of the callbacks the game calls on " + std::string(set.kind) +
+                            " (" + list + "): " + set.withoutNeeded);
     }
     if (set.fiber) {
         const ScriptValue* found = env.findMember(code, set.fiber);
         if (found && found->is(xtal::ObjType::Closure))
-            report("\"" + std::string(set.fiber) +
-                   "\" is a fun; the game resumes it only as a "
-                   "fiber (\"fiber " +
-                   set.fiber + "(ctx)\"), so it never runs");
+            report(FunctionOf(*found), "\"" + std::string(set.fiber) +
+                                           "\" is a fun; the game resumes it only as a "
+                                           "fiber (\"fiber " +
+                                           set.fiber + "(ctx)\"), so it never runs");
     }
 }
 

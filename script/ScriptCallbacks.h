@@ -15,10 +15,16 @@ namespace ArcBolt::Script {
 
 class CScriptHost;
 
+// A callback the game calls, with the number of arguments it passes.
+struct SCallback {
+    const char* name;
+    int args;
+};
+
 // The callbacks the game calls on one kind of script, for CheckCallbacks.
 struct SCallbackSet {
-    const char* kind;                // "an actor script"
-    std::vector<const char*> called; // every callback the game calls on it
+    const char* kind;              // "an actor script"
+    std::vector<SCallback> called; // every callback the game calls on it
     std::vector<const char*> needed; // without any of these the script does nothing
     const char* withoutNeeded;       // what then happens: "the actor does nothing"
     const char* fiber = nullptr;     // a callback the game resumes only as a fiber
@@ -26,8 +32,10 @@ struct SCallbackSet {
 
 // Names, once per file, the callback mistakes that leave a script silent: a function whose name
 // is close to a callback the file does not define ("OnActon" for "OnAction"), a file that
-// defines none of the needed callbacks, and a fiber callback written as a plain function.
-// Callbacks left out on purpose say nothing.
+// defines none of the needed callbacks, a fiber callback written as a plain function, and a
+// callback that needs more parameters than the game passes it (those stay undefined). Each is
+// named at the function's definition ("file:line:column: ..."), the missing callbacks at the
+// file. Callbacks left out on purpose say nothing.
 void CheckCallbacks(CScriptHost& host, const ScriptValue& code, const SCallbackSet& set);
 
 class CScriptCallbacks {

@@ -6,10 +6,12 @@
 #include "engine/base/SinTable.h"
 #include "platform/FileSystem.h"
 #include "engine/base/UnusableFile.h"
+#include "platform/DebugOutput.h"
 #include "platform/EndRequest.h"
 #include "platform/Time.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Lexer.h"
 #include "script/ScriptClasses.h"
 
 #include <algorithm>
@@ -293,8 +295,13 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
         // Once per file and error: a file is compiled for every actor of its kind (a file
         // changed since is another).
         const std::string read = std::to_string(std::hash<std::string>{}(source));
+        // Scripts are Shift-JIS: a file saved as UTF-8 fails where a character of it does not
+        // read as Shift-JIS.
+        const bool utf8 = Platform::IsUtf8(source);
         for (const auto& e : m_env.errors()) {
-            const std::string text = "compileWithCFile: " + fileName + ": " + e.text();
+            std::string text = "compileWithCFile: " + fileName + ": " + e.text();
+            if (utf8 && e.message == xtal::BadShiftJisMessage)
+                text += " (the file reads as UTF-8: save it as Shift-JIS)";
             Tamberlo::ReportOnceForFile("script", fileName, text + '\0' + read, text);
         }
         return code;

@@ -12,7 +12,12 @@ std::unique_ptr<CScriptStageScript> CScriptStageScript::Load(CScriptHost& host,
     if (!CompileScriptFile(host, path, true, code)) return nullptr;
     static const SCallbackSet kStageCallbacks{
         "a stage script",
-        {"OnLandInit", "OnActionInit", "OnStageInit", "OnStage", "OnStageFin", "IsKiruneDeath"},
+        {{"OnLandInit", 1},
+         {"OnActionInit", 1},
+         {"OnStageInit", 1},
+         {"OnStage", 1},
+         {"OnStageFin", 1},
+         {"IsKiruneDeath", 0}},
         {"OnLandInit", "OnActionInit", "OnStageInit", "OnStage"},
         "the stage stays empty and never ends",
         "OnStage"};

@@ -11,8 +11,12 @@ std::unique_ptr<CTitleScript> CTitleScript::Load(CScriptHost& host, const std::s
     host.TitleBind(code);
     host.Run(code, fileName);
     static const SCallbackSet kTitleCallbacks{"the title script",
-                                              {"OnTitleInit", "OnTitleStart", "OnTitleAction",
-                                               "OnMenuHandler", "OnOptionHandler", "OnTitleEnd"},
+                                              {{"OnTitleInit", 1},
+                                               {"OnTitleStart", 1},
+                                               {"OnTitleAction", 1},
+                                               {"OnMenuHandler", 3},
+                                               {"OnOptionHandler", 2},
+                                               {"OnTitleEnd", 1}},
                                               {"OnTitleAction"},
                                               "no game can be started from the title"};
     CheckCallbacks(host, code, kTitleCallbacks);

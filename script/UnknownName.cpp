@@ -70,29 +70,25 @@ void ReportName(xtal::VM& vm, const char* member, const std::string& name,
         what);
 }
 
-// What the list holds when it has the name with other blanks at its end, shown as it stands.
-std::string EndBlanksHint(const Brim::Movie::CNameMap& list, const std::string& name) {
-    const std::string stored = list.FindWithOtherEndBlanks(name);
-    if (stored.empty()) return {};
-    return "; it has \"" + stored + "\" (blanks at the end of a name are part of it)";
+// what: "effect"; id: the list's config id.
+void CheckListName(xtal::VM& vm, const char* member, const Brim::Movie::CNameMap& list,
+                   const char* what, const char* id, const std::string& name) {
+    if (list.Find(name) >= 0) return;
+    // The hint walks the list: a step a name.
+    vm.charge(static_cast<std::size_t>(list.GetCount()));
+    ReportName(vm, member, name,
+               std::string("no ") + what + " is named \"" + name + "\" in the " + what +
+                   " name list (" + id + ")" + list.MissHint(name));
 }
 
 } // namespace
 
 void CheckEffectName(xtal::VM& vm, const char* member, const std::string& name) {
-    const Brim::Movie::CNameMap& list = Brim::Movie::GetSeNameMap();
-    if (list.Find(name) < 0)
-        ReportName(vm, member, name,
-                   "no effect is named \"" + name + "\" in the effect name list (SE_ID)" +
-                       EndBlanksHint(list, name));
+    CheckListName(vm, member, Brim::Movie::GetSeNameMap(), "effect", "SE_ID", name);
 }
 
 void CheckMusicName(xtal::VM& vm, const char* member, const std::string& name) {
-    const Brim::Movie::CNameMap& list = Brim::Movie::GetBgmNameMap();
-    if (list.Find(name) < 0)
-        ReportName(vm, member, name,
-                   "no music is named \"" + name + "\" in the music name list (BGM_ID)" +
-                       EndBlanksHint(list, name));
+    CheckListName(vm, member, Brim::Movie::GetBgmNameMap(), "music", "BGM_ID", name);
 }
 
 void CheckNewId(xtal::VM& vm, const char* member, const char* what, bool taken, int id) {

@@ -6,8 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-# Relative paths and no folder in the hash: a clone in another folder reuses the cache.
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The cache (CMakeLists.txt gives ccache the settings that let a clone elsewhere reuse it).
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # The soak test's length in the normal and sanitizer runs (100000 for the long soak).
 export ARCBOLT_SOAK_FRAMES=${ARCBOLT_SOAK_FRAMES:-3000}
 jobs=$(nproc)

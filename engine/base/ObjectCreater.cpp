@@ -58,15 +58,18 @@ int CObjectCreater::LoadPlugIn(const char* name) {
     DTL::CRefPtr<CDllPlugInLoader> loader(new CDllPlugInLoader);
     loader->SetUseCount(1);
     m_loading = loader.Get();
+    bool loaded = false;
     if (loader->Load(fullName) == 0) {
         auto init = reinterpret_cast<DornDllInitializerProc>(
             GetProcAddress(loader->GetModule(), kPlugInInitializerName));
         if (init) {
             init(this);
             m_plugIns.push_back(loader);
+            loaded = true;
         }
     }
     m_loading = nullptr;
+    if (!loaded) ++m_failed[fullName];
     return 0;
 }
 
@@ -80,7 +83,12 @@ int CObjectCreater::ReleasePlugIn(const char* name) {
     auto it = std::find_if(m_plugIns.begin(), m_plugIns.end(),
                            [&](const auto& p) { return p->GetName() == fullName; });
     if (it == m_plugIns.end()) {
-        CDebugLog::Print("CObjectCreater::ReleasePlugIn 登録されていないPlugInの削除");
+        // The user of a load that failed lets go: the failure was named when it happened.
+        auto failed = m_failed.find(fullName);
+        if (failed == m_failed.end())
+            CDebugLog::Print("CObjectCreater::ReleasePlugIn 登録されていないPlugInの削除");
+        else if (--failed->second == 0)
+            m_failed.erase(failed);
         return 0;
     }
     DTL::CRefPtr<CDllPlugInLoader> plugIn = *it;

@@ -7,6 +7,7 @@
 #include "engine/base/RefPtr.h"
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
     // Always 0; failures go to the failure sink.
     virtual int LoadPlugIn(const std::string& name);
     virtual int LoadPlugIn(const char* name);
-    // Drops one user; the last one removes the plug-in's classes and unloads it. Always 0.
+    // Drops one user; the last one removes the plug-in's classes and unloads it. Releasing a
+    // name whose load failed (and was reported then) says nothing more. Always 0.
     virtual int ReleasePlugIn(const std::string& name);
     virtual int ReleasePlugIn(const char* name);
     // The program's heap, lent to plug-ins.
@@ -68,6 +70,8 @@ private:
     std::vector<DTL::CRefPtr<SClassEntry>> m_classes;
     CCriticalSection m_lock;
     CDllPlugInLoader* m_loading = nullptr;
+    // Full names of plug-ins that failed to load, each with its loads not yet released.
+    std::map<std::string, int> m_failed;
 };
 
 } // namespace Tamberlo

@@ -83,12 +83,56 @@ void CDefinitionReader::ReportInclude(const STextValue& value, int code) const {
     }
 }
 
+namespace {
+
+bool IsNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-' || c == ':';
+}
+
+} // namespace
+
+std::string CDefinitionReader::RepeatedAttribute(const char* at, const char*& earlier) const {
+    const char* begin = m_text.Begin();
+    const char* end = m_text.End();
+    const char* nameEnd = at;
+    while (nameEnd < end && IsNameByte(*nameEnd)) ++nameEnd;
+    if (nameEnd == at || end - nameEnd < 2 || nameEnd[0] != '=' || nameEnd[1] != '"') return {};
+    const std::string_view opening(at, static_cast<std::size_t>(nameEnd + 2 - at));
+    // From the start, as the skip rule reads: comments anywhere, values from an attribute's
+    // '="' to the next quote; each '<' outside them starts another element.
+    earlier = nullptr;
+    bool inValue = false;
+    for (const char* q = begin; q < at; ++q) {
+        const std::string_view rest(q, static_cast<std::size_t>(end - q));
+        if (rest.starts_with("<!--")) {
+            const std::size_t close = rest.find("-->", 4);
+            if (close == std::string_view::npos) return {};
+            q += close + 2;
+        } else if (inValue) {
+            inValue = *q != '"';
+        } else if (*q == '<') {
+            earlier = nullptr;
+        } else if (*q == '"') {
+            inValue = q > begin && q[-1] == '=';
+        } else if ((q == begin || !IsNameByte(q[-1])) && rest.starts_with(opening)) {
+            earlier = q;
+        }
+    }
+    return earlier ? std::string(at, nameEnd) : std::string();
+}
+
 void CDefinitionReader::ReportSyntaxError() const {
     // The parse stops at the failure: nothing after it is stored.
     static const char kRestLost[] = "; the rest of the file is not read";
     const char* at = m_failure.GetPosition() ? m_failure.GetPosition() : m_text.Begin();
     std::string message =
         "expected " + (m_failure.GetPosition() ? m_failure.Describe() : std::string("more text"));
+    const char* earlier = nullptr;
+    const std::string repeated = RepeatedAttribute(at, earlier);
+    if (!repeated.empty())
+        message = "the attribute \"" + repeated + "\" is given twice (first at " +
+                  Position(earlier) + "): " + message;
     if (const char* open = m_failure.GetOpening()) {
         // Reported where the element opened: its body and all below it are lost.
         std::string where = " at the end of the file";

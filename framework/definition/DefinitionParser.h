@@ -211,6 +211,9 @@ public:
 
 private:
     void ReportSyntaxError() const;
+    // When the text at at opens an attribute (name=") that its element opened before: the
+    // attribute's name, and earlier where the first opening stands; else empty.
+    std::string RepeatedAttribute(const char* at, const char*& earlier) const;
     // "line:column" of a place in the text.
     std::string Position(const char* at) const;
 

@@ -30,13 +30,32 @@ std::string_view WithoutEndBlanks(std::string_view name) {
     return name.substr(0, end);
 }
 
+// The name as FindAlike compares it: without its end blanks, ASCII letters lowered.
+std::string Folded(std::string_view name) {
+    std::string folded(WithoutEndBlanks(name));
+    Platform::LowerAscii(folded);
+    return folded;
+}
+
 } // namespace
 
-std::string CNameMap::FindWithOtherEndBlanks(const std::string& name) const {
-    const std::string_view bare = WithoutEndBlanks(name);
+std::string CNameMap::FindAlike(const std::string& name) const {
+    const std::string folded = Folded(name);
     for (const auto& entry : m_names)
-        if (entry.first != name && WithoutEndBlanks(entry.first) == bare) return entry.first;
+        if (entry.first != name && Folded(entry.first) == folded) return entry.first;
     return {};
+}
+
+std::string CNameMap::MissHint(const std::string& name) const {
+    const std::string stored = FindAlike(name);
+    if (stored.empty()) return {};
+    const std::string_view storedBare = WithoutEndBlanks(stored);
+    const std::string_view nameBare = WithoutEndBlanks(name);
+    std::string why;
+    if (storedBare != nameBare) why = "names are case-sensitive";
+    if (stored.substr(storedBare.size()) != name.substr(nameBare.size()))
+        why += std::string(why.empty() ? "" : ", and ") + "blanks at the end of a name are part of it";
+    return "; the list has \"" + stored + "\" (" + why + ")";
 }
 
 int CNameMap::Find(const std::string& name) const {

@@ -17,9 +17,13 @@ public:
     // The name's number, -1 when absent.
     int Find(const std::string& name) const;
     // A stored name that differs from name only in the blanks at the end of either (spaces,
-    // tabs, Shift-JIS full-width spaces), as a list line "ROLL " holds one: for the message
-    // when Find fails. The first in name order; empty when there is none.
-    std::string FindWithOtherEndBlanks(const std::string& name) const;
+    // tabs, Shift-JIS full-width spaces), as a list line "ROLL " holds one, or in the case of
+    // their ASCII letters ("roll" for "ROLL"). The first in name order; empty when there is
+    // none.
+    std::string FindAlike(const std::string& name) const;
+    // What to add to the message when Find fails: "; the list has \"ROLL \" (why they
+    // differ)" for the name FindAlike gives; empty when there is none.
+    std::string MissHint(const std::string& name) const;
     int GetCount() const { return static_cast<int>(m_names.size()); }
     void Clear() { m_names.clear(); }
     const std::map<std::string, int>& GetMap() const { return m_names; }

@@ -166,7 +166,8 @@ struct CSymbolDefGrammar : public boost::spirit::classic::grammar<CSymbolDefGram
                 if (number < 0 && names.GetCount() > 0)
                     g->m_reader->Report(v.at, "clip \"" + st->clip->name + "\" names the " + kind +
                                                   " \"" + v.text + "\", which no " + kind +
-                                                  " list names: " + outcome);
+                                                  " list names: " + outcome +
+                                                  names.MissHint(v.text));
                 return number;
             };
             auto seId = [st, soundNumber](const STextValue& v) {

@@ -195,6 +195,9 @@ struct Proto {
     std::uint32_t slotCount = 0; // parameters first, then locals
     std::uint32_t stackNeed = 0; // deepest operand stack
     std::uint16_t paramCount = 0;
+    std::uint16_t neededCount = 0; // parameters up to the last one without a default
+    int line = 0;                  // where it is defined: its keyword (0 for the top level)
+    int column = 0;
     bool isMethod = false;
     bool isFiber = false;
     bool variadic = false; // surplus arguments go, as an Array, to the slot after the parameters

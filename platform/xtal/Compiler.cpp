@@ -1258,6 +1258,8 @@ std::uint32_t Compiler::function(const Node& n, const std::string& name, bool as
     proto->name = name.empty() ? "<fun>" : name;
     proto->isMethod = n.isMethod || asMember;
     proto->isFiber = n.isFiber;
+    proto->line = n.line;
+    proto->column = n.column;
     FuncState fs;
     fs.parent = fs_;
     fs.proto = proto.get();
@@ -1277,6 +1279,11 @@ std::uint32_t Compiler::function(const Node& n, const std::string& name, bool as
         fs.locals[static_cast<std::size_t>(id)].defs.push_back(at);
     }
     fs.proto->paramCount = static_cast<std::uint16_t>(n.params.size());
+    for (std::size_t i = n.params.size(); i > 0; --i) {
+        if (n.params[i - 1].defaultValue) continue;
+        fs.proto->neededCount = static_cast<std::uint16_t>(i);
+        break;
+    }
     if (n.isVariadic) {
         // The surplus arguments, as an Array in the slot after the parameters.
         int id = declareLocal(" ...");

@@ -65,7 +65,7 @@ void Lexer::advance() {
         // A lead byte and its trail byte are one character; a lead byte without one is malformed.
         unsigned char trail = peek(1);
         if (pos_ + 1 >= src_.size() || trail < 0x40 || trail == 0x7F || trail > 0xFC)
-            fail(line_, column_, "不正なShift-JIS文字");
+            fail(line_, column_, BadShiftJisMessage);
         ++pos_;
     }
     ++pos_;

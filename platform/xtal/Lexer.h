@@ -106,6 +106,9 @@ struct Token {
     float fval = 0;        // Float
 };
 
+// The message of a byte that starts no Shift-JIS character.
+inline constexpr char BadShiftJisMessage[] = "不正なShift-JIS文字";
+
 struct LexError {
     int line;
     int column;

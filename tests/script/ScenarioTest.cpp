@@ -116,6 +116,30 @@ TEST_F(Scenario, StageScriptRunsItsTopLevelThenCallbacksAndTheFiber) {
     EXPECT_TRUE(stage->IsKiruneDeath());
 }
 
+// A stage script has the global names only; the stage names that gameBind puts into a
+// library, and the library's own, are members of the library's code: lib.KIND_ENEMY, a call
+// lib.name(...), and lib::name for a function itself (lib.name alone calls it).
+TEST_F(Scenario, AStageScriptReachesTheStageNamesThroughItsLibrary) {
+    dir.Write("names_lib.xtal", "ENEMY: KIND_ENEMY;\nfun kinds(){ return KIND_PLAYER ~ \"/\" ~ "
+                                "MUKI_LEFT; }\n");
+    dir.Write("names_stage.xtal",
+              "lib: compileWithCFile(\"" + dir.Path("names_lib.xtal") +
+                  "\", false);\ngameBind(lib, false);\nlib();\n"
+                  "println(lib.KIND_ENEMY, \" \", lib.ENEMY, \" \", lib.kinds(), \" \", "
+                  "lib.kinds, \" \", (lib::kinds)());\n"
+                  "fun OnStageInit(ctx){ println(KIND_ENEMY); }\nfiber OnStage(ctx){ yield true; }\n");
+    TestSupport::CLogCapture log;
+    out.clear();
+    auto stage = CScriptStageScript::Load(host, dir.Path("names_stage.xtal"));
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(out, "2 2 0/1 0/1 0/1\n");
+    EXPECT_TRUE(log.Failures().empty());
+    stage->Call("OnStageInit", world.ctx);
+    ASSERT_EQ(log.Failures().size(), 1u);
+    EXPECT_TRUE(AnyContains(log.Failures(), "XRE1003")) << log.Failures()[0];
+    EXPECT_TRUE(AnyContains(log.Failures(), "KIND_ENEMY")) << log.Failures()[0];
+}
+
 TEST_F(Scenario, AnOnStageThatIsNoFiberNeverEndsTheStage) {
     CScriptStageScript stage(host, host.CompileWithCFile(dir.Path("plain.xtal"), true));
     EXPECT_FALSE(stage.ResumeStage(world.ctx));

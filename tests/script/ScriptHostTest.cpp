@@ -172,6 +172,37 @@ TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
     EXPECT_TRUE(AnyContains(log.Messages(), dir.Path("throws.xtal")));
 }
 
+// A script saved as UTF-8 fails where a character does not read as Shift-JIS ("あ" is E3 81 82:
+// 0x82 leads a pair that the quote cannot end); the message then says the file is UTF-8. A
+// Shift-JIS file with a bad byte, or a UTF-8 file failing for another reason, does not get it.
+TEST_F(CompileFile, AScriptSavedAsUtf8IsNamedSo) {
+    const std::string hint = " (the file reads as UTF-8: save it as Shift-JIS)";
+    const struct {
+        const char* source;
+        std::string message; // after "compileWithCFile: <file>"
+    } cases[] = {
+        {"x: 1;\nprintln(\"\xE3\x81\x82\");\n", ":2:11: XCE1001: 不正なShift-JIS文字" + hint},
+        {"\xEF\xBB\xBFprintln(\"\xE3\x81\x82\");\n", ":1:11: XCE1001: 不正なShift-JIS文字" + hint},
+        {"println(\"\x82\xA0\x82\");\n", ":1:11: XCE1001: 不正なShift-JIS文字"},
+        {"println(\"\xE3\x82\xA2\") (;\n", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string file = "u" + std::to_string(n++) + ".xtal";
+        dir.Write(file, c.source);
+        TestSupport::CLogCapture log;
+        EXPECT_TRUE(host.CompileWithCFile(dir.Path(file), true).isNull());
+        const std::vector<std::string> failures = log.Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        if (c.message.empty())
+            EXPECT_FALSE(Contains(failures[0], "UTF-8")) << failures[0];
+        else
+            EXPECT_EQ(failures[0],
+                      "compileWithCFile: " + dir.Path(file) + ": " + dir.Path(file) + c.message);
+    }
+}
+
 // A file compiled again (one script for every actor of a kind, the title's at each opening) names
 // its failure once: missing, not compiling, or failing in its top level; a file changed since
 // is another.

@@ -83,9 +83,10 @@ TEST_F(ScriptWorld, NamesNoListOrSymbolFileHasAreReportedOnceAtTheirLine) {
     EXPECT_EQ(log.Failures(), expected);
 }
 
-// A name a list holds with other blanks at its end ("ROLL " for "ROLL") is shown as the list
-// has it, so that the blanks can be seen; names stored are matched exactly as before.
-TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndIsShownAsTheListHasIt) {
+// A name a list holds with other blanks at its end ("ROLL " for "ROLL") or in other case is
+// shown as the list has it, so that the blanks can be seen; names stored are matched exactly
+// as before.
+TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndOrOtherCaseIsShownAsTheListHasIt) {
     CSavedNameLists saved;
     auto& se = Brim::Movie::GetSeNameMap();
     se.Insert("ROLL ", 0);
@@ -93,22 +94,31 @@ TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndIsShownAsTheListHasI
     se.Insert("\x91\x96\x82\xE9\x81\x40", 2); // 走る and a full-width space
     Brim::Movie::GetBgmNameMap().Insert("STAGE", 0);
     const std::string hint = " (blanks at the end of a name are part of it)";
+    const std::string caseHint = " (names are case-sensitive)";
     const std::pair<const char*, std::string> cases[] = {
         {"ctx.sePlay(\"ROLL\", false, true)",
-         "sePlay: no effect is named \"ROLL\" in the effect name list (SE_ID); it has \"ROLL \"" +
+         "sePlay: no effect is named \"ROLL\" in the effect name list (SE_ID); the list has \"ROLL \"" +
              hint},
         {"ctx.seStop(\"JUMP  \")",
-         "seStop: no effect is named \"JUMP  \" in the effect name list (SE_ID); it has "
+         "seStop: no effect is named \"JUMP  \" in the effect name list (SE_ID); the list has "
          "\"JUMP\t\"" +
              hint},
         {"ctx.IsSePlay(\"\x91\x96\x82\xE9\")",
-         "IsSePlay: no effect is named \"\x91\x96\x82\xE9\" in the effect name list (SE_ID); it "
+         "IsSePlay: no effect is named \"\x91\x96\x82\xE9\" in the effect name list (SE_ID); the list "
          "has \"\x91\x96\x82\xE9\x81\x40\"" +
              hint},
         {"ctx.bgmPlay(\"STAGE \", 0)",
-         "bgmPlay: no music is named \"STAGE \" in the music name list (BGM_ID); it has "
+         "bgmPlay: no music is named \"STAGE \" in the music name list (BGM_ID); the list has "
          "\"STAGE\"" +
              hint},
+        {"ctx.sePlay(\"roll \", false, true)",
+         "sePlay: no effect is named \"roll \" in the effect name list (SE_ID); the list has "
+         "\"ROLL \"" +
+             caseHint},
+        {"ctx.bgmPlay(\"Stage\", 0)",
+         "bgmPlay: no music is named \"Stage\" in the music name list (BGM_ID); the list has "
+         "\"STAGE\"" +
+             caseHint},
         {"ctx.sePlay(\"ROL\", false, true)",
          "sePlay: no effect is named \"ROL\" in the effect name list (SE_ID)"},
     };

@@ -154,7 +154,7 @@ TEST(Defdump, ReportsClipSoundsNoNameListNames) {
     dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n"
                                   "<confinfo id=\"SE_ID\" src=\"se_id.txt\"/>\r\n"
                                   "<confinfo id=\"BGM_ID\" src=\"bgm_id.txt\"/>\r\n</config>\r\n");
-    dir.Write("se_id.txt", "OK\r\nROLL\r\n");
+    dir.Write("se_id.txt", "OK\r\nROLL\r\nSTEP  \r\n");
     dir.Write("bgm_id.txt", "BOSS\r\n");
     dir.Write("clips.xml", "<symbol>\r\n<movieclip name=\"roll\"><layer>\r\n"
                            "<keyframe><se id=\"ROLL\"/></keyframe>\r\n"
@@ -162,6 +162,8 @@ TEST(Defdump, ReportsClipSoundsNoNameListNames) {
                            "<keyframe><sewait id=\"rol\"/></keyframe>\r\n"
                            "<keyframe><bgm ctrl=\"PLAY\" id=\"BOS\"/></keyframe>\r\n"
                            "<keyframe><bgm ctrl=\"PLAY\" id=\"BOSS\"/></keyframe>\r\n"
+                           "<keyframe><se id=\"STEP\"/></keyframe>\r\n"
+                           "<keyframe><se id=\"roll\"/></keyframe>\r\n"
                            "</layer></movieclip>\r\n</symbol>\r\n");
     dir.Write("stage.xml", "<symbol><include src=\"clips.xml\"/></symbol>");
     int code = -1;
@@ -174,7 +176,12 @@ TEST(Defdump, ReportsClipSoundsNoNameListNames) {
           "clips.xml:5:23: clip \"roll\" names the effect \"rol\", which no effect list names: "
           "its layer waits for nothing\n",
           "clips.xml:6:32: clip \"roll\" names the music \"BOS\", which no music list names: "
-          "it plays nothing\n"}) {
+          "it plays nothing\n",
+          "clips.xml:8:19: clip \"roll\" names the effect \"STEP\", which no effect list names: "
+          "it makes no sound; the list has \"STEP  \" (blanks at the end of a name are part of "
+          "it)\n",
+          "clips.xml:9:19: clip \"roll\" names the effect \"roll\", which no effect list names: "
+          "it makes no sound; the list has \"ROLL\" (names are case-sensitive)\n"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
         EXPECT_EQ(out.find(line), out.rfind(line)) << line << "\n" << out;
     }

@@ -87,9 +87,31 @@ TEST(ObjectCreater, MissingLibraryReportsItsFullPath) {
               ConvertCp932ToUtf8("CDllPlugInLoader::Load \"" + path + "\"のロードに失敗"));
     EXPECT_EQ(path.front(), '/');
     EXPECT_EQ(path.substr(path.size() - 16), "/nosuchplugin.so");
-    EXPECT_EQ(factory.ReleasePlugIn("nosuchplugin.dll"), 0);
-    ASSERT_EQ(log.Messages().size(), 2u);
-    EXPECT_EQ(log.Messages()[1], "CObjectCreater::ReleasePlugIn 登録されていないPlugInの削除");
+}
+
+// Releasing what a failed load left says nothing: the load named the failure already, and the
+// program's end (which releases "ogg.dll" whether its load worked or not) prints no second,
+// needless line. This departs from the release's message for every name not loaded: a name
+// released more often than it was loaded, or never loaded, still gets it.
+TEST(ObjectCreater, ReleaseAfterAFailedLoadSaysNothingMore) {
+    const char* const kNotLoaded = "CObjectCreater::ReleasePlugIn 登録されていないPlugInの削除";
+    for (const char* name : {"nosuchplugin.dll", "noinitplugin.dll"}) {
+        SCOPED_TRACE(name);
+        CObjectCreater factory;
+        TestSupport::CLogCapture log;
+        factory.LoadPlugIn(name);
+        factory.LoadPlugIn(name);
+        const std::size_t afterLoads = log.Messages().size();
+        EXPECT_EQ(factory.ReleasePlugIn(name), 0);
+        EXPECT_EQ(factory.ReleasePlugIn(std::string("./") + name), 0);
+        EXPECT_EQ(log.Messages().size(), afterLoads);
+        EXPECT_EQ(factory.ReleasePlugIn(name), 0);
+        ASSERT_EQ(log.Messages().size(), afterLoads + 1);
+        EXPECT_EQ(log.Messages().back(), kNotLoaded);
+        EXPECT_EQ(factory.ReleasePlugIn("otherplugin.dll"), 0);
+        ASSERT_EQ(log.Messages().size(), afterLoads + 2);
+        EXPECT_EQ(log.Messages().back(), kNotLoaded);
+    }
 }
 
 TEST(ObjectCreater, LibraryWithoutInitializerIsDroppedSilently) {

@@ -155,6 +155,53 @@ TEST_F(DefinitionParserTest, AFileReadAgainNamesItsErrorOnce) {
     }
 }
 
+// An attribute given twice in one element is named, with where it was given first: the
+// element's earlier attributes count, not another element's, nor text inside a value or a
+// comment. The file reads as before: what stood before the error is stored.
+TEST_F(DefinitionParserTest, AnAttributeGivenTwiceIsNamed) {
+    const std::string kRest = "; the rest of the file is not read";
+    const std::string sprite = "<spritedef>\r\n<sprite name=\"s\"><plane name=\"p\"/>\r\n";
+    struct Case {
+        const char* file;
+        std::string body, message;
+        std::function<int(const std::string&)> read;
+    } cases[] = {
+        {"rect.xml", sprite + "<rect left=\"0\" top=\"0\" top=\"0\" right=\"8\" bottom=\"8\"/>",
+         "rect.xml:3:24: the attribute \"top\" is given twice (first at 3:16): expected "
+         "'right=\"'" + kRest,
+         [](const std::string& f) { return CSpriteDB().LoadSpriteDef(f, ""); }},
+        {"id.xml", kDecl + std::string("<config>") + Entry("A", "a") + "\r\n<confinfo id=\"B\"\r\n id=\"C\" src=\"c\"/></config>",
+         "id.xml:4:2: the attribute \"id\" is given twice (first at 3:11): expected 'src=\"'" +
+             kRest,
+         [](const std::string& f) { return CConfigTable().Load(f); }},
+        {"value.xml", kDecl + std::string("<config><confinfo id=\"x src=\" src=\"b\" src=\"c\"/></config>"),
+         "value.xml:2:39: the attribute \"src\" is given twice (first at 2:31): expected '/>'" +
+             kRest,
+         [](const std::string& f) { return CConfigTable().Load(f); }},
+        {"comment.xml", kDecl + std::string("<config><confinfo id=\"A\" <!-- x=\" --> src=\"b\" src=\"c\"/></config>"),
+         "comment.xml:2:47: the attribute \"src\" is given twice (first at 2:39): expected '/>'" +
+             kRest,
+         [](const std::string& f) { return CConfigTable().Load(f); }},
+        {"other.xml", kDecl + std::string("<config>") + Entry("A", "a") + "<confinfo src=\"b\"/></config>",
+         "other.xml:2:45: expected 'id=\"'" + kRest,
+         [](const std::string& f) { return CConfigTable().Load(f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        TestSupport::CLogCapture log;
+        Put(c.file, c.body);
+        EXPECT_EQ(c.read(c.file), kLoadSyntaxError);
+        // The last: a sprite names its plane, which no file defines, before.
+        ASSERT_FALSE(log.Failures().empty());
+        EXPECT_EQ(log.Failures().back(), c.message);
+    }
+    // What stood before the error is stored, as before.
+    CConfigTable table;
+    Put("kept.xml", kDecl + std::string("<config>") + Entry("A", "a") + "<confinfo id=\"B\" id=\"C\"/></config>");
+    EXPECT_EQ(table.Load("kept.xml"), kLoadSyntaxError);
+    EXPECT_EQ(table.GetConfigSrc("A"), "a");
+}
+
 // Runs a token over a text with the skip rule; true when it matched the whole text.
 template <class P> bool Whole(const std::string& s, const P& p) {
     auto info = boost::spirit::classic::parse(s.data(), s.data() + s.size(), p, CSkipGrammar());

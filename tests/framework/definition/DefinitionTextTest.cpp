@@ -168,9 +168,10 @@ TEST(NameMap, NewNamesTakeTheCountAndKnownNamesKeepTheirNumber) {
     EXPECT_EQ(names.Find("B"), -1);
 }
 
-// The stored spelling of a name that differs only in the blanks at its end. A full-width space
-// is the pair 0x81 0x40 where a character starts: "ャ@" ends in those bytes too.
-TEST(NameMap, FindsTheStoredNameWithOtherBlanksAtItsEnd) {
+// The stored spelling of a name that differs only in the blanks at its end or in the case of
+// its ASCII letters. A full-width space is the pair 0x81 0x40 where a character starts: "ャ@"
+// ends in those bytes too; a trail byte that is a letter is not folded.
+TEST(NameMap, FindsTheStoredNameWithOtherBlanksAtItsEndOrOtherCase) {
     CNameMap map;
     map.Insert("ROLL ", 0);
     map.Insert("JUMP", 1);
@@ -178,6 +179,7 @@ TEST(NameMap, FindsTheStoredNameWithOtherBlanksAtItsEnd) {
     map.Insert("\x83\x81\x40", 3);             // ャ and '@'
     map.Insert("A \t", 4);
     map.Insert("A  ", 5);
+    map.Insert("\x83\x41", 6); // ア: its trail byte is 'A'
     const std::pair<const char*, const char*> cases[] = {
         {"ROLL", "ROLL "},
         {"ROLL\t\t", "ROLL "},
@@ -188,8 +190,29 @@ TEST(NameMap, FindsTheStoredNameWithOtherBlanksAtItsEnd) {
         {"ROL", ""},
         {" ROLL", ""}, // only the end
         {"A", "A \t"}, // the first in name order
+        {"roll", "ROLL "},
+        {"Jump", "JUMP"},
+        {"jump  ", "JUMP"},
+        {"\x83\x61", ""}, // ャ: its trail byte is 'a'
     };
-    for (const auto& [asked, stored] : cases) EXPECT_EQ(map.FindWithOtherEndBlanks(asked), stored) << asked;
+    for (const auto& [asked, stored] : cases) EXPECT_EQ(map.FindAlike(asked), stored) << asked;
+}
+
+// The hint says why the stored name is another: case, blanks, or both.
+TEST(NameMap, TheHintSaysHowTheStoredNameDiffers) {
+    CNameMap map;
+    map.Insert("ROLL  ", 0);
+    map.Insert("JUMP", 1);
+    const std::pair<const char*, std::string> cases[] = {
+        {"ROLL", "; the list has \"ROLL  \" (blanks at the end of a name are part of it)"},
+        {"jump", "; the list has \"JUMP\" (names are case-sensitive)"},
+        {"jump ", "; the list has \"JUMP\" (names are case-sensitive, and blanks at the end of a "
+                  "name are part of it)"},
+        {"roll  ", "; the list has \"ROLL  \" (names are case-sensitive)"},
+        {"JUMP", ""},
+        {"JUMPS", ""},
+    };
+    for (const auto& [asked, hint] : cases) EXPECT_EQ(map.MissHint(asked), hint) << asked;
 }
 
 } // namespace

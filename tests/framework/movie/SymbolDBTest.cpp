@@ -170,7 +170,13 @@ TEST_F(SymbolDBTest, SoundNamesTheListsLackAreNamedOnce) {
          "sound"},
         {"<se ctrl=\"PLAY_L\" id=\"roll\"/>", true,
          ":3:73: clip \"m\" names the effect \"roll\", which no effect list names: it makes no "
-         "sound"},
+         "sound; the list has \"ROLL\" (names are case-sensitive)"},
+        {"<se id=\"STEP\"/>", true,
+         ":3:59: clip \"m\" names the effect \"STEP\", which no effect list names: it makes no "
+         "sound; the list has \"STEP  \" (blanks at the end of a name are part of it)"},
+        {"<bgm ctrl=\"PLAY\" id=\"boss \"/>", true, // a value's end blanks are not read
+         ":3:72: clip \"m\" names the music \"boss\", which no music list names: it plays "
+         "nothing; the list has \"BOSS\" (names are case-sensitive)"},
         {"<sewait id=\"ROL\"/>", true,
          ":3:63: clip \"m\" names the effect \"ROL\", which no effect list names: its layer "
          "waits for nothing"},
@@ -190,6 +196,7 @@ TEST_F(SymbolDBTest, SoundNamesTheListsLackAreNamedOnce) {
         GetBgmNameMap().Clear();
         if (c.listsLoaded) {
             GetSeNameMap().Register("ROLL");
+            GetSeNameMap().Register("STEP  ");
             GetBgmNameMap().Register("BOSS");
         }
         const std::string file = "clip" + std::to_string(n++) + ".xml";
