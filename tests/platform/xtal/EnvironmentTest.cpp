@@ -479,25 +479,33 @@ TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
 }
 
 // Text made and dropped again and again reuses memory already touched: 20 formats of 15 MiB
-// that fail at their end (a budget's worth of such calls is otherwise mostly page faults)
-// fault in their pages about once. The sanitizer's allocator keeps freed memory apart on
-// purpose.
+// that fail at their end (a budget's worth of such calls is otherwise mostly page faults), and
+// 20 each() of 1 MiB (2^20 characters in a 16 MiB list), fault in their pages about once. The
+// sanitizer's allocator keeps freed memory apart on purpose.
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(EnvironmentLimits, TextMadeAndDroppedAgainReusesItsMemory) {
-    Environment env;
-    Value code = env.compile(
-        "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } bad: %f\"%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%q\"; "
+    const char* const cases[] = {
+        // Each round writes 30 MiB (7,680 pages) into text it then drops.
+        "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
+        "bad: %f\"%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%q\"; "
         "fun again(){ for(i: 0; i < 20; ++i){ try { bad(mb, mb, mb, mb, mb, mb, mb, mb, mb, mb, "
-        "mb, mb, mb, mb, mb); } catch(e){ } } }");
-    ASSERT_TRUE(env.run(code)) << env.exceptionText();
-    Value again = *env.findMember(code, "again");
-    ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
-    getrusage(RUSAGE_SELF, &after);
-    // Each round writes 30 MiB (7,680 pages) into text it then drops.
-    EXPECT_LT(after.ru_minflt - before.ru_minflt, 10000);
+        "mb, mb, mb, mb, mb); } catch(e){ } } }",
+        // Each round hands out 2^20 characters (4,096 pages of list).
+        "mb: \"abcdefg,\"; for(i: 0; i < 17; ++i){ mb ~= mb; } "
+        "fun again(){ for(i: 0; i < 20; ++i){ mb.each(); } }",
+    };
+    for (const char* source : cases) {
+        Environment env;
+        Value code = env.compile(source);
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        Value again = *env.findMember(code, "again");
+        ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 10000) << source;
+    }
 }
 #endif
 
