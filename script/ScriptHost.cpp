@@ -295,8 +295,10 @@ int CScriptHost::Rand(int n) {
 }
 
 ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run) {
-    // A running script pays first (a call from the game has no limit set: free).
-    m_env.vm().charge(kFileLookUpSteps);
+    // A running script pays first (a call from the game has no limit set: free): each place
+    // searched walks the name a byte at a time, several times over.
+    const std::size_t places = 1 + Tamberlo::CFile::GetSearchPath().size();
+    m_env.vm().charge(kFileLookUpSteps + places * fileName.size());
     Tamberlo::CFile file;
     if (file.ReadWithSearchPath(fileName) != 0) {
         FlushOutput();

@@ -24,7 +24,8 @@ public:
     // writing a message out takes about as long as a few hundred loop turns.
     static constexpr std::uint64_t kOutputLineSteps = 1024;
     // Steps a script's compileWithCFile costs before it looks for the file: the look-up on disk
-    // takes some thousand loop turns.
+    // takes some thousand loop turns (and a step more for each byte of the name at each place
+    // searched).
     static constexpr std::uint64_t kFileLookUpSteps = 4096;
 
     // The sixteen global names on the library, one class per registered type, and the game's

@@ -122,9 +122,9 @@ TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
               "false\n");
 }
 
-// A script calling compileWithCFile in a loop, on a missing file or a new name each time, pays
-// for each look-up on disk before it is done, so the loop runs out of its budget in a bounded
-// number of calls.
+// A script calling compileWithCFile in a loop, on a missing file, a new name each time or a
+// 1 MiB name, pays for each look-up on disk (a step for each byte of the name beside) before it
+// is done, so the loop runs out of its budget in a bounded number of calls.
 TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
     constexpr std::uint64_t kBudget = 2'000'000;
     struct SCase {
@@ -136,11 +136,15 @@ TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
          ArcBolt::Script::CScriptHost::kFileLookUpSteps},
         {"compileWithCFile(\"" + dir.Path("missing") + "\" ~ i, false)",
          ArcBolt::Script::CScriptHost::kFileLookUpSteps},
+        {"compileWithCFile(mb, false)",
+         ArcBolt::Script::CScriptHost::kFileLookUpSteps + (std::uint64_t(1) << 20)},
     };
     for (const SCase& c : cases) {
         TestSupport::CLogCapture log;
-        ExpectTurnsPaid("fun go(){ for(i: 0;; ++i){ ctx.seStopAll(); " + c.call + "; } }", kBudget,
-                        c.leastSteps);
+        ExpectTurnsPaid("fun go(){ mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
+                        "for(i: 0;; ++i){ ctx.seStopAll(); " +
+                            c.call + "; } }",
+                        kBudget, c.leastSteps);
     }
 }
 
