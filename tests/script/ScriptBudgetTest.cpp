@@ -294,8 +294,9 @@ TEST_F(ScriptBudget, CatchingTheErrorDoesNotRenewTheBudget) {
 
 // A String argument a native takes is paid for before the native copies or scans it, on every
 // route: bound members of the game's context (through their argument conversion) and the host's
-// compileWithCFile. A 1 MiB name each turn; unpaid, a turn costs what the rest of the call
-// pays (a message's text a byte in 64).
+// compileWithCFile. A 1 MiB name each turn (a thousand turns: unpaid, a turn costs only what
+// the rest of the call pays, such as a message's text a step per 64 bytes, and the budget
+// still stops the loop).
 TEST_F(ScriptBudget, StringArgumentsArePaidForTheirBytes) {
     constexpr std::uint64_t kMegabyteSteps = xtal::VM::scanSteps(std::size_t(1) << 20);
     const char* const calls[] = {
@@ -306,7 +307,7 @@ TEST_F(ScriptBudget, StringArgumentsArePaidForTheirBytes) {
     for (const char* call : calls) {
         TestSupport::CLogCapture log;
         ExpectTurnsPaid(std::string("fun go(){ mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
-                                    "for(;;){ ctx.seStopAll(); ") +
+                                    "for(i: 0; i < 1000; ++i){ ctx.seStopAll(); ") +
                             call + "; } }",
                         4'000'000, kMegabyteSteps);
     }
