@@ -1,8 +1,18 @@
 #include "script/ScriptBinding.h"
 
 #include "platform/xtal/Class.h"
+#include "platform/xtal/String.h"
+#include "platform/xtal/VM.h"
 
 namespace ArcBolt::Script {
+
+const std::string& StringArgument(xtal::Environment& env, const xtal::Value& v) {
+    static const std::string none;
+    if (!v.isString()) return none;
+    const std::string& s = v.as<xtal::String>()->str();
+    if (env.vm().running()) env.vm().charge(xtal::VM::scanSteps(s.size()));
+    return s;
+}
 
 void RaiseNativeFailure(const void* name, const Tamberlo::DTL::CException& e) {
     std::string text = name ? static_cast<const char*>(name) : "";

@@ -65,10 +65,14 @@ template <> struct ScriptArg<bool> {
     static xtal::Value Class(xtal::Environment& env) { return env.classBool; }
     static bool Get(xtal::Environment&, const xtal::Value& v) { return v.truthy(); }
 };
+// A String argument's bytes (empty for anything else), paid from the running call's budget
+// first as text scanned: the member copies them, looks them up, hashes them, writes them into
+// a message.
+const std::string& StringArgument(xtal::Environment& env, const xtal::Value& v);
 template <> struct ScriptArg<std::string> {
     static xtal::Value Class(xtal::Environment& env) { return env.classString; }
-    static std::string Get(xtal::Environment&, const xtal::Value& v) {
-        return xtal::Environment::bytes(v);
+    static std::string Get(xtal::Environment& env, const xtal::Value& v) {
+        return StringArgument(env, v);
     }
 };
 template <> struct ScriptArg<const std::string&> : ScriptArg<std::string> {};

@@ -102,7 +102,9 @@ xtal::Value RandFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, 
 
 xtal::Value CompileFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void* data) {
     auto* host = static_cast<CScriptHost*>(data);
-    return host->CompileWithCFile(xtal::Environment::bytes(args[0]), args[1].truthy());
+    // Copied: script code runs before it returns.
+    return host->CompileWithCFile(std::string(StringArgument(host->Env(), args[0])),
+                                  args[1].truthy());
 }
 
 xtal::Value GameBindFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void* data) {
@@ -204,30 +206,51 @@ CScriptHost::~CScriptHost() {
 }
 
 void CScriptHost::Output(std::string_view text) {
+    constexpr auto kMax = static_cast<std::size_t>(Tamberlo::CDebugLog::kMaxMessage);
+    std::size_t pieces = 0;
+    bool paid = m_outputLinePaid;
+    std::size_t open = m_outputLine.size();
+    // Each piece but a line's last holds kMax - 1 bytes or more. The last piece of the line
+    // left open is paid when it opens: the flush at the call's end writes it.
+    for (std::string_view rest = text;;) {
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            open += rest.size();
+            break;
+        }
+        pieces += (open + end) / (kMax - 1) + (paid ? 0 : 1);
+        paid = false;
+        open = 0;
+        rest.remove_prefix(end + 1);
+    }
+    if (open > kMax) pieces += open / (kMax - 1);
+    if (open && !paid) ++pieces;
+    if (m_env.vm().running()) {
+        m_env.vm().charge(pieces * kOutputLineSteps);
+        paid = open != 0;
+    }
+    m_outputLinePaid = paid;
     for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
         m_outputLine.append(text.substr(0, end));
         text.remove_prefix(end + 1);
-        EmitLine(m_outputLine, true, true);
+        EmitLine(m_outputLine, true);
         m_outputLine.clear();
     }
     m_outputLine.append(text);
     // Whole pieces of a long line go out at once, so the line held stays short.
-    m_outputLine.erase(0, EmitLine(m_outputLine, false, true));
+    m_outputLine.erase(0, EmitLine(m_outputLine, false));
 }
 
 void CScriptHost::FlushOutput() {
+    m_outputLinePaid = false;
     if (m_outputLine.empty()) return;
-    EmitLine(m_outputLine, true, false);
+    EmitLine(m_outputLine, true);
     m_outputLine.clear();
 }
 
-std::size_t CScriptHost::EmitLine(std::string_view line, bool whole, bool pay) {
+std::size_t CScriptHost::EmitLine(std::string_view line, bool whole) {
     constexpr auto kMax = static_cast<std::size_t>(Tamberlo::CDebugLog::kMaxMessage);
     if (!whole && line.size() <= kMax) return 0;
-    // Paid for before any piece goes out (at most this many pieces: each but the last holds
-    // kMax - 1 bytes or more), so a budget that runs out leaves the line whole for the flush.
-    if (pay && m_env.vm().running())
-        m_env.vm().charge((line.size() / (kMax - 1) + (whole ? 1 : 0)) * kOutputLineSteps);
     std::size_t taken = 0;
     do {
         if (!whole && line.size() - taken <= kMax) break;
@@ -274,8 +297,10 @@ int CScriptHost::Rand(int n) {
 }
 
 ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run) {
-    // A running script pays first (a call from the game has no limit set: free).
-    m_env.vm().charge(kFileLookUpSteps);
+    // A running script pays first (a call from the game has no limit set: free): each place
+    // searched walks the name a byte at a time, several times over.
+    const std::size_t places = 1 + Tamberlo::CFile::GetSearchPath().size();
+    m_env.vm().charge(kFileLookUpSteps + places * fileName.size());
     Tamberlo::CFile file;
     if (file.ReadWithSearchPath(fileName) != 0) {
         FlushOutput();

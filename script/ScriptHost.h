@@ -24,7 +24,8 @@ public:
     // writing a message out takes about as long as a few hundred loop turns.
     static constexpr std::uint64_t kOutputLineSteps = 1024;
     // Steps a script's compileWithCFile costs before it looks for the file: the look-up on disk
-    // takes some thousand loop turns.
+    // takes some thousand loop turns (and a step more for each byte of the name at each place
+    // searched).
     static constexpr std::uint64_t kFileLookUpSteps = 4096;
 
     // The sixteen global names on the library, one class per registered type, and the game's
@@ -115,14 +116,16 @@ private:
 
     // Script output: each line goes to the log when it is ended; a line longer than a log
     // message goes out in pieces of at most that length, never splitting a Shift-JIS pair.
+    // A running script pays kOutputLineSteps for each piece the text can write (the line it
+    // leaves open included) before any of it is taken: one whose budget cannot pay writes
+    // nothing of it.
     void Output(std::string_view text);
     // The line begun and not yet ended goes out as it stands (a call from the game has ended,
     // or a message follows).
     void FlushOutput();
     // Writes line out in pieces (an empty line too), all of it when whole, else only the
-    // pieces of full length; answers the bytes written. With pay, a running script pays
-    // kOutputLineSteps a piece first (and raises, writing nothing, when it cannot).
-    std::size_t EmitLine(std::string_view line, bool whole, bool pay);
+    // pieces of full length; answers the bytes written.
+    std::size_t EmitLine(std::string_view line, bool whole);
 
     // A call from the game whose arguments could not be made: reports it with XRE1011 under
     // name and answers true; false when there is none pending.
@@ -139,6 +142,7 @@ private:
     bool m_outOfMemory = false;    // a Ref for the next call from the game was not made
     std::map<std::string, std::uint32_t> m_reported; // each error reported, and its repeats
     std::string m_outputLine;                        // script output after its last line end
+    bool m_outputLinePaid = false; // the last piece of m_outputLine is paid for
 };
 
 // compileWithCFile into dest (its old value replaced); true when dest holds code.

@@ -10,6 +10,8 @@
 // and the light collection step inside the timing.
 #include "platform/xtal/Environment.h"
 #include "platform/xtal/Map.h"
+#include "game/title/TitleContext.h"
+#include "script/ScriptHost.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -17,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -504,6 +508,31 @@ std::string repeated(const std::string& piece, int n) {
     return s;
 }
 
+// The thread's user and system time and the pages it faulted in, per budget, beside the
+// machine's load: page faults are system time, which the CPU time counts too.
+class CallCost {
+public:
+    CallCost() { getrusage(RUSAGE_THREAD, &before_); }
+    void report(benchmark::State& state) const {
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        auto ms = [](const timeval& a, const timeval& b) {
+            return 1e3 * static_cast<double>(b.tv_sec - a.tv_sec) +
+                   1e-3 * static_cast<double>(b.tv_usec - a.tv_usec);
+        };
+        const auto per = benchmark::Counter::kAvgIterations;
+        state.counters["user_ms"] = benchmark::Counter(ms(before_.ru_utime, after.ru_utime), per);
+        state.counters["sys_ms"] = benchmark::Counter(ms(before_.ru_stime, after.ru_stime), per);
+        state.counters["minflt"] = benchmark::Counter(
+            static_cast<double>(after.ru_minflt - before_.ru_minflt), per);
+        double load[1] = {0};
+        if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    }
+
+private:
+    rusage before_{};
+};
+
 void runBudget(benchmark::State& state, const std::string& setup, const std::string& work) {
     xtal::Environment env;
     env.setOutput([](std::string_view) {});
@@ -517,6 +546,7 @@ void runBudget(benchmark::State& state, const std::string& setup, const std::str
         return;
     }
     xtal::Value fn = *env.findMember(code, "work");
+    CallCost cost;
     for (auto _ : state) {
         env.vm().setStepLimit(10000000);
         if (env.call(fn, nullptr, 0) || env.exceptionCode() != "XRE1014") {
@@ -524,6 +554,30 @@ void runBudget(benchmark::State& state, const std::string& setup, const std::str
             return;
         }
     }
+    cost.report(state);
+}
+
+// The same through the game's host, with the title's context as c: calls of bound members.
+void runHostBudget(benchmark::State& state, const std::string& setup, const std::string& work) {
+    ArcBolt::Script::CScriptHost host;
+    ArcBolt::Title::CTitleContext context;
+    host.Env().setOutput([](std::string_view) {});
+    xtal::Value code = host.Env().compile(setup + " fun work(c){ " + work + " }", "budget.xtal");
+    if (code.isNull() || !host.Run(code, "budget.xtal")) {
+        state.SkipWithError("the setup failed");
+        return;
+    }
+    host.SetStepBudget(10000000);
+    xtal::Value arg = host.Ref(&context);
+    CallCost cost;
+    for (auto _ : state) {
+        host.Callback(code, "work", &arg, 1);
+        if (!host.RanOut()) {
+            state.SkipWithError("the budget did not stop the call");
+            return;
+        }
+    }
+    cost.report(state);
 }
 
 const std::string budgetTwin = "t: \"a\"; for(i: 0; i < 16; ++i){ t ~= t; } u: t ~ \"\";";
@@ -670,6 +724,53 @@ BUDGET(NamedArgumentsToAFormat, "form: %f\"%(p0)s\";", [] {
     for (int i = 0; i < 20000; ++i) p += (i ? ", p" : "p") + std::to_string(i) + ": 1";
     return "while(true){ form(" + p + "); }";
 }())
+
+// Objects an instruction makes: literals, fibers, closures and the cells they capture.
+const std::string budgetCells = [] {
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += "a" + std::to_string(i) + ": " + std::to_string(i) + "; ";
+    return s;
+}();
+std::string sumOf(int n) {
+    std::string s = "a0";
+    for (int i = 1; i < n; ++i) s += " + a" + std::to_string(i);
+    return s;
+}
+BUDGET(EightMapsInAnArray, "", "x: 0; while(true){ x = [[:], [:], [:], [:], [:], [:], [:], [:]]; }")
+BUDGET(EmptyArrays, "", "x: 0; while(true){ x = []; }")
+BUDGET(NestedArrays, "", "x: 0; while(true){ x = [[[[[[[[1]]]]]]]]; }")
+BUDGET(MapOf17Entries, "", [] {
+    std::string m;
+    for (int i = 0; i < 17; ++i) m += (i ? ", " : "") + std::to_string(i) + ": " + std::to_string(i);
+    return "x: 0; while(true){ x = [" + m + "]; }";
+}())
+BUDGET(FiberEachTurn, "", "x: 0; while(true){ x = fiber{ yield 1; }; }")
+BUDGET(ClosureOver10Cells, "", budgetCells + "x: 0; while(true){ x = fun(){ return " + sumOf(10) + "; }; }")
+BUDGET(ClosureOver200Cells, "",
+       budgetCells + "x: 0; while(true){ x = fun(){ return " + sumOf(200) + "; }; }")
+BUDGET(CellsEachTurn, "", "x: 0; while(true){ " + budgetCells.substr(0, budgetCells.find("a10:")) +
+                              "x = fun(){ return " + sumOf(10) + "; }; }")
+BUDGET(ShortConcatenation, "a: \"abcd\"; b: \"efgh\";", "x: 0; while(true){ x = a ~ b; }")
+BUDGET(InstanceEachTurn, "class P{ }", "x: 0; while(true){ x = P(); }")
+BUDGET(ArraysKeptThenDropped, "",
+       "while(true){ a: []; for(i: 0; i < 300000; ++i){ a.push_back([]); } }")
+// A 1 MiB string passed to natives each turn: a bound member's String argument, and the file
+// name of compileWithCFile.
+const std::string budgetMegabyteName = "mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; }";
+void XtalBudgetMegabyteArgument(benchmark::State& s) {
+    runHostBudget(s, budgetMegabyteName, "while(true){ c.IsSePlay(mb); }");
+}
+BENCHMARK(XtalBudgetMegabyteArgument)->Unit(benchmark::kMillisecond);
+void XtalBudgetMegabyteFileName(benchmark::State& s) {
+    runHostBudget(s, budgetMegabyteName, "while(true){ compileWithCFile(mb, false); }");
+}
+BENCHMARK(XtalBudgetMegabyteFileName)->Unit(benchmark::kMillisecond);
+// A 4 MiB line printed each turn: the budget pays for every piece written.
+void XtalBudgetPrintFourMegabytes(benchmark::State& s) {
+    runHostBudget(s, "big: \"p\"; for(i: 0; i < 22; ++i){ big ~= big; }",
+                  "while(true){ println(big); }");
+}
+BENCHMARK(XtalBudgetPrintFourMegabytes)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "platform/xtal/Map.h"
 #include "platform/xtal/String.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -146,14 +147,19 @@ Value stringSplit(VM& vm, const Value& self, const Value* args, int, void*) {
     parts.push_back(vm.env().makeString(std::string_view(s).substr(start)));
     return Value::object(vm.env().heap().make<Array>(std::move(parts)));
 }
-// The characters, each a string (a Shift-JIS pair is one character).
+// The characters, each a string (a Shift-JIS pair is one character). A one-byte character is
+// the environment's string of that byte, and the list takes its room once: a long text's
+// characters take little fresh memory, and none of it is freed and taken again piece by piece.
 Value stringEach(VM& vm, const Value& self, const Value*, int, void*) {
     const std::string& s = selfString(self);
     std::vector<Value> chars;
+    chars.reserve(std::min(s.size(), static_cast<std::size_t>(MaxArrayItems)));
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = isLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = isLeadByte(b) && i + 1 < s.size() ? 2 : 1;
         madePiece(vm, chars.size());
-        chars.push_back(vm.env().makeString(std::string_view(s).substr(i, n)));
+        chars.push_back(n == 1 ? vm.env().byteString(b)
+                               : vm.env().makeString(std::string_view(s).substr(i, n)));
         i += n;
     }
     return Value::object(vm.env().heap().make<Array>(std::move(chars)));

@@ -72,6 +72,12 @@ Value Environment::makeString(std::string_view s) {
     return Value::object(heap_.make<String>(std::string(s)));
 }
 
+const Value& Environment::byteString(unsigned char b) {
+    Value& v = byteStrings_[b];
+    if (v.isNull()) v = makeString(std::string_view(reinterpret_cast<const char*>(&b), 1));
+    return v;
+}
+
 Value Environment::makeNative(std::string name, NativeFn fn, int minArgs, int maxArgs, void* data) {
     return Value::object(heap_.make<NativeFunction>(std::move(name), fn, minArgs, maxArgs, data));
 }

@@ -35,6 +35,9 @@ public:
 
     Value makeString(std::string_view s);
     Value adoptString(std::string s); // takes the bytes without copying them
+    // The one string of a single byte, made on first use and kept: what hands out many
+    // characters (each) takes no memory for each one.
+    const Value& byteString(unsigned char b);
     Value makeNative(std::string name, NativeFn fn, int minArgs, int maxArgs, void* data = nullptr);
     Value makeClass(std::string name);
     // A function that fills the format text's directives with its arguments (Builtins.cpp).
@@ -160,6 +163,7 @@ private:
     std::function<void(std::string_view)> sink_;
     std::function<std::string(std::string_view, std::string_view)> messages_;
     std::vector<Value> classTable_;
+    Value byteStrings_[256];
     bool collectPending_ = false;
     Symbol symInitialize_;
     Symbol symToS_;

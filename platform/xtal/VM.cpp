@@ -679,6 +679,7 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         if (!c->constructor.isNull()) {
             result = call(c->constructor, cls, stack_.data() + at + 1, argc);
         } else {
+            made(1);
             Value instance;
             bool isException = c->derivesFrom(env_.classException.as<Class>());
             if (isException) {
@@ -1144,7 +1145,7 @@ Value VM::binary(Op op, const Value& a, const Value& b) {
             const std::string& x = a.as<String>()->str();
             const std::string& y = b.as<String>()->str();
             if (x.size() + y.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
-            charge(textSteps(x.size() + y.size()));
+            charge(ObjectSteps + textSteps(x.size() + y.size()));
             s.reserve(x.size() + y.size());
             s += x;
             s += y;
@@ -1153,7 +1154,7 @@ Value VM::binary(Op op, const Value& a, const Value& b) {
         s = toString(a);
         s += toString(b);
         if (s.size() > MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
-        charge(textSteps(s.size()));
+        charge(ObjectSteps + textSteps(s.size()));
         return env_.adoptString(std::move(s));
     }
     if (a.isInt() && b.isInt()) {
@@ -1327,11 +1328,13 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(StoreCell) base[ip->b].as<Cell>()->value = std::move(*--sp);
             break;
             CASE(NewCell) {
+                made(1);
                 Cell* c = env_.heap().make<Cell>(std::move(*--sp));
                 base[ip->b] = Value::object(c);
                 break;
             }
             CASE(BoxParam) {
+                made(1);
                 Cell* c = env_.heap().make<Cell>(std::move(base[ip->b]));
                 base[ip->b] = Value::object(c);
                 break;
@@ -2120,6 +2123,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     sp -= n;
                     break;
                 }
+                made(1);
                 Array* a = env_.heap().make<Array>();
                 Value v = Value::object(a);
                 std::size_t n = ip->a;
@@ -2134,6 +2138,7 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(NewMap) {
                 if (ip->pad) { // a later piece of a long literal
                     std::size_t n = ip->a;
+                    made(0, n);
                     Map* m = sp[-2 * static_cast<std::ptrdiff_t>(n) - 1].as<Map>();
                     for (Value* p = sp - 2 * n; p < sp; p += 2) {
                         chargeKey(p[0]);
@@ -2143,9 +2148,11 @@ void VM::dispatch(std::size_t stopFrame) {
                     sp -= 2 * n;
                     break;
                 }
+                std::size_t n = ip->a;
+                // Each entry placed pays a step beside its two pushes.
+                made(1, n);
                 Map* m = env_.heap().make<Map>();
                 Value v = Value::object(m);
-                std::size_t n = ip->a;
                 for (Value* p = sp - 2 * n; p < sp; p += 2) {
                     chargeKey(p[0]);
                     m->set(p[0], std::move(p[1]));
@@ -2158,6 +2165,8 @@ void VM::dispatch(std::size_t stopFrame) {
             CASE(Closure) {
                 Code* top = f->fn->code.as<Code>();
                 Proto* p = top->protos()[static_cast<std::size_t>(ip->b)].get();
+                // A step for each cell it takes a reference to (and drops again).
+                made(p->isFiber ? 2 : 1, p->captures.size());
                 Closure* c = env_.heap().make<Closure>(f->fn->code, p);
                 Value v = Value::object(c);
                 c->admit(p->captures.size() * sizeof(Value) + Heap::AllocationOverhead);
@@ -2171,6 +2180,7 @@ void VM::dispatch(std::size_t stopFrame) {
                 break;
             }
             CASE(MakeFormat) {
+                made(1);
                 Value fmt = env_.makeFormat(sp[-1]);
                 sp[-1] = std::move(fmt);
                 break;
@@ -2181,6 +2191,7 @@ void VM::dispatch(std::size_t stopFrame) {
                     if (!p->is(ObjType::Class))
                         raise(err::ArgumentType,
                               describe(*p) + " はクラスではないので継承できない");
+                made(1);
                 Value cls = env_.makeClass(consts[ip->b].as<String>()->str());
                 for (Value* p = sp - n; p < sp; ++p) {
                     // Each class the base brings is looked for among those already there.

@@ -148,6 +148,9 @@ private:
         }
     }
     [[noreturn]] static void stepLimitReached();
+    // Pays, before making them, for objects an instruction makes (ObjectSteps each) and for
+    // `more` steps of work beside (entries placed, cells copied).
+    void made(std::size_t objects, std::size_t more = 0) { step(objects * ObjectSteps + more); }
     // Calls the callee at stack_[at] with the argc values above it. Pushes a frame and returns
     // true for a script function; otherwise finishes the call, leaves the result at stack_[at]
     // (unless discarded) and returns false. sp_ is set either way.

@@ -292,4 +292,25 @@ TEST_F(ScriptBudget, CatchingTheErrorDoesNotRenewTheBudget) {
     EXPECT_EQ(Matching(Matching(log.Messages(), "OnStageFin: "), "XRE1014").size(), 1u);
 }
 
+// A String argument a native takes is paid for before the native copies or scans it, on every
+// route: bound members of the game's context (through their argument conversion) and the host's
+// compileWithCFile. A 1 MiB name each turn (a thousand turns: unpaid, a turn costs only what
+// the rest of the call pays, such as a message's text a step per 64 bytes, and the budget
+// still stops the loop).
+TEST_F(ScriptBudget, StringArgumentsArePaidForTheirBytes) {
+    constexpr std::uint64_t kMegabyteSteps = xtal::VM::scanSteps(std::size_t(1) << 20);
+    const char* const calls[] = {
+        "ctx.IsSePlay(mb)",
+        "ctx.addAdvSymbol(mb, 0)",
+        "compileWithCFile(mb, false)",
+    };
+    for (const char* call : calls) {
+        TestSupport::CLogCapture log;
+        ExpectTurnsPaid(std::string("fun go(){ mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
+                                    "for(i: 0; i < 1000; ++i){ ctx.seStopAll(); ") +
+                            call + "; } }",
+                        4'000'000, kMegabyteSteps);
+    }
+}
+
 } // namespace

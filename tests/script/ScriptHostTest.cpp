@@ -122,9 +122,9 @@ TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
               "false\n");
 }
 
-// A script calling compileWithCFile in a loop, on a missing file or a new name each time, pays
-// for each look-up on disk before it is done, so the loop runs out of its budget in a bounded
-// number of calls.
+// A script calling compileWithCFile in a loop, on a missing file, a new name each time or a
+// 1 MiB name, pays for each look-up on disk (a step for each byte of the name beside) before it
+// is done, so the loop runs out of its budget in a bounded number of calls.
 TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
     constexpr std::uint64_t kBudget = 2'000'000;
     struct SCase {
@@ -136,11 +136,15 @@ TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
          ArcBolt::Script::CScriptHost::kFileLookUpSteps},
         {"compileWithCFile(\"" + dir.Path("missing") + "\" ~ i, false)",
          ArcBolt::Script::CScriptHost::kFileLookUpSteps},
+        {"compileWithCFile(mb, false)",
+         ArcBolt::Script::CScriptHost::kFileLookUpSteps + (std::uint64_t(1) << 20)},
     };
     for (const SCase& c : cases) {
         TestSupport::CLogCapture log;
-        ExpectTurnsPaid("fun go(){ for(i: 0;; ++i){ ctx.seStopAll(); " + c.call + "; } }", kBudget,
-                        c.leastSteps);
+        ExpectTurnsPaid("fun go(){ mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
+                        "for(i: 0;; ++i){ ctx.seStopAll(); " +
+                            c.call + "; } }",
+                        kBudget, c.leastSteps);
     }
 }
 
@@ -399,22 +403,44 @@ TEST(ScriptHostOutput, ANulInPrintedTextLosesNothingAfterIt) {
 }
 
 // Writing a line out costs far more than a loop turn: a script that prints in an endless loop
-// pays for each line from the call's budget, so the call ends after a bounded number of lines.
+// pays for each line, and each piece of a long one, from the call's budget before any of it is
+// taken, so the call ends having written no more pieces than its budget paid for: short lines,
+// a 4 MiB line the budget cannot pay for (none of it written, not even by the flush at the
+// call's end), 3 KiB lines, and 3 KiB left open each turn (a line of pieces written as it grows).
 TEST(ScriptHostOutput, PrintedLinesArePaidFromTheCallsBudget) {
-    TestSupport::CLogCapture log;
-    ArcBolt::Script::CScriptHost host;
     constexpr std::uint64_t kBudget = 1'000'000;
-    host.SetStepBudget(kBudget);
-    xtal::Value code = host.Env().compile("fun Spin(){ while(true){ println(1); } }", "spin.xtal");
-    ASSERT_TRUE(host.Run(code, "spin.xtal"));
-    EXPECT_TRUE(host.Callback(code, "Spin").isUndefined());
-    EXPECT_TRUE(host.RanOut());
-    const auto messages = log.Messages();
-    const auto lines = std::count(messages.begin(), messages.end(), "1");
-    EXPECT_GT(lines, 0);
-    EXPECT_LE(std::uint64_t(lines), kBudget / ArcBolt::Script::CScriptHost::kOutputLineSteps + 1);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(Contains(messages.back(), "XRE1014")) << messages.back();
+    constexpr std::uint64_t kPaid = kBudget / ArcBolt::Script::CScriptHost::kOutputLineSteps;
+    const struct {
+        const char* work;
+        bool writes; // some pieces fit in the budget
+    } cases[] = {
+        {"while(true){ println(1); }", true},
+        {"big: \"p\"; for(i: 0; i < 22; ++i){ big ~= big; } while(true){ println(big); }", false},
+        {"big: \"p\"; for(i: 0; i < 22; ++i){ big ~= big; } while(true){ print(big); }", false},
+        {"k: \"p\"; for(i: 0; i < 10; ++i){ k ~= k; } k3: k ~ k ~ k; "
+         "while(true){ println(k3); }",
+         true},
+        {"k: \"p\"; for(i: 0; i < 10; ++i){ k ~= k; } k3: k ~ k ~ k; "
+         "while(true){ print(k3); }",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work);
+        TestSupport::CLogCapture log;
+        ArcBolt::Script::CScriptHost host;
+        host.SetStepBudget(kBudget);
+        xtal::Value code =
+            host.Env().compile(std::string("fun Spin(){ ") + c.work + " }", "spin.xtal");
+        ASSERT_TRUE(host.Run(code, "spin.xtal"));
+        EXPECT_TRUE(host.Callback(code, "Spin").isUndefined());
+        EXPECT_TRUE(host.RanOut());
+        const auto messages = log.Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_TRUE(Contains(messages.back(), "XRE1014")) << messages.back().substr(0, 200);
+        const std::uint64_t pieces = messages.size() - 1;
+        EXPECT_EQ(pieces > 0, c.writes);
+        EXPECT_LE(pieces, kPaid);
+    }
 }
 
 // A log that finds no room for a line left open when the game's call ends: the shortage reaches

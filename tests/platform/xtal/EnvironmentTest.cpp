@@ -479,25 +479,33 @@ TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
 }
 
 // Text made and dropped again and again reuses memory already touched: 20 formats of 15 MiB
-// that fail at their end (a budget's worth of such calls is otherwise mostly page faults)
-// fault in their pages about once. The sanitizer's allocator keeps freed memory apart on
-// purpose.
+// that fail at their end (a budget's worth of such calls is otherwise mostly page faults), and
+// 20 each() of 1 MiB (2^20 characters in a 16 MiB list), fault in their pages about once. The
+// sanitizer's allocator keeps freed memory apart on purpose.
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(EnvironmentLimits, TextMadeAndDroppedAgainReusesItsMemory) {
-    Environment env;
-    Value code = env.compile(
-        "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } bad: %f\"%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%q\"; "
+    const char* const cases[] = {
+        // Each round writes 30 MiB (7,680 pages) into text it then drops.
+        "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
+        "bad: %f\"%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%q\"; "
         "fun again(){ for(i: 0; i < 20; ++i){ try { bad(mb, mb, mb, mb, mb, mb, mb, mb, mb, mb, "
-        "mb, mb, mb, mb, mb); } catch(e){ } } }");
-    ASSERT_TRUE(env.run(code)) << env.exceptionText();
-    Value again = *env.findMember(code, "again");
-    ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
-    getrusage(RUSAGE_SELF, &after);
-    // Each round writes 30 MiB (7,680 pages) into text it then drops.
-    EXPECT_LT(after.ru_minflt - before.ru_minflt, 10000);
+        "mb, mb, mb, mb, mb); } catch(e){ } } }",
+        // Each round hands out 2^20 characters (4,096 pages of list).
+        "mb: \"abcdefg,\"; for(i: 0; i < 17; ++i){ mb ~= mb; } "
+        "fun again(){ for(i: 0; i < 20; ++i){ mb.each(); } }",
+    };
+    for (const char* source : cases) {
+        Environment env;
+        Value code = env.compile(source);
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        Value again = *env.findMember(code, "again");
+        ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        ASSERT_TRUE(env.call(again, nullptr, 0)) << env.exceptionText();
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 10000) << source;
+    }
 }
 #endif
 
@@ -561,6 +569,15 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         params += (i ? ", p" : "p") + std::to_string(i);
         named += (i ? ", p" : "p") + std::to_string(i) + ": 1";
     }
+    // 200 locals that the closures of the rows below capture, and 17 map entries.
+    std::string cells, seventeen;
+    for (int i = 0; i < 200; ++i) cells += "a" + std::to_string(i) + ": " + std::to_string(i) + "; ";
+    for (int i = 0; i < 17; ++i) seventeen += (i ? ", " : "") + std::to_string(i) + ": 1";
+    auto sum = [](int n) {
+        std::string s = "a0";
+        for (int i = 1; i < n; ++i) s += " + a" + std::to_string(i);
+        return s;
+    };
     std::string chain = "class B0{ } ";
     for (int i = 1; i < 50; ++i)
         chain += "class B" + std::to_string(i) + "(B" + std::to_string(i - 1) + "){ } ";
@@ -651,6 +668,29 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          "while(true){ s.split(\",\"); done = done + 1; }", 129 * 9, 200000},
         {"form: %f\"%(p0)s\"; ", "while(true){ form(" + named + "); done = done + 1; }",
          2000 * 9, 200000},
+        // Instructions that make objects pay ObjectSteps for each, before making it: array and
+        // map literals (a map's entries a step each), a fiber (its closure and itself), a
+        // closure (a step for each cell it captures), the cells of captured locals, an
+        // instance, a joined string.
+        {"", "while(true){ x: [[:], [:], [:], [:], [:], [:], [:], [:]]; done = done + 1; }",
+         9 * xtal::VM::ObjectSteps, 200000},
+        {"", "while(true){ x: []; done = done + 1; }", xtal::VM::ObjectSteps, 20000},
+        {"", "while(true){ x: [[[[[[[[1]]]]]]]]; done = done + 1; }", 8 * xtal::VM::ObjectSteps,
+         200000},
+        {"", "while(true){ x: [" + seventeen + "]; done = done + 1; }",
+         xtal::VM::ObjectSteps + 17, 200000},
+        {"", "while(true){ x: fiber{ yield 1; }; done = done + 1; }", 2 * xtal::VM::ObjectSteps,
+         20000},
+        {"", cells + "while(true){ x: fun(){ return " + sum(10) + "; }; done = done + 1; }",
+         xtal::VM::ObjectSteps + 10, 20000},
+        {"", cells + "while(true){ x: fun(){ return " + sum(200) + "; }; done = done + 1; }",
+         xtal::VM::ObjectSteps + 200, 200000},
+        {"", "while(true){ " + cells.substr(0, cells.find("a10:")) + "x: fun(){ return " +
+                 sum(10) + "; }; done = done + 1; }",
+         11 * xtal::VM::ObjectSteps + 10, 200000},
+        {"class P{ } ", "while(true){ x: P(); done = done + 1; }", xtal::VM::ObjectSteps, 20000},
+        {"a: \"abcd\"; b: \"efgh\"; ", "while(true){ x: a ~ b; done = done + 1; }",
+         xtal::VM::ObjectSteps, 20000},
         // 2000 named arguments, each looked for among 2000 parameters.
         {"fun many(" + params + "){ return 0; } ",
          "while(true){ many(" + named + "); done = done + 1; }", 400000, 20000},
