@@ -37,9 +37,8 @@ thread_local std::size_t kept = 0;
 // A thread keeps blocks only while armed: from arm() until its end hands them back.
 thread_local bool armed = false;
 
-// Hands the thread's free blocks back to the allocator; later ones go straight to it.
-void drainThread(void*) {
-    armed = false;
+// Hands the thread's free blocks back to the allocator.
+void giveBackAll() {
     for (FreeBlock*& list : lists) {
         while (list) {
             FreeBlock* b = list;
@@ -50,6 +49,12 @@ void drainThread(void*) {
     kept = 0;
 }
 
+// At the thread's end: its free blocks go back, and later ones go straight to the allocator.
+void drainThread(void*) {
+    armed = false;
+    giveBackAll();
+}
+
 // The key whose end of thread drains the lists (null when none could be made). A key, not a
 // thread_local with a destructor: registering one of those aborts when memory ran out.
 pthread_key_t* drainKey() {
@@ -58,11 +63,59 @@ pthread_key_t* drainKey() {
     return made ? &key : nullptr;
 }
 
+std::new_handler handlerBefore = nullptr;
+
+// operator new's refusals (strings' text, vectors) are answered as fromAllocator's below: it
+// asks again after this returns, and gets the handler before ours, or std::bad_alloc, once
+// nothing is kept.
+void onRefusal() {
+    if (kept != 0) {
+        giveBackAll();
+        return;
+    }
+    if (handlerBefore) {
+        handlerBefore();
+        return;
+    }
+    throw std::bad_alloc();
+}
+
 } // namespace
 #endif
 
+namespace {
+
+// The allocator's answer to `get`. A refusal may come while the thread keeps free blocks that
+// split the allocator's free memory into pieces it does not join (the blocks freed after memory
+// ran out lie between them): the thread hands them all back and asks once more.
+template <class Get> void* fromAllocator(Get get) {
+    void* p = get();
+#if XTAL_POOL_BLOCKS
+    if (!p && kept != 0) {
+        giveBackAll();
+        p = get();
+    }
+#endif
+    return p;
+}
+
+} // namespace
+
+void* BlockPool::allocate(std::size_t bytes) {
+    return fromAllocator([bytes] { return std::malloc(bytes); });
+}
+
+void* BlockPool::reallocate(void* p, std::size_t bytes) {
+    return fromAllocator([p, bytes] { return std::realloc(p, bytes); });
+}
+
 void BlockPool::arm() {
 #if XTAL_POOL_BLOCKS
+    static const bool handling = [] {
+        handlerBefore = std::set_new_handler(onRefusal);
+        return true;
+    }();
+    (void)handling;
     if (armed) return;
     pthread_key_t* key = drainKey();
     if (key && pthread_setspecific(*key, &kept) == 0) armed = true;
@@ -81,7 +134,7 @@ void* BlockPool::take(std::size_t bytes) {
         bytes = (c + 1) * Granule;
     }
 #endif
-    void* p = std::malloc(bytes);
+    void* p = allocate(bytes);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -130,7 +183,7 @@ void* BlockPool::resize(void* p, std::size_t from, std::size_t to) {
 #else
     (void)from;
 #endif
-    return std::realloc(p, to);
+    return reallocate(p, to);
 }
 
 } // namespace xtal

@@ -26,6 +26,13 @@ public:
     // The block p (taken for `from` bytes, or null) grown or shrunk to `to` bytes (not 0),
     // keeping its first min(from, to) bytes; null, with p untouched, when none can be had.
     static void* resize(void* p, std::size_t from, std::size_t to);
+
+    // malloc and realloc, never pooled (std::free frees the block). When the allocator refuses
+    // one, this thread's free blocks go back to it and it is asked once more, as for take,
+    // resize and (once a thread armed) operator new: memory freed after running out is joined
+    // and used again.
+    static void* allocate(std::size_t bytes);
+    static void* reallocate(void* p, std::size_t bytes);
 };
 
 } // namespace xtal

@@ -1,11 +1,16 @@
 #include "platform/xtal/BlockPool.h"
+#include "support/AddressSpace.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,5 +64,60 @@ TEST(BlockPool, ResizeKeepsTheBytesAndGivesRoom) {
         for (auto& [p, n] : given) BlockPool::give(p, n);
     }
 }
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+// In a child whose address space is capped: blocks of two classes in turn fill memory, then
+// the second class is given back (the thread keeps the first 32 MiB of them) and the first.
+// The blocks kept lie between freed ones, so the allocator's free memory is many pieces; a
+// request of another size must still be served, by every way it can come.
+void askAfterFillingWithBlocks(void* (*ask)()) {
+    if (!TestSupport::CapAddressSpace(std::size_t(128) << 20)) std::_Exit(3);
+    BlockPool::arm();
+    std::vector<void*> a, b;
+    a.reserve(std::size_t(1) << 22);
+    b.reserve(std::size_t(1) << 22);
+    try {
+        for (;;) {
+            a.push_back(BlockPool::take(48));
+            b.push_back(BlockPool::take(64));
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    for (void* p : b) BlockPool::give(p, 64);
+    for (void* p : a) BlockPool::give(p, 48);
+    void* p = nullptr;
+    try {
+        p = ask();
+    } catch (const std::bad_alloc&) {
+    }
+    std::fprintf(stderr, "filled=%d served=%d\n", a.size() > 100000 ? 1 : 0, p ? 1 : 0);
+    std::_Exit(0);
+}
+
+TEST(BlockPoolDeathTest, MemoryFreedAfterRunningOutServesEveryWayOfAsking) {
+    // Each way in a process of its own, started afresh: a child forked from this one inherits
+    // what earlier children's reports left in its heap.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        void* (*ask)();
+    } ways[] = {
+        {"operator new", [] { return static_cast<void*>(new std::string(300, 'x')); }},
+        {"reallocate", [] { return BlockPool::reallocate(nullptr, 300); }},
+        {"take", [] { return BlockPool::take(300); }},
+        {"allocate", [] { return BlockPool::allocate(300); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        EXPECT_EXIT(askAfterFillingWithBlocks(way.ask), testing::ExitedWithCode(0),
+                    "filled=1 served=1");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+#endif
 
 } // namespace
