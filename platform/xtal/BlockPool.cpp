@@ -22,11 +22,12 @@ namespace xtal {
 #if XTAL_POOL_BLOCKS
 namespace {
 
-constexpr std::size_t Classes = BlockPool::MaxPooled / BlockPool::Granule;
-
 std::size_t classOf(std::size_t bytes) {
-    return (bytes - 1) / BlockPool::Granule;
+    return (BlockPool::classBytes(bytes) - BlockPool::classBytes(1)) / BlockPool::Granule;
 }
+
+constexpr std::size_t Classes =
+    (BlockPool::classBytes(BlockPool::MaxPooled) - BlockPool::classBytes(1)) / BlockPool::Granule + 1;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -128,10 +129,10 @@ void* BlockPool::take(std::size_t bytes) {
         std::size_t c = classOf(bytes);
         if (FreeBlock* b = lists[c]) {
             lists[c] = b->next;
-            kept -= (c + 1) * Granule;
+            kept -= footprint(bytes);
             return b;
         }
-        bytes = (c + 1) * Granule;
+        bytes = classBytes(bytes);
     }
 #endif
     void* p = allocate(bytes);
@@ -144,7 +145,7 @@ void BlockPool::give(void* p, std::size_t bytes) {
 #if XTAL_POOL_BLOCKS
     if (bytes <= MaxPooled && armed) {
         std::size_t c = classOf(bytes);
-        std::size_t size = (c + 1) * Granule;
+        std::size_t size = footprint(bytes);
         if (kept + size <= MaxKept) {
             FreeBlock* b = static_cast<FreeBlock*>(p);
             b->next = lists[c];

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,6 +65,49 @@ TEST(BlockPool, ResizeKeepsTheBytesAndGivesRoom) {
         for (auto& [p, n] : given) BlockPool::give(p, n);
     }
 }
+
+// The address sanitizer's builds pool nothing (every block comes from its allocator as asked).
+#if !defined(__SANITIZE_ADDRESS__)
+
+// A pooled block is what malloc itself gives for the request: its class has no byte the
+// allocator's rounding would not have given anyway.
+TEST(BlockPool, BlocksAreTheAllocatorsOwnSize) {
+    std::thread([] {
+        BlockPool::arm();
+        for (std::size_t n = 1; n <= BlockPool::MaxPooled; ++n) {
+            void* p = BlockPool::take(n);
+            void* q = std::malloc(n);
+            EXPECT_EQ(malloc_usable_size(p), BlockPool::classBytes(n)) << n;
+            EXPECT_EQ(malloc_usable_size(p), malloc_usable_size(q)) << n;
+            std::free(q);
+            BlockPool::give(p, n);
+        }
+    }).join();
+}
+
+// Blocks given back are kept up to MaxKept of the allocator's memory (headers included), the
+// rest freed: of what the allocator counts in use for them, at most that stays.
+TEST(BlockPool, KeepsAtMostMaxKeptOfTheAllocatorsMemory) {
+    // Sizes of different classes: a thread's arena may be the one an earlier thread freed into.
+    for (std::size_t n : {std::size_t(16), std::size_t(40), std::size_t(100), BlockPool::MaxPooled}) {
+        // A thread of its own starts with empty lists and hands them back as it ends.
+        std::size_t kept = 0;
+        std::thread([n, &kept] {
+            BlockPool::arm();
+            std::vector<void*> blocks(2 * BlockPool::MaxKept / BlockPool::footprint(n));
+            for (void*& p : blocks) p = BlockPool::take(n);
+            const std::size_t taken = mallinfo2().uordblks;
+            for (void* p : blocks) BlockPool::give(p, n);
+            const std::size_t freed = taken - mallinfo2().uordblks;
+            kept = blocks.size() * BlockPool::footprint(n) - freed;
+        }).join();
+        // glibc's per-thread cache holds up to 7 freed chunks of a size, counted in use.
+        EXPECT_LE(kept, BlockPool::MaxKept + 7 * BlockPool::footprint(n)) << n;
+        EXPECT_GT(kept, BlockPool::MaxKept - BlockPool::footprint(n)) << n;
+    }
+}
+
+#endif
 
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
