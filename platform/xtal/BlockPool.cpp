@@ -22,11 +22,12 @@ namespace xtal {
 #if XTAL_POOL_BLOCKS
 namespace {
 
-constexpr std::size_t Classes = BlockPool::MaxPooled / BlockPool::Granule;
-
 std::size_t classOf(std::size_t bytes) {
-    return (bytes - 1) / BlockPool::Granule;
+    return (BlockPool::classBytes(bytes) - BlockPool::classBytes(1)) / BlockPool::Granule;
 }
+
+constexpr std::size_t Classes =
+    (BlockPool::classBytes(BlockPool::MaxPooled) - BlockPool::classBytes(1)) / BlockPool::Granule + 1;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -37,9 +38,8 @@ thread_local std::size_t kept = 0;
 // A thread keeps blocks only while armed: from arm() until its end hands them back.
 thread_local bool armed = false;
 
-// Hands the thread's free blocks back to the allocator; later ones go straight to it.
-void drainThread(void*) {
-    armed = false;
+// Hands the thread's free blocks back to the allocator.
+void giveBackAll() {
     for (FreeBlock*& list : lists) {
         while (list) {
             FreeBlock* b = list;
@@ -50,6 +50,12 @@ void drainThread(void*) {
     kept = 0;
 }
 
+// At the thread's end: its free blocks go back, and later ones go straight to the allocator.
+void drainThread(void*) {
+    armed = false;
+    giveBackAll();
+}
+
 // The key whose end of thread drains the lists (null when none could be made). A key, not a
 // thread_local with a destructor: registering one of those aborts when memory ran out.
 pthread_key_t* drainKey() {
@@ -58,11 +64,59 @@ pthread_key_t* drainKey() {
     return made ? &key : nullptr;
 }
 
+std::new_handler handlerBefore = nullptr;
+
+// operator new's refusals (strings' text, vectors) are answered as fromAllocator's below: it
+// asks again after this returns, and gets the handler before ours, or std::bad_alloc, once
+// nothing is kept.
+void onRefusal() {
+    if (kept != 0) {
+        giveBackAll();
+        return;
+    }
+    if (handlerBefore) {
+        handlerBefore();
+        return;
+    }
+    throw std::bad_alloc();
+}
+
 } // namespace
 #endif
 
+namespace {
+
+// The allocator's answer to `get`. A refusal may come while the thread keeps free blocks that
+// split the allocator's free memory into pieces it does not join (the blocks freed after memory
+// ran out lie between them): the thread hands them all back and asks once more.
+template <class Get> void* fromAllocator(Get get) {
+    void* p = get();
+#if XTAL_POOL_BLOCKS
+    if (!p && kept != 0) {
+        giveBackAll();
+        p = get();
+    }
+#endif
+    return p;
+}
+
+} // namespace
+
+void* BlockPool::allocate(std::size_t bytes) {
+    return fromAllocator([bytes] { return std::malloc(bytes); });
+}
+
+void* BlockPool::reallocate(void* p, std::size_t bytes) {
+    return fromAllocator([p, bytes] { return std::realloc(p, bytes); });
+}
+
 void BlockPool::arm() {
 #if XTAL_POOL_BLOCKS
+    static const bool handling = [] {
+        handlerBefore = std::set_new_handler(onRefusal);
+        return true;
+    }();
+    (void)handling;
     if (armed) return;
     pthread_key_t* key = drainKey();
     if (key && pthread_setspecific(*key, &kept) == 0) armed = true;
@@ -75,13 +129,13 @@ void* BlockPool::take(std::size_t bytes) {
         std::size_t c = classOf(bytes);
         if (FreeBlock* b = lists[c]) {
             lists[c] = b->next;
-            kept -= (c + 1) * Granule;
+            kept -= footprint(bytes);
             return b;
         }
-        bytes = (c + 1) * Granule;
+        bytes = classBytes(bytes);
     }
 #endif
-    void* p = std::malloc(bytes);
+    void* p = allocate(bytes);
     if (!p) throw std::bad_alloc();
     return p;
 }
@@ -91,7 +145,7 @@ void BlockPool::give(void* p, std::size_t bytes) {
 #if XTAL_POOL_BLOCKS
     if (bytes <= MaxPooled && armed) {
         std::size_t c = classOf(bytes);
-        std::size_t size = (c + 1) * Granule;
+        std::size_t size = footprint(bytes);
         if (kept + size <= MaxKept) {
             FreeBlock* b = static_cast<FreeBlock*>(p);
             b->next = lists[c];
@@ -130,7 +184,7 @@ void* BlockPool::resize(void* p, std::size_t from, std::size_t to) {
 #else
     (void)from;
 #endif
-    return std::realloc(p, to);
+    return reallocate(p, to);
 }
 
 } // namespace xtal

@@ -10,10 +10,24 @@ namespace xtal {
 
 class BlockPool {
 public:
-    // Blocks up to this size are pooled, in classes of Granule bytes.
+    // Blocks up to this size are pooled, in classes Granule bytes apart that follow the C
+    // allocator's own (glibc's 64-bit chunks: 24 usable bytes in 32, 40 in 48, ...), so a
+    // pooled block takes no more memory than one malloc would give for the same request.
     static constexpr std::size_t MaxPooled = 128;
     static constexpr std::size_t Granule = 16;
-    // The most bytes a thread keeps free on its lists; blocks past it go back to the allocator.
+    static constexpr std::size_t ChunkHeader = sizeof(std::size_t);
+    // The bytes a block of `bytes` (1 to MaxPooled) is taken for, and the allocator's memory
+    // behind it, header included.
+    static constexpr std::size_t classBytes(std::size_t bytes) {
+        return bytes <= Granule + ChunkHeader
+                   ? Granule + ChunkHeader
+                   : (bytes + ChunkHeader + Granule - 1) / Granule * Granule - ChunkHeader;
+    }
+    static constexpr std::size_t footprint(std::size_t bytes) {
+        return classBytes(bytes) + ChunkHeader;
+    }
+    // The most a thread keeps free on its lists, counted by footprint; blocks past it go back
+    // to the allocator.
     static constexpr std::size_t MaxKept = std::size_t(32) << 20;
 
     // Lets the calling thread keep the blocks it is given back, until it ends (each heap's
@@ -26,6 +40,13 @@ public:
     // The block p (taken for `from` bytes, or null) grown or shrunk to `to` bytes (not 0),
     // keeping its first min(from, to) bytes; null, with p untouched, when none can be had.
     static void* resize(void* p, std::size_t from, std::size_t to);
+
+    // malloc and realloc, never pooled (std::free frees the block). When the allocator refuses
+    // one, this thread's free blocks go back to it and it is asked once more, as for take,
+    // resize and (once a thread armed) operator new: memory freed after running out is joined
+    // and used again.
+    static void* allocate(std::size_t bytes);
+    static void* reallocate(void* p, std::size_t bytes);
 };
 
 } // namespace xtal

@@ -102,9 +102,9 @@ Token Lexer::number(Token t) {
     std::size_t start = pos_;
     std::uint64_t v = 0;
     bool bits = false; // hex and binary literals give their 32 bits as written
+    // Past 32 bits v stops growing; only an int literal fails for it, once its kind is known.
     auto addDigit = [&](unsigned base, int d) {
-        v = v * base + static_cast<unsigned>(d);
-        if (v > 0xFFFFFFFFull) fail(t.line, t.column, "整数が大きすぎる");
+        if (v <= 0xFFFFFFFFull) v = v * base + static_cast<unsigned>(d);
     };
     if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
         bits = true;
@@ -153,6 +153,7 @@ Token Lexer::number(Token t) {
             return t;
         }
     }
+    if (v > 0xFFFFFFFFull) fail(t.line, t.column, "整数が大きすぎる");
     if (isIdentStart(peek())) fail(line_, column_, "数値の後に不正な文字");
     if (!bits && v > 0x80000000ull) fail(t.line, t.column, "整数が大きすぎる");
     t.type = Tok::Int;

@@ -114,7 +114,7 @@ void Map::grow() {
     std::size_t to = lo_;
     if (lo_ == 0) {
         std::size_t cap = std::max<std::size_t>(cap_ * 2, 1);
-        void* q = std::realloc(static_cast<void*>(entries_), cap * sizeof(Entry));
+        void* q = BlockPool::reallocate(static_cast<void*>(entries_), cap * sizeof(Entry));
         if (!q) throw std::bad_alloc();
         entries_ = static_cast<Entry*>(q);
         to = cap_;
@@ -280,7 +280,7 @@ void Map::rebuild(std::size_t slots) {
         if (!shrink) return;
         // Copied to the start of a smaller room; one that cannot be had keeps this one.
         std::size_t cap = std::max<std::size_t>(count_ * 2, 8);
-        if (void* q = std::malloc(cap * sizeof(Entry))) {
+        if (void* q = BlockPool::allocate(cap * sizeof(Entry))) {
             auto* to = static_cast<Entry*>(q);
             std::size_t first = std::min(count_, cap_ - head_);
             std::memcpy(static_cast<void*>(to), static_cast<const void*>(entries_ + head_),

@@ -1,11 +1,17 @@
 #include "platform/xtal/BlockPool.h"
+#include "support/AddressSpace.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,5 +65,103 @@ TEST(BlockPool, ResizeKeepsTheBytesAndGivesRoom) {
         for (auto& [p, n] : given) BlockPool::give(p, n);
     }
 }
+
+// The address sanitizer's builds pool nothing (every block comes from its allocator as asked).
+#if !defined(__SANITIZE_ADDRESS__)
+
+// A pooled block is what malloc itself gives for the request: its class has no byte the
+// allocator's rounding would not have given anyway.
+TEST(BlockPool, BlocksAreTheAllocatorsOwnSize) {
+    std::thread([] {
+        BlockPool::arm();
+        for (std::size_t n = 1; n <= BlockPool::MaxPooled; ++n) {
+            void* p = BlockPool::take(n);
+            void* q = std::malloc(n);
+            EXPECT_EQ(malloc_usable_size(p), BlockPool::classBytes(n)) << n;
+            EXPECT_EQ(malloc_usable_size(p), malloc_usable_size(q)) << n;
+            std::free(q);
+            BlockPool::give(p, n);
+        }
+    }).join();
+}
+
+// Blocks given back are kept up to MaxKept of the allocator's memory (headers included), the
+// rest freed: of what the allocator counts in use for them, at most that stays.
+TEST(BlockPool, KeepsAtMostMaxKeptOfTheAllocatorsMemory) {
+    // Sizes of different classes: a thread's arena may be the one an earlier thread freed into.
+    for (std::size_t n : {std::size_t(16), std::size_t(40), std::size_t(100), BlockPool::MaxPooled}) {
+        // A thread of its own starts with empty lists and hands them back as it ends.
+        std::size_t kept = 0;
+        std::thread([n, &kept] {
+            BlockPool::arm();
+            std::vector<void*> blocks(2 * BlockPool::MaxKept / BlockPool::footprint(n));
+            for (void*& p : blocks) p = BlockPool::take(n);
+            const std::size_t taken = mallinfo2().uordblks;
+            for (void* p : blocks) BlockPool::give(p, n);
+            const std::size_t freed = taken - mallinfo2().uordblks;
+            kept = blocks.size() * BlockPool::footprint(n) - freed;
+        }).join();
+        // glibc's per-thread cache holds up to 7 freed chunks of a size, counted in use.
+        EXPECT_LE(kept, BlockPool::MaxKept + 7 * BlockPool::footprint(n)) << n;
+        EXPECT_GT(kept, BlockPool::MaxKept - BlockPool::footprint(n)) << n;
+    }
+}
+
+#endif
+
+// RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+
+// In a child whose address space is capped: blocks of two classes in turn fill memory, then
+// the second class is given back (the thread keeps the first 32 MiB of them) and the first.
+// The blocks kept lie between freed ones, so the allocator's free memory is many pieces; a
+// request of another size must still be served, by every way it can come.
+void askAfterFillingWithBlocks(void* (*ask)()) {
+    if (!TestSupport::CapAddressSpace(std::size_t(128) << 20)) std::_Exit(3);
+    BlockPool::arm();
+    std::vector<void*> a, b;
+    a.reserve(std::size_t(1) << 22);
+    b.reserve(std::size_t(1) << 22);
+    try {
+        for (;;) {
+            a.push_back(BlockPool::take(48));
+            b.push_back(BlockPool::take(64));
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    for (void* p : b) BlockPool::give(p, 64);
+    for (void* p : a) BlockPool::give(p, 48);
+    void* p = nullptr;
+    try {
+        p = ask();
+    } catch (const std::bad_alloc&) {
+    }
+    std::fprintf(stderr, "filled=%d served=%d\n", a.size() > 100000 ? 1 : 0, p ? 1 : 0);
+    std::_Exit(0);
+}
+
+TEST(BlockPoolDeathTest, MemoryFreedAfterRunningOutServesEveryWayOfAsking) {
+    // Each way in a process of its own, started afresh: a child forked from this one inherits
+    // what earlier children's reports left in its heap.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        void* (*ask)();
+    } ways[] = {
+        {"operator new", [] { return static_cast<void*>(new std::string(300, 'x')); }},
+        {"reallocate", [] { return BlockPool::reallocate(nullptr, 300); }},
+        {"take", [] { return BlockPool::take(300); }},
+        {"allocate", [] { return BlockPool::allocate(300); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        EXPECT_EXIT(askAfterFillingWithBlocks(way.ask), testing::ExitedWithCode(0),
+                    "filled=1 served=1");
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+#endif
 
 } // namespace

@@ -910,5 +910,48 @@ TEST(EnvironmentLimitsDeathTest, CyclesThatFilledMemoryAreFreedByTheNextCollecti
     EXPECT_EXIT(fillWithCycles(), testing::ExitedWithCode(0), "again=1 freed=1");
 }
 
+// A chain of closures fills memory until XRE1011, which the script catches; the chain is then
+// dropped, and what it held must serve what comes next by every way the VM takes memory:
+// objects, item buffers, strings' text, a map's entries and a fiber, in the same call and in
+// the host's next one. Each way runs after a fill of its own.
+void useMemoryFreedAfterRunningOut() {
+    if (!TestSupport::CapAddressSpace(std::size_t(128) << 20)) std::_Exit(3);
+    const char* const uses[] = {
+        "a: [1]; return a.size;",
+        "return (\"a\" ~ 12345).length;",
+        "m: [:]; for(i: 0; i < 100; ++i){ m[i] = i; } return m.size;",
+        "s: \"abcdefghijklmnopqrstuvwxyz0123456789\"; return (s ~ s).length;",
+        "f: fiber{ yield 7; }; return f();",
+    };
+    std::string src = "fun chain(){ head: null; while(true){ p: head; head = fun(){ return p; }; } } "
+                      "fun after(use){ c: \"none\"; try { chain(); } catch(e){ c = e.code; } "
+                      "return c ~ \" \" ~ use(); }";
+    for (std::size_t i = 0; i < std::size(uses); ++i)
+        src += " fun use" + std::to_string(i) + "(){ " + uses[i] + " }";
+    std::string report;
+    {
+        Environment env;
+        Value code = env.compile(src);
+        if (code.isNull() || !env.run(code)) std::_Exit(4);
+        for (std::size_t i = 0; i < std::size(uses); ++i) {
+            Value use = *env.findMember(code, "use" + std::to_string(i));
+            Value r;
+            // In the call that ran out, after the catch, then in the host's next call.
+            report += env.call(*env.findMember(code, "after"), &use, 1, &r) ? Environment::bytes(r)
+                                                                             : env.exceptionCode();
+            report += env.call(use, nullptr, 0, &r) && r.isInt() ? "," + std::to_string(r.asInt())
+                                                                 : "," + env.exceptionCode();
+            report += ";";
+        }
+    }
+    std::fprintf(stderr, "uses=%s\n", report.c_str());
+    std::_Exit(0);
+}
+
+TEST(EnvironmentLimitsDeathTest, MemoryFreedAfterRunningOutServesEveryKindOfAllocation) {
+    EXPECT_EXIT(useMemoryFreedAfterRunningOut(), testing::ExitedWithCode(0),
+                "uses=XRE1011 1,1;XRE1011 6,6;XRE1011 100,100;XRE1011 72,72;XRE1011 7,7;\n");
+}
+
 } // namespace
 #endif

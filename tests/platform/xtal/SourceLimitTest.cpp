@@ -201,6 +201,14 @@ const Case integerCases[] = {
      "2147483647\n-2147483648\n-1\n", ""},
     {"binary_bits", "println(0b11111111111111111111111111111111);", "-1\n", ""},
     {"hex_too_large", "x: 0x100000000;", "", "XCE1001 1:4"},
+    {"decimal_past_32_bits", "x: 4294967296;", "", "XCE1001 1:4"},
+    {"binary_past_32_bits", "x: 0b1_0000_0000_0000_0000_0000_0000_0000_0000;", "", "XCE1001 1:4"},
+    // A Float's whole part may be any size; the kind is known only at its '.', 'e' or 'f'.
+    {"float_whole_part_past_32_bits",
+     "println(4294967296.0 == 65536.0 * 65536.0, \" \", 9007199254740992.0 == 2097152.0 * 4294967296.0, \" \", "
+     "18446744073709551616e0 == 4294967296.0 * 4294967296.0, \" \", 4294967296f == 4294967296.0, \" \", "
+     "1_099_511_627_776.0 == 1024.0 * 1073741824.0);",
+     "true true true true true\n", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Integers, ScriptCase, testing::ValuesIn(integerCases), caseName);
