@@ -217,8 +217,8 @@ void CMidiSequence::BuildTempoMap(std::vector<STempo>& tempos) {
             last.unitsPerTick = t.unitsPerTick; // the later change at one tick holds
             continue;
         }
-        m_tempo.push_back({t.tick, last.units + (t.tick - last.tick) * last.unitsPerTick,
-                           t.unitsPerTick});
+        m_tempo.push_back(
+            {t.tick, last.units + (t.tick - last.tick) * last.unitsPerTick, t.unitsPerTick});
     }
 }
 
@@ -231,8 +231,7 @@ CMidiSequence::STempo CMidiSequence::TempoAtTick(std::uint64_t tick) const {
 
 std::uint64_t CMidiSequence::TickToTime(std::uint64_t tick, std::uint64_t perSecond) const {
     const STempo s = TempoAtTick(tick);
-    const unsigned __int128 units =
-        s.units + (unsigned __int128)(tick - s.tick) * s.unitsPerTick;
+    const unsigned __int128 units = s.units + (unsigned __int128)(tick - s.tick) * s.unitsPerTick;
     return std::uint64_t(units * perSecond / ((unsigned __int128)m_unitsPerMicro * 1000000u));
 }
 
@@ -240,8 +239,9 @@ std::uint64_t CMidiSequence::MicrosToTick(std::uint64_t micros) const {
     const unsigned __int128 units = (unsigned __int128)micros * m_unitsPerMicro;
     STempo s{0, 0, kDefaultMicrosPerQuarter};
     if (!m_tempo.empty()) {
-        auto it = std::upper_bound(m_tempo.begin(), m_tempo.end(), units,
-                                   [](unsigned __int128 u, const STempo& t) { return u < t.units; });
+        auto it =
+            std::upper_bound(m_tempo.begin(), m_tempo.end(), units,
+                             [](unsigned __int128 u, const STempo& t) { return u < t.units; });
         s = *(it - 1);
     }
     return s.tick + std::uint64_t((units - s.units) / s.unitsPerTick);

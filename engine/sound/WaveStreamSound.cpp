@@ -46,8 +46,7 @@ int CWaveStreamSound::Load(const std::string& fileName) {
     }
     if (fileName.empty()) return 0;
     // The file is opened outside the lock.
-    DTL::CRefPtr<IWaveStream> stream =
-        m_output->GetOption()->GetStreamFactory()->Create(fileName);
+    DTL::CRefPtr<IWaveStream> stream = m_output->GetOption()->GetStreamFactory()->Create(fileName);
     {
         CScopedLock lock(m_lock);
         m_stream = stream;

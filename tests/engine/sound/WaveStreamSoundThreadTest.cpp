@@ -118,8 +118,8 @@ template <class F> bool ReturnsWhileHeld(F call) {
         call();
         done = true;
     });
-    const bool returned = TestSupport::WaitUntil([&] { return done.load(); }, 60000) &&
-                          g_disk.Waiting() == 1;
+    const bool returned =
+        TestSupport::WaitUntil([&] { return done.load(); }, 60000) && g_disk.Waiting() == 1;
     g_disk.Hold(false);
     caller.join();
     return returned;
@@ -219,11 +219,13 @@ TEST(WaveStreamSoundThread, RefillThreadPlaysTheStreamToItsEnd) {
     ASSERT_EQ(sound.Play(), 0);
     CRenderThread render(out);
     // The application thread keeps asking while the refill works.
-    EXPECT_TRUE(TestSupport::WaitUntil([&] {
-        sound.GetCurrentPos();
-        sound.SetVolume(0);
-        return !sound.IsPlay();
-    }, 60000));
+    EXPECT_TRUE(TestSupport::WaitUntil(
+        [&] {
+            sound.GetCurrentPos();
+            sound.SetVolume(0);
+            return !sound.IsPlay();
+        },
+        60000));
     render.Stop();
     const std::string played = render.Played();
     ASSERT_GE(played.size(), pcm.size());

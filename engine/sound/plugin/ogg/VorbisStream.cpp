@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,19 +36,20 @@ public:
         if (!g_creater || !fileName) return 1;
         m_file = static_cast<Tamberlo::IFile*>(g_creater->CreateObject("CFile"));
         if (!m_file) return 1;
-        ov_callbacks callbacks{};
         if (m_file->Open(fileName, "rb") == 0 && m_file->GetStream()) {
-            callbacks = {&StreamRead, &StreamSeek, nullptr, &StreamTell};
+            std::FILE* f = m_file->GetStream();
+            const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+            m_size = size_t(size > 0 ? size : 0);
         } else if (m_file->ReadWithSearchPath(fileName) == 0) {
             m_memory = m_file->GetMemory();
-            m_memorySize = m_file->GetSize();
-            m_memoryPos = 0;
-            callbacks = {&MemoryRead, &MemorySeek, nullptr, &MemoryTell};
+            m_size = m_file->GetSize();
         } else {
             Close();
             m_failure = "the file cannot be read";
             return 1;
         }
+        m_pos = 0;
+        const ov_callbacks callbacks{&ReadItems, &Seek, nullptr, &Tell};
         const bool ended = EndsWithLastPage();
         const std::string head = Head(64);
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
@@ -109,7 +111,9 @@ public:
         delete m_file;
         m_file = nullptr;
         m_memory = nullptr;
-        m_memorySize = m_memoryPos = 0;
+        m_size = m_pos = 0;
+        m_window.clear();
+        m_windowStart = 0;
         m_frames = 0;
         m_format = WAVEFORMATEX{};
         return 0;
@@ -186,37 +190,49 @@ private:
         }
     }
 
-    // Up to n bytes from the file's start (the read position is left at the start).
-    std::string Head(size_t n) {
+    // Up to n bytes of the file from pos into out: how many. A loose file is read a window of
+    // 64 KiB at a time: the library asks for 2 KiB at a time and seeks about while it opens,
+    // so a slow disk pays one read a window, not one an ask.
+    size_t ReadAt(size_t pos, void* out, size_t n) {
+        if (pos >= m_size) return 0;
+        if (n > m_size - pos) n = m_size - pos;
         if (m_memory) {
-            return std::string(reinterpret_cast<const char*>(m_memory),
-                               m_memorySize < n ? m_memorySize : n);
+            std::memcpy(out, m_memory + pos, n);
+            return n;
         }
+        size_t done = 0;
+        while (done < n) {
+            const size_t at = pos + done;
+            if (at < m_windowStart || at >= m_windowStart + m_window.size()) {
+                std::FILE* f = m_file->GetStream();
+                m_window.resize(kWindow);
+                const size_t got = std::fseek(f, long(at), SEEK_SET) == 0
+                                       ? std::fread(m_window.data(), 1, kWindow, f)
+                                       : 0;
+                m_window.resize(got);
+                m_windowStart = at;
+                if (got == 0) break;
+            }
+            const size_t from = at - m_windowStart;
+            const size_t k = n - done < m_window.size() - from ? n - done : m_window.size() - from;
+            std::memcpy(static_cast<char*>(out) + done, m_window.data() + from, k);
+            done += k;
+        }
+        return done;
+    }
+
+    // Up to n bytes from the file's start.
+    std::string Head(size_t n) {
         std::string head(n, '\0');
-        std::FILE* f = m_file->GetStream();
-        if (std::fseek(f, 0, SEEK_SET) != 0) return {};
-        head.resize(std::fread(head.data(), 1, n, f));
-        std::fseek(f, 0, SEEK_SET);
+        head.resize(ReadAt(0, head.data(), n));
         return head;
     }
 
     // Whether the file's last page is whole and ends the stream (a cut file does not end so).
     bool EndsWithLastPage() {
-        std::string tail;
-        if (m_memory) {
-            const size_t n = m_memorySize < 65536 ? m_memorySize : 65536;
-            tail.assign(reinterpret_cast<const char*>(m_memory + m_memorySize - n), n);
-        } else {
-            std::FILE* f = m_file->GetStream();
-            if (std::fseek(f, 0, SEEK_END) != 0) return true;
-            const long size = std::ftell(f);
-            const long n = size < 65536 ? size : 65536;
-            tail.resize(size_t(n > 0 ? n : 0));
-            if (std::fseek(f, size - n, SEEK_SET) != 0 ||
-                std::fread(tail.data(), 1, tail.size(), f) != tail.size() ||
-                std::fseek(f, 0, SEEK_SET) != 0)
-                return true;
-        }
+        const size_t n = m_size < 65536 ? m_size : 65536;
+        std::string tail(n, '\0');
+        if (ReadAt(m_size - n, tail.data(), n) != n) return true;
         const size_t at = tail.rfind("OggS");
         if (at == std::string::npos || tail.size() - at < 27) return false;
         const auto* h = reinterpret_cast<const unsigned char*>(tail.data() + at);
@@ -227,43 +243,35 @@ private:
         return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
     }
 
-    static size_t StreamRead(void* ptr, size_t size, size_t count, void* self) {
-        return std::fread(ptr, size, count, static_cast<CVorbisStream*>(self)->m_file->GetStream());
-    }
-    static int StreamSeek(void* self, ogg_int64_t offset, int whence) {
-        return std::fseek(static_cast<CVorbisStream*>(self)->m_file->GetStream(), long(offset),
-                          whence);
-    }
-    static long StreamTell(void* self) {
-        return std::ftell(static_cast<CVorbisStream*>(self)->m_file->GetStream());
-    }
-    static size_t MemoryRead(void* ptr, size_t size, size_t count, void* selfPtr) {
+    static size_t ReadItems(void* ptr, size_t size, size_t count, void* selfPtr) {
         auto* self = static_cast<CVorbisStream*>(selfPtr);
         if (size == 0) return 0;
-        const size_t left = self->m_memorySize - self->m_memoryPos;
+        const size_t left = self->m_pos < self->m_size ? self->m_size - self->m_pos : 0;
         const size_t items = count < left / size ? count : left / size;
-        std::memcpy(ptr, self->m_memory + self->m_memoryPos, items * size);
-        self->m_memoryPos += items * size;
-        return items;
+        const size_t got = self->ReadAt(self->m_pos, ptr, items * size) / size;
+        self->m_pos += got * size;
+        return got;
     }
-    static int MemorySeek(void* selfPtr, ogg_int64_t offset, int whence) {
+    static int Seek(void* selfPtr, ogg_int64_t offset, int whence) {
         auto* self = static_cast<CVorbisStream*>(selfPtr);
         ogg_int64_t base = 0;
-        if (whence == SEEK_CUR) base = ogg_int64_t(self->m_memoryPos);
-        if (whence == SEEK_END) base = ogg_int64_t(self->m_memorySize);
+        if (whence == SEEK_CUR) base = ogg_int64_t(self->m_pos);
+        if (whence == SEEK_END) base = ogg_int64_t(self->m_size);
         const ogg_int64_t to = base + offset;
-        if (to < 0 || to > ogg_int64_t(self->m_memorySize)) return -1;
-        self->m_memoryPos = size_t(to);
+        if (to < 0 || to > ogg_int64_t(self->m_size)) return -1;
+        self->m_pos = size_t(to);
         return 0;
     }
-    static long MemoryTell(void* self) {
-        return long(static_cast<CVorbisStream*>(self)->m_memoryPos);
-    }
+    static long Tell(void* self) { return long(static_cast<CVorbisStream*>(self)->m_pos); }
+
+    static constexpr size_t kWindow = 65536;
 
     Tamberlo::IFile* m_file = nullptr;
-    const BYTE* m_memory = nullptr;
-    size_t m_memorySize = 0;
-    size_t m_memoryPos = 0;
+    const BYTE* m_memory = nullptr; // an archive member read whole; else the file is loose
+    size_t m_size = 0;
+    size_t m_pos = 0; // the library's read position
+    std::vector<char> m_window;
+    size_t m_windowStart = 0;
     OggVorbis_File m_vorbis{};
     bool m_vorbisOpen = false;
     ogg_int64_t m_frames = 0;
