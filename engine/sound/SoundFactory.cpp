@@ -53,14 +53,14 @@ bool IsMCIMIDIAvailable() {
 }
 bool IsDirectMusicAvailable() {
     std::string why;
-    const bool available = Platform::CMidiSynth::IsAvailable(&why) && IsDirectSoundAvailable();
-    static std::once_flag once;
-    if (!available)
-        std::call_once(once, [&] {
-            CDebugLog::Print("CSoundFactory MIDIが鳴らせない: %s",
-                             why.empty() ? "サウンドデバイスが無い" : why.c_str());
-        });
-    return available;
+    if (!Platform::CMidiSynth::IsAvailable(&why)) {
+        static std::once_flag once;
+        std::call_once(
+            once, [&] { CDebugLog::Print("CSoundFactory MIDIが鳴らせない: %s", why.c_str()); });
+        return false;
+    }
+    // Without a sound device nothing sounds, and the device's own line says so.
+    return IsDirectSoundAvailable();
 }
 
 } // namespace
