@@ -52,15 +52,14 @@ bool IsMCIMIDIAvailable() {
     return false;
 }
 bool IsDirectMusicAvailable() {
-    std::string why;
-    if (!Platform::CMidiSynth::IsAvailable(&why)) {
-        static std::once_flag once;
-        std::call_once(
-            once, [&] { CDebugLog::Print("CSoundFactory MIDIが鳴らせない: %s", why.c_str()); });
-        return false;
-    }
     // Without a sound device nothing sounds, and the device's own line says so.
-    return IsDirectSoundAvailable();
+    if (!IsDirectSoundAvailable()) return false;
+    std::string why;
+    if (Platform::CMidiSynth::IsAvailable(&why)) return true;
+    static std::once_flag once;
+    std::call_once(once,
+                   [&] { CDebugLog::Print("CSoundFactory MIDIが鳴らせない: %s", why.c_str()); });
+    return false;
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "engine/sound/WaveOutputDirectSound.h"
 #include "engine/sound/WaveSound.h"
 #include "platform/DebugOutput.h"
-#include "platform/MidiSynth.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 
@@ -101,36 +100,40 @@ TEST_F(SoundFactory, LoadedSoundPlaysWithTheFactorysOption) {
 
 // Every sound asks whether there is a device; without one the player hears once why, in
 // SDL's words, by every route (wave sounds, MIDI sounds, a MIDI file by name): one line for the
-// one cause. Checked in a process of its own: the answer is kept for the process.
+// one cause, whether or not there is a SoundFont. Checked in a process of its own: the answer is
+// kept for the process.
 TEST(SoundFactoryDevice, NoDeviceIsToldOnceWithSdlsReason) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CLaunchDir dir;
     const std::string midi =
         dir.Loose("tune.mid", SoundTest::Slurp(SoundTest::kFixtures + "tune.mid"));
-    EXPECT_EXIT(
-        {
-            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-            Platform::CAudioMixer::SetPullMode(false);
-            TestSupport::CLogCapture log;
-            const bool first = IsDirectSoundAvailable();
-            const bool second = IsDirectSoundAvailable();
-            bool ok = true;
+    for (const bool soundFont : {true, false}) {
+        SCOPED_TRACE(soundFont ? "with the SoundFont" : "without the SoundFont");
+        EXPECT_EXIT(
             {
-                CSoundFactory factory;
-                ok = factory.CreateMIDISound()->GetType() == 0 &&
-                     factory.CreateSound(midi)->GetType() == 0 &&
-                     factory.CreateWaveSound()->GetType() == 0;
-            }
-            const auto messages = log.Messages();
-            // Without a SoundFont MIDI cannot play for a cause of its own, said on its own.
-            const std::size_t lines = Platform::CMidiSynth::IsAvailable() ? 1 : 2;
-            ok = ok && !first && !second && messages.size() == lines;
-            for (const std::string& m : messages)
-                std::fprintf(stderr, "%s\n", ConvertCp932ToUtf8(m).c_str());
-            ok = ok && ConvertCp932ToUtf8(messages[0]).find("no-such-driver") != std::string::npos;
-            std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+                setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+                if (!soundFont) setenv("ARCBOLT_SOUNDFONT", "/no/such.sf2", 1);
+                Platform::CAudioMixer::SetPullMode(false);
+                TestSupport::CLogCapture log;
+                const bool first = IsDirectSoundAvailable();
+                const bool second = IsDirectSoundAvailable();
+                bool ok = true;
+                {
+                    CSoundFactory factory;
+                    ok = factory.CreateMIDISound()->GetType() == 0 &&
+                         factory.CreateSound(midi)->GetType() == 0 &&
+                         factory.CreateWaveSound()->GetType() == 0;
+                }
+                const auto messages = log.Messages();
+                ok = ok && !first && !second && messages.size() == 1;
+                for (const std::string& m : messages)
+                    std::fprintf(stderr, "%s\n", ConvertCp932ToUtf8(m).c_str());
+                ok = ok &&
+                     ConvertCp932ToUtf8(messages[0]).find("no-such-driver") != std::string::npos;
+                std::_Exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(SoundFactoryDevice, WithoutASoundDeviceEveryBufferIsNull) {
