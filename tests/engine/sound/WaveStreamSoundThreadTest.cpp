@@ -125,20 +125,38 @@ template <class F> bool ReturnsWhileHeld(F call) {
     return returned;
 }
 
+// A streaming sound on held-disk files ("*.held").
+class WaveStreamSoundHeldReadThread : public ::testing::Test {
+protected:
+    WaveStreamSoundHeldReadThread() {
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            CObjectCreater::GetInstance().RegisterClass("CHeldStream", new CHeldStreamCreator);
+        });
+        out.output.GetOption()->GetStreamFactory()->GetClassMap()->Set("held", "CHeldStream");
+    }
+    // A test that failed with the disk held lets it go before the sound joins its thread.
+    ~WaveStreamSoundHeldReadThread() override { g_disk.Hold(false); }
+    // Plays the sound from its start and half a second of it: the refill thread reads the
+    // next piece, and is held there.
+    void PlayUntilTheRefillReadIsHeld() {
+        ASSERT_EQ(sound.Play(), 0);
+        g_disk.Hold(true);
+        out.Render(22050);
+        ASSERT_TRUE(TestSupport::WaitUntil([] { return g_disk.Waiting() == 1; }, 60000));
+    }
+
+    CLaunchDir dir;
+    CPullOutput out;
+    CWaveStreamSound sound{&out.output};
+};
+
 } // namespace
 
 // The application thread's calls on a playing sound never wait for the refill thread's read of
 // the file (a slow disk): they return while the read is held. A stop drops what that read
 // brings, and the next play starts from the beginning.
-TEST(WaveStreamSoundThread, FrameCallsReturnWhileTheRefillReadIsHeld) {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        CObjectCreater::GetInstance().RegisterClass("CHeldStream", new CHeldStreamCreator);
-    });
-    CLaunchDir dir;
-    CPullOutput out;
-    out.output.GetOption()->GetStreamFactory()->GetClassMap()->Set("held", "CHeldStream");
-    CWaveStreamSound sound(&out.output);
+TEST_F(WaveStreamSoundHeldReadThread, FrameCallsReturnWhileTheRefillReadIsHeld) {
     const std::string pcm = SoundTest::Noise(176400 * 4);
     ASSERT_EQ(sound.Load(dir.Loose("t.held", WaveFile::Wave(44100, 16, 2, pcm))), 0);
     struct Call {
@@ -164,11 +182,7 @@ TEST(WaveStreamSoundThread, FrameCallsReturnWhileTheRefillReadIsHeld) {
     };
     for (const Call& c : calls) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(sound.Play(), 0);
-        g_disk.Hold(true);
-        // Half a second played: the refill thread reads the next piece, and is held there.
-        out.Render(22050);
-        ASSERT_TRUE(TestSupport::WaitUntil([] { return g_disk.Waiting() == 1; }, 60000));
+        ASSERT_NO_FATAL_FAILURE(PlayUntilTheRefillReadIsHeld());
         ASSERT_TRUE(ReturnsWhileHeld(c.call));
     }
     // The read let go after the stop is dropped: the next play starts from the beginning.
@@ -181,23 +195,12 @@ TEST(WaveStreamSoundThread, FrameCallsReturnWhileTheRefillReadIsHeld) {
 
 // A sound stopped, released and loaded with another file while its refill read is held: none of
 // it waits for the read, which ends on the stream it began (kept until then) and is dropped.
-TEST(WaveStreamSoundThread, StopReleaseAndLoadWhileTheRefillReadIsHeld) {
-    static std::once_flag registered;
-    std::call_once(registered, [] {
-        CObjectCreater::GetInstance().RegisterClass("CHeldStream", new CHeldStreamCreator);
-    });
-    CLaunchDir dir;
-    CPullOutput out;
-    out.output.GetOption()->GetStreamFactory()->GetClassMap()->Set("held", "CHeldStream");
-    CWaveStreamSound sound(&out.output);
+TEST_F(WaveStreamSoundHeldReadThread, StopReleaseAndLoadWhileTheRefillReadIsHeld) {
     const std::string first = SoundTest::Noise(176400 * 4, 1);
     const std::string second = SoundTest::Noise(176400 * 4, 2);
     ASSERT_EQ(sound.Load(dir.Loose("a.held", WaveFile::Wave(44100, 16, 2, first))), 0);
     const std::string other = dir.Loose("b.wav", WaveFile::Wave(44100, 16, 2, second));
-    ASSERT_EQ(sound.Play(), 0);
-    g_disk.Hold(true);
-    out.Render(22050);
-    ASSERT_TRUE(TestSupport::WaitUntil([] { return g_disk.Waiting() == 1; }, 60000));
+    ASSERT_NO_FATAL_FAILURE(PlayUntilTheRefillReadIsHeld());
     auto stopReleaseLoad = [&] {
         EXPECT_EQ(sound.Stop(), 0);
         EXPECT_EQ(sound.Release(), 0);
