@@ -155,8 +155,8 @@ protected:
 
 // The application thread's calls on a playing sound never wait for the refill thread's read of
 // the file (a slow disk): they return while the read is held. A stop drops what that read
-// brings, and the next play starts from the beginning. (Stop does not join the refill thread,
-// unlike the original: the frame must not wait for the disk; the README lists this.)
+// brings, and the next play starts from the beginning. (Stop does not join the refill thread:
+// the frame must not wait for the disk; the README lists this departure.)
 TEST_F(WaveStreamSoundHeldReadThread, FrameCallsReturnWhileTheRefillReadIsHeld) {
     const std::string pcm = SoundTest::Noise(176400 * 4);
     ASSERT_EQ(sound.Load(dir.Loose("t.held", WaveFile::Wave(44100, 16, 2, pcm))), 0);
