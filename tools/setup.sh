@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests, the benchmarks and the game need
 # (and the other programs whose files the loader tests read: ffmpeg, sox, ImageMagick, PIL,
-# lame, cjpeg, oggenc).
+# lame, cjpeg, oggenc, csvmidi).
 set -euo pipefail
 packages=(
     cmake ninja-build g++ ccache pkg-config
@@ -13,7 +13,7 @@ packages=(
     libpixman-1-dev liblua5.4-dev linux-perf
     clang libclang-rt-14-dev
     xvfb x11-utils x11-apps xdotool openbox
-    ffmpeg sox imagemagick python3-pil lame libjpeg-turbo-progs vorbis-tools
+    ffmpeg sox imagemagick python3-pil lame libjpeg-turbo-progs vorbis-tools midicsv
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -40,7 +40,8 @@ void CMidiSequence::Clear() {
     m_format = 0;
     m_tracks = 0;
     m_division = 480;
-    m_microsPerTickSmpte = 0;
+    m_smpteUnitsPerTick = 0;
+    m_unitsPerMicro = 480;
     m_endTick = 0;
     m_damage.clear();
 }
@@ -68,14 +69,22 @@ int CMidiSequence::Parse(const void* data, std::size_t size) {
     const std::uint16_t division = Be16(p + 12);
     if (m_format > 2 || division == 0) return NOT_MIDI;
     if (division & 0x8000) {
-        // SMPTE: frames per second (negative, 29 meaning 29.97) and ticks per frame.
+        // SMPTE: frames per second (negative, 29 meaning 29.97) and ticks per frame; a tick
+        // is 1 / (frames × ticks) seconds, kept as that fraction.
         const int fps = -int(std::int8_t(division >> 8));
         const int ticks = division & 0xFF;
         if (fps <= 0 || ticks == 0) return NOT_MIDI;
         m_division = 0;
-        m_microsPerTickSmpte = std::max<std::uint64_t>(1, 1000000u / (std::uint64_t(fps) * ticks));
+        if (fps == 29) {
+            m_unitsPerMicro = 2997u * std::uint64_t(ticks);
+            m_smpteUnitsPerTick = 100000000u;
+        } else {
+            m_unitsPerMicro = std::uint64_t(fps) * std::uint64_t(ticks);
+            m_smpteUnitsPerTick = 1000000u;
+        }
     } else {
         m_division = division;
+        m_unitsPerMicro = division;
     }
     std::vector<STempo> tempos;
     std::size_t pos = std::size_t(std::min<std::uint64_t>(8 + headerSize, size));
@@ -195,40 +204,47 @@ int CMidiSequence::ParseTrack(const std::uint8_t* p, std::size_t size, std::uint
 
 void CMidiSequence::BuildTempoMap(std::vector<STempo>& tempos) {
     m_tempo.clear();
-    if (m_division == 0) return;
+    if (m_division == 0) {
+        m_tempo.push_back({0, 0, m_smpteUnitsPerTick}); // tempo events do not count
+        return;
+    }
     std::stable_sort(tempos.begin(), tempos.end(),
                      [](const STempo& a, const STempo& b) { return a.tick < b.tick; });
     m_tempo.push_back({0, 0, kDefaultMicrosPerQuarter});
     for (const STempo& t : tempos) {
         STempo& last = m_tempo.back();
         if (t.tick == last.tick) {
-            last.microsPerQuarter = t.microsPerQuarter; // the later change at one tick holds
+            last.unitsPerTick = t.unitsPerTick; // the later change at one tick holds
             continue;
         }
-        const std::uint64_t micros =
-            last.micros + (t.tick - last.tick) * last.microsPerQuarter / std::uint64_t(m_division);
-        m_tempo.push_back({t.tick, micros, t.microsPerQuarter});
+        m_tempo.push_back(
+            {t.tick, last.units + (t.tick - last.tick) * last.unitsPerTick, t.unitsPerTick});
     }
 }
 
-std::uint64_t CMidiSequence::TickToMicros(std::uint64_t tick) const {
-    if (m_division == 0) return std::uint64_t((unsigned __int128)tick * m_microsPerTickSmpte);
-    if (m_tempo.empty()) return tick * kDefaultMicrosPerQuarter / 480u;
+CMidiSequence::STempo CMidiSequence::TempoAtTick(std::uint64_t tick) const {
+    if (m_tempo.empty()) return {0, 0, kDefaultMicrosPerQuarter};
     auto it = std::upper_bound(m_tempo.begin(), m_tempo.end(), tick,
                                [](std::uint64_t t, const STempo& s) { return t < s.tick; });
-    const STempo& s = *(it - 1);
-    return s.micros + std::uint64_t((unsigned __int128)(tick - s.tick) * s.microsPerQuarter /
-                                    std::uint64_t(m_division));
+    return *(it - 1);
+}
+
+std::uint64_t CMidiSequence::TickToTime(std::uint64_t tick, std::uint64_t perSecond) const {
+    const STempo s = TempoAtTick(tick);
+    const unsigned __int128 units = s.units + (unsigned __int128)(tick - s.tick) * s.unitsPerTick;
+    return std::uint64_t(units * perSecond / ((unsigned __int128)m_unitsPerMicro * 1000000u));
 }
 
 std::uint64_t CMidiSequence::MicrosToTick(std::uint64_t micros) const {
-    if (m_division == 0) return m_microsPerTickSmpte ? micros / m_microsPerTickSmpte : 0;
-    if (m_tempo.empty()) return micros * 480u / kDefaultMicrosPerQuarter;
-    auto it = std::upper_bound(m_tempo.begin(), m_tempo.end(), micros,
-                               [](std::uint64_t t, const STempo& s) { return t < s.micros; });
-    const STempo& s = *(it - 1);
-    return s.tick + std::uint64_t((unsigned __int128)(micros - s.micros) *
-                                  std::uint64_t(m_division) / s.microsPerQuarter);
+    const unsigned __int128 units = (unsigned __int128)micros * m_unitsPerMicro;
+    STempo s{0, 0, kDefaultMicrosPerQuarter};
+    if (!m_tempo.empty()) {
+        auto it =
+            std::upper_bound(m_tempo.begin(), m_tempo.end(), units,
+                             [](unsigned __int128 u, const STempo& t) { return u < t.units; });
+        s = *(it - 1);
+    }
+    return s.tick + std::uint64_t((units - s.units) / s.unitsPerTick);
 }
 
 } // namespace Tamberlo

@@ -1,5 +1,6 @@
 // A standard MIDI file read into one time-ordered list of channel events, with its tempo map:
-// exact times in microseconds for ticks and back. The sequences of a format-2 file play in
+// exact times for ticks and back (each tick's time kept as a fraction, so nothing rounds
+// until a time is asked for). The sequences of a format-2 file play in
 // turn: each starts where the one before ends, at 120 quarter notes a minute until it says
 // otherwise.
 #pragma once
@@ -51,22 +52,26 @@ public:
     // The last tick of the longest track.
     std::uint64_t GetEndTick() const { return m_endTick; }
 
-    std::uint64_t TickToMicros(std::uint64_t tick) const;
+    // The tick's time in units of 1 / perSecond seconds, rounded down.
+    std::uint64_t TickToTime(std::uint64_t tick, std::uint64_t perSecond) const;
+    std::uint64_t TickToMicros(std::uint64_t tick) const { return TickToTime(tick, 1000000u); }
     // The last tick at or before the time.
     std::uint64_t MicrosToTick(std::uint64_t micros) const;
     // Milliseconds of the whole sequence, rounded down.
-    std::uint64_t GetLengthMs() const { return TickToMicros(m_endTick) / 1000u; }
+    std::uint64_t GetLengthMs() const { return TickToTime(m_endTick, 1000u); }
 
 private:
+    // Times are counted in units of 1 / m_unitsPerMicro microseconds.
     struct STempo {
         std::uint64_t tick;
-        std::uint64_t micros; // when the tempo starts
-        std::uint32_t microsPerQuarter;
+        std::uint64_t units;        // when the tempo starts
+        std::uint64_t unitsPerTick; // microseconds a quarter note, or per tick for SMPTE
     };
     // The track's events from tick `start` on.
     int ParseTrack(const std::uint8_t* p, std::size_t size, std::uint64_t start,
                    std::vector<STempo>& tempos);
     void BuildTempoMap(std::vector<STempo>& tempos);
+    STempo TempoAtTick(std::uint64_t tick) const;
 
     std::vector<SMidiEvent> m_events;
     std::vector<std::size_t> m_sequenceStarts; // format 2: first events of the later sequences
@@ -74,7 +79,9 @@ private:
     int m_format = 0;
     int m_tracks = 0;
     int m_division = 480;
-    std::uint64_t m_microsPerTickSmpte = 0; // SMPTE timing: a fixed tick
+    // SMPTE timing: one fixed tick of m_smpteUnitsPerTick units.
+    std::uint64_t m_smpteUnitsPerTick = 0;
+    std::uint64_t m_unitsPerMicro = 480; // the division, or frames × ticks a frame for SMPTE
     std::uint64_t m_endTick = 0;
     std::string m_damage;
 };

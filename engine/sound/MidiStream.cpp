@@ -73,7 +73,7 @@ int CMidiStream::Close() {
 }
 
 std::uint64_t CMidiStream::FrameOfTick(std::uint64_t tick) const {
-    return std::uint64_t((unsigned __int128)m_sequence.TickToMicros(tick) * kRate / 1000000u);
+    return m_sequence.TickToTime(tick, kRate);
 }
 
 int CMidiStream::GetLength() {

@@ -52,15 +52,14 @@ bool IsMCIMIDIAvailable() {
     return false;
 }
 bool IsDirectMusicAvailable() {
+    // Without a sound device nothing sounds, and the device's own line says so.
+    if (!IsDirectSoundAvailable()) return false;
     std::string why;
-    const bool available = Platform::CMidiSynth::IsAvailable(&why) && IsDirectSoundAvailable();
+    if (Platform::CMidiSynth::IsAvailable(&why)) return true;
     static std::once_flag once;
-    if (!available)
-        std::call_once(once, [&] {
-            CDebugLog::Print("CSoundFactory MIDIが鳴らせない: %s",
-                             why.empty() ? "サウンドデバイスが無い" : why.c_str());
-        });
-    return available;
+    std::call_once(once,
+                   [&] { CDebugLog::Print("CSoundFactory MIDIが鳴らせない: %s", why.c_str()); });
+    return false;
 }
 
 } // namespace

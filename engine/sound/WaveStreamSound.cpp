@@ -38,29 +38,34 @@ CWaveStreamSound::~CWaveStreamSound() {
     m_output->RemoveSound(this);
 }
 
-std::uint8_t CWaveStreamSound::SilenceByte() const {
-    const WAVEFORMATEX* f = m_stream->GetFormat();
-    return f && f->wBitsPerSample == 8 ? 0x80 : 0x00;
-}
-
 int CWaveStreamSound::Load(const std::string& fileName) {
     Release();
     {
         CScopedLock lock(m_lock);
         m_fileName.clear();
-        if (fileName.empty()) return 0;
-        DTL::CRefPtr<IWaveStream> stream =
-            m_output->GetOption()->GetStreamFactory()->Create(fileName);
+    }
+    if (fileName.empty()) return 0;
+    // The file is opened outside the lock.
+    DTL::CRefPtr<IWaveStream> stream = m_output->GetOption()->GetStreamFactory()->Create(fileName);
+    {
+        CScopedLock lock(m_lock);
         m_stream = stream;
         const WAVEFORMATEX* f = stream->GetFormat();
         m_byteRate = f ? int(f->nAvgBytesPerSec) : 0;
+        m_silence = f && f->wBitsPerSample == 8 ? 0x80 : 0x00;
         m_fileName = fileName;
-        const int length = stream->GetLength();
-        std::uint64_t bytes = length > 0 ? std::uint64_t(length) * DWORD(m_byteRate) / 1000u : 0;
+        m_lengthMs = stream->GetLength();
+        std::uint64_t bytes =
+            m_lengthMs > 0 ? std::uint64_t(m_lengthMs) * DWORD(m_byteRate) / 1000u : 0;
         if (f && f->nBlockAlign) bytes -= bytes % f->nBlockAlign;
         m_streamLength = DWORD(bytes);
+        // At the start: the stream is placed there before its first read, so a load never
+        // waits for the read a refill thread still has under way on the stream before.
+        if (m_byteRate != 0) {
+            m_playPosition = 0;
+            m_rewind = true;
+        }
     }
-    SetCurrentPos(0);
     return 0;
 }
 
@@ -85,7 +90,9 @@ int CWaveStreamSound::Play() {
 }
 
 int CWaveStreamSound::StartPlayback() {
-    StopAndJoin(); // a refill thread left running by the release of a paused sound
+    // A refill thread still ending (a stopped one finishing its read, or one left running by
+    // the release of a paused sound) goes first.
+    StopAndJoin();
     if (InitBuffer() != 0) {
         Stop();
         return 1;
@@ -95,6 +102,7 @@ int CWaveStreamSound::StartPlayback() {
         CScopedLock lock(m_lock);
         m_endPhase = false;
         m_playAhead = false;
+        m_refilling = true;
         played = m_buffer->Play(true);
     }
     if (played != 0) {
@@ -125,8 +133,11 @@ int CWaveStreamSound::Stop() {
     {
         CScopedLock lock(m_lock);
         if (m_pause.IsPaused()) return 0;
+        m_refilling = false;
     }
-    StopAndJoin();
+    // The refill thread is not waited for: what it is reading now is dropped, and the next
+    // start joins it.
+    RequestStop();
     return StopBuffer();
 }
 
@@ -134,9 +145,10 @@ int CWaveStreamSound::StopBuffer() {
     CScopedLock lock(m_lock);
     const int r = m_buffer->Stop();
     m_buffer->SetCurrentPosition(0);
-    m_stream->SetCurrentPos(0);
+    m_rewind = true; // under the stream's own lock, before the next read
     m_playPosition = 0;
     m_pause.Clear();
+    m_refilling = false;
     return r;
 }
 
@@ -162,17 +174,24 @@ int CWaveStreamSound::SetCurrentPos(int ms) {
         if (m_byteRate == 0) return 1;
         // A position the stream refuses changes nothing.
         if (ms < 0) return 1;
-        if (ms > 0 && ms >= m_stream->GetLength()) return 2;
+        if (ms > 0 && ms >= m_lengthMs) return 2;
     }
     const bool wasPlaying = IsPlay();
     Stop();
+    DTL::CRefPtr<IWaveStream> stream;
     {
         CScopedLock lock(m_lock);
-        const int r = m_stream->SetCurrentPos(ms);
+        stream = m_stream;
+    }
+    {
+        CScopedLock streamLock(m_streamLock);
+        const int r = stream->SetCurrentPos(ms);
         if (r != 0) return r;
         std::uint64_t bytes = std::uint64_t(DWORD(m_byteRate)) * DWORD(ms) / 1000u;
-        const WAVEFORMATEX* f = m_stream->GetFormat();
+        const WAVEFORMATEX* f = stream->GetFormat();
         if (f && f->nBlockAlign) bytes -= bytes % f->nBlockAlign;
+        CScopedLock lock(m_lock);
+        m_rewind = false;
         m_playPosition = DWORD(bytes);
     }
     return wasPlaying ? StartPlayback() : 0;
@@ -186,7 +205,7 @@ int CWaveStreamSound::GetCurrentPos() {
 
 int CWaveStreamSound::GetLength() {
     CScopedLock lock(m_lock);
-    return m_stream->GetLength();
+    return m_lengthMs;
 }
 
 int CWaveStreamSound::SetVolume(int volume) {
@@ -228,47 +247,64 @@ DWORD CWaveStreamSound::GetFillOffset() {
     return m_fillOffset;
 }
 
-void CWaveStreamSound::ReportDamage() {
-    const char* failure = m_stream->GetFailure();
+void CWaveStreamSound::ReportDamage(IWaveStream& stream, const std::string& fileName) {
+    const char* failure = stream.GetFailure();
     if (failure && *failure)
-        CSoundFailureLog::Report(m_fileName, std::string("一部だけ鳴らす: ") + failure);
+        CSoundFailureLog::Report(fileName, std::string("一部だけ鳴らす: ") + failure);
 }
 
 int CWaveStreamSound::InitBuffer() {
-    CScopedLock lock(m_lock);
+    std::string name;
     // Each failure names the file it was for.
     auto fail = [&](const char* what, int code) {
-        const std::string file = m_fileName.empty()
-                                     ? "ファイルなし"
-                                     : "サウンドファイル " + CFile::ShownName(m_fileName);
-        CSoundFailureLog::ReportLine(m_fileName, std::string("CWaveStreamSound::InitBuffer ") +
-                                                     what + " (" + file + ")");
+        const std::string file =
+            name.empty() ? "ファイルなし" : "サウンドファイル " + CFile::ShownName(name);
+        CSoundFailureLog::ReportLine(name, std::string("CWaveStreamSound::InitBuffer ") + what +
+                                               " (" + file + ")");
         return code;
     };
-    if (m_fileName.empty() || m_byteRate == 0) return fail("ファイルが読み込めてない", 1);
-    const WAVEFORMATEX* f = m_stream->GetFormat();
-    if (!f) return fail("GetStream()->GetFormat()==NULL", 2);
-    const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
-    m_buffer = m_output->CreateBuffer();
-    if (m_buffer->Create(*f, total, true, m_output->GetOption().Get()) != 0) {
-        m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
-        return fail("サウンドバッファの作成に失敗！", 3);
+    DTL::CRefPtr<IWaveStream> stream;
+    DWORD prefill = 0;
+    bool rewind = false;
+    {
+        CScopedLock lock(m_lock);
+        name = m_fileName;
+        if (m_fileName.empty() || m_byteRate == 0) return fail("ファイルが読み込めてない", 1);
+        const WAVEFORMATEX* f = m_stream->GetFormat();
+        if (!f) return fail("GetStream()->GetFormat()==NULL", 2);
+        const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
+        m_buffer = m_output->CreateBuffer();
+        if (m_buffer->Create(*f, total, true, m_output->GetOption().Get()) != 0) {
+            m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
+            return fail("サウンドバッファの作成に失敗！", 3);
+        }
+        m_lastWriteCursor = m_fillOffset = m_carry = m_lastPlayCursor = 0;
+        m_buffer->SetCurrentPosition(0);
+        m_buffer->SetVolume(m_volume);
+        prefill = DWORD(std::uint64_t(DWORD(m_byteRate)) * 21u / 8u) & ~DWORD(3);
+        stream = m_stream;
+        rewind = m_rewind;
+        m_rewind = false;
     }
-    m_lastWriteCursor = m_fillOffset = m_carry = m_lastPlayCursor = 0;
-    m_buffer->SetCurrentPosition(0);
-    m_buffer->SetVolume(m_volume);
-    const DWORD prefill = DWORD(std::uint64_t(DWORD(m_byteRate)) * 21u / 8u) & ~DWORD(3);
+    // The prefill is read outside the sound's lock.
+    std::vector<std::uint8_t> data(prefill);
+    DWORD n = 0;
+    {
+        CScopedLock streamLock(m_streamLock);
+        if (rewind) stream->SetCurrentPos(0);
+        n = stream->Read(data.data(), prefill);
+        ReportDamage(*stream, name);
+    }
+    CScopedLock lock(m_lock);
     void* part = nullptr;
     DWORD size = 0;
     if (m_buffer->Lock(0, prefill, &part, &size, nullptr, nullptr) != 0)
         return fail("GetBuffer()->Lock()に失敗！", 4);
-    const DWORD n = m_stream->Read(part, size);
-    ReportDamage();
-    if (n > size) {
+    if (n > prefill || n > size) {
         m_buffer->Unlock(part, size, nullptr, 0);
         return fail("GetStream()->Read()に失敗！", 5);
     }
-    std::memset(static_cast<std::uint8_t*>(part) + n, SilenceByte(), size - n);
+    FillParts(data.data(), n, m_silence, part, size, nullptr, 0);
     if (m_buffer->Unlock(part, size, nullptr, 0) != 0)
         return fail("GetBuffer()->Unlock()に失敗！", 6);
     m_fillOffset = n;
@@ -285,27 +321,28 @@ void CWaveStreamSound::UpdatePlayPosition(DWORD play) {
     m_lastPlayCursor = play;
 }
 
-int CWaveStreamSound::GetNextSoundData(DWORD play, DWORD write) {
+DWORD CWaveStreamSound::ClaimRefill(DWORD play, DWORD write) {
     const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
-    if (write == m_lastWriteCursor) return REFILL_NOTHING;
+    if (write == m_lastWriteCursor) return 0;
     DWORD claim = (write > m_lastWriteCursor ? write - m_lastWriteCursor
                                              : write + total - m_lastWriteCursor) +
                   m_carry;
-    if (claim < DWORD(m_byteRate) / 2u) return REFILL_NOTHING;
+    if (claim < DWORD(m_byteRate) / 2u) return 0;
     m_carry = 0;
     // Never over audio not yet played: the free span runs from the fill offset up to the play
-    // cursor, less one block so that a full ring never looks empty.
+    // cursor, less one block so that a full ring never looks empty. The cursor only moves on
+    // while the claim is read, so the span stays free.
     DWORD free = (play + total - m_fillOffset) % total;
     if (free == 0) free = total;
     free = free > 4 ? free - 4 : 0;
     claim = std::min(claim, free);
     claim -= claim % 4;
     m_lastWriteCursor = write;
-    if (claim == 0) return REFILL_NOTHING;
+    return claim;
+}
 
-    m_scratch.resize(claim);
-    const DWORD n = m_stream->Read(m_scratch.data(), claim);
-    ReportDamage();
+int CWaveStreamSound::WriteRefill(DWORD claim, DWORD n) {
+    const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
     if (n == 0) {
         m_carry = claim;
         return 1;
@@ -322,7 +359,7 @@ int CWaveStreamSound::GetNextSoundData(DWORD play, DWORD write) {
         return 3;
     }
     // A short read leaves silence, not old audio, behind the new data.
-    FillParts(m_scratch.data(), n, SilenceByte(), part1, size1, part2, size2);
+    FillParts(m_scratch.data(), n, m_silence, part1, size1, part2, size2);
     if (m_buffer->Unlock(part1, size1, part2, size2) != 0) {
         CDebugLog::Print("CWaveStreamSound::GetNextSoundData GetBuffer()->Unlock()に失敗！");
         return 4;
@@ -341,7 +378,7 @@ bool CWaveStreamSound::Silence(DWORD offset, DWORD span) {
         CDebugLog::Print("CWaveStreamSound::ThreadProc GetBuffer()->Lock()に失敗！");
         return false;
     }
-    FillParts(nullptr, 0, SilenceByte(), part1, size1, part2, size2);
+    FillParts(nullptr, 0, m_silence, part1, size1, part2, size2);
     if (m_buffer->Unlock(part1, size1, part2, size2) != 0) {
         CDebugLog::Print("CWaveStreamSound::ThreadProc GetBuffer()->Unlock()に失敗！");
         return false;
@@ -349,41 +386,77 @@ bool CWaveStreamSound::Silence(DWORD offset, DWORD span) {
     return true;
 }
 
+template <class F> bool CWaveStreamSound::UnlessStopped(F f) {
+    CScopedLock streamLock(m_streamLock);
+    {
+        CScopedLock lock(m_lock);
+        if (!m_refilling) return false;
+    }
+    f();
+    return true;
+}
+
 int CWaveStreamSound::RefillStep() {
-    CScopedLock lock(m_lock);
-    DWORD play = 0, write = 0;
-    // No cursors (a paused sound was released): nothing to act on yet.
-    if (m_byteRate == 0 || m_buffer->GetCurrentPosition(play, write) != 0) return REFILL_WAIT;
-    const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
-    if (!m_endPhase) {
+    DTL::CRefPtr<IWaveStream> stream;
+    DTL::CRefPtr<ISoundBuffer> buffer;
+    std::string name;
+    DWORD claim = 0, play = 0;
+    {
+        CScopedLock lock(m_lock);
+        DWORD write = 0;
+        // No cursors (a paused sound was released, or nothing played yet): nothing to act on.
+        if (m_byteRate == 0 || m_buffer->GetCurrentPosition(play, write) != 0) return REFILL_WAIT;
+        if (!m_refilling) return REFILL_END;
+        if (m_endPhase) return PlayOutStep(play);
         UpdatePlayPosition(play);
-        const int r = GetNextSoundData(play, write);
-        if (r == REFILL_NOTHING) return REFILL_WAIT;
+        claim = ClaimRefill(play, write);
+        if (claim == 0) return REFILL_WAIT;
+        stream = m_stream;
+        buffer = m_buffer;
+        name = m_fileName;
+    }
+    DWORD n = 0;
+    const bool read = UnlessStopped([&] {
+        m_scratch.resize(claim);
+        n = stream->Read(m_scratch.data(), claim);
+        ReportDamage(*stream, name);
+    });
+    if (!read) return REFILL_END;
+    {
+        CScopedLock lock(m_lock);
+        // Stopped while it read: what was read is dropped. Nor is a ring let go meanwhile by
+        // the release of a paused sound written.
+        if (!m_refilling) return REFILL_END;
+        if (m_buffer.Get() != buffer.Get()) return REFILL_WAIT;
+        const int r = WriteRefill(claim, n);
         if (r == 0) return REFILL_AGAIN;
         if (r >= 2) {
             StopBuffer();
             return REFILL_END;
         }
-        if (m_loop) {
-            m_stream->SetCurrentPos(0);
+        if (!m_loop) {
+            // The end of the data is in the ring: silence what has been played and let the
+            // rest play out (from the cursor the claim was made at, as the play-out follows).
+            const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
+            if (m_streamLength == 0 || play == m_fillOffset) {
+                StopBuffer();
+                return REFILL_END;
+            }
+            m_playAhead = play > m_fillOffset;
+            const bool silenced = m_playAhead ? Silence(m_fillOffset, play - m_fillOffset)
+                                              : Silence(m_fillOffset, total - m_fillOffset);
+            if (!silenced) {
+                StopBuffer();
+                return REFILL_END;
+            }
+            m_endPhase = true;
             return REFILL_AGAIN;
         }
-        // The end of the data is in the ring: silence what has been played and let the rest
-        // play out.
-        if (m_streamLength == 0 || play == m_fillOffset) {
-            StopBuffer();
-            return REFILL_END;
-        }
-        m_playAhead = play > m_fillOffset;
-        const bool silenced = m_playAhead ? Silence(m_fillOffset, play - m_fillOffset)
-                                          : Silence(m_fillOffset, total - m_fillOffset);
-        if (!silenced) {
-            StopBuffer();
-            return REFILL_END;
-        }
-        m_endPhase = true;
-        return REFILL_AGAIN;
     }
+    return UnlessStopped([&] { stream->SetCurrentPos(0); }) ? REFILL_AGAIN : REFILL_END;
+}
+
+int CWaveStreamSound::PlayOutStep(DWORD play) {
     // Past the last data: the cursor reached the fill offset, or wrapped while behind it.
     if (!m_playAhead && (play >= m_fillOffset || play < m_lastPlayCursor)) {
         StopBuffer();

@@ -1,7 +1,9 @@
 // A wave sound streamed from its file through a three-second ring buffer, which a refill
 // thread of its own tops up with the next PCM data as it plays; at the end of the stream it
 // rewinds (loop play) or lets the ring play out and stops. Every field is shared with the
-// refill thread under the sound's lock.
+// refill thread under the sound's lock, which is never held across a read of the file: the
+// stream has a lock of its own, taken for each read and seek (and taken first where both are),
+// which the calls that only look at or steer a playing sound never take.
 #pragma once
 
 #include "engine/base/CriticalSection.h"
@@ -47,7 +49,9 @@ public:
 
     // Builds and prefills the ring: 0, or the failure code (1 to 6).
     int InitBuffer();
-    // One look of the refill thread at the cursors, under the lock, without waiting.
+    // One look of the refill thread at the cursors without waiting: the claim under the lock,
+    // the stream's read outside it, the ring's refill under it again (dropped when the sound
+    // was stopped meanwhile).
     int RefillStep();
     // The thread's body: RefillStep, waiting 20 ms where it asks, until the end or a stop.
     void ThreadProc() override;
@@ -61,10 +65,17 @@ public:
 
 private:
     // Names the file in the failure log when its stream met damage it read around.
-    void ReportDamage();
-    // 0 refilled, 1 end of the data, 2 Read failed, 3 Lock failed, 4 Unlock failed, and
-    // REFILL_NOTHING when there is nothing to do yet.
-    int GetNextSoundData(DWORD play, DWORD write);
+    static void ReportDamage(IWaveStream& stream, const std::string& fileName);
+    // The bytes the next refill may write from the fill offset; 0 when there is nothing to do
+    // yet.
+    DWORD ClaimRefill(DWORD play, DWORD write);
+    // Writes the n bytes read for a claim: 0 refilled, 1 end of the data, 2 Read failed,
+    // 3 Lock failed, 4 Unlock failed.
+    int WriteRefill(DWORD claim, DWORD n);
+    // The refill thread's step once the end of the data is in the ring.
+    int PlayOutStep(DWORD play);
+    // Runs f under the stream's lock unless the sound was stopped: false then.
+    template <class F> bool UnlessStopped(F f);
     int StopBuffer();
     void UpdatePlayPosition(DWORD play);
     // Writes silence over span bytes from offset (within the ring): false when the buffer
@@ -72,13 +83,11 @@ private:
     bool Silence(DWORD offset, DWORD span);
     // Starts the ring and the thread from the stream's current position.
     int StartPlayback();
-    std::uint8_t SilenceByte() const;
-
-    static constexpr int REFILL_NOTHING = -1;
 
     DTL::CRefPtr<ISoundBuffer> m_buffer;
     DTL::CRefPtr<IWaveStream> m_stream;
     CCriticalSection m_lock;
+    CCriticalSection m_streamLock; // each read and seek of the stream
     IWaveOutput* m_output;
     DWORD m_playPosition = 0;
     DWORD m_lastWriteCursor = 0;
@@ -91,9 +100,13 @@ private:
     int m_byteRate = 0;
     DWORD m_streamLength = 0;
     int m_volume = 0;
+    int m_lengthMs = -1;        // the stream's length, told when it opened
+    std::uint8_t m_silence = 0; // 0x80 for 8-bit data
+    bool m_refilling = false;   // a run of the refill thread is wanted; Stop clears it
+    bool m_rewind = false;      // the stream goes back to its start before the next play
     bool m_endPhase = false;
     bool m_playAhead = false;
-    std::vector<std::uint8_t> m_scratch;
+    std::vector<std::uint8_t> m_scratch; // the refill thread's
 };
 
 } // namespace Tamberlo

@@ -173,6 +173,61 @@ TEST(MidiStream, Format2PlaysEachSequenceInTurnFromAResetSynthesizer) {
     EXPECT_LT(Mismatch(ReadFrames(alone, 4000), ReadFrames(both, 4000), 0, 22050), 0.01);
 }
 
+// SMPTE files that csvmidi writes, a note at 3 s and the end at 6 s: every frame rate (-29
+// meaning 29.97) and 255 ticks a frame render exactly their length, and the note starts on its
+// frame read through and after a seek (within the synthesizer's next block of 64 frames and the
+// few frames its attack takes to rise above the dither).
+TEST(MidiStream, SmpteFilesOfCsvmidiLastTheirLengthAndSeekOnTheFrame) {
+    if (SkipWithoutSynth()) GTEST_SKIP();
+    if (!TestSupport::HasProgram("csvmidi")) GTEST_SKIP() << "csvmidi is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    struct Case {
+        int frames, ticksPerFrame;
+        int noteTick, endTick;
+        int lengthMs;
+        std::uint64_t noteFrame, endFrame;
+    } cases[] = {
+        {24, 255, 18360, 36720, 6000, 132300, 264600},
+        {25, 255, 19125, 38250, 6000, 132300, 264600},
+        {29, 255, 22927, 45854, 5999, 132299, 264599},
+        {30, 255, 22950, 45900, 6000, 132300, 264600},
+    };
+    // The first frame at or after `from` louder than the synthesizer's dither (±1).
+    auto onset = [](const std::vector<std::int16_t>& pcm, std::size_t from) {
+        for (std::size_t i = 2 * from; i < pcm.size(); ++i)
+            if (std::abs(pcm[i]) > 8) return i / 2;
+        return pcm.size() / 2;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames");
+        const int division = (256 - c.frames) << 8 | c.ticksPerFrame;
+        const std::string csv = "0, 0, Header, 0, 1, " + std::to_string(division) +
+                                "\n1, 0, Start_track\n1, 0, Program_c, 0, 80\n1, " +
+                                std::to_string(c.noteTick) + ", Note_on_c, 0, 72, 110\n1, " +
+                                std::to_string(c.noteTick + 2 * c.ticksPerFrame) +
+                                ", Note_off_c, 0, 72, 0\n1, " + std::to_string(c.endTick) +
+                                ", End_track\n0, 0, End_of_file\n";
+        dir.Loose("t.csv", csv);
+        ASSERT_TRUE(SoundTest::Run("csvmidi " + root + "t.csv " + root + "t.mid"));
+        CMidiStream s;
+        ASSERT_EQ(s.Open((root + "t.mid").c_str()), 0);
+        EXPECT_EQ(s.GetLength(), c.lengthMs);
+        const auto all = ReadFrames(s, 1 << 16);
+        EXPECT_EQ(all.size() / 2, c.endFrame);
+        const std::size_t heard = onset(all, 0);
+        EXPECT_GE(heard, c.noteFrame);
+        EXPECT_LT(heard, c.noteFrame + 64 + 16);
+        ASSERT_EQ(s.SetCurrentPos(2900), 0);
+        EXPECT_EQ(s.GetCurrentPos(), 2900);
+        const auto after = ReadFrames(s, 1 << 16);
+        EXPECT_EQ(after.size() / 2, c.endFrame - 127890);
+        const std::size_t heardAfter = onset(after, 0) + 127890;
+        EXPECT_GE(heardAfter, c.noteFrame);
+        EXPECT_LT(heardAfter, c.noteFrame + 64 + 16);
+    }
+}
+
 TEST_F(MIDIOutputThread, PositionPauseResumeAndLoopInExactMilliseconds) {
     if (SkipWithoutSynth()) GTEST_SKIP();
     const std::string name =

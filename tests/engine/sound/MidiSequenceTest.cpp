@@ -187,3 +187,36 @@ TEST(MidiSequence, Format2SequencesPlayInTurnEachAtItsOwnTempo) {
     EXPECT_EQ(s.GetEndTick(), 480u);
     EXPECT_FALSE(s.StartsSequence(2));
 }
+
+// SMPTE timing: a tick is 1 / (frames × ticks a frame) seconds, -29 meaning 29.97 frames, with
+// no rounding that adds up over a piece (6 s files of odd tick counts) and tempo events that
+// do not count. Seeks take the last tick at or before the time.
+TEST(MidiSequence, SmpteTicksKeepExactTimeAtEveryFrameRate) {
+    struct Case {
+        int frames; // as stored: -frames in the high byte
+        int ticksPerFrame;
+        std::uint64_t endTick, endMicros, lengthMs, tickAt3s;
+    } cases[] = {
+        {24, 255, 36720, 6000000, 6000, 18360}, {25, 255, 38250, 6000000, 6000, 19125},
+        {30, 255, 45900, 6000000, 6000, 22950}, {29, 255, 45854, 5999986, 5999, 22927},
+        {29, 100, 17982, 6000000, 6000, 8991},  {24, 1, 144, 6000000, 6000, 72},
+        {25, 3, 450, 6000000, 6000, 225},       {30, 99, 17820, 6000000, 6000, 8910},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.ticksPerFrame));
+        std::string track = std::string("\x00\xFF\x51\x03\x0F\x42\x40", 7) + // 1 s a quarter
+                            std::string("\x00\x90\x3C\x40", 4);
+        MidiFile::PutVarLen(track, std::uint32_t(c.endTick));
+        track += std::string("\x80\x3C\x00", 3) + std::string("\x00\xFF\x2F\x00", 4);
+        const int division = (256 - c.frames) << 8 | c.ticksPerFrame;
+        CMidiSequence s;
+        ASSERT_EQ(Parse(s, Header(0, 1, division) + MidiFile::Track(track)), CMidiSequence::OK);
+        EXPECT_EQ(s.GetDivision(), 0);
+        EXPECT_EQ(s.GetEndTick(), c.endTick);
+        EXPECT_EQ(s.TickToMicros(c.endTick), c.endMicros);
+        EXPECT_EQ(s.GetLengthMs(), c.lengthMs);
+        EXPECT_EQ(s.MicrosToTick(3000000), c.tickAt3s);
+        EXPECT_LE(s.TickToMicros(c.tickAt3s), 3000000u);
+        EXPECT_GT(s.TickToMicros(c.tickAt3s + 1), 3000000u);
+    }
+}

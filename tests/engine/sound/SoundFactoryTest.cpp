@@ -36,8 +36,11 @@ TEST_F(SoundFactory, ChoosesBySuffixAndGivesNullSoundsForFailures) {
         const char* name;
         int type;
         bool listed;
-    } cases[] = {{"music.MID", 0, false}, {"music.mid", 0, false}, {"music.midi", 5, true},
-                 {"noext", 5, true},     {"se.wav", 5, true}};
+    } cases[] = {{"music.MID", 0, false},
+                 {"music.mid", 0, false},
+                 {"music.midi", 5, true},
+                 {"noext", 5, true},
+                 {"se.wav", 5, true}};
     for (const Case& c : cases) {
         DTL::CRefPtr<ISound> sound = factory.CreateSound(c.name);
         ASSERT_TRUE(sound) << c.name;
@@ -96,26 +99,41 @@ TEST_F(SoundFactory, LoadedSoundPlaysWithTheFactorysOption) {
 }
 
 // Every sound asks whether there is a device; without one the player hears once why, in
-// SDL's words. Checked in a process of its own: the answer is kept for the process.
+// SDL's words, by every route (wave sounds, MIDI sounds, a MIDI file by name): one line for the
+// one cause, whether or not there is a SoundFont. Checked in a process of its own: the answer is
+// kept for the process.
 TEST(SoundFactoryDevice, NoDeviceIsToldOnceWithSdlsReason) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-            Platform::CAudioMixer::SetPullMode(false);
-            TestSupport::CLogCapture log;
-            const bool first = IsDirectSoundAvailable();
-            const bool second = IsDirectSoundAvailable();
-            const auto messages = log.Messages();
-            bool ok = !first && !second && messages.size() == 1;
-            for (const std::string& m : messages) {
-                const std::string shown = ConvertCp932ToUtf8(m);
-                ok = ok && shown.find("no-such-driver") != std::string::npos;
-                std::fprintf(stderr, "%s\n", shown.c_str());
-            }
-            std::_Exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    CLaunchDir dir;
+    const std::string midi =
+        dir.Loose("tune.mid", SoundTest::Slurp(SoundTest::kFixtures + "tune.mid"));
+    for (const bool soundFont : {true, false}) {
+        SCOPED_TRACE(soundFont ? "with the SoundFont" : "without the SoundFont");
+        EXPECT_EXIT(
+            {
+                setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+                if (!soundFont) setenv("ARCBOLT_SOUNDFONT", "/no/such.sf2", 1);
+                Platform::CAudioMixer::SetPullMode(false);
+                TestSupport::CLogCapture log;
+                const bool first = IsDirectSoundAvailable();
+                const bool second = IsDirectSoundAvailable();
+                bool ok = true;
+                {
+                    CSoundFactory factory;
+                    ok = factory.CreateMIDISound()->GetType() == 0 &&
+                         factory.CreateSound(midi)->GetType() == 0 &&
+                         factory.CreateWaveSound()->GetType() == 0;
+                }
+                const auto messages = log.Messages();
+                ok = ok && !first && !second && messages.size() == 1;
+                for (const std::string& m : messages)
+                    std::fprintf(stderr, "%s\n", ConvertCp932ToUtf8(m).c_str());
+                ok = ok &&
+                     ConvertCp932ToUtf8(messages[0]).find("no-such-driver") != std::string::npos;
+                std::_Exit(ok ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(SoundFactoryDevice, WithoutASoundDeviceEveryBufferIsNull) {

@@ -80,6 +80,31 @@ TEST_F(VorbisPlugIn, ArchiveMemberDecodesToTheSameBytes) {
     EXPECT_TRUE(member == loose);
 }
 
+// A loose file is read a window of 64 KiB at a time: an oggenc file of many windows decodes as
+// the same file read whole from an archive, and seeks back and forth across the windows land
+// on the same samples.
+TEST_F(VorbisPlugIn, ALooseFileOfManyReadWindowsDecodesAndSeeksAsTheArchivedOne) {
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "n.wav synth 30 pinknoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 4 -o " + root + "n.ogg " + root + "n.wav"));
+    const std::string bytes = SoundTest::Slurp(root + "n.ogg");
+    ASSERT_GT(bytes.size(), 4u * 65536u);
+    const std::string member = Decode(dir.Member("bgm", "n.ogg", bytes));
+    ASSERT_EQ(member.size(), 44100u * 30u * 4u);
+    EXPECT_TRUE(Decode(root + "n.ogg") == member);
+    DTL::CRefPtr<IWaveStream> s = factory.Create(root + "n.ogg");
+    std::string piece(8192, '\0');
+    for (int ms : {29000, 100, 15000, 7000, 22000, 0, 29500}) {
+        SCOPED_TRACE(ms);
+        ASSERT_EQ(s->SetCurrentPos(ms), 0);
+        ASSERT_EQ(s->Read(piece.data(), DWORD(piece.size())), piece.size());
+        EXPECT_TRUE(piece == member.substr(std::size_t(ms) * 441u / 10u * 4u, piece.size()));
+    }
+}
+
 TEST_F(VorbisPlugIn, SeeksToTheSampleAndAnswersPositions) {
     const std::string all = Decode(dir.Loose("tone.ogg", ogg));
     DTL::CRefPtr<IWaveStream> s = factory.Create("tone.ogg");

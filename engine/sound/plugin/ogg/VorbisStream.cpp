@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,28 +38,32 @@ public:
         if (!g_creater || !fileName) return 1;
         m_file = static_cast<Tamberlo::IFile*>(g_creater->CreateObject("CFile"));
         if (!m_file) return 1;
-        ov_callbacks callbacks{};
         if (m_file->Open(fileName, "rb") == 0 && m_file->GetStream()) {
-            callbacks = {&StreamRead, &StreamSeek, nullptr, &StreamTell};
+            std::FILE* f = m_file->GetStream();
+            const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+            m_size = size_t(size > 0 ? size : 0);
         } else if (m_file->ReadWithSearchPath(fileName) == 0) {
             m_memory = m_file->GetMemory();
-            m_memorySize = m_file->GetSize();
-            m_memoryPos = 0;
-            callbacks = {&MemoryRead, &MemorySeek, nullptr, &MemoryTell};
+            m_size = m_file->GetSize();
         } else {
             Close();
             m_failure = "the file cannot be read";
             return 1;
         }
-        const bool ended = EndsWithLastPage();
+        m_pos = 0;
+        const ov_callbacks callbacks{&ReadItems, &Seek, nullptr, &Tell};
+        std::uint32_t lastSerial = 0;
+        const bool ended = EndsWithLastPage(&lastSerial);
         const std::string head = Head(64);
         // The library is shown the links up to a later one it cannot open (of another codec, or
-        // with its headers cut): link 1 plays and that link is named.
-        const SLinkCut cut = FindLinkCut();
-        if (m_memory)
-            m_memorySize = std::min(m_memorySize, cut.at);
-        else
-            m_streamEnd = cut.at;
+        // with its headers cut): link 1 plays and that link is named. A file whose last page is
+        // of its first stream holds one link: its pages are not walked (a slow disk pays a
+        // read a window of them).
+        const bool oneLink = head.size() >= 27 && head.compare(0, 4, "OggS") == 0 &&
+                             PageSerial(reinterpret_cast<const unsigned char*>(head.data())) ==
+                                 lastSerial;
+        const SLinkCut cut = oneLink ? SLinkCut{} : FindLinkCut();
+        m_size = std::min(m_size, cut.at);
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
             // Only a file that starts as Ogg is of this stream's kind: it is named damaged
@@ -119,8 +124,9 @@ public:
         delete m_file;
         m_file = nullptr;
         m_memory = nullptr;
-        m_memorySize = m_memoryPos = 0;
-        m_streamEnd = kWhole;
+        m_size = m_pos = 0;
+        m_window.clear();
+        m_windowStart = 0;
         m_frames = 0;
         m_format = WAVEFORMATEX{};
         return 0;
@@ -206,7 +212,7 @@ private:
     // whose three Vorbis headers the file does not hold whole. Where the pages stop making sense
     // the walk ends and the rest is left to the library.
     SLinkCut FindLinkCut() {
-        const size_t size = FileSize();
+        const size_t size = m_size;
         unsigned char h[27 + 255];
         size_t at = 0, start = 0;
         int link = 0, packets = 0;
@@ -230,9 +236,7 @@ private:
             if (ReadAt(at + 27, h + 27, segments) < segments) break;
             size_t body = 0;
             for (size_t i = 0; i < segments; ++i) body += h[27 + i];
-            const std::uint32_t pageSerial = std::uint32_t(h[14]) | std::uint32_t(h[15]) << 8 |
-                                             std::uint32_t(h[16]) << 16 |
-                                             std::uint32_t(h[17]) << 24;
+            const std::uint32_t pageSerial = PageSerial(h);
             const bool bos = (h[5] & 2) != 0;
             if (bos) {
                 char id[8] = {};
@@ -272,29 +276,35 @@ private:
         return cut;
     }
 
-    size_t FileSize() {
-        if (m_memory) return m_memorySize;
-        std::FILE* f = m_file->GetStream();
-        if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-        const long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        return size > 0 ? size_t(size) : 0;
-    }
-
-    // Up to n bytes of the file from offset (for a file open as a stream, its read position is
-    // left at the start).
-    size_t ReadAt(size_t offset, void* to, size_t n) {
+    // Up to n bytes of the file from pos into out: how many. A loose file is read a window of
+    // 64 KiB at a time: the library asks for 2 KiB at a time and seeks about while it opens,
+    // so a slow disk pays one read a window, not one an ask.
+    size_t ReadAt(size_t pos, void* out, size_t n) {
+        if (pos >= m_size) return 0;
+        if (n > m_size - pos) n = m_size - pos;
         if (m_memory) {
-            if (offset >= m_memorySize) return 0;
-            const size_t got = n < m_memorySize - offset ? n : m_memorySize - offset;
-            std::memcpy(to, m_memory + offset, got);
-            return got;
+            std::memcpy(out, m_memory + pos, n);
+            return n;
         }
-        std::FILE* f = m_file->GetStream();
-        if (std::fseek(f, long(offset), SEEK_SET) != 0) return 0;
-        const size_t got = std::fread(to, 1, n, f);
-        std::fseek(f, 0, SEEK_SET);
-        return got;
+        size_t done = 0;
+        while (done < n) {
+            const size_t at = pos + done;
+            if (at < m_windowStart || at >= m_windowStart + m_window.size()) {
+                std::FILE* f = m_file->GetStream();
+                m_window.resize(kWindow);
+                const size_t got = std::fseek(f, long(at), SEEK_SET) == 0
+                                       ? std::fread(m_window.data(), 1, kWindow, f)
+                                       : 0;
+                m_window.resize(got);
+                m_windowStart = at;
+                if (got == 0) break;
+            }
+            const size_t from = at - m_windowStart;
+            const size_t k = n - done < m_window.size() - from ? n - done : m_window.size() - from;
+            std::memcpy(static_cast<char*>(out) + done, m_window.data() + from, k);
+            done += k;
+        }
+        return done;
     }
 
     // Up to n bytes from the file's start.
@@ -304,14 +314,21 @@ private:
         return head;
     }
 
-    // Whether the file's last page is whole and ends the stream (a cut file does not end so).
-    bool EndsWithLastPage() {
-        const size_t size = FileSize();
-        std::string tail(size < 65536 ? size : 65536, '\0');
-        if (ReadAt(size - tail.size(), tail.data(), tail.size()) != tail.size()) return true;
+    static std::uint32_t PageSerial(const unsigned char* h) {
+        return std::uint32_t(h[14]) | std::uint32_t(h[15]) << 8 | std::uint32_t(h[16]) << 16 |
+               std::uint32_t(h[17]) << 24;
+    }
+
+    // Whether the file's last page is whole and ends the stream (a cut file does not end so);
+    // *serial: that page's stream serial, where there is one.
+    bool EndsWithLastPage(std::uint32_t* serial) {
+        const size_t n = m_size < 65536 ? m_size : 65536;
+        std::string tail(n, '\0');
+        if (ReadAt(m_size - n, tail.data(), n) != n) return true;
         const size_t at = tail.rfind("OggS");
         if (at == std::string::npos || tail.size() - at < 27) return false;
         const auto* h = reinterpret_cast<const unsigned char*>(tail.data() + at);
+        *serial = PageSerial(h);
         const size_t segments = h[26];
         if (tail.size() - at < 27 + segments) return false;
         size_t body = 0;
@@ -319,58 +336,37 @@ private:
         return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
     }
 
-    // The file as a stream, up to the stream end.
-    static size_t StreamRead(void* ptr, size_t size, size_t count, void* selfPtr) {
-        auto* self = static_cast<CVorbisStream*>(selfPtr);
-        std::FILE* f = self->m_file->GetStream();
-        if (self->m_streamEnd != kWhole && size != 0) {
-            const long at = std::ftell(f);
-            if (at < 0 || size_t(at) >= self->m_streamEnd) return 0;
-            const size_t left = (self->m_streamEnd - size_t(at)) / size;
-            if (count > left) count = left;
-        }
-        return std::fread(ptr, size, count, f);
-    }
-    static int StreamSeek(void* selfPtr, ogg_int64_t offset, int whence) {
-        auto* self = static_cast<CVorbisStream*>(selfPtr);
-        std::FILE* f = self->m_file->GetStream();
-        if (self->m_streamEnd != kWhole && whence == SEEK_END)
-            return std::fseek(f, long(ogg_int64_t(self->m_streamEnd) + offset), SEEK_SET);
-        return std::fseek(f, long(offset), whence);
-    }
-    static long StreamTell(void* self) {
-        return std::ftell(static_cast<CVorbisStream*>(self)->m_file->GetStream());
-    }
-    static size_t MemoryRead(void* ptr, size_t size, size_t count, void* selfPtr) {
+    static size_t ReadItems(void* ptr, size_t size, size_t count, void* selfPtr) {
         auto* self = static_cast<CVorbisStream*>(selfPtr);
         if (size == 0) return 0;
-        const size_t left = self->m_memorySize - self->m_memoryPos;
+        const size_t left = self->m_pos < self->m_size ? self->m_size - self->m_pos : 0;
         const size_t items = count < left / size ? count : left / size;
-        std::memcpy(ptr, self->m_memory + self->m_memoryPos, items * size);
-        self->m_memoryPos += items * size;
-        return items;
+        const size_t got = self->ReadAt(self->m_pos, ptr, items * size) / size;
+        self->m_pos += got * size;
+        return got;
     }
-    static int MemorySeek(void* selfPtr, ogg_int64_t offset, int whence) {
+    static int Seek(void* selfPtr, ogg_int64_t offset, int whence) {
         auto* self = static_cast<CVorbisStream*>(selfPtr);
         ogg_int64_t base = 0;
-        if (whence == SEEK_CUR) base = ogg_int64_t(self->m_memoryPos);
-        if (whence == SEEK_END) base = ogg_int64_t(self->m_memorySize);
+        if (whence == SEEK_CUR) base = ogg_int64_t(self->m_pos);
+        if (whence == SEEK_END) base = ogg_int64_t(self->m_size);
         const ogg_int64_t to = base + offset;
-        if (to < 0 || to > ogg_int64_t(self->m_memorySize)) return -1;
-        self->m_memoryPos = size_t(to);
+        if (to < 0 || to > ogg_int64_t(self->m_size)) return -1;
+        self->m_pos = size_t(to);
         return 0;
     }
-    static long MemoryTell(void* self) {
-        return long(static_cast<CVorbisStream*>(self)->m_memoryPos);
-    }
+    static long Tell(void* self) { return long(static_cast<CVorbisStream*>(self)->m_pos); }
+
+    static constexpr size_t kWindow = 65536;
 
     static constexpr size_t kWhole = ~size_t(0);
 
     Tamberlo::IFile* m_file = nullptr;
-    size_t m_streamEnd = kWhole; // what the library sees of a file open as a stream
-    const BYTE* m_memory = nullptr;
-    size_t m_memorySize = 0;
-    size_t m_memoryPos = 0;
+    const BYTE* m_memory = nullptr; // an archive member read whole; else the file is loose
+    size_t m_size = 0;
+    size_t m_pos = 0; // the library's read position
+    std::vector<char> m_window;
+    size_t m_windowStart = 0;
     OggVorbis_File m_vorbis{};
     bool m_vorbisOpen = false;
     ogg_int64_t m_frames = 0;
