@@ -52,17 +52,11 @@ public:
         }
         m_pos = 0;
         const ov_callbacks callbacks{&ReadItems, &Seek, nullptr, &Tell};
-        std::uint32_t lastSerial = 0;
-        const bool ended = EndsWithLastPage(&lastSerial);
+        const bool ended = EndsWithLastPage();
         const std::string head = Head(64);
         // The library is shown the links up to a later one it cannot open (of another codec, or
-        // with its headers cut): link 1 plays and that link is named. A file whose last page is
-        // of its first stream holds one link: its pages are not walked (a slow disk pays a
-        // read a window of them).
-        const bool oneLink = head.size() >= 27 && head.compare(0, 4, "OggS") == 0 &&
-                             PageSerial(reinterpret_cast<const unsigned char*>(head.data())) ==
-                                 lastSerial;
-        const SLinkCut cut = oneLink ? SLinkCut{} : FindLinkCut();
+        // with its headers cut): link 1 plays and that link is named.
+        const SLinkCut cut = FindLinkCut();
         m_size = std::min(m_size, cut.at);
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
@@ -212,6 +206,16 @@ private:
     // whose three Vorbis headers the file does not hold whole. Where the pages stop making sense
     // the walk ends and the rest is left to the library.
     SLinkCut FindLinkCut() {
+        // The walk touches every page: a loose file is read in larger windows for it.
+        m_windowSize = kWalkWindow;
+        const SLinkCut cut = WalkLinks();
+        m_windowSize = kWindow;
+        std::vector<char>().swap(m_window);
+        m_windowStart = 0;
+        return cut;
+    }
+
+    SLinkCut WalkLinks() {
         const size_t size = m_size;
         unsigned char h[27 + 255];
         size_t at = 0, start = 0;
@@ -291,9 +295,9 @@ private:
             const size_t at = pos + done;
             if (at < m_windowStart || at >= m_windowStart + m_window.size()) {
                 std::FILE* f = m_file->GetStream();
-                m_window.resize(kWindow);
+                m_window.resize(m_windowSize);
                 const size_t got = std::fseek(f, long(at), SEEK_SET) == 0
-                                       ? std::fread(m_window.data(), 1, kWindow, f)
+                                       ? std::fread(m_window.data(), 1, m_windowSize, f)
                                        : 0;
                 m_window.resize(got);
                 m_windowStart = at;
@@ -319,16 +323,14 @@ private:
                std::uint32_t(h[17]) << 24;
     }
 
-    // Whether the file's last page is whole and ends the stream (a cut file does not end so);
-    // *serial: that page's stream serial, where there is one.
-    bool EndsWithLastPage(std::uint32_t* serial) {
+    // Whether the file's last page is whole and ends the stream (a cut file does not end so).
+    bool EndsWithLastPage() {
         const size_t n = m_size < 65536 ? m_size : 65536;
         std::string tail(n, '\0');
         if (ReadAt(m_size - n, tail.data(), n) != n) return true;
         const size_t at = tail.rfind("OggS");
         if (at == std::string::npos || tail.size() - at < 27) return false;
         const auto* h = reinterpret_cast<const unsigned char*>(tail.data() + at);
-        *serial = PageSerial(h);
         const size_t segments = h[26];
         if (tail.size() - at < 27 + segments) return false;
         size_t body = 0;
@@ -358,6 +360,7 @@ private:
     static long Tell(void* self) { return long(static_cast<CVorbisStream*>(self)->m_pos); }
 
     static constexpr size_t kWindow = 65536;
+    static constexpr size_t kWalkWindow = 1 << 20;
 
     static constexpr size_t kWhole = ~size_t(0);
 
@@ -367,6 +370,7 @@ private:
     size_t m_pos = 0; // the library's read position
     std::vector<char> m_window;
     size_t m_windowStart = 0;
+    size_t m_windowSize = kWindow;
     OggVorbis_File m_vorbis{};
     bool m_vorbisOpen = false;
     ogg_int64_t m_frames = 0;
