@@ -398,8 +398,11 @@ std::string Join(const std::vector<std::string>& names) {
 
 constexpr char kBackstopLine[] = "ArcBolt was ended at once";
 
-// On the title: down to OPTION, in, down to the music level and one step lower (70), then F4.
-constexpr const char* kOptionChange = "250 DOWN\n260 Z\n290 DOWN\n300 DOWN\n310 DOWN\n320 LEFT\n380 F4\n";
+// On the title: down to OPTION, in, down to the music level and one step lower (70); the same
+// after F4.
+constexpr const char* kOptionChange = "250 DOWN\n260 Z\n290 DOWN\n300 DOWN\n310 DOWN\n320 LEFT\n";
+constexpr const char* kF4AndOptionChange =
+    "250 F4\n260 DOWN\n270 Z\n300 DOWN\n310 DOWN\n320 DOWN\n330 LEFT\n";
 // "Map State: ..." of the game's window ("IsViewable" once shown), empty without one.
 std::string GameWindowState(const CXvfb& x) {
     const std::string tree = RunCommand({"xwininfo", "-root", "-tree"}, x.Environment());
@@ -556,9 +559,9 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
         int shot; // the frame whose shot freezes the server
         SSaveFields save;
     } cases[] = {
+        // No key after the shot: the game may run on a little after the server stopped.
         {"F4 on the title", "250 F4\n", 300, {.fullScreen = 1}},
-        // Down to OPTION, in, down to the music level, one step lower, then F4 too.
-        {"an option change and F4 on the title", kOptionChange, 400,
+        {"F4 and an option change on the title", kF4AndOptionChange, 400,
          {.fullScreen = 1, .music = 70}},
         {"an option change on the title", kOptionChange, 360, {.fullScreen = 0, .music = 70}},
         {"F4, then in a stage", "250 F4\n270 Z\n310 Z\n", 450, {.fullScreen = 1}},
@@ -609,8 +612,12 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
         EXPECT_TRUE(said.empty() || said == std::string(kBackstopLine) +
                                                 ": its end did not finish in time\n")
             << said;
-        EXPECT_TRUE(g.Save() == SaveImage(cases[i].save, Rank))
-            << "the session's change is not in the save";
+        const std::string save = g.Save();
+        EXPECT_TRUE(save == SaveImage(cases[i].save, Rank))
+            << "the session's change is not in the save: " << save.size()
+            << " bytes, full screen " << (save.size() > 4 ? int(save[4]) : -1) << ", music "
+            << (save.size() > 21 ? int(save[21]) : -1) << "\n"
+            << said;
         EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
         EXPECT_EQ(Join(FilesWith(runtimes[i], "arcbolt-instance")), "") << "the socket file is left";
         for (pid_t pid : GroupOf(g.pid)) kill(pid, SIGKILL);
