@@ -398,6 +398,21 @@ std::string Join(const std::vector<std::string>& names) {
 
 constexpr char kBackstopLine[] = "ArcBolt was ended at once";
 
+// Waits for a game sent SIGTERM (when it got there): it ends with the signal's status and
+// leaves neither a temporary file of the save nor its socket file in the run-time folder.
+// Answers what it said.
+std::string ExpectEndedBySigterm(const SGame& g, bool signalled, const std::string& runtime) {
+    EXPECT_TRUE(signalled) << "it did not get there\n" << ReadFileText(g.log);
+    int code = -1;
+    const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
+    EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
+    if (!ended) KillProcess(g.pid);
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
+    EXPECT_EQ(Join(FilesWith(runtime, "arcbolt-instance")), "") << "the socket file is left";
+    return ReadFileText(g.log);
+}
+
 // On the title: down to OPTION, in, down to the music level and one step lower (70); the same
 // after F4.
 constexpr const char* kOptionChange = "250 DOWN\n260 Z\n290 DOWN\n300 DOWN\n310 DOWN\n320 LEFT\n";
@@ -524,19 +539,11 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
         const SGame& g = games[i];
-        EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
-        int code = -1;
-        const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
-        EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
-        if (!ended) KillProcess(g.pid);
-        EXPECT_EQ(code, 128 + SIGTERM);
-        const std::string said = ReadFileText(g.log);
+        const std::string said = ExpectEndedBySigterm(g, signalled[i], runtimes[i]);
         EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
         // Only the display's loss (after the signal) or the quit's answer may be said.
         EXPECT_LE(Count(said, "\n"), 1u) << said;
         EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
-        EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
-        EXPECT_EQ(Join(FilesWith(runtimes[i], "arcbolt-instance")), "") << "the socket file is left";
         if (managers[i] > 0) KillProcess(managers[i]);
         CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
         unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
@@ -601,14 +608,8 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
         const SGame& g = games[i];
-        EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
-        int code = -1;
-        const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
-        EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
-        if (!ended) KillProcess(g.pid);
-        EXPECT_EQ(code, 128 + SIGTERM);
+        const std::string said = ExpectEndedBySigterm(g, signalled[i], runtimes[i]);
         // The backstop's line, or nothing when the game got to its own end.
-        const std::string said = ReadFileText(g.log);
         EXPECT_TRUE(said.empty() || said == std::string(kBackstopLine) +
                                                 ": its end did not finish in time\n")
             << said;
@@ -618,8 +619,6 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
             << " bytes, full screen " << (save.size() > 4 ? int(save[4]) : -1) << ", music "
             << (save.size() > 21 ? int(save[21]) : -1) << "\n"
             << said;
-        EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
-        EXPECT_EQ(Join(FilesWith(runtimes[i], "arcbolt-instance")), "") << "the socket file is left";
         for (pid_t pid : GroupOf(g.pid)) kill(pid, SIGKILL);
         servers[i]->Stop();
         CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
