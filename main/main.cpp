@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         if (logged)
             CGameFrame::SayOutOfMemoryOnce();
         else
-            std::fprintf(stderr, "%s\n", CGameFrame::kOutOfMemoryMessage);
+            std::fprintf(stderr, "%s\n", CGameFrame::kOutOfMemoryNoSaveMessage);
     }
     if (Platform::GetEndRequest() == Platform::kEndOutOfMemory) {
         CGameFrame::SayOutOfMemoryOnce();

@@ -1,6 +1,7 @@
 #include "platform/EndRequest.h"
 
 #include "platform/InstanceChannel.h"
+#include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
 #include "platform/SignalAction.h"
 #include "platform/WriteInProgress.h"
@@ -26,6 +27,8 @@ constexpr int kWatchedSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 std::atomic<int> g_request{0};
 std::atomic<bool> g_watching{false};
+// The backstop's write of the kept file has ended.
+std::atomic<bool> g_keptWritten{false};
 // The handler's wake-up for the watching thread: the write end never blocks.
 int g_pipe[2] = {-1, -1};
 
@@ -58,6 +61,25 @@ void OnEndSignal(int sig) {
     EndAtOnce(reason);
 }
 
+void WakeWatch() {
+    const char byte = 1;
+    const ssize_t written = write(g_pipe[1], &byte, 1);
+    (void)written;
+}
+
+void OnKeptFileWritten() {
+    g_keptWritten.store(true);
+    WakeWatch();
+}
+
+// Waits for the pipe's next byte (or at most ms).
+void WaitForWakeUp(long ms) {
+    char byte;
+    pollfd p{g_pipe[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(ms)) == 1 && read(g_pipe[0], &byte, 1) < 0) {
+    }
+}
+
 void Watch() {
     char byte;
     for (;;) {
@@ -68,10 +90,15 @@ void Watch() {
     // A box's own loop would keep the game thread from seeing the request.
     CloseShownMessageBoxes();
     const long requestMs = MonotonicMs();
-    for (long left; (left = BackstopWaitMs(MonotonicMs(), requestMs, GetWriteActivity())) > 0;) {
-        pollfd p{g_pipe[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) == 1 && read(g_pipe[0], &byte, 1) < 0) {
-        }
+    for (long left; (left = BackstopWaitMs(MonotonicMs(), requestMs, GetWriteActivity())) > 0;)
+        WaitForWakeUp(left);
+    // The program's own write of its file (the save) never came: the content it keeps is
+    // written, for as long as that write goes on.
+    if (StartKeptFileWrite(&OnKeptFileWritten)) {
+        const long startMs = MonotonicMs();
+        while (!g_keptWritten.load() &&
+               MonotonicMs() - std::max(startMs, GetWriteActivity().lastProgressMs) < kWriteStallMs)
+            WaitForWakeUp(kEndPollMs);
     }
     TakeEnd(g_request.load());
 }
@@ -130,11 +157,7 @@ void DropEndRequestHandlers() {
 void RequestEnd(int reason) {
     int none = 0;
     if (reason == 0 || !g_request.compare_exchange_strong(none, reason)) return;
-    if (g_pipe[1] >= 0) {
-        const char byte = 1;
-        const ssize_t written = write(g_pipe[1], &byte, 1);
-        (void)written;
-    }
+    if (g_pipe[1] >= 0) WakeWatch();
 }
 
 int GetEndRequest() {

@@ -23,9 +23,10 @@ inline constexpr int kEndPollMs = 100;
 // Once per process, before other threads start: SIGHUP, SIGINT and SIGTERM (where nothing else
 // handles them) become end requests, and a thread starts that answers them: it closes a
 // message box that is up (its loop would not return otherwise) and, when the program has not
-// ended in time (BackstopWaitMs), says so in one line, removes the files surely its own (the
-// temporary files of writes still running, its socket file) and ends it as the request would
-// (the signal's default action, or status 1). SIGPIPE, where nothing else handles it, is
+// ended in time (BackstopWaitMs), writes the file content it keeps (KeptFile.h) as long as
+// that write goes on, says so in one line, removes the files surely its own (the temporary
+// files of writes still running, its socket file) and ends it as the request would (the
+// signal's default action, or status 1). SIGPIPE, where nothing else handles it, is
 // ignored. std::bad_alloc when the thread cannot be started (nothing is changed then).
 void WatchEndRequests();
 // Whether WatchEndRequests started its thread in this process.

@@ -175,6 +175,14 @@ bool HasDisplay(std::string* reason) {
         *reason = std::string("the X server ") + display + " could not be reached";
         return false;
     }
+    // Nothing that shows was found, and nothing named a display to look for.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* waylandSocket = std::getenv("WAYLAND_SOCKET");
+    if (ShowsNothing(driver.c_str()) && !(display && *display) && !(wayland && *wayland) &&
+        !(waylandSocket && *waylandSocket)) {
+        *reason = kNoDisplaySet;
+        return false;
+    }
     if (driver.empty()) {
         *reason = error.empty() ? "no video driver" : error;
         return false;

@@ -32,7 +32,11 @@ bool IsDisplayLost();
 // only when SDL_VIDEODRIVER asks for a driver; when that variable names one, nothing is
 // checked. Otherwise *reason says what is missing. Wayland is not tried when it cannot be
 // reached (no socket named, no run-time folder), so its library prints nothing. The driver
-// found is the one every later start of the video uses.
+// found is the one every later start of the video uses. With no driver that shows and no
+// display named (DISPLAY, WAYLAND_DISPLAY and WAYLAND_SOCKET empty), the reason is
+// kNoDisplaySet.
+inline constexpr char kNoDisplaySet[] =
+    "no display is set: neither DISPLAY nor WAYLAND_DISPLAY names one";
 bool HasDisplay(std::string* reason);
 
 } // namespace Platform

@@ -46,17 +46,21 @@ ScriptEnvironmentMaker& Maker() {
 
 // The out-of-memory line was written in this process.
 std::atomic<bool> g_saidOutOfMemory{false};
+// The save file of the running game was read and may be written: its end writes it.
+std::atomic<bool> g_saveToWrite{false};
 
 void SayOutOfMemoryLine() {
+    const char* line = g_saveToWrite.load() ? CGameFrame::kOutOfMemoryMessage
+                                            : CGameFrame::kOutOfMemoryNoSaveMessage;
     Tamberlo::CAppStartup::SetExitStatus(CGameFrame::kOutOfMemoryStatus);
     // In the program, the end that follows the line is an end request's: its backstop makes
     // sure the end completes.
     if (Platform::IsWatchingEndRequests()) Platform::RequestEnd(Platform::kEndOutOfMemory);
     try {
-        Tamberlo::CDebugLog::Print("%s", CGameFrame::kOutOfMemoryMessage);
+        Tamberlo::CDebugLog::Print("%s", line);
     } catch (const std::bad_alloc&) {
         // The log's own copy found no room: the line goes out as it stands.
-        std::fprintf(stderr, "%s\n", CGameFrame::kOutOfMemoryMessage);
+        std::fprintf(stderr, "%s\n", line);
     }
 }
 
@@ -98,6 +102,10 @@ void CGameFrame::ReadSaveFile() {
 
 void CGameFrame::WriteSaveFile() {
     m_saveFile.Write(m_saveData);
+}
+
+void CGameFrame::KeepSaveData() {
+    if (m_saveLoaded) m_saveFile.Keep(m_saveData);
 }
 
 void CGameFrame::SetMusicVolume(int volume) {
@@ -170,6 +178,7 @@ void CGameFrame::DestroyGameObjects() {
             try {
                 WriteSaveFile();
             } catch (const std::bad_alloc&) {
+                g_saveToWrite.store(false);
                 ReportOutOfMemory();
             }
         }
@@ -210,6 +219,8 @@ void CGameFrame::StartUp() {
     RegisterStreamClasses();
     LoadSaveData();
     m_saveLoaded = true;
+    g_saveToWrite.store(m_saveFile.IsWritable());
+    KeepSaveData();
     m_screen->ChangeDisplay(false, kWidth, kHeight, 32);
     if (Tamberlo::IWindow* window = Tamberlo::CAppManager::GetCurrentWindow())
         window->ShowCursor(false);
@@ -241,12 +252,16 @@ void CGameFrame::SayOutOfMemoryOnce() {
 int CGameFrame::Main() {
     // Memory running out anywhere in the start-up or a frame ends the game as a quit does
     // (the save file written once it was read), with the error's status.
+    g_saveToWrite.store(false);
     try {
         StartUp();
         auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
         m_backPlane->SetFillColor(0);
         while (Pump()) {
-            if (!app || app->IsActive()) UpdatePass();
+            if (!app || app->IsActive()) {
+                UpdatePass();
+                KeepSaveData();
+            }
             DrawPass();
             if (m_bgmPlayer) m_bgmPlayer->OnFrame();
             m_soundEffects.OnFrame();
@@ -292,6 +307,8 @@ void CGameFrame::ToggleFullScreen() {
     if (!m_screen) return;
     const bool windowed = !m_screen->IsFullScreen();
     m_saveData.fullScreen = windowed;
+    // Kept before the display is asked to change: it may never answer.
+    KeepSaveData();
     if (windowed)
         m_screen->ChangeDisplay(true, 0, 0, m_saveData.bitsPerPixel);
     else

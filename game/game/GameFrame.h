@@ -59,8 +59,13 @@ public:
     // save file written (once it was read), and the process exits with this status.
     static constexpr const char* kOutOfMemoryMessage =
         "ArcBolt ran out of memory: the game ends after writing the save file";
+    // The line instead while no save file was read (none is written then).
+    static constexpr const char* kOutOfMemoryNoSaveMessage =
+        "ArcBolt ran out of memory: the game ends without writing the save file";
     static constexpr int kOutOfMemoryStatus = 1;
-    // The out-of-memory line and status (the line written even when the log finds no room).
+    // The out-of-memory line and status (the line written even when the log finds no room):
+    // the line of the save written once the save file of a run in this process was read, and
+    // may be written.
     static void SayOutOfMemory();
     // The same, unless it was said already in this process: for a shortage met outside a
     // frame (the program's start, a thread that could not start).
@@ -81,6 +86,9 @@ public:
     // F4: keeps the new mode in the save data, then switches to full screen at the saved
     // bits per pixel, or back to windowed.
     void ToggleFullScreen();
+    // Once the save file was read, the save data's image is kept where an end that the game
+    // cannot finish still writes it (CSaveFile::Keep); unchanged data is not kept again.
+    void KeepSaveData();
 
     // The save file: written with the data when missing, then read.
     void LoadSaveData();

@@ -4,6 +4,7 @@
 #include "engine/base/File.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
+#include "platform/KeptFile.h"
 
 #include <cstdint>
 #include <cstring>
@@ -44,9 +45,10 @@ int CSaveFile::Write(CSaveData& data) {
                          Platform::AsIs(m_path).c_str());
         return -1;
     }
-    const std::vector<std::uint8_t> bytes = data.ToBytes();
+    std::vector<std::uint8_t> bytes = data.ToBytes();
     int error = 0;
-    const int r = Platform::WriteWholeFile(m_path, bytes.data(), bytes.size(), &error);
+    const int r = Platform::WriteKeptFile(m_path, bytes.data(), bytes.size(), &error);
+    m_kept = std::move(bytes);
     // The same failure again (every later save to a read-only folder) is not told again.
     if (r != 0 && error != m_writeError) {
         CDebugLog::Print("CSaveFile::Write %s の書き込みに失敗: %s\n",
@@ -55,6 +57,14 @@ int CSaveFile::Write(CSaveData& data) {
     }
     m_writeError = r == 0 ? -1 : error;
     return r;
+}
+
+void CSaveFile::Keep(CSaveData& data) {
+    if (!m_writable) return;
+    std::vector<std::uint8_t> bytes = data.ToBytes();
+    if (bytes == m_kept) return;
+    Platform::KeepFile(m_path, bytes.data(), bytes.size());
+    m_kept = std::move(bytes);
 }
 
 void CSaveFile::ResolveName() {
@@ -82,6 +92,7 @@ void CSaveFile::Load(CSaveData& data) {
     const std::string backup = bad + kBackupSuffix;
     if (!Platform::RenameFile(bad, backup)) {
         m_writable = false;
+        Platform::DropKeptFile();
         CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n", Platform::AsIs(bad).c_str(),
                          Platform::AsIs(backup).c_str());
     }

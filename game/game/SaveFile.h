@@ -4,7 +4,9 @@
 
 #include "game/game/SaveData.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ArcBolt::Game {
 
@@ -32,6 +34,9 @@ public:
     // a row. Refused (-1) after a bad file could not be kept aside, so it is never written
     // over.
     int Write(CSaveData& data);
+    // Keeps data's image where the backstop of an end request writes it when the game's own
+    // write never comes (platform/KeptFile.h); nothing once the file may not be written.
+    void Keep(CSaveData& data);
     // Start-up: takes the name a file has in another case when none has the exact one,
     // removes the temporary files that killed writes left, writes data when no file is there,
     // then reads it back. A file that is there but cannot be used is moved aside (behind a
@@ -51,6 +56,7 @@ private:
     std::string m_path;
     bool m_writable = true;
     int m_writeError = -1; // the system's error of the last failed write; -1 after a good one
+    std::vector<std::uint8_t> m_kept; // the image last kept or written
 };
 
 } // namespace ArcBolt::Game

@@ -119,12 +119,16 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 constexpr char kOutOfMemoryLine[] =
     "ArcBolt ran out of memory: the game ends after writing the save file";
+constexpr char kOutOfMemoryNoSaveLine[] =
+    "ArcBolt ran out of memory: the game ends without writing the save file";
 
 // The program under address-space caps (KiB) across its run: its start (the end-request
 // watcher's thread, the game's thread), the start-up, the title's texts and sound, a stage.
 // Each run either plays to the scripted quit (status 0, the save written anew) or ends with
-// the out-of-memory line once, status 1 and the save as it was; never a silent status 0, a
-// signal, a missing font or a lost display. The runs go six at a time, each in a folder of
+// status 1, the save's content as it was and one out-of-memory line that tells the truth:
+// the save written anew (a new file) after "after writing the save file", the file untouched
+// after "without writing the save file"; never a silent status 0, a signal, a missing font or
+// a lost display. The runs go six at a time, each in a folder of
 // its own with its own copy of the program (the single-instance lock is named after it).
 TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
     const long caps[] = {40000,  45000,  50000,  55000,  60000,  100000, 140000,
@@ -184,13 +188,14 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
         }
         if (i + kAtOnce < runs.size()) start(runs[i + kAtOnce]);
         const std::string output = ReadFileText(run.dir->Path("output.txt"));
-        int said = 0;
+        int said = 0, saidWritten = 0;
         std::size_t from = 0;
         for (std::size_t end; (end = output.find('\n', from)) != std::string::npos;
              from = end + 1) {
             const std::string line = output.substr(from, end - from);
-            if (line == kOutOfMemoryLine) {
+            if (line == kOutOfMemoryLine || line == kOutOfMemoryNoSaveLine) {
                 ++said;
+                saidWritten += line == kOutOfMemoryLine;
             } else if (line.find("message box") != 0) {
                 // What memory made fail on the way (a picture) may be named as such.
                 EXPECT_NE(line.find("memory"), std::string::npos) << output;
@@ -202,9 +207,12 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
         EXPECT_EQ(run.dir->Read("arcbolt.sav"), save);
         // A quit writes the save anew (a whole new file): a run that ended 0 played.
         struct stat st {};
+        EXPECT_EQ(stat(run.dir->Path("arcbolt.sav").c_str(), &st), 0);
+        const bool written = st.st_ino != run.inode;
         if (code == 0) {
-            EXPECT_EQ(stat(run.dir->Path("arcbolt.sav").c_str(), &st), 0);
-            EXPECT_NE(st.st_ino, run.inode) << "status 0, but the save was not written";
+            EXPECT_TRUE(written) << "status 0, but the save was not written";
+        } else if (code == 1) {
+            EXPECT_EQ(saidWritten, written ? 1 : 0) << output;
         }
     }
 }

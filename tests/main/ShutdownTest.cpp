@@ -398,6 +398,26 @@ std::string Join(const std::vector<std::string>& names) {
 
 constexpr char kBackstopLine[] = "ArcBolt was ended at once";
 
+// Waits for a game sent SIGTERM (when it got there): it ends with the signal's status and
+// leaves neither a temporary file of the save nor its socket file in the run-time folder.
+// Answers what it said.
+std::string ExpectEndedBySigterm(const SGame& g, bool signalled, const std::string& runtime) {
+    EXPECT_TRUE(signalled) << "it did not get there\n" << ReadFileText(g.log);
+    int code = -1;
+    const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
+    EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
+    if (!ended) KillProcess(g.pid);
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
+    EXPECT_EQ(Join(FilesWith(runtime, "arcbolt-instance")), "") << "the socket file is left";
+    return ReadFileText(g.log);
+}
+
+// On the title: down to OPTION, in, down to the music level and one step lower (70); the same
+// after F4.
+constexpr const char* kOptionChange = "250 DOWN\n260 Z\n290 DOWN\n300 DOWN\n310 DOWN\n320 LEFT\n";
+constexpr const char* kF4AndOptionChange =
+    "250 F4\n260 DOWN\n270 Z\n300 DOWN\n310 DOWN\n320 DOWN\n330 LEFT\n";
 // "Map State: ..." of the game's window ("IsViewable" once shown), empty without one.
 std::string GameWindowState(const CXvfb& x) {
     const std::string tree = RunCommand({"xwininfo", "-root", "-tree"}, x.Environment());
@@ -519,19 +539,11 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
         const SGame& g = games[i];
-        EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
-        int code = -1;
-        const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
-        EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
-        if (!ended) KillProcess(g.pid);
-        EXPECT_EQ(code, 128 + SIGTERM);
-        const std::string said = ReadFileText(g.log);
+        const std::string said = ExpectEndedBySigterm(g, signalled[i], runtimes[i]);
         EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
         // Only the display's loss (after the signal) or the quit's answer may be said.
         EXPECT_LE(Count(said, "\n"), 1u) << said;
         EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
-        EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
-        EXPECT_EQ(Join(FilesWith(runtimes[i], "arcbolt-instance")), "") << "the socket file is left";
         if (managers[i] > 0) KillProcess(managers[i]);
         CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
         unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
@@ -539,6 +551,80 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     }
     // The window that was never mapped stayed so: the game ran on without it.
     EXPECT_EQ(shownState[0], "IsUnMapped");
+}
+
+// The X server stops answering (suspended, never resumed) at the title or in a stage after the
+// session's change, and SIGTERM comes half a second later: the game's thread, waiting on the
+// server, never gets to its own end or save, so the backstop ends the game. The save still
+// holds the change, the status is the signal's, and neither the save's temporary file nor the
+// socket file is left. Each copy under its own X server, all at once.
+TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
+    if (!HasProgram("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+    const struct SCase {
+        const char* name;
+        const char* keys;
+        int shot; // the frame whose shot freezes the server
+        SSaveFields save;
+    } cases[] = {
+        // No key after the shot: the game may run on a little after the server stopped.
+        {"F4 on the title", "250 F4\n", 300, {.fullScreen = 1}},
+        {"F4 and an option change on the title", kF4AndOptionChange, 400,
+         {.fullScreen = 1, .music = 70}},
+        {"an option change on the title", kOptionChange, 360, {.fullScreen = 0, .music = 70}},
+        {"F4, then in a stage", "250 F4\n270 Z\n310 Z\n", 450, {.fullScreen = 1}},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    SGame games[kCount];
+    std::string runtimes[kCount];
+    std::unique_ptr<CXvfb> servers[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(games[i].Prepare(dir.Path("game" + std::to_string(i)), cases[i].keys));
+        runtimes[i] = dir.Path("run" + std::to_string(i));
+        ASSERT_EQ(mkdir(runtimes[i].c_str(), 0700), 0);
+        servers[i] = std::make_unique<CXvfb>();
+        ASSERT_TRUE(servers[i]->IsRunning());
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        games[i].pid = StartGame(games[i].program,
+                                 games[i].Environment(*servers[i], cases[i].shot), runtimes[i],
+                                 games[i].log);
+        ASSERT_GT(games[i].pid, 0);
+    }
+    bool signalled[kCount] = {};
+    WaitUntil(
+        [&] {
+            for (std::size_t i = 0; i < kCount; ++i) {
+                if (signalled[i] || !games[i].Shot(cases[i].shot)) continue;
+                servers[i]->Freeze();
+                SleepMs(500);
+                kill(games[i].pid, SIGTERM);
+                signalled[i] = true;
+            }
+            return std::all_of(std::begin(signalled), std::end(signalled), [](bool b) { return b; });
+        },
+        kPatienceMs * 2, 20);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const SGame& g = games[i];
+        const std::string said = ExpectEndedBySigterm(g, signalled[i], runtimes[i]);
+        // The backstop's line, or nothing when the game got to its own end.
+        EXPECT_TRUE(said.empty() || said == std::string(kBackstopLine) +
+                                                ": its end did not finish in time\n")
+            << said;
+        const std::string save = g.Save();
+        EXPECT_TRUE(save == SaveImage(cases[i].save, Rank))
+            << "the session's change is not in the save: " << save.size()
+            << " bytes, full screen " << (save.size() > 4 ? int(save[4]) : -1) << ", music "
+            << (save.size() > 21 ? int(save[21]) : -1) << "\n"
+            << said;
+        for (pid_t pid : GroupOf(g.pid)) kill(pid, SIGKILL);
+        servers[i]->Stop();
+        CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
+        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
+                   .c_str());
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/EndRequest.h"
 
 #include "platform/InstanceChannel.h"
+#include "platform/KeptFile.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,12 +24,11 @@ namespace {
 
 constexpr char kBackstopLine[] = "ArcBolt was ended at once: its end did not finish in time\n";
 
-// Runs body in a child process whose end requests are watched, whose run-time folder is
+// Starts body in a child process whose end requests are watched, whose run-time folder is
 // dir and whose standard error goes to dir/stderr; the body asks for an end and never ends
-// by itself. Answers the child's wait status.
-int RunEndingChild(const CTempDir& dir, const std::function<void()>& body) {
+// by itself. Answers the child's id.
+pid_t StartEndingChild(const CTempDir& dir, const std::function<void()>& body) {
     const pid_t pid = fork();
-    if (pid < 0) return -1;
     if (pid == 0) {
         const int err = open(dir.Path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(3);
@@ -37,8 +38,17 @@ int RunEndingChild(const CTempDir& dir, const std::function<void()>& body) {
         body();
         for (;;) pause();
     }
+    return pid;
+}
+
+// The child's wait status.
+int WaitForChild(pid_t pid) {
     int status = 0;
-    return waitpid(pid, &status, 0) == pid ? status : -1;
+    return pid > 0 && waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+int RunEndingChild(const CTempDir& dir, const std::function<void()>& body) {
+    return WaitForChild(StartEndingChild(dir, body));
 }
 
 // The socket files in the folder.
@@ -87,6 +97,56 @@ TEST(EndRequest, TheBackstopWaitsForAWriteThatGoesOn) {
     EXPECT_TRUE(std::filesystem::exists(done)) << "the write was cut";
     EXPECT_FALSE(std::filesystem::exists(temp));
     EXPECT_EQ(SocketFiles(dir), 0);
+}
+
+// A program stuck before its own write of the file it keeps (the save): the backstop writes the
+// kept content, whole, unless the program's last write holds it already; a file the program
+// wrote is never replaced by older content. The children run at once.
+TEST(EndRequest, TheBackstopWritesTheKeptFileUnlessTheProgramWroteIt) {
+    const struct {
+        const char* name;
+        const char* wrote; // the program's write (nullptr: none)
+        const char* kept;  // kept after it (nullptr: nothing more)
+        const char* file;  // the file at the end
+    } cases[] = {
+        {"nothing kept", nullptr, nullptr, "old"},
+        {"a change never written", nullptr, "new", "new"},
+        {"the change written", "new", nullptr, "other"},
+        {"a change after the write", "new", "newer", "newer"},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dirs[kCount];
+    pid_t pids[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        const std::string path = dirs[i].Path("save");
+        dirs[i].Write("save", "old");
+        const auto& c = cases[i];
+        pids[i] = StartEndingChild(dirs[i], [&] {
+            if (c.wrote) {
+                if (Platform::WriteKeptFile(path, c.wrote, std::strlen(c.wrote)) != 0) _exit(5);
+                // Another write since (none of the program's): left as it is unless a newer
+                // change is kept.
+                dirs[i].Write("save", "other");
+            }
+            if (c.kept) Platform::KeepFile(path, c.kept, std::strlen(c.kept));
+            Platform::RequestEnd(SIGTERM);
+        });
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int status = WaitForChild(pids[i]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), cases[i].file);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("stderr")), kBackstopLine);
+        int left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dirs[i].Root()))
+            left += entry.path().filename().string().find("arcbolt-tmp") != std::string::npos;
+        EXPECT_EQ(left, 0) << "a temporary file is left";
+        EXPECT_EQ(SocketFiles(dirs[i]), 0);
+    }
 }
 
 // When the backstop ends the program, at a moment ms after the request, given the writes.

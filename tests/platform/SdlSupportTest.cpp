@@ -2,6 +2,7 @@
 
 #include "support/AddressSpace.h"
 #include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -104,14 +105,31 @@ TEST(SdlSupport, NoSignalHandlersAfterTheDisplayProbe) {
     SDL_Quit();
 }
 
+// With no display named the reason says so (not only which drivers that show nothing start),
+// with a run-time folder (where Wayland is tried) and without one, and with the variables set
+// but empty.
 TEST(SdlSupport, WithoutADisplayTheProbeSaysWhy) {
-    TestSupport::CScopedEnv display("DISPLAY", nullptr);
-    TestSupport::CScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    TestSupport::CScopedEnv driver("SDL_VIDEODRIVER", nullptr);
-    std::string reason;
-    EXPECT_FALSE(Platform::HasDisplay(&reason));
-    EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    CTempDir runtime;
+    ASSERT_TRUE(runtime.IsValid());
+    const struct {
+        const char* name;
+        const char* display;
+        const char* runtime;
+    } cases[] = {{"unset", nullptr, nullptr},
+                 {"unset, with a run-time folder", nullptr, runtime.Root().c_str()},
+                 {"empty", "", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::CScopedEnv display("DISPLAY", c.display);
+        TestSupport::CScopedEnv wayland("WAYLAND_DISPLAY", c.display);
+        TestSupport::CScopedEnv socket("WAYLAND_SOCKET", nullptr);
+        TestSupport::CScopedEnv folder("XDG_RUNTIME_DIR", c.runtime);
+        TestSupport::CScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+        std::string reason;
+        EXPECT_FALSE(Platform::HasDisplay(&reason));
+        EXPECT_EQ(reason, Platform::kNoDisplaySet);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    }
 }
 
 // A display number no server listens on (neither its socket file nor its abstract name).

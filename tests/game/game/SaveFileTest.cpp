@@ -1,6 +1,7 @@
 #include "game/game/SaveFile.h"
 #include "engine/base/File.h"
 #include "platform/DebugOutput.h"
+#include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
 #include "support/LogCapture.h"
 #include "support/SaveImage.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -161,6 +165,50 @@ TEST_F(SaveFile, ABadFileThatCannotBeMovedIsNeverWrittenOver) {
     EXPECT_EQ(file.Write(data), -1);
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), "short");
     EXPECT_EQ(log.Messages().size(), 3u) << "bad, not moved, not written";
+}
+
+// A game whose end never comes (its thread stuck) after a change: the end's backstop writes the
+// image the save kept, and nothing over a bad file that could not be moved aside. Each in a
+// child process of its own (the backstop ends it), both at once.
+TEST(SaveFileKept, TheStuckEndWritesTheKeptChangeButNeverOverABadFile) {
+    const struct {
+        const char* name;
+        std::string file;   // before the start
+        bool fullBackup;    // a full folder where the bad file would go: it cannot move
+        std::string after;  // the file at the end
+    } cases[] = {
+        {"a good save", SaveImage({}, Rank), false, SaveImage({.music = 30}, Rank)},
+        {"a bad file that cannot be moved aside", "short", true, "short"},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dirs[kCount];
+    pid_t pids[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        dirs[i].Write("arcbolt.sav", cases[i].file);
+        if (cases[i].fullBackup) dirs[i].Write("arcbolt.sav.bak/busy", "x");
+        pids[i] = fork();
+        ASSERT_GE(pids[i], 0);
+        if (pids[i] == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null < 0 || ::dup2(null, STDERR_FILENO) < 0) _exit(3);
+            Platform::WatchEndRequests();
+            CSaveFile file(dirs[i].Path("arcbolt.sav"));
+            CSaveData data;
+            file.Load(data);
+            data.musicLevel = 30;
+            file.Keep(data);
+            Platform::RequestEnd(SIGTERM);
+            for (;;) pause();
+        }
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        int status = 0;
+        ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_TRUE(dirs[i].Read("arcbolt.sav") == cases[i].after);
+    }
 }
 
 TEST(SaveFileReadOnly, AFolderThatTakesNoFilesRunsOnTheDefaults) {
