@@ -66,6 +66,9 @@ int Run(int argc, char** argv) {
         Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
         ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(
             &ArcBolt::Script::CScriptEnvironment::Make);
+        // Once the game's save is written, the game ends there: nothing after it is waited for.
+        ArcBolt::Game::CGameFrame::SetEndAfterSave(
+            [] { Platform::EndProcess(Tamberlo::CAppStartup::GetExitStatus()); });
         // A thread that cannot be made means memory ran out.
         if (mutex.IsFirstInstance("") &&
             Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp) != 0)
@@ -82,7 +85,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // SIGHUP, SIGINT, SIGTERM and the display's loss end the game as a quit does (the save
-    // written, the lock let go); a signal then ends the process as it does by default.
+    // written, the lock let go); a signal then ends the process as it does by default. Every
+    // end skips the exit handlers and static destructors (EndProcess).
     // Memory running out in any step of the start (no game thread yet, or none made) ends it
     // with the out-of-memory line and status, as it does in the game.
     using ArcBolt::Game::CGameFrame;
@@ -103,6 +107,5 @@ int main(int argc, char** argv) {
         CGameFrame::SayOutOfMemoryOnce();
         status = CGameFrame::kOutOfMemoryStatus;
     }
-    Platform::FinishEndRequest();
-    return status;
+    Platform::EndProcess(status);
 }
