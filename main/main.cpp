@@ -83,6 +83,16 @@ int Run(int argc, char** argv) {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs as the program ends, with the font configuration still held: fontconfig
+// refers to a pattern's elements by their offset from the pattern, which the checker cannot
+// follow, so they would read as leaked. (The font cache's tests tear fontconfig down and check
+// its use.)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     // SIGHUP, SIGINT, SIGTERM and the display's loss end the game as a quit does (the save
     // written, the lock let go); a signal then ends the process as it does by default. Every

@@ -411,6 +411,44 @@ std::string GameWindowState(const CXvfb& x) {
     return state == std::string::npos ? "" : info.substr(state + 11, info.find('\n', state) - state - 11);
 }
 
+// The test library tests/NAME.so preloaded into the program, with its setting.
+void Preload(std::vector<std::string>& env, const std::string& name, const std::string& setting) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.insert(env.end(), {"LD_PRELOAD=" + std::string(ARCBOLT_BINARY_DIR) + "/tests/" + name +
+                               ".so",
+                           setting,
+                           // A sanitized program takes the preloaded library after its runtime.
+                           std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                               ":verify_asan_link_order=0"});
+}
+
+// A copy of the game in folder i of dir with its keys, a run-time folder and an X server of its
+// own.
+void PrepareOnItsOwnServer(const CTempDir& dir, std::size_t i, const std::string& keys,
+                           SGame& game, std::string& runtime, std::unique_ptr<CXvfb>& server) {
+    ASSERT_TRUE(game.Prepare(dir.Path("game" + std::to_string(i)), keys));
+    runtime = dir.Path("run" + std::to_string(i));
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    server = std::make_unique<CXvfb>();
+    ASSERT_TRUE(server->IsRunning());
+}
+
+// Waits for a game started with its run-time folder to end; its status (-1: it did not end and
+// is killed). The end kept the session's change in the save and left neither the save's
+// temporary file nor the socket file; the lock file goes.
+int WaitForAnEndThatLeavesNothing(const SGame& g, const std::string& runtime) {
+    int code = -1;
+    const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
+    EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
+    if (!ended) KillProcess(g.pid);
+    EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
+    EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
+    EXPECT_EQ(Join(FilesWith(runtime, "arcbolt-instance")), "") << "the socket file is left";
+    CScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+    unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program)).c_str());
+    return code;
+}
+
 // The game on a desktop that is slow in its own ways, ended by SIGTERM: a window manager that
 // never maps its window or maps it late, openbox still starting, a logout (100 ms after the
 // signal the X server stops answering as it ends, then it is gone), a disk whose syncs take
@@ -451,11 +489,8 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     pid_t managers[kCount] = {};
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(games[i].Prepare(dir.Path("game" + std::to_string(i)), cases[i].keys));
-        runtimes[i] = dir.Path("run" + std::to_string(i));
-        ASSERT_EQ(mkdir(runtimes[i].c_str(), 0700), 0);
-        servers[i] = std::make_unique<CXvfb>();
-        ASSERT_TRUE(servers[i]->IsRunning());
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareOnItsOwnServer(dir, i, cases[i].keys, games[i], runtimes[i], servers[i]));
         if (cases[i].manager == kNone) continue;
         if (cases[i].manager == kOpenbox) {
             // A real window manager, still starting as the game starts (an autostart entry).
@@ -477,15 +512,8 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     SleepMs(1000);
     for (std::size_t i = 0; i < kCount; ++i) {
         std::vector<std::string> env = games[i].Environment(*servers[i], kShotFrame);
-        if (cases[i].syncMs > 0) {
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            env.insert(env.end(),
-                       {"LD_PRELOAD=" + std::string(ARCBOLT_BINARY_DIR) + "/tests/slowfsync.so",
-                        "ARCBOLT_TEST_FSYNC_MS=" + std::to_string(cases[i].syncMs),
-                        // A sanitized program takes the preloaded library after its runtime.
-                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                            ":verify_asan_link_order=0"});
-        }
+        if (cases[i].syncMs > 0)
+            Preload(env, "slowfsync", "ARCBOLT_TEST_FSYNC_MS=" + std::to_string(cases[i].syncMs));
         games[i].pid =
             StartGame(games[i].program, env, runtimes[i], games[i].log, cases[i].quits ? "ok" : "");
         ASSERT_GT(games[i].pid, 0);
@@ -521,31 +549,17 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
         SCOPED_TRACE(cases[i].name);
         const SGame& g = games[i];
         EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
-        int code = -1;
-        const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
-        EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
-        if (!ended) KillProcess(g.pid);
-        EXPECT_EQ(code, 128 + SIGTERM);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), 128 + SIGTERM);
         const std::string said = ReadFileText(g.log);
         EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
         // Only the quit's answer may be said: the display's loss after the signal is part of
         // the signal's end.
         EXPECT_EQ(Count(said, "\n"), cases[i].quits ? 1u : 0u) << said;
-        EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
-        EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
-        EXPECT_EQ(Join(FilesWith(runtimes[i], "arcbolt-instance")), "") << "the socket file is left";
         if (managers[i] > 0) KillProcess(managers[i]);
-        CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
-        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
-                   .c_str());
     }
     // The window that was never mapped stayed so: the game ran on without it.
     EXPECT_EQ(shownState[0], "IsUnMapped");
 }
-
-} // namespace
-
-namespace {
 
 constexpr char kTeardownLine[] = "slowteardown: ";
 
@@ -576,19 +590,11 @@ TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
     std::unique_ptr<CXvfb> servers[kCount];
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(games[i].Prepare(dir.Path("game" + std::to_string(i)), cases[i].keys));
-        runtimes[i] = dir.Path("run" + std::to_string(i));
-        ASSERT_EQ(mkdir(runtimes[i].c_str(), 0700), 0);
-        servers[i] = std::make_unique<CXvfb>();
-        ASSERT_TRUE(servers[i]->IsRunning());
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareOnItsOwnServer(dir, i, cases[i].keys, games[i], runtimes[i], servers[i]));
         std::vector<std::string> env = games[i].Environment(*servers[i], kShotFrame);
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        env.insert(env.end(),
-                   {"LD_PRELOAD=" + std::string(ARCBOLT_BINARY_DIR) + "/tests/slowteardown.so",
-                    "ARCBOLT_TEST_TEARDOWN_MS=" + std::to_string(Platform::kEndGraceMs + 1000),
-                    // A sanitized program takes the preloaded library after its runtime.
-                    std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                        ":verify_asan_link_order=0"});
+        Preload(env, "slowteardown",
+                "ARCBOLT_TEST_TEARDOWN_MS=" + std::to_string(Platform::kEndGraceMs + 1000));
         games[i].pid = StartGame(games[i].program, env, runtimes[i], games[i].log, cases[i].answer);
         ASSERT_GT(games[i].pid, 0);
     }
@@ -610,23 +616,13 @@ TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
         SCOPED_TRACE(cases[i].name);
         const SGame& g = games[i];
         EXPECT_TRUE(sent[i]) << "it did not get there\n" << ReadFileText(g.log);
-        int code = -1;
-        const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
-        EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
-        if (!ended) KillProcess(g.pid);
-        EXPECT_EQ(code, cases[i].status);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), cases[i].status);
         const std::string said = ReadFileText(g.log);
         EXPECT_EQ(said.find(kTeardownLine), std::string::npos) << said;
         EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
         // The display's loss is said once; a quit's answer is said; a signal says nothing.
         EXPECT_EQ(Count(said, kLostLine), cases[i].xEnds ? 1u : 0u) << said;
         EXPECT_EQ(Count(said, "\n"), cases[i].signal ? 0u : 1u) << said;
-        EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
-        EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
-        EXPECT_EQ(Join(FilesWith(runtimes[i], "arcbolt-instance")), "") << "the socket file is left";
-        CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
-        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
-                   .c_str());
     }
 }
 
@@ -656,11 +652,8 @@ TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
     std::string runtimes[kCount];
     std::unique_ptr<CXvfb> servers[kCount];
     for (std::size_t i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(games[i].Prepare(dir.Path("game" + std::to_string(i)), "250 F4\n"));
-        runtimes[i] = dir.Path("run" + std::to_string(i));
-        ASSERT_EQ(mkdir(runtimes[i].c_str(), 0700), 0);
-        servers[i] = std::make_unique<CXvfb>();
-        ASSERT_TRUE(servers[i]->IsRunning());
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareOnItsOwnServer(dir, i, "250 F4\n", games[i], runtimes[i], servers[i]));
         games[i].pid = StartGame(games[i].program, games[i].Environment(*servers[i], kShotFrame),
                                  runtimes[i], games[i].log);
         ASSERT_GT(games[i].pid, 0);
@@ -691,18 +684,8 @@ TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
         SCOPED_TRACE(ways[i % std::size(ways)].name);
         const SGame& g = games[i];
         EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
-        int code = -1;
-        const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
-        EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
-        if (!ended) KillProcess(g.pid);
-        EXPECT_EQ(code, 128 + SIGTERM);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), 128 + SIGTERM);
         EXPECT_EQ(ReadFileText(g.log), "");
-        EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
-        EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
-        EXPECT_EQ(Join(FilesWith(runtimes[i], "arcbolt-instance")), "") << "the socket file is left";
-        CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
-        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
-                   .c_str());
     }
 }
 
