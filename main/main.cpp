@@ -91,6 +91,10 @@ int Run(int argc, char** argv) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
+// Blocks passed over so are not listed: a clean end prints nothing.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
 
 int main(int argc, char** argv) {
