@@ -66,6 +66,9 @@ int Run(int argc, char** argv) {
         Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
         ArcBolt::Game::CGameFrame::SetScriptEnvironmentMaker(
             &ArcBolt::Script::CScriptEnvironment::Make);
+        // Once the game's save is written, the game ends there: nothing after it is waited for.
+        ArcBolt::Game::CGameFrame::SetEndAfterSave(
+            [] { Platform::EndProcess(Tamberlo::CAppStartup::GetExitStatus()); });
         // A thread that cannot be made means memory ran out.
         if (mutex.IsFirstInstance("") &&
             Tamberlo::CThreadManager::StartThread(new ArcBolt::Game::CGameApp) != 0)
@@ -80,9 +83,24 @@ int Run(int argc, char** argv) {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check runs as the program ends, with the font configuration still held: fontconfig
+// refers to a pattern's elements by their offset from the pattern, which the checker cannot
+// follow, so they would read as leaked. (The font cache's tests tear fontconfig down and check
+// its use.)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+// Blocks passed over so are not listed: a clean end prints nothing.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
+#endif
+
 int main(int argc, char** argv) {
     // SIGHUP, SIGINT, SIGTERM and the display's loss end the game as a quit does (the save
-    // written, the lock let go); a signal then ends the process as it does by default.
+    // written, the lock let go); a signal then ends the process as it does by default. Every
+    // end skips the exit handlers and static destructors (EndProcess).
     // Memory running out in any step of the start (no game thread yet, or none made) ends it
     // with the out-of-memory line and status, as it does in the game.
     using ArcBolt::Game::CGameFrame;
@@ -103,6 +121,5 @@ int main(int argc, char** argv) {
         CGameFrame::SayOutOfMemoryOnce();
         status = CGameFrame::kOutOfMemoryStatus;
     }
-    Platform::FinishEndRequest();
-    return status;
+    Platform::EndProcess(status);
 }

@@ -12,9 +12,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -38,8 +43,9 @@ void OnEndSignal(int sig) {
     errno = savedErrno;
 }
 
-// Ends the process as the request would have, without the program's own teardown.
-[[noreturn]] void EndAtOnce(int reason) {
+// Ends the process as the request would have (a signal's default action), else with status,
+// without the program's own teardown.
+[[noreturn]] void EndAtOnce(int reason, int status) {
     if (reason > 0) {
         signal(reason, SIG_DFL);
         sigset_t set;
@@ -48,7 +54,7 @@ void OnEndSignal(int sig) {
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         kill(getpid(), reason);
     }
-    _exit(1);
+    _exit(status);
 }
 
 // The program's own end did not finish: one line, its files removed, then the end at once.
@@ -58,7 +64,7 @@ void OnEndSignal(int sig) {
     (void)written;
     RemoveUnfinishedWriteFiles();
     RemoveOwnSocketFile();
-    EndAtOnce(reason);
+    EndAtOnce(reason, 1);
 }
 
 void WakeWatch() {
@@ -164,9 +170,19 @@ int GetEndRequest() {
     return g_request.load();
 }
 
-void FinishEndRequest() {
-    const int reason = g_request.load();
-    if (reason > 0) EndAtOnce(reason);
+void EndProcess(int status) {
+    // Another thread's write that goes on is never cut.
+    for (SWriteActivity w; (w = GetWriteActivity()).running > 0 &&
+                           MonotonicMs() - w.lastProgressMs < kWriteStallMs;)
+        poll(nullptr, 0, kEndPollMs);
+    RemoveUnfinishedWriteFiles();
+    RemoveOwnSocketFile();
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The exit-time leak check does not run on _exit.
+    __lsan_do_leak_check();
+#endif
+    EndAtOnce(g_request.load(), status);
 }
 
 } // namespace Platform

@@ -41,8 +41,11 @@ int GetEndRequest();
 // How much longer (ms, 0 or less: none) the backstop waits at nowMs for an end requested at
 // requestMs, given what the writes are doing. Monotonic times.
 long BackstopWaitMs(long nowMs, long requestMs, const SWriteActivity& writes);
-// Called last by the program: a signal's request ends the process as that signal does by
-// default; otherwise nothing happens.
-void FinishEndRequest();
+// The program's end, once its save is written: what is left would only free memory and tear
+// libraries down, so none of it runs. The writes still going on are waited for (one that makes
+// no progress for kWriteStallMs is let go, its temporary file removed), the socket file is
+// removed, standard output and error are flushed, and the process ends as the end request asks
+// (a signal's default action), else with status. Sanitizer builds check for leaks first.
+[[noreturn]] void EndProcess(int status);
 
 } // namespace Platform

@@ -73,22 +73,22 @@ void WriteLine(Display* display) {
 }
 
 // The connection to the X server cannot come back. The game's windows' connection is given up
-// (nothing touches X again) and the game is asked to end as after a quit. Any other connection
-// ends the process at once: Xlib would call exit(), whose exit handlers would run while the
-// other threads still hold their locks.
+// (nothing touches X again) and the game is asked to end as after a quit. Xlib would call exit()
+// on any other connection, whose exit handlers would run while the other threads still hold
+// their locks: the process ends here instead, as the end request asks. After an end request
+// the loss is part of that end: nothing is said of it.
 int OnDisplayLost(Display* display) {
     if (getpid() != g_gamePid.load()) _exit(1);
-    if (display && display == g_watched.load()) {
-        // Xlib gives up a connection whose library found no memory as it gives up a lost one:
-        // without room to spare, the end is the shortage's (the game says so), not the
-        // display's. Either way nothing touches X again.
-        const bool memory = !HasAddressRoom(kLostForMemoryRoom);
-        if (!g_lost.exchange(true) && !memory) WriteLine(display);
-        RequestEnd(memory ? kEndOutOfMemory : kEndDisplayLost);
-        return 0;
-    }
-    WriteLine(display);
-    _exit(1);
+    const bool watched = display && display == g_watched.load();
+    // Xlib gives up a connection whose library found no memory as it gives up a lost one:
+    // without room to spare, the windows' end is the shortage's (the game says so), not the
+    // display's.
+    const bool memory = watched && !HasAddressRoom(kLostForMemoryRoom);
+    const bool ending = GetEndRequest() != 0;
+    if (!g_lost.exchange(true) && !memory && !ending) WriteLine(display);
+    RequestEnd(memory ? kEndOutOfMemory : kEndDisplayLost);
+    if (watched) return 0;
+    EndProcess(1);
 }
 
 // Xlib's exit after a lost connection of the game's windows: the game ends by itself.

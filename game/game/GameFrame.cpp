@@ -44,6 +44,8 @@ ScriptEnvironmentMaker& Maker() {
     return maker;
 }
 
+std::atomic<void (*)()> g_endAfterSave{nullptr};
+
 // The out-of-memory line was written in this process.
 std::atomic<bool> g_saidOutOfMemory{false};
 // The save file of the running game was read and may be written: its end writes it.
@@ -68,6 +70,10 @@ void SayOutOfMemoryLine() {
 
 void CGameFrame::SetScriptEnvironmentMaker(ScriptEnvironmentMaker maker) {
     Maker() = std::move(maker);
+}
+
+void CGameFrame::SetEndAfterSave(void (*end)()) {
+    g_endAfterSave.store(end);
 }
 
 CGameFrame::CGameFrame() = default;
@@ -166,23 +172,25 @@ void CGameFrame::CreateGameObjects() {
     InitScenario();
 }
 
-void CGameFrame::DestroyGameObjects() {
+void CGameFrame::WriteSaveAtEnd() {
     // Only data read from the save file (or its defaults, written first) is written back.
-    if (m_saveLoaded) {
+    if (!m_saveLoaded) return;
+    try {
+        WriteSaveFile();
+    } catch (const std::bad_alloc&) {
+        // Memory still short: the scenes and their scripts let go of theirs first.
+        m_sceneManager.reset();
+        if (m_script) m_script->Collect();
         try {
             WriteSaveFile();
         } catch (const std::bad_alloc&) {
-            // Memory still short: the scenes and their scripts let go of theirs first.
-            m_sceneManager.reset();
-            if (m_script) m_script->Collect();
-            try {
-                WriteSaveFile();
-            } catch (const std::bad_alloc&) {
-                g_saveToWrite.store(false);
-                ReportOutOfMemory();
-            }
+            g_saveToWrite.store(false);
+            ReportOutOfMemory();
         }
     }
+}
+
+void CGameFrame::DestroyGameObjects() {
     EndScenario();
     if (m_context) m_context->input = nullptr;
     m_input.reset();
@@ -275,6 +283,8 @@ int CGameFrame::Main() {
     // connection): that end is this shortage's too.
     if (Platform::GetEndRequest() == Platform::kEndOutOfMemory) ReportOutOfMemory();
 
+    WriteSaveAtEnd();
+    if (void (*end)() = g_endAfterSave.load()) end();
     DestroyGameObjects();
     m_soundEffects.ReleaseAll();
     m_screen.Release();

@@ -78,7 +78,8 @@ public:
     // screen fade, the settings, the scene manager asked to jump to the logo scene, the config
     // index, the input guarded), then the frame loop until the application is asked to stop: the
     // update pass while the window is active, the draw pass and the present every frame, the sound
-    // steps, the frame wait. Then the save file is written and everything is torn down. 0, or
+    // steps, the frame wait. Then the save file is written, the end after it is called
+    // (SetEndAfterSave), and everything is torn down. 0, or
     // kOutOfMemoryStatus when memory ran out.
     int Main() override;
     // Sends the window a close request, which asks the quit question.
@@ -100,6 +101,10 @@ public:
     // The maker of the script environment each frame's Main creates at start-up (the program
     // sets it); without one the game runs with no script environment.
     static void SetScriptEnvironmentMaker(ScriptEnvironmentMaker maker);
+    // What ends the game once Main has written the save file at its end (the program ends the
+    // process there: the teardown that follows only frees memory). Without one (or when it
+    // returns), Main tears everything down and returns.
+    static void SetEndAfterSave(void (*end)());
     // Null outside Main.
     IScriptEnvironment* GetScriptEnvironment() { return m_script.get(); }
     CGameInput* GetInput() { return m_input.get(); }
@@ -151,7 +156,9 @@ private:
     // environment and the game objects.
     void StartUp();
     void CreateGameObjects();
-    // The save file written (when it was read), then everything let go.
+    // The save file written at the end (when it was read).
+    void WriteSaveAtEnd();
+    // Everything let go.
     void DestroyGameObjects();
     // The out-of-memory line and status, once.
     void ReportOutOfMemory();

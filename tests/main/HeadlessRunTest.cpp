@@ -177,12 +177,15 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
             run.dir->Path("output.txt"));
     };
     constexpr std::size_t kAtOnce = 6;
+    // A start under a cap is slow on a loaded machine (a thread whose allocator finds no room
+    // for an arena maps each small block on its own): minutes beside busy loops.
+    constexpr int kPatienceMs = 600000;
     for (std::size_t i = 0; i < runs.size() && i < kAtOnce; ++i) start(runs[i]);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SRun& run = runs[i];
         SCOPED_TRACE(std::string(run.place) + " under " + std::to_string(run.cap) + " KiB");
         int code = -1;
-        if (run.pid > 0 && !WaitProcess(run.pid, 120000, &code)) {
+        if (run.pid > 0 && !WaitProcess(run.pid, kPatienceMs, &code)) {
             KillProcess(run.pid);
             code = -1;
         }

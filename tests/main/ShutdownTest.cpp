@@ -5,6 +5,7 @@
 #include "engine/base/AppStartup.h"
 #include "engine/base/Mutex.h"
 #include "game/game/FrameShots.h"
+#include "platform/EndRequest.h"
 #include "support/DemoTreeCopy.h"
 #include "support/SaveImage.h"
 #include "support/ScopedEnv.h"
@@ -401,15 +402,21 @@ constexpr char kBackstopLine[] = "ArcBolt was ended at once";
 // Waits for a game sent SIGTERM (when it got there): it ends with the signal's status and
 // leaves neither a temporary file of the save nor its socket file in the run-time folder.
 // Answers what it said.
-std::string ExpectEndedBySigterm(const SGame& g, bool signalled, const std::string& runtime) {
-    EXPECT_TRUE(signalled) << "it did not get there\n" << ReadFileText(g.log);
+// Waits for the game's end (ended at once when it does not come): its status. Neither the
+// save's temporary file nor the socket file may be left.
+int WaitForAnEnd(const SGame& g, const std::string& runtime) {
     int code = -1;
     const bool ended = WaitProcess(g.pid, kPatienceMs, &code);
     EXPECT_TRUE(ended) << "the game did not end: " << ReadFileText(g.log);
     if (!ended) KillProcess(g.pid);
-    EXPECT_EQ(code, 128 + SIGTERM);
     EXPECT_EQ(Join(FilesWith(g.root, "arcbolt-tmp")), "");
     EXPECT_EQ(Join(FilesWith(runtime, "arcbolt-instance")), "") << "the socket file is left";
+    return code;
+}
+
+std::string ExpectEndedBySigterm(const SGame& g, bool signalled, const std::string& runtime) {
+    EXPECT_TRUE(signalled) << "it did not get there\n" << ReadFileText(g.log);
+    EXPECT_EQ(WaitForAnEnd(g, runtime), 128 + SIGTERM);
     return ReadFileText(g.log);
 }
 
@@ -428,6 +435,39 @@ std::string GameWindowState(const CXvfb& x) {
     const std::string info = RunCommand({"xwininfo", "-id", id}, x.Environment());
     const std::size_t state = info.find("Map State: ");
     return state == std::string::npos ? "" : info.substr(state + 11, info.find('\n', state) - state - 11);
+}
+
+// The test library tests/NAME.so preloaded into the program, with its setting.
+void Preload(std::vector<std::string>& env, const std::string& name, const std::string& setting) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.insert(env.end(), {"LD_PRELOAD=" + std::string(ARCBOLT_BINARY_DIR) + "/tests/" + name +
+                               ".so",
+                           setting,
+                           // A sanitized program takes the preloaded library after its runtime.
+                           std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                               ":verify_asan_link_order=0"});
+}
+
+// A copy of the game in folder i of dir with its keys, a run-time folder and an X server of its
+// own.
+void PrepareOnItsOwnServer(const CTempDir& dir, std::size_t i, const std::string& keys,
+                           SGame& game, std::string& runtime, std::unique_ptr<CXvfb>& server) {
+    ASSERT_TRUE(game.Prepare(dir.Path("game" + std::to_string(i)), keys));
+    runtime = dir.Path("run" + std::to_string(i));
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    server = std::make_unique<CXvfb>();
+    ASSERT_TRUE(server->IsRunning());
+}
+
+// Waits for a game started with its run-time folder to end; its status (-1: it did not end and
+// is killed). The end kept the session's change in the save and left neither the save's
+// temporary file nor the socket file; the lock file goes.
+int WaitForAnEndThatLeavesNothing(const SGame& g, const std::string& runtime) {
+    const int code = WaitForAnEnd(g, runtime);
+    EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
+    CScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+    unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program)).c_str());
+    return code;
 }
 
 // The game on a desktop that is slow in its own ways, ended by SIGTERM: a window manager that
@@ -470,11 +510,8 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     pid_t managers[kCount] = {};
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(games[i].Prepare(dir.Path("game" + std::to_string(i)), cases[i].keys));
-        runtimes[i] = dir.Path("run" + std::to_string(i));
-        ASSERT_EQ(mkdir(runtimes[i].c_str(), 0700), 0);
-        servers[i] = std::make_unique<CXvfb>();
-        ASSERT_TRUE(servers[i]->IsRunning());
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareOnItsOwnServer(dir, i, cases[i].keys, games[i], runtimes[i], servers[i]));
         if (cases[i].manager == kNone) continue;
         if (cases[i].manager == kOpenbox) {
             // A real window manager, still starting as the game starts (an autostart entry).
@@ -496,15 +533,8 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     SleepMs(1000);
     for (std::size_t i = 0; i < kCount; ++i) {
         std::vector<std::string> env = games[i].Environment(*servers[i], kShotFrame);
-        if (cases[i].syncMs > 0) {
-            const char* asan = std::getenv("ASAN_OPTIONS");
-            env.insert(env.end(),
-                       {"LD_PRELOAD=" + std::string(ARCBOLT_BINARY_DIR) + "/tests/slowfsync.so",
-                        "ARCBOLT_TEST_FSYNC_MS=" + std::to_string(cases[i].syncMs),
-                        // A sanitized program takes the preloaded library after its runtime.
-                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                            ":verify_asan_link_order=0"});
-        }
+        if (cases[i].syncMs > 0)
+            Preload(env, "slowfsync", "ARCBOLT_TEST_FSYNC_MS=" + std::to_string(cases[i].syncMs));
         games[i].pid =
             StartGame(games[i].program, env, runtimes[i], games[i].log, cases[i].quits ? "ok" : "");
         ASSERT_GT(games[i].pid, 0);
@@ -539,18 +569,145 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
         const SGame& g = games[i];
-        const std::string said = ExpectEndedBySigterm(g, signalled[i], runtimes[i]);
+        EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), 128 + SIGTERM);
+        const std::string said = ReadFileText(g.log);
         EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
-        // Only the display's loss (after the signal) or the quit's answer may be said.
-        EXPECT_LE(Count(said, "\n"), 1u) << said;
-        EXPECT_TRUE(g.Save() == SaveAfterF4()) << "the session's change is not in the save";
+        // Only the quit's answer may be said: the display's loss after the signal is part of
+        // the signal's end.
+        EXPECT_EQ(Count(said, "\n"), cases[i].quits ? 1u : 0u) << said;
         if (managers[i] > 0) KillProcess(managers[i]);
-        CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
-        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
-                   .c_str());
     }
     // The window that was never mapped stayed so: the game ran on without it.
     EXPECT_EQ(shownState[0], "IsUnMapped");
+}
+
+constexpr char kTeardownLine[] = "slowteardown: ";
+
+// The end once the save is written does nothing that only frees memory or tears a library down:
+// with each such step after the save made slower than the end's grace (a loaded machine), a
+// quit, a signal and the display's loss end the game as before, reaching none of those steps and
+// never the backstop. Each copy under its own X server, all at once.
+TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
+    if (!HasProgram("xwininfo") || !HasProgram("Xvfb")) GTEST_SKIP() << "x11-utils or Xvfb missing";
+    const struct SCase {
+        const char* name;
+        const char* keys;   // F4 is the session's change; Esc asks, answered OK
+        const char* answer; // the quit question's answer
+        int signal;         // sent at frame 300; 0: none
+        bool xEnds;         // the X server ends at frame 300
+        int status;
+    } cases[] = {
+        {"a quit", "250 F4\n270 ESC\n", "ok", 0, false, 0},
+        {"SIGTERM", "250 F4\n", "", SIGTERM, false, 128 + SIGTERM},
+        {"SIGHUP", "250 F4\n", "", SIGHUP, false, 128 + SIGHUP},
+        {"the X server's end", "250 F4\n", "", 0, true, 1},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    SGame games[kCount];
+    std::string runtimes[kCount];
+    std::unique_ptr<CXvfb> servers[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareOnItsOwnServer(dir, i, cases[i].keys, games[i], runtimes[i], servers[i]));
+        std::vector<std::string> env = games[i].Environment(*servers[i], kShotFrame);
+        Preload(env, "slowteardown",
+                "ARCBOLT_TEST_TEARDOWN_MS=" + std::to_string(Platform::kEndGraceMs + 1000));
+        games[i].pid = StartGame(games[i].program, env, runtimes[i], games[i].log, cases[i].answer);
+        ASSERT_GT(games[i].pid, 0);
+    }
+    // A quit ends by itself; the others are ended at frame 300.
+    bool sent[kCount] = {};
+    for (std::size_t i = 0; i < kCount; ++i) sent[i] = cases[i].signal == 0 && !cases[i].xEnds;
+    WaitUntil(
+        [&] {
+            for (std::size_t i = 0; i < kCount; ++i) {
+                if (sent[i] || !games[i].Shot(kShotFrame)) continue;
+                if (cases[i].signal != 0) kill(games[i].pid, cases[i].signal);
+                if (cases[i].xEnds) servers[i]->Stop();
+                sent[i] = true;
+            }
+            return std::all_of(std::begin(sent), std::end(sent), [](bool b) { return b; });
+        },
+        kPatienceMs * 2, 20);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const SGame& g = games[i];
+        EXPECT_TRUE(sent[i]) << "it did not get there\n" << ReadFileText(g.log);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), cases[i].status);
+        const std::string said = ReadFileText(g.log);
+        EXPECT_EQ(said.find(kTeardownLine), std::string::npos) << said;
+        EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
+        // The display's loss is said once; a quit's answer is said; a signal says nothing.
+        EXPECT_EQ(Count(said, kLostLine), cases[i].xEnds ? 1u : 0u) << said;
+        EXPECT_EQ(Count(said, "\n"), cases[i].signal ? 0u : 1u) << said;
+    }
+}
+
+// An end asked for, then the X server lost while the game ends (a logout: the session's server
+// goes soon after its signal, or stops answering first): the loss is part of that end. Nothing
+// is said of it, the status is the signal's, the save holds the session's change and the socket
+// file is gone. Several copies of each way at once, each under its own X server.
+TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
+    if (!HasProgram("xwininfo") || !HasProgram("Xvfb")) GTEST_SKIP() << "x11-utils or Xvfb missing";
+    const struct SWay {
+        const char* name;
+        int frozenBeforeMs; // the server stops answering this long before the signal (-1: not)
+        int frozenAfterMs;  // ... or this long after it (-1: not)
+        int endsAfterMs;    // the server ends this long after the signal
+    } ways[] = {
+        {"the server ends 100 ms after SIGTERM", -1, -1, 100},
+        {"the server stops answering 100 ms after SIGTERM and ends 100 ms later", -1, 100, 200},
+        // The game waits on the server as the signal comes.
+        {"the server stops answering, SIGTERM 100 ms later, the end 100 ms after it", 100, -1,
+         100},
+    };
+    constexpr std::size_t kCopies = 3;
+    constexpr std::size_t kCount = std::size(ways) * kCopies;
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    SGame games[kCount];
+    std::string runtimes[kCount];
+    std::unique_ptr<CXvfb> servers[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareOnItsOwnServer(dir, i, "250 F4\n", games[i], runtimes[i], servers[i]));
+        games[i].pid = StartGame(games[i].program, games[i].Environment(*servers[i], kShotFrame),
+                                 runtimes[i], games[i].log);
+        ASSERT_GT(games[i].pid, 0);
+    }
+    bool signalled[kCount] = {};
+    WaitUntil(
+        [&] {
+            for (std::size_t i = 0; i < kCount; ++i) {
+                if (signalled[i] || !games[i].Shot(kShotFrame)) continue;
+                const SWay& w = ways[i % std::size(ways)];
+                if (w.frozenBeforeMs >= 0) {
+                    servers[i]->Freeze();
+                    SleepMs(w.frozenBeforeMs);
+                }
+                kill(games[i].pid, SIGTERM);
+                signalled[i] = true;
+                if (w.frozenAfterMs >= 0) {
+                    SleepMs(w.frozenAfterMs);
+                    servers[i]->Freeze();
+                }
+                SleepMs(w.endsAfterMs - std::max(w.frozenAfterMs, 0));
+                servers[i]->Stop();
+            }
+            return std::all_of(std::begin(signalled), std::end(signalled), [](bool b) { return b; });
+        },
+        kPatienceMs * 2, 20);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(ways[i % std::size(ways)].name);
+        const SGame& g = games[i];
+        EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), 128 + SIGTERM);
+        EXPECT_EQ(ReadFileText(g.log), "");
+    }
 }
 
 // The X server stops answering (suspended, never resumed) at the title or in a stage after the

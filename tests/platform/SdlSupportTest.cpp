@@ -14,12 +14,16 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -233,5 +237,64 @@ TEST(SdlSupport, AVideoStartWithoutRoomIsAShortageAndStartsNothing) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 #endif
+
+// A lost X connection that no window watches (one of the video's own, the probe's) ends the
+// program there, as its end request asks, and removes its socket file; after a request the
+// loss is part of that end and is not said (Xlib alone would print and exit with status 1).
+// Each way in copies at once, each under its own X server.
+TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
+    const struct SWay {
+        const char* name;
+        int signal; // sent 100 ms before the server ends; 0: none
+        int status;
+        bool said;  // the display's loss is said
+    } ways[] = {
+        {"SIGTERM, then the server's end", SIGTERM, 128 + SIGTERM, false},
+        {"SIGINT, then the server's end", SIGINT, 128 + SIGINT, false},
+        {"the server's end alone", 0, 1, true},
+    };
+    constexpr std::size_t kCopies = 2;
+    constexpr std::size_t kCount = std::size(ways) * kCopies;
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    std::unique_ptr<TestSupport::CXvfb> servers[kCount];
+    pid_t pids[kCount] = {};
+    for (std::size_t i = 0; i < kCount; ++i) {
+        servers[i] = std::make_unique<TestSupport::CXvfb>();
+        ASSERT_TRUE(servers[i]->IsRunning());
+        const std::string runtime = dir.Path("run" + std::to_string(i));
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        std::vector<std::string> env = servers[i]->Environment();
+        env.push_back("XDG_RUNTIME_DIR=" + runtime);
+        pids[i] = TestSupport::StartProcess(
+            {std::string(ARCBOLT_BINARY_DIR) + "/tests/xlost", std::to_string(i)}, env,
+            dir.Path("log" + std::to_string(i)));
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const SWay& w = ways[i % std::size(ways)];
+        SCOPED_TRACE(w.name);
+        const std::string log = dir.Path("log" + std::to_string(i));
+        const std::string runtime = dir.Path("run" + std::to_string(i));
+        ASSERT_TRUE(TestSupport::WaitUntil(
+            [&] { return TestSupport::ReadFileText(log) == "ready\n"; }, 120000, 20))
+            << TestSupport::ReadFileText(log);
+        if (w.signal != 0) {
+            ASSERT_EQ(kill(pids[i], w.signal), 0);
+            TestSupport::SleepMs(100);
+        }
+        servers[i]->Stop();
+        int code = -1;
+        EXPECT_TRUE(TestSupport::WaitProcess(pids[i], 120000, &code));
+        EXPECT_EQ(code, w.status);
+        const std::string said = TestSupport::ReadFileText(log);
+        EXPECT_EQ(said.find("ArcBolt lost its display") != std::string::npos, w.said) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), w.said ? 2 : 1) << said;
+        int sockets = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(runtime))
+            sockets += entry.is_socket();
+        EXPECT_EQ(sockets, 0) << "the socket file is left";
+    }
+}
 
 } // namespace
