@@ -459,6 +459,24 @@ void PrepareOnItsOwnServer(const CTempDir& dir, std::size_t i, const std::string
     ASSERT_TRUE(server->IsRunning());
 }
 
+// Waits until each of n games got to its moment (there(i)), acting on it then (act(i)), once
+// each: which ones got there.
+template <class There, class Act>
+std::vector<bool> ActWhenThere(std::size_t n, There there, Act act) {
+    std::vector<bool> done(n, false);
+    WaitUntil(
+        [&] {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (done[i] || !there(i)) continue;
+                act(i);
+                done[i] = true;
+            }
+            return std::all_of(done.begin(), done.end(), [](bool b) { return b; });
+        },
+        kPatienceMs * 2, 20);
+    return done;
+}
+
 // Waits for a game started with its run-time folder to end; its status (-1: it did not end and
 // is killed). The end kept the session's change in the save and left neither the save's
 // temporary file nor the socket file; the lock file goes.
@@ -620,19 +638,15 @@ TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
         ASSERT_GT(games[i].pid, 0);
     }
     // A quit ends by itself; the others are ended at frame 300.
-    bool sent[kCount] = {};
-    for (std::size_t i = 0; i < kCount; ++i) sent[i] = cases[i].signal == 0 && !cases[i].xEnds;
-    WaitUntil(
-        [&] {
-            for (std::size_t i = 0; i < kCount; ++i) {
-                if (sent[i] || !games[i].Shot(kShotFrame)) continue;
-                if (cases[i].signal != 0) kill(games[i].pid, cases[i].signal);
-                if (cases[i].xEnds) servers[i]->Stop();
-                sent[i] = true;
-            }
-            return std::all_of(std::begin(sent), std::end(sent), [](bool b) { return b; });
+    const std::vector<bool> sent = ActWhenThere(
+        kCount,
+        [&](std::size_t i) {
+            return (cases[i].signal == 0 && !cases[i].xEnds) || games[i].Shot(kShotFrame);
         },
-        kPatienceMs * 2, 20);
+        [&](std::size_t i) {
+            if (cases[i].signal != 0) kill(games[i].pid, cases[i].signal);
+            if (cases[i].xEnds) servers[i]->Stop();
+        });
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
         const SGame& g = games[i];
@@ -679,28 +693,22 @@ TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
                                  runtimes[i], games[i].log);
         ASSERT_GT(games[i].pid, 0);
     }
-    bool signalled[kCount] = {};
-    WaitUntil(
-        [&] {
-            for (std::size_t i = 0; i < kCount; ++i) {
-                if (signalled[i] || !games[i].Shot(kShotFrame)) continue;
-                const SWay& w = ways[i % std::size(ways)];
-                if (w.frozenBeforeMs >= 0) {
-                    servers[i]->Freeze();
-                    SleepMs(w.frozenBeforeMs);
-                }
-                kill(games[i].pid, SIGTERM);
-                signalled[i] = true;
-                if (w.frozenAfterMs >= 0) {
-                    SleepMs(w.frozenAfterMs);
-                    servers[i]->Freeze();
-                }
-                SleepMs(w.endsAfterMs - std::max(w.frozenAfterMs, 0));
-                servers[i]->Stop();
+    const std::vector<bool> signalled = ActWhenThere(
+        kCount, [&](std::size_t i) { return games[i].Shot(kShotFrame); },
+        [&](std::size_t i) {
+            const SWay& w = ways[i % std::size(ways)];
+            if (w.frozenBeforeMs >= 0) {
+                servers[i]->Freeze();
+                SleepMs(w.frozenBeforeMs);
             }
-            return std::all_of(std::begin(signalled), std::end(signalled), [](bool b) { return b; });
-        },
-        kPatienceMs * 2, 20);
+            kill(games[i].pid, SIGTERM);
+            if (w.frozenAfterMs >= 0) {
+                SleepMs(w.frozenAfterMs);
+                servers[i]->Freeze();
+            }
+            SleepMs(w.endsAfterMs - std::max(w.frozenAfterMs, 0));
+            servers[i]->Stop();
+        });
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(ways[i % std::size(ways)].name);
         const SGame& g = games[i];
@@ -736,32 +744,22 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
     SGame games[kCount];
     std::string runtimes[kCount];
     std::unique_ptr<CXvfb> servers[kCount];
-    for (std::size_t i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(games[i].Prepare(dir.Path("game" + std::to_string(i)), cases[i].keys));
-        runtimes[i] = dir.Path("run" + std::to_string(i));
-        ASSERT_EQ(mkdir(runtimes[i].c_str(), 0700), 0);
-        servers[i] = std::make_unique<CXvfb>();
-        ASSERT_TRUE(servers[i]->IsRunning());
-    }
+    for (std::size_t i = 0; i < kCount; ++i)
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareOnItsOwnServer(dir, i, cases[i].keys, games[i], runtimes[i], servers[i]));
     for (std::size_t i = 0; i < kCount; ++i) {
         games[i].pid = StartGame(games[i].program,
                                  games[i].Environment(*servers[i], cases[i].shot), runtimes[i],
                                  games[i].log);
         ASSERT_GT(games[i].pid, 0);
     }
-    bool signalled[kCount] = {};
-    WaitUntil(
-        [&] {
-            for (std::size_t i = 0; i < kCount; ++i) {
-                if (signalled[i] || !games[i].Shot(cases[i].shot)) continue;
-                servers[i]->Freeze();
-                SleepMs(500);
-                kill(games[i].pid, SIGTERM);
-                signalled[i] = true;
-            }
-            return std::all_of(std::begin(signalled), std::end(signalled), [](bool b) { return b; });
-        },
-        kPatienceMs * 2, 20);
+    const std::vector<bool> signalled = ActWhenThere(
+        kCount, [&](std::size_t i) { return games[i].Shot(cases[i].shot); },
+        [&](std::size_t i) {
+            servers[i]->Freeze();
+            SleepMs(500);
+            kill(games[i].pid, SIGTERM);
+        });
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
         const SGame& g = games[i];
