@@ -517,10 +517,13 @@ std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t s
                 if (samples > 0) return samples;
             }
         }
-        // The VBRI count leaves out its own frame, which the decoder plays as a silent one.
+        // The VBRI count leaves out its own frame, which the decoder plays as a silent one
+        // (no file holds more than 2^32 - 1 frames).
         if (36 + 18 <= first && std::memcmp(frames + 36, "VBRI", 4) == 0 &&
             Be32(frames + 36 + 14) > 0)
-            return (std::uint64_t(Be32(frames + 36 + 14)) + 1) * perFrame;
+            return std::min<std::uint64_t>(std::uint64_t(Be32(frames + 36 + 14)) + 1,
+                                           0xFFFFFFFFu) *
+                   perFrame;
     }
     // Without a frame count (or with 0): the audio frames the scan finds (an information frame
     // decodes to nothing).
