@@ -1,7 +1,9 @@
 #include "platform/AudioRing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace Platform {
 
@@ -46,21 +48,37 @@ bool CAudioRing::SetPlayCursor(std::uint32_t offset) {
     return true;
 }
 
-bool CAudioRing::Lock(std::uint32_t offset, std::uint32_t bytes, void** part1,
-                      std::uint32_t* size1, void** part2, std::uint32_t* size2) {
+bool CAudioRing::Lock(std::uint32_t offset, std::uint32_t bytes, void** part1, std::uint32_t* size1,
+                      void** part2, std::uint32_t* size2) {
     std::lock_guard<std::mutex> g(m_lock);
     const std::uint32_t size = GetSize();
-    if (offset >= size || bytes == 0 || bytes > size || !part1 || !size1) return false;
+    if (m_locked || offset >= size || bytes == 0 || bytes > size || !part1 || !size1) return false;
     const std::uint32_t first = bytes < size - offset ? bytes : size - offset;
-    *part1 = m_data.data() + offset;
+    try {
+        m_staging.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::memcpy(m_staging.data(), m_data.data() + offset, first);
+    std::memcpy(m_staging.data() + first, m_data.data(), bytes - first);
+    m_locked = true;
+    m_lockOffset = offset;
+    *part1 = m_staging.data();
     *size1 = first;
-    if (part2) *part2 = bytes > first ? m_data.data() : nullptr;
+    if (part2) *part2 = bytes > first ? m_staging.data() + first : nullptr;
     if (size2) *size2 = bytes - first;
     return true;
 }
 
 void CAudioRing::Unlock() {
     std::lock_guard<std::mutex> g(m_lock);
+    if (!m_locked) return;
+    const std::uint32_t bytes = std::uint32_t(m_staging.size());
+    const std::uint32_t first = std::min(bytes, GetSize() - m_lockOffset);
+    std::memcpy(m_data.data() + m_lockOffset, m_staging.data(), first);
+    std::memcpy(m_data.data(), m_staging.data() + first, bytes - first);
+    m_locked = false;
+    std::vector<std::uint8_t>().swap(m_staging);
 }
 
 bool CAudioRing::SetVolume(int volume) {
@@ -112,8 +130,8 @@ void CAudioRing::ReadFrame(std::uint32_t frame, float& left, float& right) const
         right = m_format.channels == 2 ? float((int(p[1]) - 0x80) * 256) : left;
     } else {
         left = float(std::int16_t(std::uint16_t(p[0] | (p[1] << 8))));
-        right = m_format.channels == 2 ? float(std::int16_t(std::uint16_t(p[2] | (p[3] << 8))))
-                                       : left;
+        right =
+            m_format.channels == 2 ? float(std::int16_t(std::uint16_t(p[2] | (p[3] << 8)))) : left;
     }
 }
 

@@ -50,11 +50,13 @@ public:
     // False for an offset outside the ring; the offset is rounded down to a whole frame.
     bool SetPlayCursor(std::uint32_t offset);
 
-    // Two spans covering bytes from offset, the second at the ring's start when the first
-    // reaches the end. False for an offset outside the ring or more bytes than it holds.
+    // Two spans holding a copy of bytes from offset, the second for the ring's start when the
+    // first reaches the end; what is written there reaches the ring at Unlock, so the mixer
+    // never reads a byte while it is written. One lock at a time: false while locked, for an
+    // offset outside the ring, more bytes than it holds, or no memory for the copy.
     bool Lock(std::uint32_t offset, std::uint32_t bytes, void** part1, std::uint32_t* size1,
               void** part2, std::uint32_t* size2);
-    // Publishes what was written to the mixer.
+    // Publishes what was written into the locked spans to the mixer.
     void Unlock();
 
     // False outside -10000..0.
@@ -81,6 +83,9 @@ private:
     SPcmFormat m_format;
     SRingCaps m_caps;
     std::vector<std::uint8_t> m_data;
+    std::vector<std::uint8_t> m_staging; // the locked spans, end to end
+    std::uint32_t m_lockOffset = 0;
+    bool m_locked = false;
     std::uint32_t m_frames = 0;
     std::uint64_t m_position = 0; // frames in the upper 32 bits, fraction in the lower
     bool m_playing = false;

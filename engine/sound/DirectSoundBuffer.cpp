@@ -14,8 +14,7 @@ CDirectSoundBuffer::~CDirectSoundBuffer() {
 int CDirectSoundBuffer::MakeRing(const WAVEFORMATEX& format, DWORD bytes,
                                  const Platform::SRingCaps& caps) {
     DropRing();
-    if (!m_device || !m_device->GetMixer() || !IsPlayablePcm(format) ||
-        bytes < format.nBlockAlign)
+    if (!m_device || !m_device->GetMixer() || !IsPlayablePcm(format) || bytes < format.nBlockAlign)
         return 1;
     Platform::SPcmFormat pcm{int(format.nSamplesPerSec), format.wBitsPerSample, format.nChannels};
     m_mixer = m_device->GetMixer();
@@ -92,8 +91,8 @@ int CDirectSoundBuffer::GetFrequency(DWORD& hertz) {
     return 0;
 }
 
-int CDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** part1, DWORD* size1,
-                             void** part2, DWORD* size2) {
+int CDirectSoundBuffer::Lock(DWORD offset, DWORD bytes, void** part1, DWORD* size1, void** part2,
+                             DWORD* size2) {
     if (!m_ring) return 1;
     return m_ring->Lock(offset, bytes, part1, size1, part2, size2) ? 0 : 2;
 }
@@ -165,10 +164,13 @@ DTL::CRefPtr<ISoundBuffer> CDirectSoundSecondaryBuffer::Duplicate() {
     void* from = nullptr;
     void* to = nullptr;
     std::uint32_t n = 0, m = 0;
-    if (m_ring->Lock(0, m_ring->GetSize(), &from, &n, nullptr, nullptr) &&
-        copy->m_ring->Lock(0, n, &to, &m, nullptr, nullptr))
-        std::memcpy(to, from, m);
-    copy->m_ring->Unlock();
+    if (m_ring->Lock(0, m_ring->GetSize(), &from, &n, nullptr, nullptr)) {
+        if (copy->m_ring->Lock(0, n, &to, &m, nullptr, nullptr)) {
+            std::memcpy(to, from, m);
+            copy->m_ring->Unlock();
+        }
+        m_ring->Unlock();
+    }
     copy->SetVolume(m_ring->GetVolume());
     return result;
 }

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using Platform::CAudioMixer;
@@ -118,9 +120,9 @@ TEST(AudioMixer, OtherRatesAreResampledLinearly) {
     CAudioMixer mixer;
     auto ring = RingOf(mixer, {22050, 16, 1}, Pcm16({0, 1000, 3000, 7000}));
     ring->Play(false);
-    EXPECT_EQ(Render(mixer, 8), (std::vector<std::int16_t>{0, 0, 500, 500, 1000, 1000, 2000, 2000,
-                                                           3000, 3000, 5000, 5000, 7000, 7000,
-                                                           7000, 7000}));
+    EXPECT_EQ(Render(mixer, 8),
+              (std::vector<std::int16_t>{0, 0, 500, 500, 1000, 1000, 2000, 2000, 3000, 3000, 5000,
+                                         5000, 7000, 7000, 7000, 7000}));
     EXPECT_FALSE(ring->IsPlaying());
 
     // 88200 Hz takes every second frame.
@@ -200,15 +202,78 @@ TEST(AudioMixer, LockGivesTwoSpansAcrossTheEnd) {
     EXPECT_EQ(s1, 8u);
     EXPECT_EQ(s2, 8u);
     ASSERT_NE(p2, nullptr);
-    EXPECT_EQ(static_cast<std::uint8_t*>(p1) - static_cast<std::uint8_t*>(p2), 32);
+    for (int i = 0; i < 8; ++i) {
+        static_cast<std::uint8_t*>(p1)[i] = std::uint8_t(1 + i);
+        static_cast<std::uint8_t*>(p2)[i] = std::uint8_t(9 + i);
+    }
+    ring->Unlock();
+    // The spans read what the ring holds: the second is its start.
     ASSERT_TRUE(ring->Lock(0, 40, &p1, &s1, &p2, &s2));
     EXPECT_EQ(s1, 40u);
     EXPECT_EQ(s2, 0u);
     EXPECT_EQ(p2, nullptr);
+    const auto* all = static_cast<const std::uint8_t*>(p1);
+    EXPECT_EQ(std::vector<std::uint8_t>(all, all + 8),
+              (std::vector<std::uint8_t>{9, 10, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(std::vector<std::uint8_t>(all + 32, all + 40),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(all[8], 0);
+    ring->Unlock();
     EXPECT_FALSE(ring->Lock(40, 1, &p1, &s1, &p2, &s2));
     EXPECT_FALSE(ring->Lock(0, 41, &p1, &s1, &p2, &s2));
     EXPECT_FALSE(ring->Lock(0, 0, &p1, &s1, &p2, &s2));
     EXPECT_FALSE(ring->SetPlayCursor(40));
+}
+
+// The mixer plays what a writer publishes at Unlock, never bytes still being written: a
+// refill that reaches a span the cursor has run into gives old audio or new, not a mix.
+TEST(AudioMixer, LockedSpansReachTheMixerAtUnlock) {
+    CAudioMixer mixer;
+    auto ring = RingOf(mixer, kMono16, Pcm16({100, 100, 100, 100}));
+    ring->Play(true);
+    void *p1 = nullptr, *p2 = nullptr;
+    std::uint32_t s1 = 0, s2 = 0;
+    ASSERT_TRUE(ring->Lock(2, 8, &p1, &s1, &p2, &s2));
+    const auto fresh = Pcm16({7, 7, 7, 7});
+    std::memcpy(p1, fresh.data(), s1);
+    std::memcpy(p2, fresh.data() + s1, s2);
+    EXPECT_FALSE(ring->Lock(0, 2, &p1, &s1, &p2, &s2)) << "one lock at a time";
+    EXPECT_EQ(Render(mixer, 4),
+              (std::vector<std::int16_t>{100, 100, 100, 100, 100, 100, 100, 100}));
+    ring->Unlock();
+    EXPECT_EQ(Render(mixer, 4), (std::vector<std::int16_t>{7, 7, 7, 7, 7, 7, 7, 7}));
+}
+
+// A writer filling the ring again and again beside the mixer: every sample mixed is one the
+// writer wrote whole (the thread sanitizer's build checks the same by its own means).
+TEST(AudioMixerThread, AMixerBesideAWriterHearsWholeSamples) {
+    CAudioMixer mixer;
+    auto ring = RingOf(mixer, kMono16, std::vector<std::uint8_t>(4096, 0x11));
+    ring->Play(true);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            void *p1 = nullptr, *p2 = nullptr;
+            std::uint32_t s1 = 0, s2 = 0;
+            if (!ring->Lock(std::uint32_t(i % 64) * 64, 4096, &p1, &s1, &p2, &s2)) continue;
+            // Byte by byte, as a decoder's output lands: a sample read between its two
+            // bytes would be heard torn.
+            const std::uint8_t value = i % 2 ? 0x22 : 0x11;
+            for (std::uint32_t k = 0; k < s1; ++k)
+                static_cast<volatile std::uint8_t*>(p1)[k] = value;
+            for (std::uint32_t k = 0; k < s2; ++k)
+                static_cast<volatile std::uint8_t*>(p2)[k] = value;
+            ring->Unlock();
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        for (std::int16_t v : Render(mixer, 512))
+            if (v != 0x1111 && v != 0x2222) ++torn;
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
 }
 
 // The SDL device (the dummy driver where no sound card is) pulls the mix on its own thread.
