@@ -171,9 +171,12 @@ int GetEndRequest() {
 }
 
 void EndProcess(int status) {
+    // An end before the program wrote its file (a connection lost that nothing could wait
+    // for) keeps the content it keeps, as the backstop would.
+    WriteKeptFileNow();
     // Another thread's write that goes on is never cut.
-    for (SWriteActivity w; (w = GetWriteActivity()).running > 0 &&
-                           MonotonicMs() - w.lastProgressMs < kWriteStallMs;)
+    for (SWriteActivity w;
+         (w = GetWriteActivity()).running > 0 && MonotonicMs() - w.lastProgressMs < kWriteStallMs;)
         poll(nullptr, 0, kEndPollMs);
     RemoveUnfinishedWriteFiles();
     RemoveOwnSocketFile();

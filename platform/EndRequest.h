@@ -42,7 +42,8 @@ int GetEndRequest();
 // requestMs, given what the writes are doing. Monotonic times.
 long BackstopWaitMs(long nowMs, long requestMs, const SWriteActivity& writes);
 // The program's end, once its save is written: what is left would only free memory and tear
-// libraries down, so none of it runs. The writes still going on are waited for (one that makes
+// libraries down, so none of it runs. Kept file content newer than the program's last write of
+// it is written (KeptFile.h), the writes still going on are waited for (one that makes
 // no progress for kWriteStallMs is let go, its temporary file removed), the socket file is
 // removed, standard output and error are flushed, and the process ends as the end request asks
 // (a signal's default action), else with status. Sanitizer builds check for leaks first.

@@ -54,6 +54,20 @@ void* WriteAtEnd(void*) {
     return nullptr;
 }
 
+// Takes the one write for the end, and the kept content when it is newer than the program's
+// last write (nothing is allocated).
+bool TakeKeptContent() {
+    int none = kNoWriter;
+    // Never given back: the process ends after the end's write.
+    if (!g_writer.compare_exchange_strong(none, kBackstopWrites)) return false;
+    std::lock_guard guard(g_lock);
+    if (!g_kept || g_generation <= g_written) return false;
+    g_endPath.swap(g_path);
+    g_endContent.swap(g_content);
+    g_kept = false;
+    return true;
+}
+
 } // namespace
 
 void KeepFile(const std::string& path, const void* data, std::size_t size) {
@@ -86,16 +100,7 @@ int WriteKeptFile(const std::string& path, const void* data, std::size_t size, i
 }
 
 bool StartKeptFileWrite(void (*done)()) {
-    int none = kNoWriter;
-    // Never given back: the process ends after the backstop.
-    if (!g_writer.compare_exchange_strong(none, kBackstopWrites)) return false;
-    {
-        std::lock_guard guard(g_lock);
-        if (!g_kept || g_generation <= g_written) return false;
-        g_endPath.swap(g_path);
-        g_endContent.swap(g_content);
-        g_kept = false;
-    }
+    if (!TakeKeptContent()) return false;
     g_endDone = done;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return false;
@@ -105,6 +110,13 @@ bool StartKeptFileWrite(void (*done)()) {
     const bool started = pthread_create(&thread, &attr, &WriteAtEnd, nullptr) == 0;
     pthread_attr_destroy(&attr);
     return started;
+}
+
+bool WriteKeptFileNow() {
+    if (!TakeKeptContent()) return false;
+    g_endDone = [] {};
+    WriteAtEnd(nullptr);
+    return true;
 }
 
 } // namespace Platform

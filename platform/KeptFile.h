@@ -24,5 +24,8 @@ int WriteKeptFile(const std::string& path, const void* data, std::size_t size,
 // write started (nothing newer kept, the program's write running, no thread to be had). The
 // program never writes the file after this.
 bool StartKeptFileWrite(void (*done)());
+// The same write for an end that cannot wait for the backstop (EndProcess): on the calling
+// thread, done before it returns. False when none was made.
+bool WriteKeptFileNow();
 
 } // namespace Platform

@@ -239,15 +239,16 @@ TEST(SdlSupport, AVideoStartWithoutRoomIsAShortageAndStartsNothing) {
 #endif
 
 // A lost X connection that no window watches (one of the video's own, the probe's) ends the
-// program there, as its end request asks, and removes its socket file; after a request the
-// loss is part of that end and is not said (Xlib alone would print and exit with status 1).
+// program there, as its end request asks, writes the file content it keeps (the session's
+// save) and removes its socket file; after a request the loss is part of that end and is not
+// said (Xlib alone would print and exit with status 1).
 // Each way in copies at once, each under its own X server.
 TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
     const struct SWay {
         const char* name;
         int signal; // sent 100 ms before the server ends; 0: none
         int status;
-        bool said;  // the display's loss is said
+        bool said; // the display's loss is said
     } ways[] = {
         {"SIGTERM, then the server's end", SIGTERM, 128 + SIGTERM, false},
         {"SIGINT, then the server's end", SIGINT, 128 + SIGINT, false},
@@ -266,9 +267,10 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
         ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
         std::vector<std::string> env = servers[i]->Environment();
         env.push_back("XDG_RUNTIME_DIR=" + runtime);
-        pids[i] = TestSupport::StartProcess(
-            {std::string(ARCBOLT_BINARY_DIR) + "/tests/xlost", std::to_string(i)}, env,
-            dir.Path("log" + std::to_string(i)));
+        pids[i] =
+            TestSupport::StartProcess({std::string(ARCBOLT_BINARY_DIR) + "/tests/xlost",
+                                       std::to_string(i), dir.Path("save" + std::to_string(i))},
+                                      env, dir.Path("log" + std::to_string(i)));
         ASSERT_GT(pids[i], 0);
     }
     for (std::size_t i = 0; i < kCount; ++i) {
@@ -294,6 +296,7 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
         for (const auto& entry : std::filesystem::directory_iterator(runtime))
             sockets += entry.is_socket();
         EXPECT_EQ(sockets, 0) << "the socket file is left";
+        EXPECT_EQ(TestSupport::ReadFileText(dir.Path("save" + std::to_string(i))), "kept\n");
     }
 }
 
