@@ -58,8 +58,12 @@ void BindGameActor(xtal::Environment& env, const xtal::Value& cls) {
     b.Def<&CGameActor::setDebugName>("setDebugName");
 }
 
-void ActionOnReset(CAction& a, CGameContext& context) { a.OnReset(context); }
-PartRef<CActionState> ActionState(CAction& a) { return {&a.getCurActionState()}; }
+void ActionOnReset(CAction& a, CGameContext& context) {
+    a.OnReset(context);
+}
+PartRef<CActionState> ActionState(CAction& a) {
+    return {&a.getCurActionState()};
+}
 
 // The other party of a contact as scripts see it: an action, or a land as a CLand.
 xtal::Value PartyRef(xtal::Environment& env, CGameActor* actor) {
@@ -68,10 +72,10 @@ xtal::Value PartyRef(xtal::Environment& env, CGameActor* actor) {
     return MakeGameRef<CAction>(env, static_cast<CAction*>(actor));
 }
 
-xtal::Value HitArray(xtal::Environment& env, const CAction& a, int kind, int area) {
+xtal::Value HitArray(xtal::Environment& env, const std::vector<Hit::SHitActionXtal>& hits) {
     xtal::Value out = xtal::Value::object(env.heap().make<xtal::Array>());
     const xtal::Value& cls = ClassValueOf<SScriptHitRecord>(env);
-    for (const Hit::SHitActionXtal& h : a.getHitArray(kind, area)) {
+    for (const Hit::SHitActionXtal& h : hits) {
         auto r = std::make_unique<SScriptHitRecord>();
         r->kind_ = h.kind_;
         r->toward_ = h.toward_;
@@ -90,7 +94,10 @@ xtal::Value HitArray(xtal::Environment& env, const CAction& a, int kind, int are
 xtal::Value GetHitArray(xtal::VM& vm, const xtal::Value& self, const xtal::Value* args, int,
                         void*) {
     auto& a = *static_cast<CAction*>(vm.env().nativeObject(self));
-    return HitArray(vm.env(), a, args[0].asInt(), args[1].asInt());
+    const std::vector<Hit::SHitActionXtal> hits = a.getHitArray(args[0].asInt(), args[1].asInt());
+    // The array and a record for each hit, paid for before they are made.
+    vm.charge((1 + hits.size()) * xtal::VM::ObjectSteps);
+    return HitArray(vm.env(), hits);
 }
 
 void BindAction(xtal::Environment& env, const xtal::Value& cls) {

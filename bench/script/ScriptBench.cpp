@@ -649,6 +649,16 @@ BUDGET(FormatLongArgumentsFailing,
 BUDGET(KeysOfABigMap, budgetBigMap, "while(true){ big.keys(); }")
 BUDGET(CloneOfABigMap, budgetBigMap, "while(true){ big.clone(); }")
 BUDGET(ToSOfABigMap, budgetBigMap, "while(true){ big.to_s(); }")
+// Built-ins and constructors that make one small object a call.
+BUDGET(SliceOfOne, "a: [1];", "while(true){ x: a.slice(0, 1); }")
+BUDGET(CloneOfASmallArray, "a: [1];", "while(true){ x: a.clone(); }")
+BUDGET(CloneOfASmallMap, "m: [1: 1];", "while(true){ x: m.clone(); }")
+BUDGET(KeysOfASmallMap, "m: [1: 1];", "while(true){ x: m.keys(); }")
+BUDGET(NewArrayAndMap, "", "while(true){ x: Array(); y: Map(); }")
+BUDGET(CatOfShortStrings, "s: \"a\";", "while(true){ x: s.cat(\"b\"); }")
+BUDGET(ToSOfAnInt, "n: 12345;", "while(true){ x: n.to_s(); }")
+BUDGET(CodeOfACaughtException, "c: null; try { throw Exception(\"x\"); } catch(e){ c = e; }",
+       "while(true){ x: c.code; }")
 BUDGET(ToSOfMegabyteKeys,
        "mb: \"a\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
        "huge: [:]; for(i: 0; i < 7; ++i){ huge[i ~ mb] = mb; }",

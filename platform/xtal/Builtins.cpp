@@ -29,6 +29,17 @@ void madePiece(VM& vm, std::size_t made) {
     vm.charge(1 + VM::ObjectSteps);
 }
 
+// Pays for the one array a built-in hands back, then makes it of items.
+Value madeArray(VM& vm, std::vector<Value> items) {
+    vm.charge(VM::ObjectSteps);
+    return Value::object(vm.env().heap().make<Array>(std::move(items)));
+}
+// Pays for the one string a built-in hands back (its text paid for by the caller).
+Value madeString(VM& vm, std::string text) {
+    vm.charge(VM::ObjectSteps);
+    return vm.env().adoptString(std::move(text));
+}
+
 Array* selfArray(const Value& self) {
     if (!self.is(ObjType::Array)) raise(err::ArgumentType, "thisが配列ではない");
     return self.as<Array>();
@@ -66,7 +77,7 @@ Value print(VM& vm, const Value&, const Value* args, int argc, void*) {
     return Value();
 }
 Value objectToS(VM& vm, const Value& self, const Value*, int, void*) {
-    return vm.env().makeString(vm.toString(self));
+    return madeString(vm, vm.toString(self));
 }
 Value objectP(VM& vm, const Value& self, const Value*, int, void*) {
     vm.env().write(vm.toString(self) + "\n");
@@ -117,7 +128,7 @@ Value stringCat(VM& vm, const Value& self, const Value* args, int, void*) {
     std::string tail = vm.toString(args[0]);
     if (head.size() + tail.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
     vm.charge(VM::textSteps(head.size() + tail.size()));
-    return vm.env().adoptString(head + tail);
+    return madeString(vm, head + tail);
 }
 Value stringEmpty(VM&, const Value& self, const Value*, int, void*) {
     return Value::boolean(selfString(self).empty());
@@ -238,12 +249,12 @@ Value arrayClear(VM& vm, const Value& self, const Value*, int, void*) {
 }
 Value arrayClone(VM& vm, const Value& self, const Value*, int, void*) {
     vm.charge(selfArray(self)->size());
-    return Value::object(vm.env().heap().make<Array>(selfArray(self)->items()));
+    return madeArray(vm, selfArray(self)->items());
 }
 Value arrayReverse(VM& vm, const Value& self, const Value*, int, void*) {
     vm.charge(selfArray(self)->size());
     std::vector<Value> items(selfArray(self)->items().rbegin(), selfArray(self)->items().rend());
-    return Value::object(vm.env().heap().make<Array>(std::move(items)));
+    return madeArray(vm, std::move(items));
 }
 Value arrayJoin(VM& vm, const Value& self, const Value* args, int argc, void*) {
     std::string sep = argc > 0 ? vm.toString(args[0]) : "";
@@ -256,7 +267,7 @@ Value arrayJoin(VM& vm, const Value& self, const Value* args, int argc, void*) {
         if (s.size() > VM::MaxStringLength) raise(err::Overflow, "文字列が長すぎる");
     }
     vm.charge(VM::textSteps(s.size()));
-    return vm.env().makeString(s);
+    return madeString(vm, std::move(s));
 }
 Value iterableSelf(VM&, const Value& self, const Value*, int, void*) {
     return self;
@@ -268,10 +279,11 @@ Value arraySlice(VM& vm, const Value& self, const Value* args, int argc, void*) 
     if (from < 0) from += n;
     std::int64_t count = argc > 1 ? intArg(args, 1) : n - from;
     if (from < 0 || from > n || count < 0 || from + count > n)
-        raise(err::Index, "配列の範囲外(" + std::to_string(from) + ", " + std::to_string(count) + ")");
+        raise(err::Index,
+              "配列の範囲外(" + std::to_string(from) + ", " + std::to_string(count) + ")");
     vm.charge(static_cast<std::size_t>(count));
     std::vector<Value> part(items.begin() + from, items.begin() + from + count);
-    return Value::object(vm.env().heap().make<Array>(std::move(part)));
+    return madeArray(vm, std::move(part));
 }
 Value arrayResize(VM& vm, const Value& self, const Value* args, int, void*) {
     std::int32_t n = intArg(args, 0);
@@ -335,7 +347,7 @@ Value mapKeys(VM& vm, const Value& self, const Value*, int, void*) {
     const Map* m = selfMap(self);
     for (std::size_t i = 0; i < m->entryCount(); ++i)
         if (!m->entry(i).dead) items.push_back(m->entry(i).first);
-    return Value::object(vm.env().heap().make<Array>(std::move(items)));
+    return madeArray(vm, std::move(items));
 }
 Value mapValues(VM& vm, const Value& self, const Value*, int, void*) {
     vm.charge(selfMap(self)->entryCount());
@@ -343,10 +355,10 @@ Value mapValues(VM& vm, const Value& self, const Value*, int, void*) {
     const Map* m = selfMap(self);
     for (std::size_t i = 0; i < m->entryCount(); ++i)
         if (!m->entry(i).dead) items.push_back(m->entry(i).second);
-    return Value::object(vm.env().heap().make<Array>(std::move(items)));
+    return madeArray(vm, std::move(items));
 }
 Value mapClone(VM& vm, const Value& self, const Value*, int, void*) {
-    vm.charge(selfMap(self)->entryCount());
+    vm.charge(selfMap(self)->entryCount() + VM::ObjectSteps);
     Value copy = Value::object(vm.env().heap().make<Map>());
     const Map* m = selfMap(self);
     for (std::size_t i = 0; i < m->entryCount(); ++i)
@@ -377,7 +389,8 @@ Exception* selfException(const Value& self) {
     if (!self.is(ObjType::Exception)) raise(err::ArgumentType, "thisが例外ではない");
     return self.as<Exception>();
 }
-// Each answer is a new copy of the text, paid for like any text a built-in makes.
+// Each answer is a new copy of the text, paid for like any text a built-in makes; the string
+// itself is not, so that a handler can still read what it caught once the budget ran out.
 Value copiedText(VM& vm, const std::string& text) {
     vm.charge(VM::textSteps(text.size()));
     return vm.env().makeString(text);
@@ -445,7 +458,8 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
             // Plain text up to the next percent sign, copied at once (a Shift-JIS pair whole).
             std::size_t end = i;
             while (end < fmt.size() && fmt[end] != '%') {
-                bool pair = isLeadByte(static_cast<unsigned char>(fmt[end])) && end + 1 < fmt.size();
+                bool pair =
+                    isLeadByte(static_cast<unsigned char>(fmt[end])) && end + 1 < fmt.size();
                 end += pair ? 2 : 1;
             }
             out.append(fmt, i, end - i);
@@ -537,7 +551,7 @@ Value applyFormat(VM& vm, const Value&, const Value* args, int argc, void* data)
         i = j;
     }
     vm.charge(VM::textSteps(out.size()));
-    return vm.env().makeString(out);
+    return madeString(vm, std::move(out));
 }
 
 } // namespace

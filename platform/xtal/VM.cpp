@@ -677,6 +677,7 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         Value cls = callee;
         Class* c = cls.as<Class>();
         if (!c->constructor.isNull()) {
+            made(1);
             result = call(c->constructor, cls, stack_.data() + at + 1, argc);
         } else {
             made(1);
