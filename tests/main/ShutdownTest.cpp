@@ -448,15 +448,21 @@ void Preload(std::vector<std::string>& env, const std::string& name, const std::
                                ":verify_asan_link_order=0"});
 }
 
-// A copy of the game in folder i of dir with its keys, a run-time folder and an X server of its
-// own.
+// A game with a run-time folder and an X server of its own.
+struct SOwnServer {
+    SGame game;
+    std::string runtime;
+    std::unique_ptr<CXvfb> server;
+};
+
+// A copy of the game in folder i of dir with its keys, its run-time folder and its server.
 void PrepareOnItsOwnServer(const CTempDir& dir, std::size_t i, const std::string& keys,
-                           SGame& game, std::string& runtime, std::unique_ptr<CXvfb>& server) {
-    ASSERT_TRUE(game.Prepare(dir.Path("game" + std::to_string(i)), keys));
-    runtime = dir.Path("run" + std::to_string(i));
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    server = std::make_unique<CXvfb>();
-    ASSERT_TRUE(server->IsRunning());
+                           SOwnServer& own) {
+    ASSERT_TRUE(own.game.Prepare(dir.Path("game" + std::to_string(i)), keys));
+    own.runtime = dir.Path("run" + std::to_string(i));
+    ASSERT_EQ(mkdir(own.runtime.c_str(), 0700), 0);
+    own.server = std::make_unique<CXvfb>();
+    ASSERT_TRUE(own.server->IsRunning());
 }
 
 // Waits until each of n games got to its moment (there(i)), acting on it then (act(i)), once
@@ -522,18 +528,16 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     constexpr std::size_t kCount = std::size(cases);
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    SGame games[kCount];
-    std::string runtimes[kCount];
-    std::unique_ptr<CXvfb> servers[kCount];
+    SOwnServer own[kCount];
     pid_t managers[kCount] = {};
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
         ASSERT_NO_FATAL_FAILURE(
-            PrepareOnItsOwnServer(dir, i, cases[i].keys, games[i], runtimes[i], servers[i]));
+            PrepareOnItsOwnServer(dir, i, cases[i].keys, own[i]));
         if (cases[i].manager == kNone) continue;
         if (cases[i].manager == kOpenbox) {
             // A real window manager, still starting as the game starts (an autostart entry).
-            managers[i] = StartProcess({"openbox", "--sm-disable"}, servers[i]->Environment(),
+            managers[i] = StartProcess({"openbox", "--sm-disable"}, own[i].server->Environment(),
                                        dir.Path("openbox.log"));
             ASSERT_GT(managers[i], 0);
             continue;
@@ -542,7 +546,7 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
         const std::string log = dir.Path("manager" + std::to_string(i) + ".log");
         std::vector<std::string> argv = {std::string(ARCBOLT_BINARY_DIR) + "/tests/xnomap"};
         if (cases[i].manager == kMapsLate) argv.push_back("2000");
-        managers[i] = StartProcess(argv, servers[i]->Environment(), log);
+        managers[i] = StartProcess(argv, own[i].server->Environment(), log);
         ASSERT_GT(managers[i], 0);
         ASSERT_TRUE(WaitUntil([&] { return ReadFileText(log) == "ready\n"; }, kPatienceMs, 20))
             << ReadFileText(log);
@@ -550,12 +554,12 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     // The window managers start a second before the games.
     SleepMs(1000);
     for (std::size_t i = 0; i < kCount; ++i) {
-        std::vector<std::string> env = games[i].Environment(*servers[i], kShotFrame);
+        std::vector<std::string> env = own[i].game.Environment(*own[i].server, kShotFrame);
         if (cases[i].syncMs > 0)
             Preload(env, "slowfsync", "ARCBOLT_TEST_FSYNC_MS=" + std::to_string(cases[i].syncMs));
-        games[i].pid =
-            StartGame(games[i].program, env, runtimes[i], games[i].log, cases[i].quits ? "ok" : "");
-        ASSERT_GT(games[i].pid, 0);
+        own[i].game.pid =
+            StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log, cases[i].quits ? "ok" : "");
+        ASSERT_GT(own[i].game.pid, 0);
     }
     // Each game is sent SIGTERM once it got to its moment (and its server ended after it).
     bool signalled[kCount] = {};
@@ -564,12 +568,12 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
         [&] {
             for (std::size_t i = 0; i < kCount; ++i) {
                 if (signalled[i]) continue;
-                const SGame& g = games[i];
+                const SGame& g = own[i].game;
                 const bool there = cases[i].quits
                                        ? !FilesWith(g.root, "arcbolt.sav.arcbolt-tmp-").empty()
                                        : g.Shot(kShotFrame);
                 if (!there) continue;
-                shownState[i] = GameWindowState(*servers[i]);
+                shownState[i] = GameWindowState(*own[i].server);
                 // A window mapped late must have appeared.
                 if (cases[i].manager >= kMapsLate && shownState[i] != "IsViewable") continue;
                 if (cases[i].quits) SleepMs(300);
@@ -577,8 +581,8 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
                 signalled[i] = true;
                 if (cases[i].xEndsAfterMs >= 0) {
                     SleepMs(cases[i].xEndsAfterMs);
-                    servers[i]->Freeze();
-                    servers[i]->Stop();
+                    own[i].server->Freeze();
+                    own[i].server->Stop();
                 }
             }
             return std::all_of(std::begin(signalled), std::end(signalled), [](bool b) { return b; });
@@ -586,9 +590,9 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
         kPatienceMs * 2, 20);
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
-        const SGame& g = games[i];
+        const SGame& g = own[i].game;
         EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
-        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), 128 + SIGTERM);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, own[i].runtime), 128 + SIGTERM);
         const std::string said = ReadFileText(g.log);
         EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
         // Only the quit's answer may be said: the display's loss after the signal is part of
@@ -624,34 +628,32 @@ TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
     constexpr std::size_t kCount = std::size(cases);
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    SGame games[kCount];
-    std::string runtimes[kCount];
-    std::unique_ptr<CXvfb> servers[kCount];
+    SOwnServer own[kCount];
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
         ASSERT_NO_FATAL_FAILURE(
-            PrepareOnItsOwnServer(dir, i, cases[i].keys, games[i], runtimes[i], servers[i]));
-        std::vector<std::string> env = games[i].Environment(*servers[i], kShotFrame);
+            PrepareOnItsOwnServer(dir, i, cases[i].keys, own[i]));
+        std::vector<std::string> env = own[i].game.Environment(*own[i].server, kShotFrame);
         Preload(env, "slowteardown",
                 "ARCBOLT_TEST_TEARDOWN_MS=" + std::to_string(Platform::kEndGraceMs + 1000));
-        games[i].pid = StartGame(games[i].program, env, runtimes[i], games[i].log, cases[i].answer);
-        ASSERT_GT(games[i].pid, 0);
+        own[i].game.pid = StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log, cases[i].answer);
+        ASSERT_GT(own[i].game.pid, 0);
     }
     // A quit ends by itself; the others are ended at frame 300.
     const std::vector<bool> sent = ActWhenThere(
         kCount,
         [&](std::size_t i) {
-            return (cases[i].signal == 0 && !cases[i].xEnds) || games[i].Shot(kShotFrame);
+            return (cases[i].signal == 0 && !cases[i].xEnds) || own[i].game.Shot(kShotFrame);
         },
         [&](std::size_t i) {
-            if (cases[i].signal != 0) kill(games[i].pid, cases[i].signal);
-            if (cases[i].xEnds) servers[i]->Stop();
+            if (cases[i].signal != 0) kill(own[i].game.pid, cases[i].signal);
+            if (cases[i].xEnds) own[i].server->Stop();
         });
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
-        const SGame& g = games[i];
+        const SGame& g = own[i].game;
         EXPECT_TRUE(sent[i]) << "it did not get there\n" << ReadFileText(g.log);
-        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), cases[i].status);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, own[i].runtime), cases[i].status);
         const std::string said = ReadFileText(g.log);
         EXPECT_EQ(said.find(kTeardownLine), std::string::npos) << said;
         EXPECT_EQ(said.find(kBackstopLine), std::string::npos) << said;
@@ -689,37 +691,35 @@ TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
     constexpr std::size_t kCount = std::size(ways) * kCopies;
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    SGame games[kCount];
-    std::string runtimes[kCount];
-    std::unique_ptr<CXvfb> servers[kCount];
+    SOwnServer own[kCount];
     for (std::size_t i = 0; i < kCount; ++i) {
         ASSERT_NO_FATAL_FAILURE(
-            PrepareOnItsOwnServer(dir, i, "250 F4\n", games[i], runtimes[i], servers[i]));
-        games[i].pid = StartGame(games[i].program, games[i].Environment(*servers[i], kShotFrame),
-                                 runtimes[i], games[i].log);
-        ASSERT_GT(games[i].pid, 0);
+            PrepareOnItsOwnServer(dir, i, "250 F4\n", own[i]));
+        own[i].game.pid = StartGame(own[i].game.program, own[i].game.Environment(*own[i].server, kShotFrame),
+                                 own[i].runtime, own[i].game.log);
+        ASSERT_GT(own[i].game.pid, 0);
     }
     const std::vector<bool> signalled = ActWhenThere(
-        kCount, [&](std::size_t i) { return games[i].Shot(kShotFrame); },
+        kCount, [&](std::size_t i) { return own[i].game.Shot(kShotFrame); },
         [&](std::size_t i) {
             const SWay& w = ways[i % std::size(ways)];
             if (w.frozenBeforeMs >= 0) {
-                servers[i]->Freeze();
+                own[i].server->Freeze();
                 SleepMs(w.frozenBeforeMs);
             }
-            kill(games[i].pid, SIGTERM);
+            kill(own[i].game.pid, SIGTERM);
             if (w.frozenAfterMs >= 0) {
                 SleepMs(w.frozenAfterMs);
-                servers[i]->Freeze();
+                own[i].server->Freeze();
             }
             SleepMs(w.endsAfterMs - std::max(w.frozenAfterMs, 0));
-            servers[i]->Stop();
+            own[i].server->Stop();
         });
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(ways[i % std::size(ways)].name);
-        const SGame& g = games[i];
+        const SGame& g = own[i].game;
         EXPECT_TRUE(signalled[i]) << "it did not get there\n" << ReadFileText(g.log);
-        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, runtimes[i]), 128 + SIGTERM);
+        EXPECT_EQ(WaitForAnEndThatLeavesNothing(g, own[i].runtime), 128 + SIGTERM);
         EXPECT_EQ(ReadFileText(g.log), "");
     }
 }
@@ -747,29 +747,27 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
     constexpr std::size_t kCount = std::size(cases);
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    SGame games[kCount];
-    std::string runtimes[kCount];
-    std::unique_ptr<CXvfb> servers[kCount];
+    SOwnServer own[kCount];
     for (std::size_t i = 0; i < kCount; ++i)
         ASSERT_NO_FATAL_FAILURE(
-            PrepareOnItsOwnServer(dir, i, cases[i].keys, games[i], runtimes[i], servers[i]));
+            PrepareOnItsOwnServer(dir, i, cases[i].keys, own[i]));
     for (std::size_t i = 0; i < kCount; ++i) {
-        games[i].pid = StartGame(games[i].program,
-                                 games[i].Environment(*servers[i], cases[i].shot), runtimes[i],
-                                 games[i].log);
-        ASSERT_GT(games[i].pid, 0);
+        own[i].game.pid = StartGame(own[i].game.program,
+                                 own[i].game.Environment(*own[i].server, cases[i].shot), own[i].runtime,
+                                 own[i].game.log);
+        ASSERT_GT(own[i].game.pid, 0);
     }
     const std::vector<bool> signalled = ActWhenThere(
-        kCount, [&](std::size_t i) { return games[i].Shot(cases[i].shot); },
+        kCount, [&](std::size_t i) { return own[i].game.Shot(cases[i].shot); },
         [&](std::size_t i) {
-            servers[i]->Freeze();
+            own[i].server->Freeze();
             SleepMs(500);
-            kill(games[i].pid, SIGTERM);
+            kill(own[i].game.pid, SIGTERM);
         });
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
-        const SGame& g = games[i];
-        const std::string said = ExpectEndedBySigterm(g, signalled[i], runtimes[i]);
+        const SGame& g = own[i].game;
+        const std::string said = ExpectEndedBySigterm(g, signalled[i], own[i].runtime);
         // The backstop's line, or nothing when the game got to its own end.
         EXPECT_TRUE(said.empty() || said == std::string(kBackstopLine) +
                                                 ": its end did not finish in time\n")
@@ -781,8 +779,8 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
             << (save.size() > 21 ? int(save[21]) : -1) << "\n"
             << said;
         for (pid_t pid : GroupOf(g.pid)) kill(pid, SIGKILL);
-        servers[i]->Stop();
-        CScopedEnv runtime("XDG_RUNTIME_DIR", runtimes[i].c_str());
+        own[i].server->Stop();
+        CScopedEnv runtime("XDG_RUNTIME_DIR", own[i].runtime.c_str());
         unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
                    .c_str());
     }
