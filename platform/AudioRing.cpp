@@ -50,17 +50,21 @@ bool CAudioRing::SetPlayCursor(std::uint32_t offset) {
 
 bool CAudioRing::Lock(std::uint32_t offset, std::uint32_t bytes, void** part1, std::uint32_t* size1,
                       void** part2, std::uint32_t* size2) {
-    std::lock_guard<std::mutex> g(m_lock);
-    const std::uint32_t size = GetSize();
-    if (m_locked || offset >= size || bytes == 0 || bytes > size || !part1 || !size1) return false;
+    const std::uint32_t size = GetSize(); // fixed when the ring is made
+    if (offset >= size || bytes == 0 || bytes > size || !part1 || !size1) return false;
     const std::uint32_t first = bytes < size - offset ? bytes : size - offset;
+    // Taken before the lock: the mixer never waits for the allocator.
+    std::vector<std::uint8_t> staging;
     try {
-        m_staging.resize(bytes);
+        staging.resize(bytes);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::memcpy(m_staging.data(), m_data.data() + offset, first);
-    std::memcpy(m_staging.data() + first, m_data.data(), bytes - first);
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_locked) return false;
+    std::memcpy(staging.data(), m_data.data() + offset, first);
+    std::memcpy(staging.data() + first, m_data.data(), bytes - first);
+    m_staging.swap(staging);
     m_locked = true;
     m_lockOffset = offset;
     *part1 = m_staging.data();
@@ -71,6 +75,7 @@ bool CAudioRing::Lock(std::uint32_t offset, std::uint32_t bytes, void** part1, s
 }
 
 void CAudioRing::Unlock() {
+    std::vector<std::uint8_t> published; // freed after the lock is let go
     std::lock_guard<std::mutex> g(m_lock);
     if (!m_locked) return;
     const std::uint32_t bytes = std::uint32_t(m_staging.size());
@@ -78,7 +83,7 @@ void CAudioRing::Unlock() {
     std::memcpy(m_data.data() + m_lockOffset, m_staging.data(), first);
     std::memcpy(m_data.data(), m_staging.data() + first, bytes - first);
     m_locked = false;
-    std::vector<std::uint8_t>().swap(m_staging);
+    published.swap(m_staging);
 }
 
 bool CAudioRing::SetVolume(int volume) {
