@@ -3,6 +3,7 @@
 // 1024 x 768. The program must lay its picture out for the window it really has: what the
 // window shows is the frame the game drew, whole and unscaled, in full screen and after it.
 #include "engine/base/AppStartup.h"
+#include "support/BuildPaths.h"
 #include "engine/base/File.h"
 #include "engine/base/Mutex.h"
 #include "engine/graphics/GraphicLoader.h"
@@ -90,10 +91,10 @@ TEST_F(FullScreen, WithoutAWindowManagerTheWindowShowsTheWholeFrame) {
         ASSERT_TRUE(x.IsRunning());
         const std::string root = m_dir.Path(c.name);
         int code = -1;
-        RunCommand({"cp", "-r", std::string(ARCBOLT_SOURCE_DIR) + "/data", root}, {}, &code);
+        RunCommand({"cp", "-r", TestSupport::SourceDir() + "/data", root}, {}, &code);
         ASSERT_EQ(code, 0);
         const std::string program = root + "/arcbolt";
-        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", program}, {}, &code);
+        RunCommand({"cp", TestSupport::BinaryDir() + "/arcbolt", program}, {}, &code);
         ASSERT_EQ(code, 0);
         m_programs.push_back(program);
         const std::string shots = root + "/shots";

@@ -2,6 +2,7 @@
 // quits on the scripted Escape (the quit question answered OK), exits 0 and leaves its save
 // file behind; a script it cannot use ends the run at once.
 #include "engine/base/AppStartup.h"
+#include "support/BuildPaths.h"
 #include "engine/base/Mutex.h"
 #include "support/DemoTreeCopy.h"
 #include "support/SaveImage.h"
@@ -29,7 +30,7 @@ protected:
         // An own copy: the single-instance lock is named after the program's path.
         m_program = m_dir.Path("arcbolt");
         int code = -1;
-        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", m_program}, {}, &code);
+        RunCommand({"cp", TestSupport::BinaryDir() + "/arcbolt", m_program}, {}, &code);
         ASSERT_EQ(code, 0);
     }
     void TearDown() override {
@@ -156,7 +157,7 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
             for (const char* file : {"arcbolt", "ogg.so"}) {
                 int code = -1;
                 RunCommand({"/bin/sh", "-c", "ln \"$0\" \"$1\" 2>/dev/null || cp \"$0\" \"$1\"",
-                            std::string(ARCBOLT_BINARY_DIR) + "/" + file, dir.Path(file)},
+                            TestSupport::BinaryDir() + "/" + file, dir.Path(file)},
                            {}, &code);
                 ASSERT_EQ(code, 0);
             }

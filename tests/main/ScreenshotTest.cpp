@@ -3,6 +3,7 @@
 // reference pictures in tests/main/screenshots/, with a small tolerance per channel.
 // ARCBOLT_UPDATE_SHOTS=1 writes the references from the loose run instead of comparing.
 #include "engine/base/AppStartup.h"
+#include "support/BuildPaths.h"
 #include "engine/base/File.h"
 #include "engine/base/Mutex.h"
 #include "engine/graphics/GraphicLoader.h"
@@ -55,7 +56,7 @@ constexpr const char* kInput = "270 Z\n"
 constexpr int kTolerance = 8;
 constexpr int kPatienceMs = 600000;
 
-const std::string kReferences = std::string(ARCBOLT_SOURCE_DIR) + "/tests/main/screenshots/";
+const std::string kReferences = TestSupport::SourceDir() + "/tests/main/screenshots/";
 
 struct SPicture {
     int width = 0, height = 0;
@@ -152,7 +153,7 @@ protected:
         RunCommand({"cp", "-r", tree, root}, {}, &code);
         EXPECT_EQ(code, 0) << "copying " << tree;
         const std::string program = root + "/arcbolt";
-        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", program}, {}, &code);
+        RunCommand({"cp", TestSupport::BinaryDir() + "/arcbolt", program}, {}, &code);
         EXPECT_EQ(code, 0);
         m_programs.push_back(program);
         const std::string shots = root + "/shots";
@@ -185,10 +186,10 @@ protected:
 };
 
 TEST_F(Screenshot, LooseAndPackedTreesShowTheReferencePictures) {
-    const std::string packed = std::string(ARCBOLT_BINARY_DIR) + "/data-packed";
+    const std::string packed = TestSupport::BinaryDir() + "/data-packed";
     ASSERT_TRUE(ReadFileText(packed + "/data1/config.xml").size() > 0)
         << "the packed tree is built with the program";
-    const std::string loose = Run(std::string(ARCBOLT_SOURCE_DIR) + "/data", "loose");
+    const std::string loose = Run(TestSupport::SourceDir() + "/data", "loose");
     const std::string fromArchives = Run(packed, "packed");
     const bool update = std::getenv("ARCBOLT_UPDATE_SHOTS") != nullptr;
 
@@ -208,7 +209,7 @@ TEST_F(Screenshot, LooseAndPackedTreesShowTheReferencePictures) {
         const std::string diff = Difference(reference, looseShot);
         if (!diff.empty()) {
             const std::string actual =
-                std::string(ARCBOLT_BINARY_DIR) + "/" + s.name + "-actual.png";
+                TestSupport::BinaryDir() + "/" + s.name + "-actual.png";
             WritePng(actual, looseShot);
             ADD_FAILURE() << diff << " (the frame drawn is " << actual << ")";
         }

@@ -3,6 +3,7 @@
 // while the quit question is up. The game ends as a quit does (its save written with the
 // session's change), every process of it ends, and the next start opens its window.
 #include "engine/base/AppStartup.h"
+#include "support/BuildPaths.h"
 #include "engine/base/Mutex.h"
 #include "game/game/FrameShots.h"
 #include "platform/EndRequest.h"
@@ -113,11 +114,11 @@ struct SGame {
         shots = root + "/shots";
         int code = -1;
         if (!CopyDemoTree(root)) return false;
-        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", program}, {}, &code);
+        RunCommand({"cp", TestSupport::BinaryDir() + "/arcbolt", program}, {}, &code);
         if (code != 0) return false;
         // The Ogg plug-in beside it, so that a start where nothing fails prints nothing.
         RunCommand({"sh", "-c", "[ ! -e \"$0\" ] || cp \"$0\" \"$1\"",
-                    std::string(ARCBOLT_BINARY_DIR) + "/ogg.so", root + "/ogg.so"},
+                    TestSupport::BinaryDir() + "/ogg.so", root + "/ogg.so"},
                    {}, &code);
         RunCommand({"mkdir", "-p", shots}, {}, &code);
         return WriteFile("arcbolt.sav", SaveBefore()) && WriteFile("keys.txt", keys);
@@ -440,7 +441,7 @@ std::string GameWindowState(const CXvfb& x) {
 // The test library tests/NAME.so preloaded into the program, with its setting.
 void Preload(std::vector<std::string>& env, const std::string& name, const std::string& setting) {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env.insert(env.end(), {"LD_PRELOAD=" + std::string(ARCBOLT_BINARY_DIR) + "/tests/" + name +
+    env.insert(env.end(), {"LD_PRELOAD=" + TestSupport::BinaryDir() + "/tests/" + name +
                                ".so",
                            setting,
                            // A sanitized program takes the preloaded library after its runtime.
@@ -544,7 +545,7 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
         }
         // The manager holds the server's redirection before the game starts.
         const std::string log = dir.Path("manager" + std::to_string(i) + ".log");
-        std::vector<std::string> argv = {std::string(ARCBOLT_BINARY_DIR) + "/tests/xnomap"};
+        std::vector<std::string> argv = {TestSupport::BinaryDir() + "/tests/xnomap"};
         if (cases[i].manager == kMapsLate) argv.push_back("2000");
         managers[i] = StartProcess(argv, own[i].server->Environment(), log);
         ASSERT_GT(managers[i], 0);

@@ -1,6 +1,7 @@
 // The program under a private X server: its window, the single-instance guard and the
 // close protocol, seen from outside as a user (or a window manager) would.
 #include "engine/base/AppStartup.h"
+#include "support/BuildPaths.h"
 #include "engine/base/Mutex.h"
 #include "support/DemoTreeCopy.h"
 #include "support/Xvfb.h"
@@ -64,7 +65,7 @@ protected:
         EXPECT_TRUE(CopyDemoTree(dir));
         std::string path = dir + "/arcbolt";
         int code = -1;
-        RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", path}, {}, &code);
+        RunCommand({"cp", TestSupport::BinaryDir() + "/arcbolt", path}, {}, &code);
         EXPECT_EQ(code, 0);
         m_programs.push_back(path);
         return path;
@@ -202,7 +203,7 @@ TEST_F(StartupTest, CopiesAtTwoPathsBothRun) {
 }
 
 TEST_F(StartupTest, CloseAsksCancelKeepsRunningOkEndsTheProgram) {
-    std::string xclose = std::string(ARCBOLT_BINARY_DIR) + "/tests/xclose";
+    std::string xclose = TestSupport::BinaryDir() + "/tests/xclose";
     std::string program = CopyProgram("a");
     std::string log = m_dir + "/cancel.log";
     pid_t cancel = Start(program, "cancel", log);
@@ -314,7 +315,7 @@ TEST_F(StartupTest, OutsideADataTreeItSaysSoWritesNothingAndFails) {
     mkdir(dir.c_str(), 0755);
     const std::string program = dir + "/arcbolt";
     int code = -1;
-    RunCommand({"cp", std::string(ARCBOLT_BINARY_DIR) + "/arcbolt", program}, {}, &code);
+    RunCommand({"cp", TestSupport::BinaryDir() + "/arcbolt", program}, {}, &code);
     ASSERT_EQ(code, 0);
     m_programs.push_back(program);
     const std::string log = m_dir + "/bare.log";

@@ -1,4 +1,5 @@
 #include "platform/ImageDecoder.h"
+#include "support/BuildPaths.h"
 
 #include "support/PictureTools.h"
 #include "support/TempDir.h"
@@ -327,7 +328,7 @@ TEST(ImageDecoder, APictureMissingOnlyItsEndMarkerLoadsWhole) {
         {"pil-progressive.jpg",
          pil + dir.Path("pil-progressive.jpg") + " '{\"progressive\": True}'", true},
         {"stage1_back.jpg",
-         "cp " ARCBOLT_SOURCE_DIR "/data/data1/image/stage1_back.jpg " +
+         "cp " + TestSupport::SourceDir() + "/data/data1/image/stage1_back.jpg " +
              dir.Path("stage1_back.jpg"),
          false},
         {"magick.gif", "convert " + source + " -colors 64 " + dir.Path("magick.gif"), false},

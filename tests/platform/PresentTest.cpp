@@ -1,4 +1,5 @@
 #include "platform/Window.h"
+#include "support/BuildPaths.h"
 #include "support/Xvfb.h"
 
 #include <SDL.h>
@@ -84,7 +85,7 @@ TEST(Present, WiderClientAreaGetsBarsAndAScaledPicture) {
 TEST(Present, WindowIconFromBitmapBytes) {
     HWND hwnd = MakeWindow(8, 6);
     ASSERT_NE(hwnd, nullptr) << GetLastWindowError();
-    std::string icon = TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/data/IDI_ICON1.bmp");
+    std::string icon = TestSupport::ReadFileText(TestSupport::SourceDir() + "/data/IDI_ICON1.bmp");
     ASSERT_FALSE(icon.empty());
     EXPECT_TRUE(SetWindowIconBmp(hwnd, icon.data(), icon.size()));
     EXPECT_FALSE(SetWindowIconBmp(hwnd, icon.data(), 40)) << "cut short";

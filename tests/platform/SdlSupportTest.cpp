@@ -1,4 +1,5 @@
 #include "platform/SdlSupport.h"
+#include "support/BuildPaths.h"
 
 #include "support/AddressSpace.h"
 #include "support/ScopedEnv.h"
@@ -268,7 +269,7 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
         std::vector<std::string> env = servers[i]->Environment();
         env.push_back("XDG_RUNTIME_DIR=" + runtime);
         pids[i] =
-            TestSupport::StartProcess({std::string(ARCBOLT_BINARY_DIR) + "/tests/xlost",
+            TestSupport::StartProcess({TestSupport::BinaryDir() + "/tests/xlost",
                                        std::to_string(i), dir.Path("save" + std::to_string(i))},
                                       env, dir.Path("log" + std::to_string(i)));
         ASSERT_GT(pids[i], 0);

@@ -1,5 +1,6 @@
 // Windows made one after another in one process under the dummy video driver.
 #include "platform/Window.h"
+#include "support/BuildPaths.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ void* WatchedRealloc(void* p, size_t n) {
 }
 
 TEST(WindowIcon, ABitmapClaimingAHugeSizeIsRefusedBeforeSdlAllocatesIt) {
-    std::string icon = TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/data/IDI_ICON1.bmp");
+    std::string icon = TestSupport::ReadFileText(TestSupport::SourceDir() + "/data/IDI_ICON1.bmp");
     ASSERT_GT(icon.size(), 54u);
     for (int at : {18, 22}) icon.replace(at, 4, std::string("\0\x40\0\0", 4)); // 16384
     SDL_GetMemoryFunctions(&g_malloc, &g_calloc, &g_realloc, &g_free);

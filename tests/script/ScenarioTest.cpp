@@ -1,4 +1,5 @@
 #include "ScriptWorld.h"
+#include "support/BuildPaths.h"
 
 #include "script/ActionScriptLoader.h"
 #include "script/Scenario.h"
@@ -163,7 +164,7 @@ TEST_F(Scenario, AnErrorInACallbackIsReportedWithItsNameAndTheStageGoesOn) {
 
 TEST_F(Scenario, TheDemoScenarioPlaysTwoStagesAndEndsAfterTheSecond) {
     TestSupport::CLogCapture log;
-    CScriptScenario scenario(host, std::string(ARCBOLT_SOURCE_DIR) + "/data/data1/script/scenario.xtal");
+    CScriptScenario scenario(host, TestSupport::SourceDir() + "/data/data1/script/scenario.xtal");
     ASSERT_FALSE(scenario.GetCode().isNull()) << (log.Messages().empty() ? "" : log.Messages()[0]);
     EXPECT_EQ(scenario.GetCurStageFileName(), "data1/script/stage1.xtal");
     EXPECT_FALSE(scenario.IsStageEnd());

@@ -3,6 +3,7 @@
 // as a script file's top level does, and what it prints, as the terminal shows it (the failure
 // log converted to UTF-8), must be the "```text" block after it.
 #include "platform/DebugOutput.h"
+#include "support/BuildPaths.h"
 #include "script/ScriptHost.h"
 #include "support/LogCapture.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-const char kReference[] = ARCBOLT_SOURCE_DIR "/docs/game-maker.md";
+const std::string kReference = TestSupport::SourceDir() + "/docs/game-maker.md";
 
 struct SExample {
     int line = 0; // of the opening fence, from 1

@@ -2,6 +2,7 @@
 // name gameBind and titleBind define, every class and each of its members is listed in its own
 // section, and a class's member table lists no name the class does not bind.
 #include "ScriptWorld.h"
+#include "support/BuildPaths.h"
 
 #include <fstream>
 #include <map>
@@ -14,7 +15,7 @@ namespace {
 
 using ArcBolt::Script::SScriptName;
 
-const char kReference[] = ARCBOLT_SOURCE_DIR "/docs/game-maker.md";
+const std::string kReference = TestSupport::SourceDir() + "/docs/game-maker.md";
 
 struct SSection {
     std::string heading;

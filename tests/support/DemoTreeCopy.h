@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/base/File.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
@@ -19,7 +20,7 @@ inline bool CopyDemoTree(const std::string& folder) {
     int code = -1;
     RunCommand({"mkdir", "-p", folder}, {}, &code);
     if (code != 0) return false;
-    RunCommand({"cp", "-r", std::string(ARCBOLT_SOURCE_DIR) + "/data/.", folder}, {}, &code);
+    RunCommand({"cp", "-r", TestSupport::SourceDir() + "/data/.", folder}, {}, &code);
     if (code != 0) return false;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))

@@ -1,4 +1,5 @@
 #include "tests/support/Xvfb.h"
+#include "support/BuildPaths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -189,7 +190,7 @@ void CXvfb::Freeze() {
 
 std::vector<std::string> CXvfb::Environment() const {
     // __FILE__ may be relative (ccache's base directory), so name the file from the source root.
-    std::string supp = std::string(ARCBOLT_SOURCE_DIR) + "/tests/support/lsan-display.supp";
+    std::string supp = TestSupport::SourceDir() + "/tests/support/lsan-display.supp";
     return {"DISPLAY=" + m_display, "SDL_VIDEODRIVER=x11", "XAUTHORITY=/dev/null",
             "LSAN_OPTIONS=suppressions=" + supp};
 }

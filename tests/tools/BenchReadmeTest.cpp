@@ -1,6 +1,7 @@
 // The run commands quoted in bench/README.md: each one pinned to a core with taskset names
 // the benchmark program it runs (bench_NAME, one per folder of bench/), so it can be pasted.
 #include "support/Xvfb.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ std::string ProgramAfterTaskset(const std::string& span) {
 }
 
 TEST(BenchReadme, EveryPinnedRunNamesABenchmarkProgram) {
-    const std::string source = ARCBOLT_SOURCE_DIR;
+    const std::string source = TestSupport::SourceDir();
     const std::string text = TestSupport::ReadFileText(source + "/bench/README.md");
     ASSERT_FALSE(text.empty());
     int runs = 0;

@@ -1,4 +1,5 @@
 #include "support/TempDir.h"
+#include "support/BuildPaths.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 TEST(Defdump, ReadsTheDemoDataWithoutAProblem) {
     int code = -1;
     const std::string out = TestSupport::RunCommand(
-        {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
+        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code, 60000);
     EXPECT_EQ(code, 0) << out;
     for (const char* id : {"LOGO", "TITLE", "TITLE_XTAL", "STAGE_GUI", "ED", "SCENARIO_STAGE",
                            "BGM_ID", "BGM", "SE_ID", "SE"})
@@ -30,7 +31,7 @@ TEST(Defdump, TheDemoTreeReadsTheSameWithCrLfOrLfLineEnds) {
     std::string dumps[2];
     for (int crlf = 0; crlf < 2; ++crlf) {
         CTempDir dir;
-        std::filesystem::copy(ARCBOLT_SOURCE_DIR "/data/data1", dir.Path("data1"),
+        std::filesystem::copy(TestSupport::SourceDir() + "/data/data1", dir.Path("data1"),
                               std::filesystem::copy_options::recursive);
         int converted = 0;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path("data1"))) {
@@ -48,7 +49,7 @@ TEST(Defdump, TheDemoTreeReadsTheSameWithCrLfOrLfLineEnds) {
         EXPECT_GT(converted, 0);
         int code = -1;
         dumps[crlf] =
-            TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+            TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
         EXPECT_EQ(code, 0) << dumps[crlf];
         for (std::size_t at; (at = dumps[crlf].find(dir.Root())) != std::string::npos;)
             dumps[crlf].replace(at, dir.Root().size(), "ROOT");
@@ -60,7 +61,7 @@ TEST(Defdump, TheDemoTreeReadsTheSameWithCrLfOrLfLineEnds) {
 TEST(Defdump, PrintsInterfaceDefinitionsAndTheWidgetsTheyBuild) {
     int code = -1;
     std::string out = TestSupport::RunCommand(
-        {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
+        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code, 60000);
     EXPECT_EQ(code, 0) << out;
     for (const char* line : {"interface data1/gui/logo.xml\n  symbol 0 logo graphic",
                              "  panel LOGO type 0 at (400, 300)",
@@ -75,7 +76,7 @@ TEST(Defdump, PrintsInterfaceDefinitionsAndTheWidgetsTheyBuild) {
               "</widget></menu_element><panel name=\"P\" type=\"CTRL\"><widget name=\"m\"><obj/>"
               "</widget></panel><menu name=\"M\"><item name=\"i\"><menu_element name=\"E\"/>"
               "<pos x=\"5\" y=\"6\"/></item></menu><panel name=\"P\"></panel></interface>");
-    out = TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+    out = TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     for (const char* line : {"    builds CPopupPanel key 0", "      page task key -1", "      page task key 0",
                              "    item i <- E at (5, 6)", "    builds CMenu key 0",
@@ -94,14 +95,14 @@ TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
     dir.Write("p.bmp", "not really a picture, but there");
     int code = -1;
     const std::string out =
-        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     EXPECT_NE(out.find("  A = a.xml"), std::string::npos) << out;
     EXPECT_NE(out.find("  plane 0 p <- p.bmp"), std::string::npos) << out;
     EXPECT_NE(out.find("a.xml:4:10: expected 'name=\"'"), std::string::npos) << out;
     EXPECT_NE(out.find("b.xml:1:26: \"b.xml\" is being read already"), std::string::npos) << out;
 
-    TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Path("none")}, {}, &code);
+    TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Path("none")}, {}, &code);
     EXPECT_EQ(code, 2);
 }
 
@@ -123,7 +124,7 @@ TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
                         "</widget></panel></interface>");
     int code = -1;
     const std::string out =
-        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     EXPECT_NE(out.find("stage.xml:4:25: names symbol \"g_back\", which no file defines"),
               std::string::npos)
@@ -143,7 +144,7 @@ TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
                            "<keyframe><symbol name=\"shared\"/></keyframe>\r\n"
                            "</layer></movieclip>\r\n</symbol>\r\n");
     const std::string clean =
-        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 0) << clean;
 }
 
@@ -168,7 +169,7 @@ TEST(Defdump, ReportsClipSoundsNoNameListNames) {
     dir.Write("stage.xml", "<symbol><include src=\"clips.xml\"/></symbol>");
     int code = -1;
     const std::string out =
-        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     for (const char* line :
          {"clips.xml:4:19: clip \"roll\" names the effect \"ROL\", which no effect list names: "
@@ -212,7 +213,7 @@ TEST(Defdump, ReportsPlanesSpritesAndRectanglesNoDefinitionOrPictureHolds) {
                              "<graphic name=\"h\"><sprite name=\"gone\"/></graphic>\r\n</symbol>");
     int code = -1;
     const std::string out =
-        TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/defdump", dir.Root()}, {}, &code, 60000);
+        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     for (const char* line :
          {"sprites.xml:3:41: sprite \"big\": its rectangle (0, 0)-(8, 4) reaches outside "
@@ -230,7 +231,7 @@ TEST(Defdump, ReportsPlanesSpritesAndRectanglesNoDefinitionOrPictureHolds) {
 TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
     CTempDir dir;
     int code = -1;
-    TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/demoart", dir.Root()}, {}, &code, 60000);
+    TestSupport::RunCommand({TestSupport::BinaryDir() + "/demoart", dir.Root()}, {}, &code, 60000);
     ASSERT_EQ(code, 0);
     for (const char* name : {"logo.png", "kirune.bmp", "bg.jpg", "gauge.dga", "enemies.bmp",
                              "enemies_left.bmp", "kirune_left.bmp", "land.bmp", "stagegui.bmp",
@@ -238,7 +239,7 @@ TEST(Demoart, TheDemoPicturesAreTheOnesTheToolDraws) {
         const std::string drawn = dir.Read(std::string("data1/image/") + name);
         EXPECT_GT(drawn.size(), 24u) << name;
         EXPECT_EQ(
-            TestSupport::ReadFileText(std::string(ARCBOLT_SOURCE_DIR "/data/data1/image/") + name),
+            TestSupport::ReadFileText((TestSupport::SourceDir() + "/data/data1/image/") + name),
             drawn)
             << name;
     }
@@ -251,7 +252,7 @@ namespace {
 TEST(Defdump, ReadsTheDemoSymbolFile) {
     int code = -1;
     const std::string out = TestSupport::RunCommand(
-        {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
+        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code, 60000);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("symbol data1/symbol/kirune.xml"), std::string::npos) << out;
     EXPECT_NE(out.find("symbol 8 kirune_walk movieclip NORMAL [ 0x8 1x8 2x8 3x8 ]"),
@@ -263,7 +264,7 @@ TEST(Defdump, ReadsTheDemoSymbolFile) {
 TEST(Defdump, EveryDemoClipShowsSymbolsItsFilesDefine) {
     int code = -1;
     const std::string out = TestSupport::RunCommand(
-        {ARCBOLT_BINARY_DIR "/defdump", ARCBOLT_SOURCE_DIR "/data"}, {}, &code, 60000);
+        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code, 60000);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("STAGE1_BACK movieclip"), std::string::npos) << out;
     EXPECT_NE(out.find("STAGE2_BACK movieclip"), std::string::npos) << out;
@@ -281,11 +282,11 @@ TEST(Defdump, EveryDemoClipShowsSymbolsItsFilesDefine) {
 TEST(Clipart, TheAttackPictureIsTheOneTheToolDraws) {
     CTempDir dir;
     int code = -1;
-    TestSupport::RunCommand({ARCBOLT_BINARY_DIR "/clipart", dir.Root()}, {}, &code, 60000);
+    TestSupport::RunCommand({TestSupport::BinaryDir() + "/clipart", dir.Root()}, {}, &code, 60000);
     ASSERT_EQ(code, 0);
     const std::string drawn = dir.Read("data1/image/kirune_attack.bmp");
     EXPECT_GT(drawn.size(), 54u);
-    EXPECT_EQ(TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/data/data1/image/kirune_attack.bmp"),
+    EXPECT_EQ(TestSupport::ReadFileText(TestSupport::SourceDir() + "/data/data1/image/kirune_attack.bmp"),
               drawn);
 }
 

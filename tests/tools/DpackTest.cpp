@@ -1,4 +1,5 @@
 #include "engine/base/File.h"
+#include "support/BuildPaths.h"
 #include "engine/base/Scramble.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
     // Runs dpack in the test folder; the exit code, with everything it printed in output.
     int Dpack(const std::string& args, std::string* output = nullptr) {
         const std::string cmd =
-            "cd '" + m_root + "' && '" ARCBOLT_BINARY_DIR "/dpack' " + args + " 2>&1";
+            "cd '" + m_root + "' && '" + TestSupport::BinaryDir() + "/dpack' " + args + " 2>&1";
         std::FILE* p = ::popen(cmd.c_str(), "r");
         if (!p) return -1;
         std::string out;
@@ -246,7 +247,7 @@ TEST_F(DpackTest, APackedTreeReadsUtf8NamedFilesAsTheLooseTreeDoes) {
     int code = -1;
     const std::string out = TestSupport::RunCommand(
         {"cmake", "-DSOURCE=" + m_root + "loose", "-DOUTPUT=" + m_root + "packed",
-         "-DDPACK=" ARCBOLT_BINARY_DIR "/dpack", "-P", ARCBOLT_SOURCE_DIR "/cmake/PackData.cmake"},
+         "-DDPACK=" + TestSupport::BinaryDir() + "/dpack", "-P", TestSupport::SourceDir() + "/cmake/PackData.cmake"},
         {}, &code);
     ASSERT_EQ(code, 0) << out;
     ASSERT_TRUE(fs::exists(m_root + "packed/data1/image.dat"));

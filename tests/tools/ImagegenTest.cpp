@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/BuildPaths.h"
 
 #include "support/TempDir.h"
 
@@ -27,9 +28,9 @@ std::set<std::string> Names(const fs::path& dir) {
 TEST(Imagegen, WritesTheCommittedFixtures) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    const std::string cmd = "'" ARCBOLT_BINARY_DIR "/imagegen' '" + dir.Root() + "'";
+    const std::string cmd = "'" + TestSupport::BinaryDir() + "/imagegen' '" + dir.Root() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const fs::path committed = fs::path(ARCBOLT_SOURCE_DIR) / "tests/fixtures/images";
+    const fs::path committed = fs::path(TestSupport::SourceDir()) / "tests/fixtures/images";
     ASSERT_EQ(Names(dir.Root()), Names(committed));
     for (const std::string& name : Names(committed))
         EXPECT_EQ(Slurp(fs::path(dir.Root()) / name), Slurp(committed / name)) << name;
@@ -39,7 +40,7 @@ TEST(Imagegen, WritesTheCommittedFixtures) {
 TEST(Imagegen, FailsOnAMissingFolder) {
     CTempDir dir;
     const std::string cmd =
-        "'" ARCBOLT_BINARY_DIR "/imagegen' '" + dir.Path("missing") + "' 2>/dev/null";
+        "'" + TestSupport::BinaryDir() + "/imagegen' '" + dir.Path("missing") + "' 2>/dev/null";
     EXPECT_NE(std::system(cmd.c_str()), 0);
 }
 

@@ -1,6 +1,7 @@
 // The packed demo tree the build makes: every file of the loose tree reads back the same
 // through the archives, and every picture of the tree decodes in its own format.
 #include "engine/base/File.h"
+#include "support/BuildPaths.h"
 #include "engine/graphics/GraphicLoader.h"
 #include "engine/graphics/SurfaceInfo.h"
 #include "support/Xvfb.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-const std::string kLoose = ARCBOLT_SOURCE_DIR "/data/";
-const std::string kPacked = ARCBOLT_BINARY_DIR "/data-packed/";
+const std::string kLoose = TestSupport::SourceDir() + "/data/";
+const std::string kPacked = TestSupport::BinaryDir() + "/data-packed/";
 
 // Paths below data/, from "find".
 std::vector<std::string> LooseFiles(const std::string& under) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/BuildPaths.h"
 
 #include "support/TempDir.h"
 
@@ -18,9 +19,9 @@ std::string Slurp(const std::string& path) {
 TEST(Soundgen, WritesTheCommittedFixtures) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    const std::string cmd = "'" ARCBOLT_BINARY_DIR "/soundgen' '" + dir.Root() + "'";
+    const std::string cmd = "'" + TestSupport::BinaryDir() + "/soundgen' '" + dir.Root() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string committed = std::string(ARCBOLT_SOURCE_DIR) + "/tests/fixtures/sounds/";
+    const std::string committed = TestSupport::SourceDir() + "/tests/fixtures/sounds/";
     EXPECT_EQ(Slurp(dir.Path("tone.wav")), Slurp(committed + "tone.wav"));
     const std::string ogg = Slurp(dir.Path("tone.ogg"));
     EXPECT_EQ(ogg.substr(0, 4), "OggS");
@@ -34,9 +35,9 @@ TEST(Soundgen, WritesTheCommittedFixtures) {
 TEST(Soundgen, WritesTheDemoSounds) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    const std::string cmd = "'" ARCBOLT_BINARY_DIR "/soundgen' --demo '" + dir.Root() + "'";
+    const std::string cmd = "'" + TestSupport::BinaryDir() + "/soundgen' --demo '" + dir.Root() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const std::string committed = std::string(ARCBOLT_SOURCE_DIR) + "/data/data1/sound/";
+    const std::string committed = TestSupport::SourceDir() + "/data/data1/sound/";
     for (const char* name :
          {"title.mid", "stage.ogg", "boss.mp3", "clear.wav", "ok.wav", "kirune_shot.wav",
           "jump.wav", "swing.wav", "bgm.txt", "bgm_id.txt", "se.txt", "se_id.txt"})
@@ -46,7 +47,7 @@ TEST(Soundgen, WritesTheDemoSounds) {
 TEST(Soundgen, FailsOnAMissingFolder) {
     CTempDir dir;
     const std::string cmd =
-        "'" ARCBOLT_BINARY_DIR "/soundgen' '" + dir.Path("missing") + "' 2>/dev/null";
+        "'" + TestSupport::BinaryDir() + "/soundgen' '" + dir.Path("missing") + "' 2>/dev/null";
     EXPECT_NE(std::system(cmd.c_str()), 0);
 }
 

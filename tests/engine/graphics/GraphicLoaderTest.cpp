@@ -1,4 +1,5 @@
 #include "engine/graphics/GraphicLoader.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace IP = ImagePattern;
 
 namespace {
 
-const std::string kFixtures = std::string(ARCBOLT_SOURCE_DIR) + "/tests/fixtures/images/";
+const std::string kFixtures = TestSupport::SourceDir() + "/tests/fixtures/images/";
 
 // A surface over its own bytes; every row is followed by 4 spare bytes, so code that takes
 // the pitch for the row length shows.

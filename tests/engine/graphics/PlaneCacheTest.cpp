@@ -1,4 +1,5 @@
 #include "engine/graphics/PlaneCache.h"
+#include "support/BuildPaths.h"
 
 #include "engine/graphics/FastDraw.h"
 #include "engine/graphics/FastPlane.h"
@@ -63,7 +64,7 @@ TEST(PlaneCache, EachDamagedPictureIsNamedOnceWithItsReason) {
     screen->ChangeDisplay(false, 32, 24, 32);
     CTempDir dir;
     auto fixture = [](const char* name) {
-        return TestSupport::ReadFileText(std::string(ARCBOLT_SOURCE_DIR "/tests/fixtures/images/") +
+        return TestSupport::ReadFileText((TestSupport::SourceDir() + "/tests/fixtures/images/") +
                                          name);
     };
     auto half = [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); };
@@ -137,7 +138,7 @@ TEST(PlaneCache, APictureWithALongChunkLoadsAndTheSkipIsSaidOnce) {
     const std::string folder = dir.Root() + "/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     std::string png =
-        TestSupport::ReadFileText(ARCBOLT_SOURCE_DIR "/tests/fixtures/images/pattern.png");
+        TestSupport::ReadFileText(TestSupport::SourceDir() + "/tests/fixtures/images/pattern.png");
     ASSERT_GT(png.size(), 33u);
     png.insert(33, TestSupport::PngChunk("tEXtComment" + std::string(1, '\0') +
                                          std::string(std::size_t(9) << 20, 'x')));

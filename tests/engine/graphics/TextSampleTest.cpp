@@ -1,6 +1,7 @@
 // Renders kana and kanji in every mode, horizontal and vertical, into one PNG picture that a
 // person can look at: build/text-sample.png.
 #include "engine/graphics/DIBTextPlane.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(TextSample, KanaAndKanjiInEveryModeWrittenToAPicture) {
             x += info->GetWidth() + gap;
         }
     }
-    const std::string path = std::string(ARCBOLT_BINARY_DIR) + "/text-sample.png";
+    const std::string path = TestSupport::BinaryDir() + "/text-sample.png";
     ASSERT_TRUE(WritePng(path, canvas)) << path;
     FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/base/File.h"
+#include "support/BuildPaths.h"
 #include "engine/sound/DirectSound.h"
 #include "engine/sound/WaveOutputDirectSound.h"
 #include "platform/AudioMixer.h"
@@ -24,7 +25,7 @@
 
 namespace SoundTest {
 
-inline const std::string kFixtures = std::string(ARCBOLT_SOURCE_DIR) + "/tests/fixtures/sounds/";
+inline const std::string kFixtures = TestSupport::SourceDir() + "/tests/fixtures/sounds/";
 
 inline std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

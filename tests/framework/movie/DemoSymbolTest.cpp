@@ -1,4 +1,5 @@
 #include "engine/base/File.h"
+#include "support/BuildPaths.h"
 #include "framework/definition/DefinitionParser.h"
 #include "framework/definition/DefinitionText.h"
 #include "framework/movie/MovieClip.h"
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         MakeScreen(Tamberlo::SURFACE_XRGB8888, 64, 48);
         m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(ARCBOLT_SOURCE_DIR "/data/");
+        Tamberlo::CFile::SetLaunchDir(TestSupport::SourceDir() + "/data/");
     }
     void TearDown() override {
         Tamberlo::CFile::SetLaunchDir(m_oldLaunch);

@@ -1,6 +1,7 @@
 // The demo tree's music played through the music player on the real sound classes in pull
 // mode: each track has its expected length and a second of it is not silence.
 #include "engine/base/File.h"
+#include "support/BuildPaths.h"
 #include "engine/base/ObjectCreater.h"
 #include "engine/sound/DirectSound.h"
 #include "engine/sound/SoundFactory.h"
@@ -30,7 +31,7 @@ protected:
     }
     BgmDemoThread() : m_previous(Tamberlo::CFile::GetLaunchDir()) {
         Platform::CAudioMixer::SetPullMode(true);
-        Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
+        Tamberlo::CFile::SetLaunchDir(TestSupport::SourceDir() + "/data/");
         m_factory = CRefPtr<Tamberlo::CSoundFactory>(new Tamberlo::CSoundFactory);
         m_factory->GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
         m_list.SetSoundFactory(CRefPtr<Tamberlo::ISoundFactory>(m_factory));

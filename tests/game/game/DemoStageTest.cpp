@@ -4,6 +4,7 @@
 // heroine moves and hurts an enemy (her sword sounding), reaches the flag, or falls and plays the
 // stage again, and nothing is reported.
 #include "engine/base/File.h"
+#include "support/BuildPaths.h"
 #include "framework/definition/ConfigTable.h"
 #include "framework/interface/InterfaceDB.h"
 #include "framework/movie/SoundControl.h"
@@ -57,7 +58,7 @@ class DemoStages : public TestSupport::CScreenFixture {
 protected:
     void SetUp() override {
         m_launchDir = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
+        Tamberlo::CFile::SetLaunchDir(TestSupport::SourceDir() + "/data/");
         MakeScreen(Tamberlo::SURFACE_XRGB8888, 800, 600);
         ASSERT_EQ(Brim::Movie::LoadConfig("data1/config.xml"), 0);
         // The music and effect names, as the game loads them before any scene.

@@ -2,6 +2,7 @@
 // window's picture matches the committed reference around the logo and is black elsewhere.
 // The reference (tests/fixtures/screens/logo_screen.ppm) is the demo logo picture over black.
 #include "game/game/LogoScene.h"
+#include "support/BuildPaths.h"
 
 #include "engine/base/File.h"
 #include "engine/base/ThreadManager.h"
@@ -27,7 +28,7 @@ namespace {
 // The compared region: the logo (256 x 64, centred) with a 16-pixel margin.
 constexpr int kLeft = 256, kTop = 252, kWidth = 288, kHeight = 96;
 constexpr int kTolerance = 8; // per channel
-const char* const kReference = ARCBOLT_SOURCE_DIR "/tests/fixtures/screens/logo_screen.ppm";
+const std::string kReference = TestSupport::SourceDir() + "/tests/fixtures/screens/logo_screen.ppm";
 
 // Stops moving once the logo has been fully shown for ten updates; it goes on presenting.
 class CHeldFrame : public ArcBolt::Game::CGameFrame {

@@ -2,6 +2,7 @@
 // recorded keys: fade-in, pause and resume, a lost stage played again, the next stage, and
 // the logo after the last one.
 #include "engine/base/File.h"
+#include "support/BuildPaths.h"
 #include "engine/base/FrameTimer.h"
 #include "engine/base/ThreadManager.h"
 #include "framework/scenes/SceneManager.h"
@@ -54,7 +55,7 @@ struct SRun {
 };
 
 std::string ReadSource(const std::string& name) {
-    std::ifstream in(std::string(ARCBOLT_SOURCE_DIR) + "/tests/game/game/stageflow/" + name,
+    std::ifstream in(TestSupport::SourceDir() + "/tests/game/game/stageflow/" + name,
                      std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

@@ -1,6 +1,7 @@
 // The option panel on the demo title's widgets: button re-binding with swap, the volume steps,
 // the exit item, and the values kept across a save and a restart.
 #include "game/gui/OptionPanel.h"
+#include "support/BuildPaths.h"
 
 #include "engine/base/File.h"
 #include "framework/interface/InterfaceDB.h"
@@ -36,7 +37,7 @@ class OptionPanel : public ::testing::Test {
 protected:
     void SetUp() override {
         m_oldLaunch = Tamberlo::CFile::GetLaunchDir();
-        Tamberlo::CFile::SetLaunchDir(std::string(ARCBOLT_SOURCE_DIR) + "/data/");
+        Tamberlo::CFile::SetLaunchDir(TestSupport::SourceDir() + "/data/");
         m_keyboard.Install();
         Platform::SetJoystickApi(&m_pad);
         m_input = std::make_unique<CGameInput>();
