@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -22,6 +23,8 @@ std::mutex g_lock;
 std::string g_path;
 std::vector<unsigned char> g_content;
 bool g_kept = false;
+// DropKeptFile was called.
+bool g_refused = false;
 // Of the kept content, and of what the program's last write put in the file.
 unsigned long g_generation = 0;
 unsigned long g_written = 0;
@@ -29,6 +32,7 @@ unsigned long g_written = 0;
 // What the backstop's thread writes, taken out of the store (nothing is allocated for it).
 std::string g_endPath;
 std::vector<unsigned char> g_endContent;
+unsigned long g_endGeneration = 0;
 void (*g_endDone)() = nullptr;
 constexpr std::size_t kEndWriteStack = std::size_t(512) << 10;
 
@@ -46,7 +50,10 @@ unsigned long Keep(const std::string& path, const void* data, std::size_t size) 
 
 void* WriteAtEnd(void*) {
     try {
-        WriteWholeFile(g_endPath, g_endContent.data(), g_endContent.size());
+        if (WriteWholeFile(g_endPath, g_endContent.data(), g_endContent.size()) == 0) {
+            std::lock_guard guard(g_lock);
+            g_written = std::max(g_written, g_endGeneration);
+        }
     } catch (const std::bad_alloc&) {
         // No room to make the write's names: the file stays as it was.
     }
@@ -64,6 +71,7 @@ bool TakeKeptContent() {
     if (!g_kept || g_generation <= g_written) return false;
     g_endPath.swap(g_path);
     g_endContent.swap(g_content);
+    g_endGeneration = g_generation;
     g_kept = false;
     return true;
 }
@@ -78,6 +86,7 @@ void DropKeptFile() {
     std::vector<unsigned char> content;
     std::lock_guard guard(g_lock);
     g_kept = false;
+    g_refused = true;
     g_content.swap(content);
 }
 
@@ -117,6 +126,11 @@ bool WriteKeptFileNow() {
     g_endDone = [] {};
     WriteAtEnd(nullptr);
     return true;
+}
+
+bool IsKeptFileUnwritten() {
+    std::lock_guard guard(g_lock);
+    return g_refused || g_generation > g_written;
 }
 
 } // namespace Platform

@@ -168,17 +168,20 @@ TEST_F(SaveFile, ABadFileThatCannotBeMovedIsNeverWrittenOver) {
 }
 
 // A game whose end never comes (its thread stuck) after a change: the end's backstop writes the
-// image the save kept, and nothing over a bad file that could not be moved aside. Each in a
-// child process of its own (the backstop ends it), both at once.
+// image the save kept, and nothing over a bad file that could not be moved aside; that end
+// lost the change and says so in its status. Each in a child process of its own (the backstop
+// ends it), both at once.
 TEST(SaveFileKept, TheStuckEndWritesTheKeptChangeButNeverOverABadFile) {
     const struct {
         const char* name;
         std::string file;   // before the start
         bool fullBackup;    // a full folder where the bad file would go: it cannot move
         std::string after;  // the file at the end
+        int exitCode;       // -1: ended by the request's signal
     } cases[] = {
-        {"a good save", SaveImage({}, Rank), false, SaveImage({.music = 30}, Rank)},
-        {"a bad file that cannot be moved aside", "short", true, "short"},
+        {"a good save", SaveImage({}, Rank), false, SaveImage({.music = 30}, Rank), -1},
+        {"a bad file that cannot be moved aside", "short", true, "short",
+         Platform::kFileNotWrittenStatus},
     };
     constexpr std::size_t kCount = std::size(cases);
     CTempDir dirs[kCount];
@@ -206,7 +209,10 @@ TEST(SaveFileKept, TheStuckEndWritesTheKeptChangeButNeverOverABadFile) {
         SCOPED_TRACE(cases[i].name);
         int status = 0;
         ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        if (cases[i].exitCode < 0)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == cases[i].exitCode) << status;
         EXPECT_TRUE(dirs[i].Read("arcbolt.sav") == cases[i].after);
     }
 }
