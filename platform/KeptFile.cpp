@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pthread.h>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -24,10 +23,11 @@ std::string g_path;
 std::vector<unsigned char> g_content;
 bool g_kept = false;
 // DropKeptFile was called.
-bool g_refused = false;
-// Of the kept content, and of what the program's last write put in the file.
-unsigned long g_generation = 0;
-unsigned long g_written = 0;
+std::atomic<bool> g_refused{false};
+// Of the kept content, and of what the program's last write put in the file (changed under
+// the lock; atomic so that the end reads them without it).
+std::atomic<unsigned long> g_generation{0};
+std::atomic<unsigned long> g_written{0};
 
 // What the backstop's thread writes, taken out of the store (nothing is allocated for it).
 std::string g_endPath;
@@ -52,7 +52,7 @@ void* WriteAtEnd(void*) {
     try {
         if (WriteWholeFile(g_endPath, g_endContent.data(), g_endContent.size()) == 0) {
             std::lock_guard guard(g_lock);
-            g_written = std::max(g_written, g_endGeneration);
+            if (g_endGeneration > g_written) g_written = g_endGeneration;
         }
     } catch (const std::bad_alloc&) {
         // No room to make the write's names: the file stays as it was.
@@ -129,8 +129,8 @@ bool WriteKeptFileNow() {
 }
 
 bool IsKeptFileUnwritten() {
-    std::lock_guard guard(g_lock);
-    return g_refused || g_generation > g_written;
+    // No lock: an end may come from any thread at any moment.
+    return g_refused.load() || g_generation.load() > g_written.load();
 }
 
 } // namespace Platform

@@ -29,7 +29,7 @@ bool StartKeptFileWrite(void (*done)());
 // thread, done before it returns. False when none was made.
 bool WriteKeptFileNow();
 // Whether the file misses what it was to hold: content kept that no write put in the file
-// (every write failed, or none ended), or DropKeptFile called.
+// (every write failed, or none ended), or DropKeptFile called. Async-signal-safe.
 bool IsKeptFileUnwritten();
 
 } // namespace Platform
