@@ -91,6 +91,7 @@ Value Environment::compile(std::string_view source, std::string_view file) {
     Value code;
     try {
         code = Value::object(heap_.make<Code>(std::string(file)));
+        code.as<Code>()->keepLiteralsIn(&literals_);
         Parser parser(source);
         NodePtr program = parser.parseProgram();
         Compiler compiler(

@@ -46,6 +46,11 @@ public:
     // Compiles source into a Code object; null when it does not compile (see errors()).
     Value compile(std::string_view source, std::string_view file = "<source>");
     const std::vector<CompileError>& errors() const { return errors_; }
+    // Where the string literal that made v is written, while its code lives; null for any
+    // other value (a string a script built, one the host made).
+    const LiteralPlaces::Place* literalPlace(const Value& v) const {
+        return v.isString() ? literals_.find(v.asObject()) : nullptr;
+    }
 
     // The top-level scope of compiled code: names defined there before running are seen
     // by the code's functions.
@@ -152,7 +157,8 @@ public:
 private:
     friend void installBuiltins(Environment& env);
 
-    Heap heap_; // first: freed last
+    LiteralPlaces literals_; // before the heap: its code objects leave it as they go
+    Heap heap_;              // first of the rest: freed last
     std::unordered_map<std::string, Symbol> symbols_;
     std::vector<std::string> names_;
     std::unique_ptr<VM> vm_;
