@@ -24,13 +24,14 @@ template <class Given> bool HandedIn(xtal::VM& vm, std::size_t outward, const Gi
 }
 
 // At the script line where what is named was written: the line of the literal that made the
-// name (given: its String), or the line that called member, or, while the function there was
-// handed it (a shared library's helper), the line that called that; walked out to the
-// literal's own function when it is on the way, never past a fiber's own function (the frame
-// beyond only resumed it). Where that is not the call's line, the call's line is beside it.
-// Paid from the running call's budget first, as a message's price, its text, and steps for
-// the literal's look-up, each frame walked and what it was handed: a script calling with a
-// wrong name in a loop, deep in a recursion, stops like any runaway.
+// name (given: its String); for a literal on several lines of its function, the line where
+// that function is on the way out below; else the line that called member, or, while the
+// function there was handed it (a shared library's helper), the line that called that. The
+// walk out never passes a fiber's own function (the frame beyond only resumed it). Where the
+// place is not the call's line, the call's line is beside it. Paid from the running call's
+// budget first, as a message's price, its text, and steps for the literal's look-up, each
+// frame walked and what it was handed: a script calling with a wrong name in a loop, deep in
+// a recursion, stops like any runaway.
 template <class Given>
 void Report(xtal::VM& vm, const char* member, const Given& given, const xtal::Value* name,
             const std::string& what) {
@@ -38,44 +39,42 @@ void Report(xtal::VM& vm, const char* member, const Given& given, const xtal::Va
     const xtal::LiteralPlaces::Place* literal = name ? vm.env().literalPlace(*name) : nullptr;
     std::string file;
     int line = 0;
-    std::string text;
+    std::string at;
+    int atLine = 0;
     if (vm.where(file, line)) {
-        std::size_t out = 0;
-        bool inLiteralsFunction = false;
-        std::string outer;
-        int outerLine = 0;
-        for (;; ++out) {
-            vm.charge(1);
-            if (literal && vm.function(out) == literal->proto) {
-                inLiteralsFunction = true;
-                break;
+        at = file;
+        atLine = line;
+        bool reached = false; // the literal's own function, on the way out
+        if (!literal || literal->several) {
+            for (std::size_t out = 0;; ++out) {
+                vm.charge(1);
+                if (literal && vm.function(out) == literal->proto) {
+                    reached = true;
+                    break;
+                }
+                if (vm.fiberBase(out) || !HandedIn(vm, out, given) ||
+                    !vm.where(at, atLine, out + 1))
+                    break;
             }
-            if (vm.fiberBase(out) || !HandedIn(vm, out, given) ||
-                !vm.where(outer, outerLine, out + 1))
-                break;
         }
-        std::string at;
-        int atLine = 0;
-        if (literal && !inLiteralsFunction) {
+        if (literal && !reached) {
             at = literal->code->file();
             atLine = literal->line;
-        } else {
-            vm.where(at, atLine, out);
         }
-        if (at == file && atLine == line)
-            text = file + ":" + std::to_string(line) + ": " + member + ": ";
-        else
-            text = at + ":" + std::to_string(atLine) + ": " + member + " (at " + file + ":" +
-                   std::to_string(line) + "): ";
-        file = at;
     } else if (literal) {
-        file = literal->code->file();
-        text = file + ":" + std::to_string(literal->line) + ": " + member + ": ";
-    } else {
-        text = std::string(member) + ": ";
+        at = literal->code->file();
+        atLine = literal->line;
     }
+    std::string text;
+    if (at.empty())
+        text = std::string(member) + ": ";
+    else if (file.empty() || (at == file && atLine == line))
+        text = at + ":" + std::to_string(atLine) + ": " + member + ": ";
+    else
+        text = at + ":" + std::to_string(atLine) + ": " + member + " (at " + file + ":" +
+               std::to_string(line) + "): ";
     text += what;
-    Tamberlo::ReportOnceForFile("script name", file, text, text);
+    Tamberlo::ReportOnceForFile("script name", at, text, text);
 }
 
 // Report for a name: a String of its text was handed in (the bytes compared paid for).

@@ -214,11 +214,17 @@ class LiteralPlaces {
 public:
     struct Place {
         const Code* code;
-        const Proto* proto; // the function whose constant it is
-        int line;           // its first use there
+        const Proto* proto;   // the function whose constant it is
+        int line;             // its first use there
+        bool several = false; // used on other lines of that function too (one constant)
     };
-    // The first place given for s is kept.
-    bool note(const Object* s, const Place& place) { return map_.emplace(s, place).second; }
+    // The first place given for s is kept; true when s is new.
+    bool note(const Object* s, const Place& place) {
+        auto [it, added] = map_.emplace(s, place);
+        if (!added && it->second.code == place.code && it->second.line != place.line)
+            it->second.several = true;
+        return added;
+    }
     const Place* find(const Object* s) const {
         auto it = map_.find(s);
         return it == map_.end() ? nullptr : &it->second;

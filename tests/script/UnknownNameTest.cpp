@@ -189,6 +189,83 @@ TEST_F(ScriptWorld, ANameIsReportedAtTheLineWhereItIsWritten) {
                   "before: this one never appears (ids are unique on a stage)"}));
 }
 
+// A name a literal made is named where the literal is written, however it travelled: kept in
+// an object's field (the stages' library keeps the music name and plays it later), a map, an
+// array, a closure, handed through helpers after a variable, or to a fiber resumed later. A
+// name the script built is named at the line that called the functions it was handed to, and
+// never past a fiber's own function: the line that only resumed it passed nothing. A literal
+// used on two lines of one function (one constant) is named at each. Each case runs twice and
+// is named once.
+TEST_F(ScriptWorld, ANameIsReportedWhereItsLiteralIsWrittenHoweverItTravelled) {
+    CSavedNameLists saved;
+    xtal::Value lib = Env().compile("class Keeper{\n"
+                                    "    _name: null;\n"
+                                    "    initialize(name){ _name = name; }\n"
+                                    "    play(ctx){ ctx.bgmPlay(_name, 30); }\n"
+                                    "}\n"
+                                    "fun fromMap(ctx, m){ ctx.sePlay(m[\"k\"], false, true); }\n"
+                                    "fun fromArray(ctx, a){ ctx.seStop(a[1]); }\n"
+                                    "fun run(ctx, f){ f(ctx); }\n"
+                                    "fun pass(ctx, n){ deeper(ctx, n); }\n"
+                                    "fun deeper(ctx, n){ ctx.IsSePlay(n); }\n",
+                                    "lib.xtal");
+    ASSERT_FALSE(lib.isNull());
+    host.GameBind(lib, false);
+    ASSERT_TRUE(Env().run(lib)) << Env().exceptionText();
+    const std::string fx = " in the effect name list (SE_ID)";
+    const std::string fiber =
+        "fiber fb(name){ while (true) { ctx.sePlay(name, false, true); yield 1; } }\n";
+    struct SCase {
+        const char* how;
+        std::string src;
+        std::vector<std::string> expected;
+    };
+    const SCase cases[] = {
+        {"field",
+         "k: lib.Keeper(\"in_field\");\n\nk.play(ctx);\n",
+         {"test.xtal:1: bgmPlay (at lib.xtal:4): no music is named \"in_field\" in the music "
+          "name list (BGM_ID)"}},
+        {"map",
+         "m: [\"k\": \"in_map\"];\nlib.fromMap(ctx, m);\n",
+         {"test.xtal:1: sePlay (at lib.xtal:6): no effect is named \"in_map\"" + fx}},
+        {"array",
+         "a: [0, \"in_array\"];\nlib.fromArray(ctx, a);\n",
+         {"test.xtal:1: seStop (at lib.xtal:7): no effect is named \"in_array\"" + fx}},
+        {"closure",
+         "n: \"in_closure\";\nlib.run(ctx, fun(ctx){ ctx.IsSePlay(n); });\n",
+         {"test.xtal:1: IsSePlay (at test.xtal:2): no effect is named \"in_closure\"" + fx}},
+        {"helpers",
+         "n: \"in_helpers\";\nlib.pass(ctx, n);\n",
+         {"test.xtal:1: IsSePlay (at lib.xtal:10): no effect is named \"in_helpers\"" + fx}},
+        {"fiber",
+         fiber + "fb(\"in_fiber\");\nfb();\nfb();\n",
+         {"test.xtal:2: sePlay (at test.xtal:1): no effect is named \"in_fiber\"" + fx}},
+        {"built, in a fiber",
+         fiber + "fb(\"built_\" ~ 1);\nfb();\nfb();\n",
+         {"test.xtal:1: sePlay: no effect is named \"built_1\"" + fx}},
+        {"built, kept in a field",
+         "k: lib.Keeper(\"built_\" ~ 2);\nk.play(ctx);\n",
+         {"lib.xtal:4: bgmPlay: no music is named \"built_2\" in the music name list (BGM_ID)"}},
+        {"built, handed through helpers",
+         "\nlib.pass(ctx, \"built_\" ~ 3);\n",
+         {"test.xtal:2: IsSePlay (at lib.xtal:10): no effect is named \"built_3\"" + fx}},
+        {"one literal on two lines",
+         "fun f(){\n    ctx.IsSePlay(\"twice\");\n    lib.pass(ctx, \"twice\");\n}\nf();\n",
+         {"test.xtal:2: IsSePlay: no effect is named \"twice\"" + fx,
+          "test.xtal:3: IsSePlay (at lib.xtal:10): no effect is named \"twice\"" + fx}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        TestSupport::CLogCapture log;
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(
+                Run(c.src, [&](const xtal::Value& code) { Env().defineMember(code, "lib", lib); }),
+                "")
+                << errorText;
+        EXPECT_EQ(log.Failures(), c.expected);
+    }
+}
+
 // A script naming new wrong names without end fills only what is kept of its own messages:
 // that is said once, and a missing sound file or a broken picture named after is still named
 // once, not at each Play or use. Run in a process of its own, as it fills the process-wide store.
@@ -252,9 +329,10 @@ TEST_F(ScriptWorld, AnIdMadeTwiceIsReportedOnceAtItsLine) {
 
 // Naming a wrong name takes work the script does not see: the look-up of the place, the walk
 // out through the functions it was handed to (a frame at a time, comparing it with what each
-// was handed) and the message's text. Each is paid from the call's
-// budget before it is done, so a loop calling with a wrong name, deep in a recursion or with a
-// long name, runs out of its budget in a bounded number of calls.
+// was handed; none for a literal used on one line, whose place is known) and the message's
+// text. Each is paid from the call's budget before it is done, so a loop calling with a wrong
+// name, deep in a recursion or with a long name, runs out of its budget in a bounded number of
+// calls.
 TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
     constexpr std::uint64_t kBudget = 2'000'000;
     struct SCase {
@@ -264,9 +342,15 @@ TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
     const SCase cases[] = {
         {"fun go(){ for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }",
          ArcBolt::Script::CScriptHost::kOutputLineSteps},
+        // A name built (no literal's) is walked out through every frame it was handed to.
         {"fun d(n, s){ if(n > 0) return d(n - 1, s); "
          "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }\n"
-         "fun go(){ d(5000, \"nope\"); }",
+         "fun go(){ d(5000, \"no\" ~ \"pe\"); }",
+         5000},
+        // A literal on several lines of its function is walked out to that function.
+        {"fun d(n, s){ if(n > 0) return d(n - 1, s); "
+         "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }\n"
+         "fun go(){ if(false) ctx.IsSePlay(\"nope\");\n d(5000, \"nope\"); }",
          5000},
         // Each frame handed a long name compares it.
         {"fun d(n, s){ if(n > 0) return d(n - 1, s); "
