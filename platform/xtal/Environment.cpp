@@ -261,11 +261,14 @@ Value Environment::member(const Value& obj, std::string_view name) {
 }
 
 Value Environment::callback(const Value& fn, std::string_view name, const Value* args,
-                            int argc) {
+                            int argc, const char* expected, bool* raised) {
     if (fn.isUndefined() || fn.isNull()) return Value::undefined();
     Value result;
     if (call(fn, args, argc, &result)) return result;
-    if (sink_) sink_(std::string(name) + ": " + exceptionText());
+    if (expected && raised && exceptionCode() == expected)
+        *raised = true;
+    else if (sink_)
+        sink_(std::string(name) + ": " + exceptionText());
     return Value::undefined();
 }
 
