@@ -41,8 +41,8 @@ void CScriptScenario::ResetStage() { m_host.Callback(m_code, "resetStage"); }
 
 std::unique_ptr<Game::IStageScript> CScriptScenario::LoadStageScript(const std::string& path) {
     if (path.empty()) {
-        const std::string text =
-            "compileWithCFile: " + m_path + " names no stage (getCurStageFileName gives no file name)";
+        const std::string text = "compileWithCFile: " + m_path +
+                                 " names no stage (getCurStageFileName gives no file name)";
         Tamberlo::ReportOnceForFile("script", m_path, text, text);
         return nullptr;
     }

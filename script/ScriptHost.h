@@ -61,8 +61,9 @@ public:
                          const ScriptValue* args = nullptr, int argc = 0,
                          const char* expected = nullptr, bool* raised = nullptr);
     // Calls a function, fiber or code for the game, reported as Callback does.
-    ScriptValue Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args = nullptr,
-                     int argc = 0, const char* expected = nullptr, bool* raised = nullptr);
+    ScriptValue Call(const ScriptValue& fn, std::string_view name,
+                     const ScriptValue* args = nullptr, int argc = 0,
+                     const char* expected = nullptr, bool* raised = nullptr);
     // Runs a file's code for the game; an error it leaves uncaught is reported with the
     // file's name ("compileWithCFile: <file>: <error>"). False when it raised.
     bool Run(const ScriptValue& code, const std::string& fileName);

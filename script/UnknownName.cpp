@@ -78,8 +78,7 @@ void Report(xtal::VM& vm, const char* member, const Given& given, const xtal::Va
 }
 
 // Report for a name: a String of its text was handed in (the bytes compared paid for).
-void ReportName(xtal::VM& vm, const char* member, const ScriptName& name,
-                const std::string& what) {
+void ReportName(xtal::VM& vm, const char* member, const ScriptName& name, const std::string& what) {
     const std::string& bytes = name.text;
     Report(
         vm, member,

@@ -39,13 +39,11 @@ void CheckedSePlay(xtal::VM& vm, Context& c, const ScriptName& name, bool loop,
     CheckEffectName(vm, "sePlay", name);
     c.sePlay(name.text, loop, evenIfPlaying);
 }
-template <class Context>
-bool CheckedIsSePlay(xtal::VM& vm, Context& c, const ScriptName& name) {
+template <class Context> bool CheckedIsSePlay(xtal::VM& vm, Context& c, const ScriptName& name) {
     CheckEffectName(vm, "IsSePlay", name);
     return c.IsSePlay(name.text);
 }
-template <class Context>
-void CheckedSeStop(xtal::VM& vm, Context& c, const ScriptName& name) {
+template <class Context> void CheckedSeStop(xtal::VM& vm, Context& c, const ScriptName& name) {
     CheckEffectName(vm, "seStop", name);
     c.seStop(name.text);
 }

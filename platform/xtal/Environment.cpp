@@ -260,8 +260,8 @@ Value Environment::member(const Value& obj, std::string_view name) {
     return m ? *m : Value::undefined();
 }
 
-Value Environment::callback(const Value& fn, std::string_view name, const Value* args,
-                            int argc, const char* expected, bool* raised) {
+Value Environment::callback(const Value& fn, std::string_view name, const Value* args, int argc,
+                            const char* expected, bool* raised) {
     if (fn.isUndefined() || fn.isNull()) return Value::undefined();
     Value result;
     if (call(fn, args, argc, &result)) return result;

@@ -68,7 +68,8 @@ TEST_F(Scenario, AStageWithoutANameIsReportedWithTheScenarioFile) {
     dir.Write("empty.xtal", "");
     dir.Write("nostages.xtal", "stages: [];\ncur: 0;\n"
                                "fun getCurStageFileName(){ return stages[cur]; }\n");
-    for (const char* name : {"broken.xtal", "empty.xtal", "bare.xtal", "none.xtal", "nostages.xtal"}) {
+    for (const char* name :
+         {"broken.xtal", "empty.xtal", "bare.xtal", "none.xtal", "nostages.xtal"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<CScriptScenario> scenario;
         {

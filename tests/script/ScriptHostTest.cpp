@@ -8,10 +8,10 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,12 +192,19 @@ TEST_F(CompileFile, AnUnreadableFileIsNamedWithTheReasonAndTheLineThatNamesIt) {
     world.ctx.SetScriptLoader(&loader);
     TestSupport::CLogCapture log;
     ASSERT_EQ(Run("fun f(){\n"
-                  "    compileWithCFile(\"" + missing + "\", false);\n"
+                  "    compileWithCFile(\"" +
+                  missing +
+                  "\", false);\n"
                   "}\n"
                   "f(); f();\n"
-                  "compileWithCFile(\"" + dir.Path("folder.xtal") + "\", false);\n"
-                  "ctx.getAction(7).OnInit(\"" + dir.Path("act") + "\" ~ \"ion.xtal\", ctx);\n"
-                  "compileWithCFile(\"" + locked + "\", false);\n"),
+                  "compileWithCFile(\"" +
+                  dir.Path("folder.xtal") +
+                  "\", false);\n"
+                  "ctx.getAction(7).OnInit(\"" +
+                  dir.Path("act") +
+                  "\" ~ \"ion.xtal\", ctx);\n"
+                  "compileWithCFile(\"" +
+                  locked + "\", false);\n"),
               "")
         << errorText;
     EXPECT_TRUE(host.CompileWithCFile(dir.Path("host.xtal"), false).isNull());
@@ -231,8 +238,8 @@ TEST_F(CompileFile, AScriptSavedAsUtf16IsNamedSo) {
         std::string source;
         bool named;
     } cases[] = {
-        {utf16(script, true, true), true},   {utf16(script, false, true), true},
-        {utf16(script, true, false), true},  {utf16(script, false, false), true},
+        {utf16(script, true, true), true},       {utf16(script, false, true), true},
+        {utf16(script, true, false), true},      {utf16(script, false, false), true},
         {"println(\"\x82\xA0\x82\");\n", false},
     };
     int n = 0;

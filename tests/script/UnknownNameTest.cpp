@@ -25,6 +25,19 @@ private:
     Brim::Movie::CNameMap m_se, m_bgm;
 };
 
+// Compiles src as "lib.xtal", the stage names bound into it, and runs its top level: a shared
+// library as stage scripts use one. Null when it does not compile or run.
+xtal::Value SharedLibrary(ArcBolt::Script::CScriptHost& host, const char* src) {
+    xtal::Value lib = host.Env().compile(src, "lib.xtal");
+    if (lib.isNull()) return lib;
+    host.GameBind(lib, false);
+    if (!host.Env().run(lib)) {
+        ADD_FAILURE() << host.Env().exceptionText();
+        return xtal::Value();
+    }
+    return lib;
+}
+
 // A name a script uses that no list or symbol file has is named once, at the line of the
 // call, whatever the call answers; known names and a call made again say nothing.
 TEST_F(ScriptWorld, NamesNoListOrSymbolFileHasAreReportedOnceAtTheirLine) {
@@ -144,21 +157,18 @@ TEST_F(ScriptWorld, ANameIsReportedAtTheLineWhereItIsWritten) {
     CSavedNameLists saved;
     Brim::Movie::GetBgmNameMap().Insert("SITE_BGM", 0);
     world.advLibrary->names["site_adv"] = {0, 3, {1}};
-    xtal::Value lib = Env().compile("fun show(ctx, name){\n"
-                                    "    ctx.addAdvSymbol(name, 3);\n"
-                                    "}\n"
-                                    "fun play(ctx, name){ music(ctx, name); }\n"
-                                    "fun music(ctx, name){ ctx.bgmPlay(name, 0); }\n"
-                                    "fun own(ctx){ music(ctx, \"lib_own\"); }\n"
-                                    "fun each(ctx, f){\n"
-                                    "    f(ctx);\n"
-                                    "}\n"
-                                    "fun pass(ctx, f){ f(ctx, \"lib_given\"); }\n"
-                                    "fun make(ctx, id){ ctx.createAction(id, 0, \"\"); }\n",
-                                    "lib.xtal");
+    xtal::Value lib = SharedLibrary(host, "fun show(ctx, name){\n"
+                                          "    ctx.addAdvSymbol(name, 3);\n"
+                                          "}\n"
+                                          "fun play(ctx, name){ music(ctx, name); }\n"
+                                          "fun music(ctx, name){ ctx.bgmPlay(name, 0); }\n"
+                                          "fun own(ctx){ music(ctx, \"lib_own\"); }\n"
+                                          "fun each(ctx, f){\n"
+                                          "    f(ctx);\n"
+                                          "}\n"
+                                          "fun pass(ctx, f){ f(ctx, \"lib_given\"); }\n"
+                                          "fun make(ctx, id){ ctx.createAction(id, 0, \"\"); }\n");
     ASSERT_FALSE(lib.isNull());
-    host.GameBind(lib, false);
-    ASSERT_TRUE(Env().run(lib)) << Env().exceptionText();
     TestSupport::CLogCapture log;
     const char* const src = "lib.show(ctx, \"site_a\");\n"
                             "lib.play(ctx, \"site_b\");\n"
@@ -198,20 +208,18 @@ TEST_F(ScriptWorld, ANameIsReportedAtTheLineWhereItIsWritten) {
 // is named once.
 TEST_F(ScriptWorld, ANameIsReportedWhereItsLiteralIsWrittenHoweverItTravelled) {
     CSavedNameLists saved;
-    xtal::Value lib = Env().compile("class Keeper{\n"
-                                    "    _name: null;\n"
-                                    "    initialize(name){ _name = name; }\n"
-                                    "    play(ctx){ ctx.bgmPlay(_name, 30); }\n"
-                                    "}\n"
-                                    "fun fromMap(ctx, m){ ctx.sePlay(m[\"k\"], false, true); }\n"
-                                    "fun fromArray(ctx, a){ ctx.seStop(a[1]); }\n"
-                                    "fun run(ctx, f){ f(ctx); }\n"
-                                    "fun pass(ctx, n){ deeper(ctx, n); }\n"
-                                    "fun deeper(ctx, n){ ctx.IsSePlay(n); }\n",
-                                    "lib.xtal");
+    xtal::Value lib =
+        SharedLibrary(host, "class Keeper{\n"
+                            "    _name: null;\n"
+                            "    initialize(name){ _name = name; }\n"
+                            "    play(ctx){ ctx.bgmPlay(_name, 30); }\n"
+                            "}\n"
+                            "fun fromMap(ctx, m){ ctx.sePlay(m[\"k\"], false, true); }\n"
+                            "fun fromArray(ctx, a){ ctx.seStop(a[1]); }\n"
+                            "fun run(ctx, f){ f(ctx); }\n"
+                            "fun pass(ctx, n){ deeper(ctx, n); }\n"
+                            "fun deeper(ctx, n){ ctx.IsSePlay(n); }\n");
     ASSERT_FALSE(lib.isNull());
-    host.GameBind(lib, false);
-    ASSERT_TRUE(Env().run(lib)) << Env().exceptionText();
     const std::string fx = " in the effect name list (SE_ID)";
     const std::string fiber =
         "fiber fb(name){ while (true) { ctx.sePlay(name, false, true); yield 1; } }\n";
