@@ -9,6 +9,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -204,7 +205,10 @@ private:
 
     // Walks the pages from the start for a link after the first that has no Vorbis stream, or
     // whose three Vorbis headers the file does not hold whole. Where the pages stop making sense
-    // the walk ends and the rest is left to the library.
+    // the walk ends and the rest is left to the library. Up to a link's last header, a page
+    // counts only when it is whole and its checksum matches: a page cut short with other bytes
+    // after the cut runs on into them, and its lacing then counts packets the file does not
+    // hold.
     SLinkCut FindLinkCut() {
         // The walk touches every page: a loose file is read in larger windows for it.
         m_windowSize = kWalkWindow;
@@ -272,12 +276,47 @@ private:
             }
             lastBos = bos;
             if (at + 27 + segments + body > size) break; // a cut page holds no packet
+            if (!(vorbis && packets >= 3) && !ChecksumMatches(at, h, segments, body)) break;
             if (vorbis && pageSerial == serial)
                 for (size_t i = 0; i < segments; ++i) packets += h[27 + i] < 255;
             at += 27 + segments + body;
         }
         notShown(cut);
         return cut;
+    }
+
+    // Whether the checksum of the page at `at` (its header and lacing in h, its body within the
+    // file) matches its bytes.
+    bool ChecksumMatches(size_t at, const unsigned char* h, size_t segments, size_t body) {
+        unsigned char header[27 + 255];
+        std::memcpy(header, h, 27 + segments);
+        std::memset(header + 22, 0, 4); // the checksum counts itself as zeros
+        std::uint32_t crc = PageCrc(0, header, 27 + segments);
+        unsigned char piece[4096];
+        for (size_t done = 0; done < body;) {
+            const size_t n = std::min(body - done, sizeof piece);
+            if (ReadAt(at + 27 + segments + done, piece, n) != n) return false;
+            crc = PageCrc(crc, piece, n);
+            done += n;
+        }
+        return crc == (std::uint32_t(h[22]) | std::uint32_t(h[23]) << 8 |
+                       std::uint32_t(h[24]) << 16 | std::uint32_t(h[25]) << 24);
+    }
+
+    // The Ogg page checksum (CRC-32, polynomial 0x04C11DB7, unreflected, starting from 0)
+    // carried on over n bytes.
+    static std::uint32_t PageCrc(std::uint32_t crc, const unsigned char* p, size_t n) {
+        static const auto table = [] {
+            std::array<std::uint32_t, 256> t{};
+            for (std::uint32_t i = 0; i < 256; ++i) {
+                std::uint32_t r = i << 24;
+                for (int k = 0; k < 8; ++k) r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
+                t[i] = r;
+            }
+            return t;
+        }();
+        for (size_t i = 0; i < n; ++i) crc = crc << 8 ^ table[(crc >> 24 ^ p[i]) & 0xFF];
+        return crc;
     }
 
     // Up to n bytes of the file from pos into out: how many. A loose file is read a window of
