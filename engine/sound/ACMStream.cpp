@@ -691,7 +691,11 @@ int CACMStream::Close() {
 }
 
 int CACMStream::GetCurrentPos() {
-    return int(BytesToMSec(std::uint32_t(m_pcmPosition)));
+    if (!m_codec || m_pcm.nAvgBytesPerSec == 0) return -1;
+    return int(std::min<std::uint64_t>(
+        PositionMs(std::uint32_t(m_pcmPosition), m_pcm.nAvgBytesPerSec, m_pcm.nBlockAlign,
+                   m_endBytes),
+        0x7FFFFFFF));
 }
 
 int CACMStream::SetCurrentPos(int ms) {

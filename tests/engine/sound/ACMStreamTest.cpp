@@ -706,6 +706,39 @@ TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
     }
 }
 
+// A position set in milliseconds reads back as set: MP3 of lame at the MPEG-1 rates, IMA and
+// Microsoft ADPCM of sox at the usual rates.
+TEST(ACMStream, APositionSetInMillisecondsReadsBackAsSet) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "lame or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    struct Case {
+        int rate;
+        const char* encode; // %s in, %s out
+    } cases[] = {
+        {44100, "lame --quiet -b 128 %s %s.mp3"}, {48000, "lame --quiet -V 4 %s %s.mp3"},
+        {32000, "lame --quiet -b 128 %s %s.mp3"}, {11025, "sox %s -e ima-adpcm %s.wav"},
+        {22050, "sox %s -e ms-adpcm %s.wav"},     {44100, "sox %s -e ima-adpcm %s.wav"},
+        {48000, "sox %s -e ms-adpcm %s.wav"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz: " + c.encode);
+        const std::string src = root + "p" + std::to_string(n) + "-src.wav";
+        const std::string out = root + "p" + std::to_string(n++);
+        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + src +
+                                   " synth 1.3 sine 300-3000 vol 0.4"));
+        char command[512];
+        std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
+        ASSERT_TRUE(SoundTest::Run(command));
+        const std::string path = out + (std::strstr(c.encode, "lame") ? ".mp3" : ".wav");
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_EQ(SoundTest::PositionsNotReadBack(s), "");
+    }
+}
+
 // lame's free-format files (frames of bitrate index 0, their size told only by the distance to
 // the next header) are not played: each is named as free format, also after an ID3v2 tag or
 // junk, while a lone header of bitrate index 0 is still no frame.
@@ -746,9 +779,9 @@ TEST(ACMStream, ToolWrittenFreeFormatIsNamedAsFreeFormat) {
         const std::string mp3 = SoundTest::Slurp(root + "free" + tag + ".mp3");
         ASSERT_GT(mp3.size(), 3000u);
         const auto* b = reinterpret_cast<const std::uint8_t*>(mp3.data());
-        const std::size_t first =
-            mp3.compare(0, 3, "ID3") == 0 ? 10 + (((b[6] * 128u + b[7]) * 128u + b[8]) * 128u + b[9])
-                                          : 0;
+        const std::size_t first = mp3.compare(0, 3, "ID3") == 0
+                                      ? 10 + (((b[6] * 128u + b[7]) * 128u + b[8]) * 128u + b[9])
+                                      : 0;
         ASSERT_LT(first + 4, mp3.size());
         ASSERT_EQ(VersionOf(mp3.substr(first)), c.version);
         ASSERT_EQ(std::uint8_t(mp3[first + 2]) >> 4, 0) << "not free format";
@@ -763,9 +796,9 @@ TEST(ACMStream, ToolWrittenFreeFormatIsNamedAsFreeFormat) {
             auto stream = factory.Create(path);
             EXPECT_EQ(stream->GetFormat(), nullptr);
             ASSERT_EQ(log.Failures().size(), 1u);
-            EXPECT_NE(ConvertCp932ToUtf8(log.Failures()[0])
-                          .find(ConvertCp932ToUtf8(path + ": " + why)),
-                      std::string::npos)
+            EXPECT_NE(
+                ConvertCp932ToUtf8(log.Failures()[0]).find(ConvertCp932ToUtf8(path + ": " + why)),
+                std::string::npos)
                 << ConvertCp932ToUtf8(log.Failures()[0]);
         }
     }

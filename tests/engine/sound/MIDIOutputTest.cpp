@@ -100,6 +100,7 @@ TEST(MidiStream, RendersExactlyTheSequenceLengthAndSeeks) {
 
     EXPECT_EQ(s.SetCurrentPos(1500), 2);
     EXPECT_EQ(s.SetCurrentPos(-5), 1);
+    EXPECT_EQ(SoundTest::PositionsNotReadBack(s), "");
     ASSERT_EQ(s.SetCurrentPos(1000), 0);
     EXPECT_EQ(s.GetCurrentPos(), 1000);
     EXPECT_EQ(ReadFrames(s, 1 << 20).size(), 22050u * 2u);

@@ -118,6 +118,24 @@ TEST_F(VorbisPlugIn, SeeksToTheSampleAndAnswersPositions) {
     EXPECT_EQ(s->Read(piece.data(), 3), 0u); // less than a frame
 }
 
+// A position set in milliseconds reads back as set, at oggenc's files of every usual rate.
+TEST_F(VorbisPlugIn, APositionSetInMillisecondsReadsBackAsSet) {
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    for (int rate : {11025, 22050, 44100, 48000})
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
+            ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(rate) + " -c " +
+                                       std::to_string(channels) + " -b 16 " + root +
+                                       "p.wav synth 1.3 sine 300-3000 vol 0.4"));
+            ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "p.ogg " + root + "p.wav"));
+            DTL::CRefPtr<IWaveStream> s = factory.Create(root + "p.ogg");
+            ASSERT_NE(s->GetFormat(), nullptr);
+            EXPECT_EQ(SoundTest::PositionsNotReadBack(*s), "");
+        }
+}
+
 TEST_F(VorbisPlugIn, DamagedFilesGiveTheNullStream) {
     struct Case {
         const char* name;

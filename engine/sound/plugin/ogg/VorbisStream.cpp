@@ -143,7 +143,9 @@ public:
     int GetCurrentPos() override {
         if (!m_vorbisOpen) return -1;
         const ogg_int64_t frame = ov_pcm_tell(&m_vorbis);
-        return frame < 0 ? -1 : int(frame * 1000 / m_format.nSamplesPerSec);
+        if (frame < 0) return -1;
+        return int(Tamberlo::PositionMs(std::uint64_t(frame), m_format.nSamplesPerSec, 1,
+                                        std::uint64_t(m_frames)));
     }
 
     // Whole frames only; a damaged stream answers what was decoded before the damage, or
