@@ -647,28 +647,45 @@ std::string ChunkOf(const std::string& riff, const char* id) {
 } // namespace
 
 // lame writes MPEG-2 and 2.5 frames at low bitrates and rates; the audio data of these holds
-// two MPEG-1 layer-1 headers a frame apart by chance. Each file is refused as what its first
-// frame is, also after junk, and the failure log names the version.
-TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
+// two MPEG-1 layer-1 headers a frame apart by chance. lame's free-format files (frames of bitrate
+// index 0, their size told only by the distance to the next header) are not played either. Each
+// file is refused as what its first frame is, also after an ID3v2 tag or junk, and the failure
+// log names it so (the version, or free format).
+TEST(ACMStream, ToolWrittenMpeg2AndFreeFormatAreRefusedAsWhatTheyAre) {
     if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "lame or sox is not installed";
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
+    const std::string mpeg2 = "MPEG-2オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)";
+    const std::string mpeg25 = "MPEG-2.5オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)";
+    const std::string free =
+        "フリーフォーマット(ビットレートをヘッダに書かない)のMPEGオーディオは鳴らせない";
     struct Case {
         const char* name;
         const char* source; // sox's format and effect
         const char* lame;
         int version;
+        const std::string& why;
     } cases[] = {
         {"44100 Hz mono at 32 kbit/s resampled to 24000 Hz", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000",
-         "-b 32 --resample 24", 2},
-        {"44100 Hz mono at 32 kbit/s", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000", "-b 32", 2},
+         "-b 32 --resample 24", 2, mpeg2},
+        {"44100 Hz mono at 32 kbit/s", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000", "-b 32", 2,
+         mpeg2},
         {"44100 Hz mono at the lowest VBR quality", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000",
-         "-V 9", 2},
+         "-V 9", 2, mpeg2},
         {"32000 Hz stereo at 48 kbit/s resampled to 12000 Hz",
-         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 48 --resample 12", 25},
+         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 48 --resample 12", 25, mpeg25},
         {"32000 Hz stereo at 32 kbit/s resampled to 24000 Hz",
-         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 32 --resample 24", 2},
+         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 32 --resample 24", 2, mpeg2},
+        {"free format, 44100 Hz stereo at 320 kbit/s",
+         "-r 44100 -c 2 -b 16 %s synth 2 sine 300-3000 vol 0.5", "--freeformat -b 320", 1, free},
+        {"free format, 32000 Hz mono at 96 kbit/s with an ID3v2 tag",
+         "-r 32000 -c 1 -b 16 %s synth 2 pinknoise vol 0.5",
+         "--freeformat -b 96 --add-id3v2 --tt Title", 1, free},
+        {"free format, 48000 Hz stereo at 640 kbit/s",
+         "-r 48000 -c 2 -b 16 %s synth 2 square 440 vol 0.5", "--freeformat -b 640", 1, free},
+        {"free format, 22050 Hz stereo at 160 kbit/s (MPEG-2)",
+         "-r 22050 -c 2 -b 16 %s synth 2 sine 300-3000 vol 0.5", "--freeformat -b 160", 2, free},
     };
     CWaveStreamFactory factory;
     int n = 0;
@@ -683,8 +700,13 @@ TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
                                    "low" + tag + ".mp3"));
         const std::string mp3 = SoundTest::Slurp(root + "low" + tag + ".mp3");
         ASSERT_GT(mp3.size(), 3000u);
-        ASSERT_EQ(VersionOf(mp3), c.version);
-        const std::string name = c.version == 2 ? "MPEG-2" : "MPEG-2.5";
+        const auto* b = reinterpret_cast<const std::uint8_t*>(mp3.data());
+        const std::size_t first = mp3.compare(0, 3, "ID3") == 0
+                                      ? 10 + (((b[6] * 128u + b[7]) * 128u + b[8]) * 128u + b[9])
+                                      : 0;
+        ASSERT_LT(first + 4, mp3.size());
+        ASSERT_EQ(VersionOf(mp3.substr(first)), c.version);
+        ASSERT_EQ(b[first + 2] >> 4 == 0, &c.why == &free) << "free format or not";
         for (const std::string& file : {mp3, SoundTest::Noise(700, 5) + mp3}) {
             const std::string path = dir.Loose("low" + tag + (file.size() == mp3.size() ? "" : "j") +
                                                    ".mp3",
@@ -692,14 +714,13 @@ TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
             CACMStream s;
             EXPECT_EQ(s.Open(path.c_str()), 2);
             EXPECT_EQ(s.GetFormat(), nullptr);
-            EXPECT_EQ(std::string(s.GetFailure()),
-                      name + "オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)");
+            EXPECT_EQ(std::string(s.GetFailure()), c.why);
             TestSupport::CLogCapture log;
             auto stream = factory.Create(path);
             EXPECT_EQ(stream->GetFormat(), nullptr);
             ASSERT_EQ(log.Failures().size(), 1u);
             EXPECT_NE(ConvertCp932ToUtf8(log.Failures()[0])
-                          .find(ConvertCp932ToUtf8(path + ": " + name + "オーディオ")),
+                          .find(ConvertCp932ToUtf8(path + ": " + c.why)),
                       std::string::npos)
                 << log.Failures()[0];
         }
@@ -736,71 +757,6 @@ TEST(ACMStream, APositionSetInMillisecondsReadsBackAsSet) {
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);
         EXPECT_EQ(SoundTest::PositionsNotReadBack(s), "");
-    }
-}
-
-// lame's free-format files (frames of bitrate index 0, their size told only by the distance to
-// the next header) are not played: each is named as free format, also after an ID3v2 tag or
-// junk, while a lone header of bitrate index 0 is still no frame.
-TEST(ACMStream, ToolWrittenFreeFormatIsNamedAsFreeFormat) {
-    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
-        GTEST_SKIP() << "lame or sox is not installed";
-    CLaunchDir dir;
-    const std::string root = CFile::GetLaunchDir();
-    struct Case {
-        const char* name;
-        const char* source; // sox's format and effect
-        const char* lame;
-        int version;
-    } cases[] = {
-        {"44100 Hz stereo at 320 kbit/s", "-r 44100 -c 2 -b 16 %s synth 2 sine 300-3000 vol 0.5",
-         "--freeformat -b 320", 1},
-        {"32000 Hz mono at 96 kbit/s with an ID3v2 tag",
-         "-r 32000 -c 1 -b 16 %s synth 2 pinknoise vol 0.5",
-         "--freeformat -b 96 --add-id3v2 --tt Title", 1},
-        {"48000 Hz stereo at 640 kbit/s", "-r 48000 -c 2 -b 16 %s synth 2 square 440 vol 0.5",
-         "--freeformat -b 640", 1},
-        {"22050 Hz stereo at 160 kbit/s (MPEG-2)",
-         "-r 22050 -c 2 -b 16 %s synth 2 sine 300-3000 vol 0.5", "--freeformat -b 160", 2},
-    };
-    CWaveStreamFactory factory;
-    const std::string why =
-        "フリーフォーマット(ビットレートをヘッダに書かない)のMPEGオーディオは鳴らせない";
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string tag = std::to_string(n++);
-        const std::string src = root + "src" + tag + ".wav";
-        char command[512];
-        std::snprintf(command, sizeof command, c.source, src.c_str());
-        ASSERT_TRUE(SoundTest::Run(std::string("sox -n ") + command));
-        ASSERT_TRUE(SoundTest::Run(std::string("lame --quiet ") + c.lame + " " + src + " " + root +
-                                   "free" + tag + ".mp3"));
-        const std::string mp3 = SoundTest::Slurp(root + "free" + tag + ".mp3");
-        ASSERT_GT(mp3.size(), 3000u);
-        const auto* b = reinterpret_cast<const std::uint8_t*>(mp3.data());
-        const std::size_t first = mp3.compare(0, 3, "ID3") == 0
-                                      ? 10 + (((b[6] * 128u + b[7]) * 128u + b[8]) * 128u + b[9])
-                                      : 0;
-        ASSERT_LT(first + 4, mp3.size());
-        ASSERT_EQ(VersionOf(mp3.substr(first)), c.version);
-        ASSERT_EQ(std::uint8_t(mp3[first + 2]) >> 4, 0) << "not free format";
-        for (const std::string& file : {mp3, SoundTest::Noise(700, 5) + mp3}) {
-            const std::string path =
-                dir.Loose("free" + tag + (file.size() == mp3.size() ? "" : "j") + ".mp3", file);
-            CACMStream s;
-            EXPECT_EQ(s.Open(path.c_str()), 2);
-            EXPECT_EQ(s.GetFormat(), nullptr);
-            EXPECT_EQ(std::string(s.GetFailure()), why);
-            TestSupport::CLogCapture log;
-            auto stream = factory.Create(path);
-            EXPECT_EQ(stream->GetFormat(), nullptr);
-            ASSERT_EQ(log.Failures().size(), 1u);
-            EXPECT_NE(
-                ConvertCp932ToUtf8(log.Failures()[0]).find(ConvertCp932ToUtf8(path + ": " + why)),
-                std::string::npos)
-                << ConvertCp932ToUtf8(log.Failures()[0]);
-        }
     }
 }
 
