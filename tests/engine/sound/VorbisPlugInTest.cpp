@@ -308,16 +308,17 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     struct Case {
         std::string name;
         std::string file;
-        bool twoPlay; // a and b play, else a alone
+        const std::string* plays;
+        int length;
         const char* why;
     };
     const char* const cutWhy = "link 2 on is cut inside its Vorbis headers and not played";
     std::vector<Case> cases = {
-        {"opus", a + opus, false, "link 2 on is Opus, not Vorbis, and not played"},
-        {"flac", a + flac, false, "link 2 on is FLAC, not Vorbis, and not played"},
-        {"cut", a + b.substr(0, 200), false, cutWhy},
-        {"third", a + b + opus, true, "link 3 on is Opus, not Vorbis, and not played"},
-        {"Vorbis after FLAC", a + b + flac + a, true,
+        {"opus", a + opus, &one, 1300, "link 2 on is Opus, not Vorbis, and not played"},
+        {"flac", a + flac, &one, 1300, "link 2 on is FLAC, not Vorbis, and not played"},
+        {"cut", a + b.substr(0, 200), &one, 1300, cutWhy},
+        {"third", a + b + opus, &two, 2000, "link 3 on is Opus, not Vorbis, and not played"},
+        {"Vorbis after FLAC", a + b + flac + a, &two, 2000,
          "link 3 on is FLAC, not Vorbis, and not played"},
     };
     // Cut, then more bytes: the cut page's length runs on into what follows, which is no part
@@ -333,7 +334,25 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
             for (const auto& [what, after] : afterCut)
                 cases.push_back({std::string(encoder) + "'s link cut at " + std::to_string(at) +
                                      ", then " + what,
-                                 a + link->substr(0, at) + *after, false, cutWhy});
+                                 a + link->substr(0, at) + *after, &one, 1300, cutWhy});
+    // Cut in its audio (300 bytes into its third page, past the headers), then an Opus link: the
+    // links play as they do when the file ends at the cut, and the Opus link is named (or the
+    // mono link before it, of another format).
+    std::vector<std::string> cutInAudio; // what plays, one for each link
+    cutInAudio.reserve(std::size(cutLinks));
+    for (const auto& [encoder, link] : cutLinks) {
+        const std::size_t third = link->find("OggS", link->find("OggS", 1) + 1);
+        ASSERT_LT(third + 300, link->size());
+        const std::string cut = a + link->substr(0, third + 300);
+        cutInAudio.push_back(Decode(dir.Loose("cut-alone.ogg", cut)));
+        DTL::CRefPtr<IWaveStream> alone = factory.Create("cut-alone.ogg");
+        ASSERT_NE(alone->GetFormat(), nullptr);
+        cases.push_back({std::string(encoder) + "'s link cut in its audio, then an Opus link",
+                         cut + opus, &cutInAudio.back(), alone->GetLength(),
+                         link == &bm
+                             ? "link 2 on is of another channel count or rate and not played"
+                             : "link 3 on is Opus, not Vorbis, and not played"});
+    }
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,7 +360,7 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
         for (const std::string& name : {dir.Loose("mixed" + tag + ".ogg", c.file),
                                         dir.Member("bgm" + tag, "m.ogg", c.file)}) {
             SCOPED_TRACE(name);
-            const std::string& plays = c.twoPlay ? two : one;
+            const std::string& plays = *c.plays;
             TestSupport::CLogCapture log;
             // Every row runs whatever an earlier one gave.
             for (int round = 0; round < 3; ++round) {
@@ -350,7 +369,7 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                     ADD_FAILURE() << "refused";
                     break;
                 }
-                EXPECT_EQ(s->GetLength(), c.twoPlay ? 2000 : 1300);
+                EXPECT_EQ(s->GetLength(), c.length);
                 EXPECT_STREQ(s->GetFailure(), c.why);
                 EXPECT_EQ(s->SetCurrentPos(650), 0);
                 std::string piece(4000, '\0');

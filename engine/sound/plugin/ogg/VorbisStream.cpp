@@ -206,11 +206,12 @@ private:
     };
 
     // Walks the pages from the start for a link after the first that has no Vorbis stream, or
-    // whose three Vorbis headers the file does not hold whole. Where the pages stop making sense
-    // the walk ends and the rest is left to the library. Up to a link's last header, a page
+    // whose three Vorbis headers the file does not hold whole. Up to a link's last header, a page
     // counts only when it is whole and its checksum matches: a page cut short with other bytes
     // after the cut runs on into them, and its lacing then counts packets the file does not
-    // hold.
+    // hold. Past them, a page not followed by the next one (a cut in the audio) is passed over
+    // to the next whole page; where none follows the walk ends and the rest is left to the
+    // library.
     SLinkCut FindLinkCut() {
         // The walk touches every page: a loose file is read in larger windows for it.
         m_windowSize = kWalkWindow;
@@ -239,11 +240,22 @@ private:
                       " and not played";
             return true;
         };
+        // Past a link's headers, a cut in its audio: the walk goes on at the next whole page (a
+        // later link), which the cut page's length may run past.
+        auto passCut = [&] {
+            if (!(vorbis && packets >= 3)) return false;
+            at = NextWholePage(at + 1);
+            lastBos = false;
+            return at != kWhole;
+        };
         SLinkCut cut;
         for (;;) {
-            if (ReadAt(at, h, 27) < 27 || std::memcmp(h, "OggS", 4) != 0) break;
+            if (ReadAt(at, h, 27) < 27 || std::memcmp(h, "OggS", 4) != 0 ||
+                ReadAt(at + 27, h + 27, h[26]) < h[26]) {
+                if (passCut()) continue;
+                break;
+            }
             const size_t segments = h[26];
-            if (ReadAt(at + 27, h + 27, segments) < segments) break;
             size_t body = 0;
             for (size_t i = 0; i < segments; ++i) body += h[27 + i];
             const std::uint32_t pageSerial = PageSerial(h);
@@ -277,14 +289,55 @@ private:
                 return cut;
             }
             lastBos = bos;
-            if (at + 27 + segments + body > size) break; // a cut page holds no packet
-            if (!(vorbis && packets >= 3) && !ChecksumMatches(at, h, segments, body)) break;
+            const size_t end = at + 27 + segments + body;
+            const bool headers = vorbis && packets >= 3;
+            if (end > size || (headers ? end < size && !StartsPage(end)
+                                       : !ChecksumMatches(at, h, segments, body))) {
+                if (passCut()) continue;
+                break; // a cut page holds no packet
+            }
             if (vorbis && pageSerial == serial)
                 for (size_t i = 0; i < segments; ++i) packets += h[27 + i] < 255;
-            at += 27 + segments + body;
+            at = end;
         }
         notShown(cut);
         return cut;
+    }
+
+    // Whether a page's capture pattern stands at pos.
+    bool StartsPage(size_t pos) {
+        char pattern[4];
+        return ReadAt(pos, pattern, 4) == 4 && std::memcmp(pattern, "OggS", 4) == 0;
+    }
+
+    // The first page at or after pos that the file holds whole with a matching checksum, or
+    // kWhole.
+    size_t NextWholePage(size_t pos) {
+        std::vector<char> piece(65536);
+        unsigned char h[27 + 255];
+        while (pos + 27 <= m_size) {
+            const size_t n = ReadAt(pos, piece.data(), piece.size());
+            const char* found = nullptr;
+            for (const char* p = piece.data(); n >= 4 && p <= piece.data() + n - 4; ++p)
+                if (std::memcmp(p, "OggS", 4) == 0) {
+                    found = p;
+                    break;
+                }
+            if (!found) {
+                if (n < piece.size()) break;
+                pos += n - 3;
+                continue;
+            }
+            pos += size_t(found - piece.data());
+            if (ReadAt(pos, h, 27) == 27 && ReadAt(pos + 27, h + 27, h[26]) == h[26]) {
+                size_t body = 0;
+                for (size_t i = 0; i < h[26]; ++i) body += h[27 + i];
+                if (pos + 27 + h[26] + body <= m_size && ChecksumMatches(pos, h, h[26], body))
+                    return pos;
+            }
+            ++pos;
+        }
+        return kWhole;
     }
 
     // Whether the checksum of the page at `at` (its header and lacing in h, its body within the
