@@ -215,6 +215,7 @@ private:
     SLinkCut FindLinkCut() {
         // The walk touches every page: a loose file is read in larger windows for it.
         m_windowSize = kWalkWindow;
+        m_searchLeft = 2 * m_size + kWalkWindow;
         const SLinkCut cut = WalkLinks();
         m_windowSize = kWindow;
         std::vector<char>().swap(m_window);
@@ -311,7 +312,8 @@ private:
     }
 
     // The first page at or after pos that the file holds whole with a matching checksum, or
-    // kWhole.
+    // kWhole. The checksums tried on the way (a capture pattern may stand anywhere in a crafted
+    // file) count against m_searchLeft: past it there is none.
     size_t NextWholePage(size_t pos) {
         std::vector<char> piece(65536);
         unsigned char h[27 + 255];
@@ -332,8 +334,11 @@ private:
             if (ReadAt(pos, h, 27) == 27 && ReadAt(pos + 27, h + 27, h[26]) == h[26]) {
                 size_t body = 0;
                 for (size_t i = 0; i < h[26]; ++i) body += h[27 + i];
-                if (pos + 27 + h[26] + body <= m_size && ChecksumMatches(pos, h, h[26], body))
-                    return pos;
+                if (pos + 27 + h[26] + body <= m_size) {
+                    if (m_searchLeft < 27 + h[26] + body) break;
+                    m_searchLeft -= 27 + h[26] + body;
+                    if (ChecksumMatches(pos, h, h[26], body)) return pos;
+                }
             }
             ++pos;
         }
@@ -465,6 +470,7 @@ private:
     std::vector<char> m_window;
     size_t m_windowStart = 0;
     size_t m_windowSize = kWindow;
+    size_t m_searchLeft = 0; // bytes the walk may still checksum looking for a page
     OggVorbis_File m_vorbis{};
     bool m_vorbisOpen = false;
     ogg_int64_t m_frames = 0;
