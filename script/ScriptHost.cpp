@@ -302,7 +302,12 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     const std::size_t places = 1 + Tamberlo::CFile::GetSearchPath().size();
     m_env.vm().charge(kFileLookUpSteps + places * fileName.size());
     Tamberlo::CFile file;
-    if (file.ReadWithSearchPath(fileName) != 0) {
+    // The file's size is paid before its bytes are read: reading, joining its lines, hashing
+    // and checking them (the compile pays for its own work as it goes).
+    const Tamberlo::CFile::BeforeLoad payForSize = [this](std::uint64_t size) {
+        m_env.vm().charge(static_cast<std::size_t>(size) * kSourceByteSteps);
+    };
+    if (file.ReadWithSearchPath(fileName, payForSize) != 0) {
         FlushOutput();
         const std::string text = "compileWithCFile: " + fileName + " 読み込み失敗！";
         Tamberlo::ReportOnceForFile("script", fileName, text, text);
