@@ -641,6 +641,20 @@ BUDGET(ClassOfManyBases,
            return s;
        }(),
        "while(true){ class C(" + repeated("B998, ", 999) + "B998){ } }")
+// Built-in errors caught each turn: an undefined name of 60,000 bytes, a missing member of a
+// 1 MiB string and of an instance of a class of 3,000 methods, a division by zero.
+BUDGET(CaughtLongUndefinedName, "",
+       "while(true){ try { x: " + std::string(60000, 'n') + "; } catch(e){ } }")
+BUDGET(CaughtMissingMemberOfAMegabyte, "mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; }",
+       "while(true){ try { x: mb.nothing; } catch(e){ } }")
+BUDGET(CaughtMissingMemberOfABigClass,
+       [] {
+           std::string s = "class Big{ ";
+           for (int i = 0; i < 3000; ++i) s += "m" + std::to_string(i) + "(){ } ";
+           return s + "} big: Big();";
+       }(),
+       "while(true){ try { big.nothing(); } catch(e){ } }")
+BUDGET(CaughtDivisionByZero, "zero: 0;", "while(true){ try { x: 1 / zero; } catch(e){ } }")
 // Built-ins that take fresh memory or walk much for each step they pay.
 const std::string budgetBigMap = "big: [:]; for(i: 0; i < 200000; ++i){ big[i] = i; }";
 BUDGET(FormatWideDirectivesFailing, "bad: %f\"" + repeated("%999d", 16000) + "%q\";",

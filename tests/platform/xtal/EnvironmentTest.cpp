@@ -638,7 +638,7 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"bad: %f\"" + std::string(1 << 16, 'x') + "%q\"; ",
          "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 8192, 20000},
         {"bad: %f\"" + repeat("%999d", 1000) + "%q\"; ",
-         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 125000, 2000000},
+         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 1000 * 999 / 2, 2000000},
         // An exception's message is copied out each time.
         {twin + "caught: null; try { throw Exception(t); } catch(e){ caught = e; } ",
          "while(true){ x: caught.message; done = done + 1; }", 1024, 20000},
@@ -655,8 +655,18 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          "done = done + 1; }",
          2000, 200000},
         // Raising and catching: a throw, a built-in's error, a rethrow at each of 100 levels.
+        // An error out of native code pays for unwinding it (a built-in's, a throw in a to_s
+        // that a built-in called), and a built-in's for its text: a 60,000-byte undefined name.
         {"", "while(true){ try { throw 1; } catch(e){ } done = done + 1; }", 256, 20000},
-        {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }", 256, 20000},
+        {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }",
+         xtal::VM::CatchSteps + xtal::VM::RaiseSteps, 20000},
+        {"zero: 0; ", "while(true){ try { x: 1 / zero; } catch(e){ } done = done + 1; }",
+         xtal::VM::CatchSteps + xtal::VM::RaiseSteps, 20000},
+        {"class Bad{ to_s(){ throw \"no\"; } } bad: [Bad()]; ",
+         "while(true){ try { bad.to_s(); } catch(e){ } done = done + 1; }",
+         xtal::VM::CatchSteps + xtal::VM::RaiseSteps, 20000},
+        {"", "while(true){ try { x: " + std::string(60000, 'n') + "; } catch(e){ } done = done + 1; }",
+         xtal::VM::CatchSteps + xtal::VM::RaiseSteps + xtal::VM::scanSteps(60000), 200000},
         {"fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } } ",
          "while(true){ try { chain(100); } catch(e){ } done = done + 1; }", 25600, 20000},
         // Built-ins that make a string for each piece they hand back pay a step for its element
