@@ -107,6 +107,26 @@ TEST(BlockPool, KeepsAtMostMaxKeptOfTheAllocatorsMemory) {
     }
 }
 
+// Once a thread armed, operator new's refusal is answered by the pool: the handler it finds
+// hands the thread's free blocks back to the allocator (glibc does not always need them: it
+// joins most freed memory by itself, so a capped fill cannot show this), and with none kept
+// it raises std::bad_alloc, as operator new would have without it.
+TEST(BlockPool, OperatorNewsRefusalGetsTheKeptBlocksBack) {
+    std::thread([] {
+        BlockPool::arm();
+        const std::new_handler handler = std::get_new_handler();
+        ASSERT_NE(handler, nullptr);
+        std::vector<void*> blocks(4096);
+        for (void*& p : blocks) p = BlockPool::take(BlockPool::MaxPooled);
+        for (void* p : blocks) BlockPool::give(p, BlockPool::MaxPooled);
+        const std::size_t kept = mallinfo2().uordblks;
+        handler();
+        EXPECT_GE(kept - mallinfo2().uordblks,
+                  (blocks.size() - 7) * BlockPool::footprint(BlockPool::MaxPooled));
+        EXPECT_THROW(handler(), std::bad_alloc);
+    }).join();
+}
+
 #endif
 
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).

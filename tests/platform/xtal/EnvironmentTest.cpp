@@ -509,6 +509,23 @@ TEST(EnvironmentLimits, TextMadeAndDroppedAgainReusesItsMemory) {
 }
 #endif
 
+// each() of 2^20 one-byte characters makes no string for each: it hands out the one string of
+// each byte, so what it leaves alive is its list (and at most one string per byte value). The
+// test above counts page faults after a warm-up call, which a string made per character
+// would still pass once the allocator keeps their memory.
+TEST(EnvironmentLimits, EachHandsOutTheOneStringOfEachByte) {
+    Environment env;
+    Value code = env.compile("mb: \"abcdefg,\"; for(i: 0; i < 17; ++i){ mb ~= mb; } "
+                             "chars: null; fun take(){ chars = mb.each(); return chars.size; }");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    env.collect();
+    const std::size_t before = env.liveObjects();
+    Value size;
+    ASSERT_TRUE(env.call(*env.findMember(code, "take"), nullptr, 0, &size)) << env.exceptionText();
+    EXPECT_EQ(size.asInt(), 1 << 20);
+    EXPECT_LT(env.liveObjects() - before, 300u);
+}
+
 // A closure counts the cells it captured: 4096 closures over the same 256 variables (4 KiB of
 // captured cells each) meet an 8 MiB limit.
 TEST(EnvironmentLimits, ClosuresCountTheirCapturedCells) {
