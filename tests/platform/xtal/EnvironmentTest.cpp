@@ -958,9 +958,10 @@ TEST(EnvironmentLimitsDeathTest, CyclesThatFilledMemoryAreFreedByTheNextCollecti
 // A chain of closures fills memory until XRE1011, which the script catches; the chain is then
 // dropped, and what it held must serve what comes next by every way the VM takes memory:
 // objects, item buffers, strings' text, a map's entries and a fiber, in the same call and in
-// the host's next one. Each way runs after a fill of its own.
+// the host's next one. Each way runs after a fill of its own. The fill (24 MiB at most) is
+// less than the block pool keeps: dropped, all of it stays with the pool, and the allocator
+// has nothing free until the pool hands it back (operator new's refusal included).
 void useMemoryFreedAfterRunningOut() {
-    if (!TestSupport::CapAddressSpace(std::size_t(128) << 20)) std::_Exit(3);
     const char* const uses[] = {
         "a: [1]; return a.size;",
         "return (\"a\" ~ 12345).length;",
@@ -974,10 +975,14 @@ void useMemoryFreedAfterRunningOut() {
     for (std::size_t i = 0; i < std::size(uses); ++i)
         src += " fun use" + std::to_string(i) + "(){ " + uses[i] + " }";
     std::string report;
+    report.reserve(256);
     {
         Environment env;
         Value code = env.compile(src);
         if (code.isNull() || !env.run(code)) std::_Exit(4);
+        // The environment's reserved stacks are taken before the cap; what is left for the
+        // chain is less than the pool keeps, so once it is dropped the pool holds all of it.
+        if (!TestSupport::CapAddressSpace(std::size_t(24) << 20)) std::_Exit(3);
         for (std::size_t i = 0; i < std::size(uses); ++i) {
             Value use = *env.findMember(code, "use" + std::to_string(i));
             Value r;
