@@ -320,7 +320,12 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     const std::size_t places = 1 + Tamberlo::CFile::GetSearchPath().size();
     m_env.vm().charge(kFileLookUpSteps + places * fileName.size());
     Tamberlo::CFile file;
-    if (const int failed = file.ReadWithSearchPath(fileName); failed != 0) {
+    // The file's size is paid before its bytes are read: reading, joining its lines, hashing
+    // and checking them (the compile pays for its own work as it goes).
+    const Tamberlo::CFile::BeforeLoad payForSize = [this](std::uint64_t size) {
+        m_env.vm().charge(static_cast<std::size_t>(size) * kSourceByteSteps);
+    };
+    if (const int failed = file.ReadWithSearchPath(fileName, payForSize); failed != 0) {
         FlushOutput();
         // Why, and the script line that names it (for a script's call); once per file and
         // reason, whichever line names it.

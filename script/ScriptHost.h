@@ -27,6 +27,10 @@ public:
     // takes some thousand loop turns (and a step more for each byte of the name at each place
     // searched).
     static constexpr std::uint64_t kFileLookUpSteps = 4096;
+    // Steps each byte of a file it reads costs it before the bytes are read: taking them in
+    // by lines, hashing them and checking them for UTF-8 take about a loop turn a byte (what
+    // compiling them makes is paid as it is made).
+    static constexpr std::uint64_t kSourceByteSteps = 1;
 
     // The sixteen global names on the library, one class per registered type, and the game's
     // random generator seeded from the tick count. What scripts print (print, println, .p)

@@ -95,8 +95,9 @@ void ReportName(xtal::VM& vm, const char* member, const ScriptName& name, const 
 void CheckListName(xtal::VM& vm, const char* member, const Brim::Movie::CNameMap& list,
                    const char* what, const char* id, const ScriptName& name) {
     if (list.Find(name.text) >= 0) return;
-    // The hint walks the list: a step a name.
-    vm.charge(static_cast<std::size_t>(list.GetCount()));
+    // The hint walks the list, a step a name, and folds the name (its end blanks cut, its
+    // letters lowered: two walks a byte at a time).
+    vm.charge(static_cast<std::size_t>(list.GetCount()) + 2 * xtal::VM::scanSteps(name.text.size()));
     ReportName(vm, member, name,
                std::string("no ") + what + " is named \"" + name.text + "\" in the " + what +
                    " name list (" + id + ")" + list.MissHint(name.text));

@@ -11,6 +11,7 @@
 #include "platform/xtal/Environment.h"
 #include "platform/xtal/Map.h"
 #include "game/title/TitleContext.h"
+#include "support/BuildPaths.h"
 #include "script/ScriptHost.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/resource.h>
@@ -638,6 +642,20 @@ BUDGET(ClassOfManyBases,
            return s;
        }(),
        "while(true){ class C(" + repeated("B998, ", 999) + "B998){ } }")
+// Built-in errors caught each turn: an undefined name of 60,000 bytes, a missing member of a
+// 1 MiB string and of an instance of a class of 3,000 methods, a division by zero.
+BUDGET(CaughtLongUndefinedName, "",
+       "while(true){ try { x: " + std::string(60000, 'n') + "; } catch(e){ } }")
+BUDGET(CaughtMissingMemberOfAMegabyte, "mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; }",
+       "while(true){ try { x: mb.nothing; } catch(e){ } }")
+BUDGET(CaughtMissingMemberOfABigClass,
+       [] {
+           std::string s = "class Big{ ";
+           for (int i = 0; i < 3000; ++i) s += "m" + std::to_string(i) + "(){ } ";
+           return s + "} big: Big();";
+       }(),
+       "while(true){ try { big.nothing(); } catch(e){ } }")
+BUDGET(CaughtDivisionByZero, "zero: 0;", "while(true){ try { x: 1 / zero; } catch(e){ } }")
 // Built-ins that take fresh memory or walk much for each step they pay.
 const std::string budgetBigMap = "big: [:]; for(i: 0; i < 200000; ++i){ big[i] = i; }";
 BUDGET(FormatWideDirectivesFailing, "bad: %f\"" + repeated("%999d", 16000) + "%q\";",
@@ -781,6 +799,72 @@ void XtalBudgetPrintFourMegabytes(benchmark::State& s) {
                   "while(true){ println(big); }");
 }
 BENCHMARK(XtalBudgetPrintFourMegabytes)->Unit(benchmark::kMillisecond);
+
+// Script files compiled each turn through compileWithCFile, in a folder of their own: the
+// demo's stage library; 1 MiB whose first byte does not read; 3,000 functions (130 KB), the
+// same failing at its last line, and 30,000 (1.4 MB, stopped inside); one function of 2^14
+// statements; 2^14 empty function literals; 2^16 statements `x;`; a function of 6,000 locals
+// each reading the first; a class of 3,000 methods each naming a name.
+class ScriptFiles {
+public:
+    ScriptFiles() {
+        char pattern[] = "/tmp/arcbolt-bench-XXXXXX";
+        if (::mkdtemp(pattern)) root_ = pattern;
+    }
+    ~ScriptFiles() {
+        std::error_code ec;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+    }
+    ScriptFiles(const ScriptFiles&) = delete;
+    ScriptFiles& operator=(const ScriptFiles&) = delete;
+    // The file written with bytes, as a string literal of the script.
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const std::string path = root_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return "\"" + path + "\"";
+    }
+
+private:
+    std::string root_;
+};
+
+std::string manyFunctions(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "fun f" + std::to_string(i) + "(a, b){ x: a + b * " + std::to_string(i) +
+             "; return x; }\n";
+    return s;
+}
+
+#define COMPILE(name, bytes)                                                                       \
+    void XtalBudgetCompile##name(benchmark::State& s) {                                            \
+        ScriptFiles files;                                                                         \
+        runHostBudget(s, "f: " + files.write("file.xtal", bytes) + ";",                            \
+                      "while(true){ compileWithCFile(f, false); }");                               \
+    }                                                                                              \
+    BENCHMARK(XtalBudgetCompile##name)->Unit(benchmark::kMillisecond);
+
+COMPILE(DemoLibrary, [] {
+    std::ifstream in(TestSupport::SourceDir() + "/data/data1/script/stage_lib.xtal", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}())
+COMPILE(BadFirstByte, "\x01" + manyFunctions(25000).substr(0, 1 << 20))
+COMPILE(ThousandsOfFunctions, manyFunctions(3000))
+COMPILE(ThousandsFailingLate, manyFunctions(3000) + "fun (;\n")
+COMPILE(ThirtyThousandFunctions, manyFunctions(30000))
+COMPILE(LongFunction, "fun long(){ x: 0;\n" + repeated("x = x + 1;\n", 1 << 14) + "}\n")
+COMPILE(EmptyFunctions, repeated("fun(){};", 1 << 14))
+COMPILE(DenseStatements, "fun d(){ x: 0;\n" + repeated("x;", 1 << 16) + "}\n")
+COMPILE(ManyLocals, [] {
+    std::string s = "fun f(){ x: 0;\n";
+    for (int i = 0; i < 6000; ++i) s += "a" + std::to_string(i) + ": x;\n";
+    return s + "}\n";
+}())
+COMPILE(ManyMembers, [] {
+    std::string s = "class C{\n";
+    for (int i = 0; i < 3000; ++i) s += "m" + std::to_string(i) + "(){ return y; }\n";
+    return s + "}\n";
+}())
 
 BENCHMARK(XtalFib)->Unit(benchmark::kMillisecond);
 BENCHMARK(LuaFib)->Unit(benchmark::kMillisecond);

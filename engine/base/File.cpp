@@ -304,6 +304,7 @@ int CFile::Read(const std::string& name) {
     if (where.size == 0xFFFFFFFFu) return refuse(3);
     if (where.compressed && !CLzssCodec::IsPlausibleSize(where.size, where.storedSize))
         return refuse(4);
+    if (m_beforeLoad && *m_beforeLoad) (*m_beforeLoad)(std::max(where.size, where.storedSize));
     BYTE* block = new (std::nothrow) BYTE[static_cast<std::size_t>(where.size) + 1];
     if (!block) return refuse(3);
     block[where.size] = 0;
@@ -381,6 +382,15 @@ int CFile::ReadWithSearchPath(const std::string& name) {
         if (r == 0) break;
     }
     return r;
+}
+
+int CFile::ReadWithSearchPath(const std::string& name, const BeforeLoad& beforeLoad) {
+    struct SGiven {
+        const BeforeLoad*& slot;
+        ~SGiven() { slot = nullptr; }
+    } given{m_beforeLoad};
+    m_beforeLoad = &beforeLoad;
+    return ReadWithSearchPath(name);
 }
 
 int CFile::ReadToVector(const std::string& name, std::vector<BYTE>& out) {

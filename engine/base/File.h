@@ -5,7 +5,9 @@
 #include "platform/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -59,6 +61,11 @@ public:
     int Close() override;
     std::FILE* GetStream() override { return m_stream; }
     int ReadWithSearchPath(const std::string& name) override;
+    // The same; beforeLoad is told the size of the file found (an archive member's larger
+    // size, stored or unpacked) before its memory is taken and its bytes read. It may throw:
+    // nothing is loaded then.
+    using BeforeLoad = std::function<void(std::uint64_t size)>;
+    int ReadWithSearchPath(const std::string& name, const BeforeLoad& beforeLoad);
     std::string GetName() const override { return m_name; }
     std::string GetFileName() const override { return GetPureFileName(m_name); }
     std::string GetSuffix() const override { return GetSuffix(m_name); }
@@ -151,6 +158,7 @@ private:
     bool m_temporary = false;
     bool m_member = false;
     bool m_borrowed = false;
+    const BeforeLoad* m_beforeLoad = nullptr; // while ReadWithSearchPath with one runs
 };
 
 } // namespace Tamberlo

@@ -426,11 +426,15 @@ Value exceptionConstruct(VM& vm, const Value&, const Value* args, int argc, void
 // Appends one printf directive's output whole, NUL bytes (from %c) included. A number's (at
 // most 999 wide and 999 digits) fits the small buffer and is made once; a longer text is
 // measured first. printf pads and writes a byte at a time: paid as a scan.
+// printf writes a directive's padding and digits about a byte at a time, slower than a walk
+// of text: its bytes cost a step per two.
+constexpr std::size_t PrintfBytesPerStep = 2;
+
 template <class T> void appendFormatted(VM& vm, std::string& out, const char* directive, T v) {
     char small[4096];
     int n = std::snprintf(small, sizeof small, directive, v);
     if (n <= 0) return;
-    vm.charge(VM::scanSteps(static_cast<std::size_t>(n)));
+    vm.charge(static_cast<std::size_t>(n) / PrintfBytesPerStep);
     if (static_cast<std::size_t>(n) < sizeof small) {
         out.append(small, static_cast<std::size_t>(n));
         return;

@@ -300,6 +300,7 @@ std::size_t Compiler::emit(Op op, std::int32_t b, std::uint16_t a) {
     // finally bodies are copied to every exit of their try: nesting them can grow the code fast.
     if (++emitted_ > MaxInstructions)
         throw CompileError{code_.file(), line_, 1, "コードが大きすぎる"};
+    pay(CompileCost::InstrSteps);
     Proto& p = *fs_->proto;
     Instr in;
     in.op = op;
@@ -348,8 +349,10 @@ int Compiler::declareLocal(const std::string& name) {
 }
 
 int Compiler::findLocal(FuncState& fs, const std::string& name) {
-    for (auto it = fs.active.rbegin(); it != fs.active.rend(); ++it)
+    for (auto it = fs.active.rbegin(); it != fs.active.rend(); ++it) {
+        pay(CompileCost::NameSteps);
         if (fs.locals[static_cast<std::size_t>(*it)].name == name) return *it;
+    }
     return -1;
 }
 
@@ -395,8 +398,10 @@ void Compiler::markCaptured(FuncState& fs, int id) {
 }
 
 int Compiler::findCapture(FuncState& fs, const std::string& name) {
-    for (std::size_t i = 0; i < fs.captureNames.size(); ++i)
+    for (std::size_t i = 0; i < fs.captureNames.size(); ++i) {
+        pay(CompileCost::NameSteps);
         if (fs.captureNames[i] == name) return static_cast<int>(i);
+    }
     if (!fs.parent) return -1;
     Capture c;
     int id = findLocal(*fs.parent, name);
@@ -795,6 +800,7 @@ std::size_t Compiler::conditionalJump(const Node& cond, bool when) {
 bool Compiler::isClassMember(const Node& n) {
     if (n.kind != NodeKind::Name || !fs_->classMembers) return false;
     bool listed = false;
+    pay(fs_->classMembers->size() * CompileCost::NameSteps);
     for (const std::string& m : *fs_->classMembers) listed = listed || m == n.name;
     return listed && findLocal(*fs_, n.name) < 0 && findCapture(*fs_, n.name) < 0;
 }
@@ -1254,6 +1260,7 @@ void Compiler::call(const Node& n) {
 }
 
 std::uint32_t Compiler::function(const Node& n, const std::string& name, bool asMember) {
+    pay(CompileCost::ProtoSteps);
     auto proto = std::make_unique<Proto>();
     proto->name = name.empty() ? "<fun>" : name;
     proto->isMethod = n.isMethod || asMember;

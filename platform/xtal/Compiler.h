@@ -3,6 +3,7 @@
 
 #include "platform/xtal/Ast.h"
 #include "platform/xtal/Code.h"
+#include "platform/xtal/CompileCost.h"
 
 #include <functional>
 #include <string>
@@ -28,8 +29,10 @@ public:
     using Intern = std::function<Symbol(std::string_view)>;
     using MakeString = std::function<Value(std::string_view)>;
 
-    Compiler(Code& code, Intern intern, MakeString makeString)
-        : code_(code), intern_(std::move(intern)), makeString_(std::move(makeString)) {}
+    // cost, when given, pays for each instruction and prototype made and each name compared.
+    Compiler(Code& code, Intern intern, MakeString makeString, CompileCost* cost = nullptr)
+        : code_(code), intern_(std::move(intern)), makeString_(std::move(makeString)),
+          cost_(cost) {}
 
     // Compiles the program into the code's prototypes (the first is the top level);
     // throws CompileError.
@@ -40,6 +43,9 @@ private:
     struct LocalInfo;
 
     [[noreturn]] void fail(const Node& at, std::string message) const;
+    void pay(std::size_t steps) {
+        if (cost_) cost_->add(steps);
+    }
     std::size_t emit(Op op, std::int32_t b = 0, std::uint16_t a = 0);
     void adjust(int delta);
     std::int32_t constant(Value v);
@@ -88,6 +94,7 @@ private:
     Code& code_;
     Intern intern_;
     MakeString makeString_;
+    CompileCost* cost_;
     FuncState* fs_ = nullptr;
     const std::vector<std::string>* classMembers_ = nullptr; // of the class body being compiled
     int line_ = 1;

@@ -92,12 +92,18 @@ Value Environment::compile(std::string_view source, std::string_view file) {
     try {
         code = Value::object(heap_.make<Code>(std::string(file)));
         code.as<Code>()->keepLiteralsIn(&literals_);
-        Parser parser(source);
+        // A running script pays for the work from its budget as it goes (its syntax tree
+        // freed too): a compile it cannot pay for stops there with XRE1014.
+        CompileCost cost([this](std::size_t steps) {
+            if (vm_->running()) vm_->charge(steps);
+        });
+        Parser parser(source, &cost);
         NodePtr program = parser.parseProgram();
         Compiler compiler(
             *code.as<Code>(), [this](std::string_view n) { return intern(n); },
-            [this](std::string_view s) { return makeString(s); });
+            [this](std::string_view s) { return makeString(s); }, &cost);
         compiler.compile(*program);
+        cost.settle();
         // What it compiled to counts against the heap from here.
         code.asObject()->recount();
         code.asObject()->admit(0);

@@ -71,7 +71,7 @@ void Parser::add(Node& parent, NodePtr kid) const {
     parent.kids.push_back(std::move(kid));
 }
 
-Parser::Parser(std::string_view src) : lexer_(src) {
+Parser::Parser(std::string_view src, CompileCost* cost) : lexer_(src), cost_(cost) {
     shift();
 }
 
@@ -80,7 +80,7 @@ void Parser::shift() {
         tok_ = std::move(ahead_);
         haveAhead_ = false;
     } else {
-        tok_ = lexer_.next();
+        tok_ = lex();
     }
 }
 
@@ -188,7 +188,7 @@ NodePtr Parser::statement() {
     case Tok::KwClass:
     case Tok::KwSingleton:
         if (!haveAhead_) {
-            ahead_ = lexer_.next();
+            ahead_ = lex();
             haveAhead_ = true;
         }
         if (ahead_.type == Tok::Ident) return namedDefinition(NodeKind::Fun);
@@ -225,7 +225,7 @@ NodePtr Parser::simpleStatement() {
     if (tok_.type == Tok::Ident || tok_.type == Tok::At) {
         bool ivar = tok_.type == Tok::At;
         if (!haveAhead_) {
-            ahead_ = lexer_.next();
+            ahead_ = lex();
             haveAhead_ = true;
         }
         if (!ivar && ahead_.type == Tok::Colon) {
@@ -532,7 +532,7 @@ void Parser::arguments(Node& call) {
         std::string argName;
         if (tok_.type == Tok::Ident) {
             if (!haveAhead_) {
-                ahead_ = lexer_.next();
+                ahead_ = lex();
                 haveAhead_ = true;
             }
             if (ahead_.type == Tok::Colon) {

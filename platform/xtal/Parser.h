@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/xtal/Ast.h"
+#include "platform/xtal/CompileCost.h"
 #include "platform/xtal/Lexer.h"
 
 #include <string>
@@ -17,7 +18,8 @@ struct ParseError {
 
 class Parser {
 public:
-    explicit Parser(std::string_view src);
+    // cost, when given, pays for each token read and node made.
+    explicit Parser(std::string_view src, CompileCost* cost = nullptr);
     // The program as a Block; throws ParseError (or LexError) on a syntax error.
     NodePtr parseProgram();
 
@@ -45,7 +47,12 @@ private:
     void grow(Node& parent, const Node& kid) const;
     void add(Node& parent, NodePtr kid) const;
     NodePtr node(NodeKind k, const Token& at) const {
+        if (cost_) cost_->add(CompileCost::NodeSteps);
         return std::make_unique<Node>(k, at.line, at.column);
+    }
+    Token lex() {
+        if (cost_) cost_->add(CompileCost::TokenSteps);
+        return lexer_.next();
     }
 
     NodePtr statement();
@@ -71,6 +78,7 @@ private:
     void arguments(Node& call);
 
     Lexer lexer_;
+    CompileCost* cost_;
     Token tok_;
     Token ahead_;
     bool haveAhead_ = false;

@@ -891,9 +891,10 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
             dispatch(stopFrame);
             return true;
         } catch (const ScriptError& e) {
-            thrown = exceptionFor(e.code.c_str(), e.message);
+            thrown = paidRaise(e.message.size()) ? exceptionFor(e.code.c_str(), e.message)
+                                                 : exceptionFor(err::StepLimit, StepLimitText);
         } catch (ScriptThrow& t) {
-            thrown = std::move(t.value);
+            thrown = paidRaise(0) ? std::move(t.value) : exceptionFor(err::StepLimit, StepLimitText);
         } catch (const std::bad_alloc&) {
             thrown = outOfMemory();
         } catch (const std::length_error&) {
@@ -912,6 +913,17 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
         sp_ = callAt;
         return false;
     }
+}
+
+bool VM::paidRaise(std::size_t textBytes) {
+    if (!stepLimited_) return true;
+    const std::size_t cost = RaiseSteps + scanSteps(textBytes);
+    if (stepsLeft_ <= cost) {
+        stepsLeft_ = 0;
+        return false;
+    }
+    stepsLeft_ -= cost;
+    return true;
 }
 
 // Hands a thrown value to the innermost handler of the frames from stopFrame up (those the

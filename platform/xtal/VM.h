@@ -96,6 +96,10 @@ public:
     static constexpr std::size_t ObjectSteps = 8;
     // What catching an exception costs, beside the steps of the code it unwinds.
     static constexpr std::size_t CatchSteps = 256;
+    // What an error that comes out of native code costs beside (a built-in's error, a throw
+    // through a native call): unwinding the native frames to the running script's dispatch.
+    // A built-in's error pays a step more per 8 bytes of its text, which its exception copies.
+    static constexpr std::size_t RaiseSteps = 1024;
     // A call, and a backward jump, also pay one step for each this many instructions of the
     // function, or of the loop jumped back over: straight-line code costs steps too.
     static constexpr std::size_t InstrsPerStep = 4;
@@ -187,6 +191,9 @@ private:
                        const Value& v);
     bool execute(std::size_t stopFrame, std::size_t callAt, Value& thrown);
     bool catchThrown(std::size_t stopFrame, Value& thrown);
+    // Pays RaiseSteps and the steps of a text of textBytes for an error unwound from native
+    // code; false when the budget could not pay (it is used up then).
+    bool paidRaise(std::size_t textBytes);
     void dispatch(std::size_t stopFrame);
     void initialize(const Value& cls, const Value& instance);
     Value binary(Op op, const Value& a, const Value& b);

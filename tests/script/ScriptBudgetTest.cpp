@@ -292,24 +292,65 @@ TEST_F(ScriptBudget, CatchingTheErrorDoesNotRenewTheBudget) {
     EXPECT_EQ(Matching(Matching(log.Messages(), "OnStageFin: "), "XRE1014").size(), 1u);
 }
 
+// A handler reached after the budget ran out gets XRE1014 and runs with no step left: it can
+// read what it caught (code, message, file, line), compare it, set a local and return, and its
+// value reaches the game; a text joined with `~` or a call costs steps, so the call ends right
+// there, reported at the handler's line (a printed line pays too: ScriptHostOutput).
+TEST_F(ScriptBudget, AHandlerAfterTheBudgetCanReadCompareAndReturnOnly) {
+    xtal::Value code = Env().compile(
+        "fun reads(){ try { while(true){ } } catch(e){\n"
+        "  m: e.message; f: e.file; l: e.line;\n"
+        "  if(e.code == \"XRE1014\" && l > 0 && m != \"\"){ return e.code; } return \"other\"; } }\n"
+        "fun joins(){ try { while(true){ } } catch(e){\n"
+        "  println(\"caught \" ~ e.code); } }\n"
+        "fun calls(){ try { while(true){ } } catch(e){\n"
+        "  reads(); return 1; } }\n",
+        "handler.xtal");
+    ASSERT_FALSE(code.isNull());
+    TestSupport::CLogCapture log;
+    ASSERT_TRUE(host.Run(code, "handler.xtal"));
+    out.clear();
+    const xtal::Value read = host.Callback(code, "reads");
+    EXPECT_TRUE(host.RanOut());
+    EXPECT_EQ(xtal::Environment::bytes(read), "XRE1014");
+    EXPECT_TRUE(Matching(log.Messages(), "reads: ").empty());
+    const struct {
+        const char* name;
+        int line;
+    } stopped[] = {{"joins", 5}, {"calls", 7}};
+    for (const auto& c : stopped) {
+        EXPECT_TRUE(host.Callback(code, c.name).isUndefined()) << c.name;
+        const auto reported = Matching(log.Messages(), std::string(c.name) + ": ");
+        ASSERT_EQ(reported.size(), 1u) << c.name;
+        EXPECT_NE(reported[0].find("handler.xtal:" + std::to_string(c.line) + ": XRE1014"),
+                  std::string::npos)
+            << reported[0];
+    }
+    EXPECT_EQ(out, "");
+}
+
 // A String argument a native takes is paid for before the native copies or scans it, on every
 // route: bound members of the game's context (through their argument conversion) and the host's
-// compileWithCFile. A 1 MiB name each turn (a thousand turns: unpaid, a turn costs only what
-// the rest of the call pays, such as a message's text a step per 64 bytes, and the budget
-// still stops the loop).
+// compileWithCFile; a name missing from a list pays beside for the hint's two walks of it
+// (cutting its end blanks, lowering its letters). A 1 MiB name each turn (a thousand turns:
+// unpaid, a turn costs only what the rest of the call pays, such as a message's text a step
+// per 64 bytes, and the budget still stops the loop).
 TEST_F(ScriptBudget, StringArgumentsArePaidForTheirBytes) {
     constexpr std::uint64_t kMegabyteSteps = xtal::VM::scanSteps(std::size_t(1) << 20);
-    const char* const calls[] = {
-        "ctx.IsSePlay(mb)",
-        "ctx.addAdvSymbol(mb, 0)",
-        "compileWithCFile(mb, false)",
+    const struct {
+        const char* call;
+        std::uint64_t leastSteps;
+    } calls[] = {
+        {"ctx.IsSePlay(mb)", 3 * kMegabyteSteps},
+        {"ctx.addAdvSymbol(mb, 0)", kMegabyteSteps},
+        {"compileWithCFile(mb, false)", kMegabyteSteps},
     };
-    for (const char* call : calls) {
+    for (const auto& c : calls) {
         TestSupport::CLogCapture log;
         ExpectTurnsPaid(std::string("fun go(){ mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "
                                     "for(i: 0; i < 1000; ++i){ ctx.seStopAll(); ") +
-                            call + "; } }",
-                        4'000'000, kMegabyteSteps);
+                            c.call + "; } }",
+                        4'000'000, c.leastSteps);
     }
 }
 

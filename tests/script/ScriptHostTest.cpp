@@ -2,16 +2,21 @@
 
 #include "engine/base/MersenneTwister.h"
 #include "platform/FileSystem.h"
+#include "platform/xtal/CompileCost.h"
 #include "script/ActionScriptLoader.h"
 #include "script/StageScript.h"
+#include "support/BuildPaths.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -109,6 +114,7 @@ TEST_F(ScriptWorld, BoundNamesAndTheOnesLeftOut) {
 
 struct CompileFile : ScriptWorld {
     CTempDir dir;
+    ArcBolt::Script::CScriptActionLoader loader{host};
 };
 
 TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
@@ -125,23 +131,65 @@ TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
               "false\n");
 }
 
-// A script calling compileWithCFile in a loop, on a missing file, a new name each time or a
-// 1 MiB name, pays for each look-up on disk (a step for each byte of the name beside) before it
-// is done, so the loop runs out of its budget in a bounded number of calls.
+std::string FunctionsSource(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "fun f" + std::to_string(i) + "(a, b){ x: a + b * " + std::to_string(i) +
+             "; return x; }\n";
+    return s;
+}
+
+// A script calling compileWithCFile in a loop pays for each look-up on disk (a step for each
+// byte of the name beside), for each byte of the file it finds before reading it, and for the
+// compile's work as it is done (each function's prototype, each name in scope compared), so the
+// loop runs out of its budget in a bounded number of calls: a missing file, a new name each
+// time, a 1 MiB name, the demo's stage library, a file whose first byte does not read, many
+// functions, the same failing at its last line, a function of many locals each read, a class of
+// many methods each naming a name, and an actor's script loaded by createAction and OnInit.
 TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
+    using ArcBolt::Script::CScriptHost;
+    using xtal::CompileCost;
     constexpr std::uint64_t kBudget = 2'000'000;
+    constexpr int kFunctions = 1000, kLocals = 1500, kMethods = 1500;
+    std::string locals = "fun f(){ x: 0;\n", methods = "class C{\n";
+    for (int i = 0; i < kLocals; ++i) locals += "a" + std::to_string(i) + ": x;\n";
+    for (int i = 0; i < kMethods; ++i) methods += "m" + std::to_string(i) + "(){ return y; }\n";
+    std::ifstream demo(TestSupport::SourceDir() + "/data/data1/script/stage_lib.xtal",
+                       std::ios::binary);
+    struct SFile {
+        const char* name;
+        std::string bytes;
+        std::uint64_t compileSteps; // what compiling it pays at least
+    };
+    const SFile files[] = {
+        {"demo.xtal", std::string(std::istreambuf_iterator<char>(demo), {}), 0},
+        {"bad.xtal", "\x01" + FunctionsSource(2000), 0},
+        {"many.xtal", FunctionsSource(kFunctions), kFunctions * CompileCost::ProtoSteps},
+        {"late.xtal", FunctionsSource(kFunctions) + "fun (;\n",
+         kFunctions * CompileCost::ProtoSteps},
+        {"locals.xtal", locals + "}\n", std::uint64_t(kLocals) * kLocals / 2 * CompileCost::NameSteps},
+        {"methods.xtal", methods + "}\n", std::uint64_t(kMethods) * kMethods * CompileCost::NameSteps},
+    };
     struct SCase {
         std::string call;
         std::uint64_t leastSteps; // what each call must pay at least
     };
-    const SCase cases[] = {
+    std::vector<SCase> cases = {
         {"compileWithCFile(\"" + dir.Path("missing.xtal") + "\", false)",
-         ArcBolt::Script::CScriptHost::kFileLookUpSteps},
+         CScriptHost::kFileLookUpSteps},
         {"compileWithCFile(\"" + dir.Path("missing") + "\" ~ i, false)",
-         ArcBolt::Script::CScriptHost::kFileLookUpSteps},
-        {"compileWithCFile(mb, false)",
-         ArcBolt::Script::CScriptHost::kFileLookUpSteps + (std::uint64_t(1) << 20)},
+         CScriptHost::kFileLookUpSteps},
+        {"compileWithCFile(mb, false)", CScriptHost::kFileLookUpSteps + (std::uint64_t(1) << 20)},
     };
+    for (const SFile& f : files) {
+        ASSERT_GT(f.bytes.size(), 1000u) << f.name;
+        cases.push_back({"compileWithCFile(\"" + dir.Write(f.name, f.bytes) + "\", false)",
+                         CScriptHost::kFileLookUpSteps +
+                             f.bytes.size() * CScriptHost::kSourceByteSteps + f.compileSteps});
+    }
+    cases.push_back({"ctx.createAction(i, 0, \"\").OnInit(\"" + dir.Path("many.xtal") + "\", ctx)",
+                     cases[5].leastSteps});
+    world.ctx.SetScriptLoader(&loader);
     for (const SCase& c : cases) {
         TestSupport::CLogCapture log;
         ExpectTurnsPaid("fun go(){ mb: \"n\"; for(i: 0; i < 20; ++i){ mb ~= mb; } "

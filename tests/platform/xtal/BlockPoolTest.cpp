@@ -107,36 +107,55 @@ TEST(BlockPool, KeepsAtMostMaxKeptOfTheAllocatorsMemory) {
     }
 }
 
+// Once a thread armed, operator new's refusal is answered by the pool: the handler it finds
+// hands the thread's free blocks back to the allocator (glibc does not always need them: it
+// joins most freed memory by itself, so a capped fill cannot show this), and with none kept
+// it raises std::bad_alloc, as operator new would have without it.
+TEST(BlockPool, OperatorNewsRefusalGetsTheKeptBlocksBack) {
+    std::thread([] {
+        BlockPool::arm();
+        const std::new_handler handler = std::get_new_handler();
+        ASSERT_NE(handler, nullptr);
+        std::vector<void*> blocks(4096);
+        for (void*& p : blocks) p = BlockPool::take(BlockPool::MaxPooled);
+        for (void* p : blocks) BlockPool::give(p, BlockPool::MaxPooled);
+        const std::size_t kept = mallinfo2().uordblks;
+        handler();
+        EXPECT_GE(kept - mallinfo2().uordblks,
+                  (blocks.size() - 7) * BlockPool::footprint(BlockPool::MaxPooled));
+        EXPECT_THROW(handler(), std::bad_alloc);
+    }).join();
+}
+
 #endif
 
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
-// In a child whose address space is capped: blocks of two classes in turn fill memory, then
-// the second class is given back (the thread keeps the first 32 MiB of them) and the first.
-// The blocks kept lie between freed ones, so the allocator's free memory is many pieces; a
-// request of another size must still be served, by every way it can come.
+// In a child whose address space is capped at 24 MiB more than it uses: pooled blocks fill
+// the memory left, then all are given back, which the thread keeps (less than MaxKept). The
+// allocator then has no free memory at all, and a request of another size is served only
+// once the thread hands its blocks back, by every way it can come (operator new through the
+// handler arm installs, the others through the allocator's refusal). A fill the thread keeps
+// only in part would leave the allocator free memory of its own, which glibc mostly joins
+// into room for the request without the pool's help.
 void askAfterFillingWithBlocks(void* (*ask)()) {
-    if (!TestSupport::CapAddressSpace(std::size_t(128) << 20)) std::_Exit(3);
+    std::vector<void*> blocks;
+    blocks.reserve(BlockPool::MaxKept / BlockPool::footprint(64));
+    if (!TestSupport::CapAddressSpace(std::size_t(24) << 20)) std::_Exit(3);
     BlockPool::arm();
-    std::vector<void*> a, b;
-    a.reserve(std::size_t(1) << 22);
-    b.reserve(std::size_t(1) << 22);
     try {
-        for (;;) {
-            a.push_back(BlockPool::take(48));
-            b.push_back(BlockPool::take(64));
-        }
+        while (blocks.size() < blocks.capacity()) blocks.push_back(BlockPool::take(64));
     } catch (const std::bad_alloc&) {
     }
-    for (void* p : b) BlockPool::give(p, 64);
-    for (void* p : a) BlockPool::give(p, 48);
+    const bool filled = blocks.size() > 10000 && blocks.size() < blocks.capacity();
+    for (void* p : blocks) BlockPool::give(p, 64);
     void* p = nullptr;
     try {
         p = ask();
     } catch (const std::bad_alloc&) {
     }
-    std::fprintf(stderr, "filled=%d served=%d\n", a.size() > 100000 ? 1 : 0, p ? 1 : 0);
+    std::fprintf(stderr, "filled=%d served=%d\n", filled ? 1 : 0, p ? 1 : 0);
     std::_Exit(0);
 }
 

@@ -545,6 +545,23 @@ TEST(EnvironmentLimits, TextMadeAndDroppedAgainReusesItsMemory) {
 }
 #endif
 
+// each() of 2^20 one-byte characters makes no string for each: it hands out the one string of
+// each byte, so what it leaves alive is its list (and at most one string per byte value). The
+// test above counts page faults after a warm-up call, which a string made per character
+// would still pass once the allocator keeps their memory.
+TEST(EnvironmentLimits, EachHandsOutTheOneStringOfEachByte) {
+    Environment env;
+    Value code = env.compile("mb: \"abcdefg,\"; for(i: 0; i < 17; ++i){ mb ~= mb; } "
+                             "chars: null; fun take(){ chars = mb.each(); return chars.size; }");
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    env.collect();
+    const std::size_t before = env.liveObjects();
+    Value size;
+    ASSERT_TRUE(env.call(*env.findMember(code, "take"), nullptr, 0, &size)) << env.exceptionText();
+    EXPECT_EQ(size.asInt(), 1 << 20);
+    EXPECT_LT(env.liveObjects() - before, 300u);
+}
+
 // A closure counts the cells it captured: 4096 closures over the same 256 variables (4 KiB of
 // captured cells each) meet an 8 MiB limit.
 TEST(EnvironmentLimits, ClosuresCountTheirCapturedCells) {
@@ -674,7 +691,7 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"bad: %f\"" + std::string(1 << 16, 'x') + "%q\"; ",
          "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 8192, 20000},
         {"bad: %f\"" + repeat("%999d", 1000) + "%q\"; ",
-         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 125000, 2000000},
+         "while(true){ try { bad(); } catch(e){ } done = done + 1; }", 1000 * 999 / 2, 2000000},
         // An exception's message is copied out each time.
         {twin + "caught: null; try { throw Exception(t); } catch(e){ caught = e; } ",
          "while(true){ x: caught.message; done = done + 1; }", 1024, 20000},
@@ -691,8 +708,18 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          "done = done + 1; }",
          2000, 200000},
         // Raising and catching: a throw, a built-in's error, a rethrow at each of 100 levels.
+        // An error out of native code pays for unwinding it (a built-in's, a throw in a to_s
+        // that a built-in called), and a built-in's for its text: a 60,000-byte undefined name.
         {"", "while(true){ try { throw 1; } catch(e){ } done = done + 1; }", 256, 20000},
-        {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }", 256, 20000},
+        {"", "while(true){ try { [][3]; } catch(e){ } done = done + 1; }",
+         xtal::VM::CatchSteps + xtal::VM::RaiseSteps, 20000},
+        {"zero: 0; ", "while(true){ try { x: 1 / zero; } catch(e){ } done = done + 1; }",
+         xtal::VM::CatchSteps + xtal::VM::RaiseSteps, 20000},
+        {"class Bad{ to_s(){ throw \"no\"; } } bad: [Bad()]; ",
+         "while(true){ try { bad.to_s(); } catch(e){ } done = done + 1; }",
+         xtal::VM::CatchSteps + xtal::VM::RaiseSteps, 20000},
+        {"", "while(true){ try { x: " + std::string(60000, 'n') + "; } catch(e){ } done = done + 1; }",
+         xtal::VM::CatchSteps + xtal::VM::RaiseSteps + xtal::VM::scanSteps(60000), 200000},
         {"fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } } ",
          "while(true){ try { chain(100); } catch(e){ } done = done + 1; }", 25600, 20000},
         // Built-ins that make a string for each piece they hand back pay a step for its element
@@ -967,9 +994,10 @@ TEST(EnvironmentLimitsDeathTest, CyclesThatFilledMemoryAreFreedByTheNextCollecti
 // A chain of closures fills memory until XRE1011, which the script catches; the chain is then
 // dropped, and what it held must serve what comes next by every way the VM takes memory:
 // objects, item buffers, strings' text, a map's entries and a fiber, in the same call and in
-// the host's next one. Each way runs after a fill of its own.
+// the host's next one. Each way runs after a fill of its own. The fill (24 MiB at most) is
+// less than the block pool keeps: dropped, all of it stays with the pool, and the allocator
+// has nothing free until the pool hands it back (operator new's refusal included).
 void useMemoryFreedAfterRunningOut() {
-    if (!TestSupport::CapAddressSpace(std::size_t(128) << 20)) std::_Exit(3);
     const char* const uses[] = {
         "a: [1]; return a.size;",
         "return (\"a\" ~ 12345).length;",
@@ -983,10 +1011,14 @@ void useMemoryFreedAfterRunningOut() {
     for (std::size_t i = 0; i < std::size(uses); ++i)
         src += " fun use" + std::to_string(i) + "(){ " + uses[i] + " }";
     std::string report;
+    report.reserve(256);
     {
         Environment env;
         Value code = env.compile(src);
         if (code.isNull() || !env.run(code)) std::_Exit(4);
+        // The environment's reserved stacks are taken before the cap; what is left for the
+        // chain is less than the pool keeps, so once it is dropped the pool holds all of it.
+        if (!TestSupport::CapAddressSpace(std::size_t(24) << 20)) std::_Exit(3);
         for (std::size_t i = 0; i < std::size(uses); ++i) {
             Value use = *env.findMember(code, "use" + std::to_string(i));
             Value r;
