@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <mutex>
@@ -30,6 +31,8 @@ unsigned long g_written = 0;
 std::string g_endPath;
 std::vector<unsigned char> g_endContent;
 void (*g_endDone)() = nullptr;
+// The end's write put the kept content in the file.
+std::atomic<bool> g_endWritten{false};
 constexpr std::size_t kEndWriteStack = std::size_t(512) << 10;
 
 unsigned long Keep(const std::string& path, const void* data, std::size_t size) {
@@ -45,22 +48,31 @@ unsigned long Keep(const std::string& path, const void* data, std::size_t size) 
 }
 
 void* WriteAtEnd(void*) {
-    try {
-        WriteWholeFile(g_endPath, g_endContent.data(), g_endContent.size());
-    } catch (const std::bad_alloc&) {
-        // No room to make the write's names: the file stays as it was.
-    }
+    // Without allocating: the end may come for want of memory, or in a signal's handler.
+    g_endWritten.store(
+        WriteWholeFileAsNamed(g_endPath.c_str(), g_endContent.data(), g_endContent.size()) == 0);
     g_endDone();
     return nullptr;
 }
 
 // Takes the one write for the end, and the kept content when it is newer than the program's
-// last write (nothing is allocated).
-bool TakeKeptContent() {
+// last write (nothing is allocated). In a signal's handler the lock is only tried: the thread
+// that holds it may be the one that stopped.
+bool TakeKeptContent(bool inHandler = false) {
     int none = kNoWriter;
     // Never given back: the process ends after the end's write.
     if (!g_writer.compare_exchange_strong(none, kBackstopWrites)) return false;
-    std::lock_guard guard(g_lock);
+    std::unique_lock guard(g_lock, std::defer_lock);
+    if (!inHandler) {
+        guard.lock();
+    } else {
+        // Held only for a swap elsewhere: a few tries, a millisecond apart.
+        for (int tries = 0; !guard.try_lock(); ++tries) {
+            if (tries == 100) return false;
+            const timespec ms{0, 1000000};
+            nanosleep(&ms, nullptr);
+        }
+    }
     if (!g_kept || g_generation <= g_written) return false;
     g_endPath.swap(g_path);
     g_endContent.swap(g_content);
@@ -116,7 +128,14 @@ bool WriteKeptFileNow() {
     if (!TakeKeptContent()) return false;
     g_endDone = [] {};
     WriteAtEnd(nullptr);
-    return true;
+    return g_endWritten.load();
+}
+
+bool WriteKeptFileInHandler() {
+    if (!TakeKeptContent(true)) return false;
+    g_endDone = [] {};
+    WriteAtEnd(nullptr);
+    return g_endWritten.load();
 }
 
 } // namespace Platform
