@@ -26,6 +26,8 @@ constexpr struct {
 
 // The thread whose fault the handler is ending the process for (0: none yet).
 std::atomic<long> g_handling{0};
+// The program's process: a child forked from it (the message box's) writes nothing of its.
+pid_t g_program = 0;
 
 [[noreturn]] void EndWithDefaultAction(int sig) {
     signal(sig, SIG_DFL);
@@ -61,6 +63,7 @@ void SayFault(int sig, bool written) {
 }
 
 void OnFatalSignal(int sig) {
+    if (getpid() != g_program) EndWithDefaultAction(sig);
     const long self = syscall(SYS_gettid);
     long none = 0;
     if (!g_handling.compare_exchange_strong(none, self)) {
@@ -87,6 +90,7 @@ void OnFatalSignal(int sig) {
 void HandleFatalSignals() {
     static std::once_flag once;
     std::call_once(once, [] {
+        g_program = getpid();
         for (const auto& s : kFatalSignals) SetIfDefault(s.sig, OnFatalSignal);
     });
 }

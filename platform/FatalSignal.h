@@ -17,7 +17,8 @@ inline constexpr char kFaultNotSavedLine[] = ": the game ends without writing th
 // crashed (SIGSEGV)" and one of the two endings above, and ends the process with the signal's
 // default action. A fault within the handler, or the same signal again in it, ends the
 // process at once with the default action; another thread's fault meanwhile waits for the
-// end the first one makes. (Sanitizer builds handle SIGSEGV, SIGBUS and SIGFPE themselves:
+// end the first one makes; in a process forked from the program the signal's default action
+// comes at once. (Sanitizer builds handle SIGSEGV, SIGBUS and SIGFPE themselves:
 // those stay theirs.)
 void HandleFatalSignals();
 

@@ -132,7 +132,8 @@ bool WriteKeptFileNow() {
 }
 
 bool WriteKeptFileInHandler() {
-    if (!TakeKeptContent(true)) return false;
+    // The end's own write done already counts.
+    if (!TakeKeptContent(true)) return g_endWritten.load();
     g_endDone = [] {};
     WriteAtEnd(nullptr);
     return g_endWritten.load();

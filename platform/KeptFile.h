@@ -29,7 +29,8 @@ bool StartKeptFileWrite(void (*done)());
 // file was written.
 bool WriteKeptFileNow();
 // The same from a signal's handler (async-signal-safe): the kept content's lock is only tried
-// (for 100 ms), so a thread stopped while it held it costs the write, not a deadlock.
+// (for 100 ms), so a thread stopped while it held it costs the write, not a deadlock. True
+// also when the end's write (above) had written it already.
 bool WriteKeptFileInHandler();
 
 } // namespace Platform
