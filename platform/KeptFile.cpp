@@ -80,6 +80,16 @@ bool TakeKeptContent(bool inHandler = false) {
     return true;
 }
 
+// The end's write on the calling thread, when it takes the one write: true once the end's
+// write (this one, or one before it) put the kept content in the file.
+bool WriteKeptFileHere(bool inHandler) {
+    if (TakeKeptContent(inHandler)) {
+        g_endDone = [] {};
+        WriteAtEnd(nullptr);
+    }
+    return g_endWritten.load();
+}
+
 } // namespace
 
 void KeepFile(const std::string& path, const void* data, std::size_t size) {
@@ -125,18 +135,11 @@ bool StartKeptFileWrite(void (*done)()) {
 }
 
 bool WriteKeptFileNow() {
-    if (!TakeKeptContent()) return false;
-    g_endDone = [] {};
-    WriteAtEnd(nullptr);
-    return g_endWritten.load();
+    return WriteKeptFileHere(false);
 }
 
 bool WriteKeptFileInHandler() {
-    // The end's own write done already counts.
-    if (!TakeKeptContent(true)) return g_endWritten.load();
-    g_endDone = [] {};
-    WriteAtEnd(nullptr);
-    return g_endWritten.load();
+    return WriteKeptFileHere(true);
 }
 
 } // namespace Platform

@@ -26,11 +26,10 @@ int WriteKeptFile(const std::string& path, const void* data, std::size_t size,
 bool StartKeptFileWrite(void (*done)());
 // The same write for an end that cannot wait for the backstop (EndProcess, an end for want of
 // memory): on the calling thread, done before it returns, allocating nothing. True when the
-// file was written.
+// end's write (this one, or the backstop's or an end's before it) has written the file.
 bool WriteKeptFileNow();
 // The same from a signal's handler (async-signal-safe): the kept content's lock is only tried
-// (for 100 ms), so a thread stopped while it held it costs the write, not a deadlock. True
-// also when the end's write (above) had written it already.
+// (for 100 ms), so a thread stopped while it held it costs the write, not a deadlock.
 bool WriteKeptFileInHandler();
 
 } // namespace Platform
