@@ -46,6 +46,11 @@ void OnEndSignal(int sig) {
 // Ends the process as the request would have (a signal's default action), else with status,
 // without the program's own teardown.
 [[noreturn]] void EndAtOnce(int reason, int status) {
+    // An end that lost the save is no success, whatever asked for it.
+    if ((reason > 0 || status == 0) && IsKeptFileUnwritten()) {
+        reason = 0;
+        status = kFileNotWrittenStatus;
+    }
     if (reason > 0) {
         signal(reason, SIG_DFL);
         sigset_t set;

@@ -19,6 +19,9 @@ inline constexpr int kEndGraceMs = 5000;
 inline constexpr int kWriteStallMs = 60000;
 // How often (ms) the backstop looks at a write that holds the end.
 inline constexpr int kEndPollMs = 100;
+// The status of an end whose file (the save) did not get what it was to hold
+// (IsKeptFileUnwritten): in place of 0 and of a signal's default action.
+inline constexpr int kFileNotWrittenStatus = 3;
 
 // Once per process, before other threads start: SIGHUP, SIGINT and SIGTERM (where nothing else
 // handles them) become end requests, and a thread starts that answers them: it closes a

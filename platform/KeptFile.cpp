@@ -23,13 +23,17 @@ std::mutex g_lock;
 std::string g_path;
 std::vector<unsigned char> g_content;
 bool g_kept = false;
-// Of the kept content, and of what the program's last write put in the file.
-unsigned long g_generation = 0;
-unsigned long g_written = 0;
+// DropKeptFile was called.
+std::atomic<bool> g_refused{false};
+// Of the kept content, and of what the program's last write put in the file (changed under
+// the lock; atomic so that the end reads them without it).
+std::atomic<unsigned long> g_generation{0};
+std::atomic<unsigned long> g_written{0};
 
 // What the backstop's thread writes, taken out of the store (nothing is allocated for it).
 std::string g_endPath;
 std::vector<unsigned char> g_endContent;
+unsigned long g_endGeneration = 0;
 void (*g_endDone)() = nullptr;
 // The end's write put the kept content in the file.
 std::atomic<bool> g_endWritten{false};
@@ -48,9 +52,12 @@ unsigned long Keep(const std::string& path, const void* data, std::size_t size) 
 }
 
 void* WriteAtEnd(void*) {
-    // Without allocating: the end may come for want of memory, or in a signal's handler.
-    g_endWritten.store(
-        WriteWholeFileAsNamed(g_endPath.c_str(), g_endContent.data(), g_endContent.size()) == 0);
+    // Without allocating, nor taking the lock: the end may come for want of memory, or in a
+    // signal's handler. The one write is held, so no program's write changes g_written meanwhile.
+    const bool written =
+        WriteWholeFileAsNamed(g_endPath.c_str(), g_endContent.data(), g_endContent.size()) == 0;
+    if (written && g_endGeneration > g_written.load()) g_written.store(g_endGeneration);
+    g_endWritten.store(written);
     g_endDone();
     return nullptr;
 }
@@ -76,6 +83,7 @@ bool TakeKeptContent(bool inHandler = false) {
     if (!g_kept || g_generation <= g_written) return false;
     g_endPath.swap(g_path);
     g_endContent.swap(g_content);
+    g_endGeneration = g_generation;
     g_kept = false;
     return true;
 }
@@ -100,6 +108,7 @@ void DropKeptFile() {
     std::vector<unsigned char> content;
     std::lock_guard guard(g_lock);
     g_kept = false;
+    g_refused = true;
     g_content.swap(content);
 }
 
@@ -140,6 +149,11 @@ bool WriteKeptFileNow() {
 
 bool WriteKeptFileInHandler() {
     return WriteKeptFileHere(true);
+}
+
+bool IsKeptFileUnwritten() {
+    // No lock: an end may come from any thread at any moment.
+    return g_refused.load() || g_generation.load() > g_written.load();
 }
 
 } // namespace Platform

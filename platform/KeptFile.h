@@ -12,7 +12,8 @@ namespace Platform {
 
 // Keeps data as what the file at path is to hold from now on (a copy; nothing is written).
 void KeepFile(const std::string& path, const void* data, std::size_t size);
-// Nothing is kept: the backstop writes no file.
+// Nothing is kept and the file may not be written (the program will not write it either):
+// the backstop writes no file, and the end counts the file as not written.
 void DropKeptFile();
 // The program's write of the file: keeps data as above, then writes it (WriteWholeFile, whose
 // result and error it answers). Once the backstop's write has begun this waits for it, and the
@@ -31,5 +32,8 @@ bool WriteKeptFileNow();
 // The same from a signal's handler (async-signal-safe): the kept content's lock is only tried
 // (for 100 ms), so a thread stopped while it held it costs the write, not a deadlock.
 bool WriteKeptFileInHandler();
+// Whether the file misses what it was to hold: content kept that no write put in the file
+// (every write failed, or none ended), or DropKeptFile called. Async-signal-safe.
+bool IsKeptFileUnwritten();
 
 } // namespace Platform

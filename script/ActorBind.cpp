@@ -152,10 +152,10 @@ PartRef<RECT> HitRectOf(CActionState& s, int set, int rect) {
     return {&s.getHitRectStruct(set, rect)};
 }
 
-void SetAnimeIDStr(xtal::VM& vm, CActionState& s, int n, const std::string& name,
+void SetAnimeIDStr(xtal::VM& vm, CActionState& s, int n, const ScriptName& name,
                    const CGameContext& context) {
     CheckSymbolName(vm, "setAnimeIDStr", context.GetSymbolLibrary(), name);
-    s.setAnimeIDStr(n, name, context);
+    s.setAnimeIDStr(n, name.text, context);
 }
 
 void BindActionState(xtal::Environment& env, const xtal::Value& cls) {

@@ -29,10 +29,10 @@ GameRef<Land::CLand> CreateLand(xtal::VM& vm, CGameContext& c, int id, const std
     return {c.createLand(id, name)};
 }
 GameRef<Land::CLand> GetLand(CGameContext& c, int id) { return {c.getLand(id)}; }
-GameRef<CMovieClip> AddAdvSymbol(xtal::VM& vm, CGameContext& c, const std::string& name,
+GameRef<CMovieClip> AddAdvSymbol(xtal::VM& vm, CGameContext& c, const ScriptName& name,
                                  int priority) {
     CheckSymbolName(vm, "addAdvSymbol", c.GetAdvSymbolLibrary(), name);
-    return AsClip(c.addAdvSymbol(name, priority));
+    return AsClip(c.addAdvSymbol(name.text, priority));
 }
 // The stage's text window; none when the stage has another kind of task there.
 GameRef<GUI::CTextWindow> GetTextWindow(CGameContext& c) {

@@ -16,9 +16,9 @@ namespace {
 PartRef<RECT> BaseRect(CLandHit& h) { return {&h.getBaseRect()}; }
 PartRef<CLandHit> HitShape(CLandAction& a) { return {&a.getHitRectPtr()}; }
 PartRef<CLandAction> LandAction(CLand& l) { return {&l.getCurLandActionPtr()}; }
-void LoadMovieClip(xtal::VM& vm, CLand& l, const std::string& name, Game::CGameContext& context) {
+void LoadMovieClip(xtal::VM& vm, CLand& l, const ScriptName& name, Game::CGameContext& context) {
     CheckSymbolName(vm, "loadMovieClip", context.GetSymbolLibrary(), name);
-    l.loadMovieClip(name, context);
+    l.loadMovieClip(name.text, context);
 }
 
 void BindLandHit(xtal::Environment& env, const xtal::Value& cls) {

@@ -1,6 +1,7 @@
 #include "script/Scenario.h"
 
-#include "engine/base/DebugLog.h"
+#include "engine/base/UnusableFile.h"
+#include "platform/xtal/Error.h"
 #include "script/ScriptCallbacks.h"
 #include "script/ScriptHost.h"
 #include "script/StageScript.h"
@@ -25,7 +26,11 @@ CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path,
 }
 
 std::string CScriptScenario::GetCurStageFileName() {
-    return xtal::Environment::bytes(m_host.Callback(m_code, "getCurStageFileName"));
+    // An index past its list (an empty list of stages) is no error of its own: the scenario
+    // names no stage, which LoadStageScript says.
+    bool pastItsList = false;
+    return xtal::Environment::bytes(
+        m_host.Callback(m_code, "getCurStageFileName", nullptr, 0, xtal::err::Index, &pastItsList));
 }
 
 bool CScriptScenario::IsStageEnd() { return IsScriptTrue(m_host.Callback(m_code, "IsStageEnd")); }
@@ -36,8 +41,9 @@ void CScriptScenario::ResetStage() { m_host.Callback(m_code, "resetStage"); }
 
 std::unique_ptr<Game::IStageScript> CScriptScenario::LoadStageScript(const std::string& path) {
     if (path.empty()) {
-        Tamberlo::CDebugLog::Print("compileWithCFile: %s names no stage file 読み込み失敗！",
-                                   m_path.c_str());
+        const std::string text = "compileWithCFile: " + m_path +
+                                 " names no stage (getCurStageFileName gives no file name)";
+        Tamberlo::ReportOnceForFile("script", m_path, text, text);
         return nullptr;
     }
     return CScriptStageScript::Load(m_host, path);

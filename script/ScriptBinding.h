@@ -76,6 +76,19 @@ template <> struct ScriptArg<std::string> {
     }
 };
 template <> struct ScriptArg<const std::string&> : ScriptArg<std::string> {};
+// A String argument's bytes (as ScriptArg<std::string>) with the value that holds them: for a
+// member that names the argument where the script wrote it.
+struct ScriptName {
+    xtal::Value value;
+    std::string text;
+};
+template <> struct ScriptArg<ScriptName> {
+    static xtal::Value Class(xtal::Environment& env) { return env.classString; }
+    static ScriptName Get(xtal::Environment& env, const xtal::Value& v) {
+        return {v, StringArgument(env, v)};
+    }
+};
+template <> struct ScriptArg<const ScriptName&> : ScriptArg<ScriptName> {};
 // A bound type by reference: the native object of the value (never null; a reference to no
 // object or a stale one is refused before the member runs).
 template <class T> struct ScriptArg<T&, std::void_t<decltype(ScriptClassOf<std::remove_const_t<T>>::Cell)>> {

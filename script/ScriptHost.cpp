@@ -100,6 +100,24 @@ xtal::Value RandFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, 
     return xtal::Value::integer(CScriptHost::Rand(args[0].asInt()));
 }
 
+// Text saved as UTF-16: a byte-order mark (FF FE or FE FF) at its start, or, without one, a NUL
+// byte in the same half of at least a quarter of its first character pairs (the ASCII of a
+// script in UTF-16), which no Shift-JIS text has. Looks at 256 pairs at most.
+bool IsUtf16(std::string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() >= 2 &&
+        ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+        return true;
+    const std::size_t pairs = std::min<std::size_t>(text.size() / 2, 256);
+    std::size_t first = 0;
+    std::size_t second = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        first += byte(2 * i) == 0 ? 1 : 0;
+        second += byte(2 * i + 1) == 0 ? 1 : 0;
+    }
+    return pairs > 0 && std::max(first, second) * 4 >= pairs;
+}
+
 xtal::Value CompileFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void* data) {
     auto* host = static_cast<CScriptHost*>(data);
     // Copied: script code runs before it returns.
@@ -302,10 +320,17 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     const std::size_t places = 1 + Tamberlo::CFile::GetSearchPath().size();
     m_env.vm().charge(kFileLookUpSteps + places * fileName.size());
     Tamberlo::CFile file;
-    if (file.ReadWithSearchPath(fileName) != 0) {
+    if (const int failed = file.ReadWithSearchPath(fileName); failed != 0) {
         FlushOutput();
-        const std::string text = "compileWithCFile: " + fileName + " 読み込み失敗！";
-        Tamberlo::ReportOnceForFile("script", fileName, text, text);
+        // Why, and the script line that names it (for a script's call); once per file and
+        // reason, whichever line names it.
+        const std::string what = "compileWithCFile: " + fileName + " 読み込み失敗！ (" +
+                                 Tamberlo::CFile::DescribeReadFailure(fileName, failed) + ")";
+        std::string at;
+        int line = 0;
+        const bool named = m_env.vm().running() && m_env.vm().where(at, line);
+        Tamberlo::ReportOnceForFile("script", fileName, what,
+                                    named ? at + ":" + std::to_string(line) + ": " + what : what);
         return ScriptValue();
     }
     std::string source, line;
@@ -321,11 +346,14 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
         // changed since is another).
         const std::string read = std::to_string(std::hash<std::string>{}(source));
         // Scripts are Shift-JIS: a file saved as UTF-8 fails where a character of it does not
-        // read as Shift-JIS.
-        const bool utf8 = Platform::IsUtf8(source);
+        // read as Shift-JIS; one saved as UTF-16 at its first bytes, whatever they make.
+        const bool utf16 = IsUtf16(source);
+        const bool utf8 = !utf16 && Platform::IsUtf8(source);
         for (const auto& e : m_env.errors()) {
             std::string text = "compileWithCFile: " + fileName + ": " + e.text();
-            if (utf8 && e.message == xtal::BadShiftJisMessage)
+            if (utf16)
+                text += " (the file reads as UTF-16: save it as Shift-JIS)";
+            else if (utf8 && e.message == xtal::BadShiftJisMessage)
                 text += " (the file reads as UTF-8: save it as Shift-JIS)";
             Tamberlo::ReportOnceForFile("script", fileName, text + '\0' + read, text);
         }
@@ -349,10 +377,11 @@ void CScriptHost::TitleBind(const ScriptValue& code) {
 }
 
 ScriptValue CScriptHost::Callback(const ScriptValue& code, std::string_view name,
-                                  const ScriptValue* args, int argc) {
+                                  const ScriptValue* args, int argc, const char* expected,
+                                  bool* raised) {
     // A copy: the scope may change while the callback runs.
     ScriptValue callee = LookUpScriptMember(*this, code, name);
-    return Call(callee, name, args, argc);
+    return Call(callee, name, args, argc, expected, raised);
 }
 
 bool CScriptHost::ReportOutOfMemory(std::string_view name) {
@@ -365,10 +394,10 @@ bool CScriptHost::ReportOutOfMemory(std::string_view name) {
 }
 
 ScriptValue CScriptHost::Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args,
-                              int argc) {
+                              int argc, const char* expected, bool* raised) {
     if (ReportOutOfMemory(name)) return ScriptValue::undefined();
     CBudget budget(*this);
-    ScriptValue result = m_env.callback(fn, name, args, argc);
+    ScriptValue result = m_env.callback(fn, name, args, argc, expected, raised);
     // The line left open goes out when the game's call ends: here, not in the budget's
     // destructor, so that a log with no room for it ends the run as the game's shortages do.
     if (budget.Outermost()) FlushOutput();

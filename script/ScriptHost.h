@@ -55,11 +55,15 @@ public:
 
     // A callback of the code's top level by name: undefined when the code does not define it;
     // an error it leaves uncaught is reported with its name, and answers undefined.
+    // An error of the code `expected` is not reported but noted in *raised (the caller says
+    // what it means).
     ScriptValue Callback(const ScriptValue& code, std::string_view name,
-                         const ScriptValue* args = nullptr, int argc = 0);
+                         const ScriptValue* args = nullptr, int argc = 0,
+                         const char* expected = nullptr, bool* raised = nullptr);
     // Calls a function, fiber or code for the game, reported as Callback does.
-    ScriptValue Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args = nullptr,
-                     int argc = 0);
+    ScriptValue Call(const ScriptValue& fn, std::string_view name,
+                     const ScriptValue* args = nullptr, int argc = 0,
+                     const char* expected = nullptr, bool* raised = nullptr);
     // Runs a file's code for the game; an error it leaves uncaught is reported with the
     // file's name ("compileWithCFile: <file>: <error>"). False when it raised.
     bool Run(const ScriptValue& code, const std::string& fileName);

@@ -27,6 +27,7 @@
 #include "game/gui/TextWindow.h"
 #include "game/hit/HitCheckTask.h"
 #include "script/ScriptEnvironment.h"
+#include "support/BuildPaths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -256,7 +257,7 @@ struct STreeCopy {
         char pattern[] = "/tmp/arcbolt-frame-XXXXXX";
         if (!mkdtemp(pattern)) return;
         const char* data = std::getenv("ARCBOLT_BENCH_DATA");
-        const std::string from = data ? data : ARCBOLT_SOURCE_DIR "/data";
+        const std::string from = data ? data : TestSupport::SourceDir() + "/data";
         const std::string command = "cp -r '" + from + "/.' '" + pattern + "'";
         if (std::system(command.c_str()) == 0) dir = std::string(pattern) + "/";
     }

@@ -184,6 +184,37 @@ std::uint64_t TakenFrame(const std::uint8_t* data, std::uint32_t size, std::uint
     return at;
 }
 
+// Whether h is a free-format header: a frame sync, version, layer and rate, and bitrate index 0
+// (the encoder's own bitrate, told by the distance to the next header).
+bool FreeFormatHeader(const std::uint8_t* h) {
+    return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && MpegVersion(h) != 0 && (h[1] & 6) != 0 &&
+           (h[2] & 0xF0) == 0 && (h[2] & 0x0C) != 0x0C;
+}
+
+// The first free-format header at or after from (and before from + kMp3SyncSearch) that two
+// more of its kind follow a frame apart (a frame's size varies by the one byte of padding):
+// its offset, or size. No free-format frame is longer than kMaxFreeFrame bytes.
+std::uint32_t FindFreeFormatRun(const std::uint8_t* data, std::uint32_t size, std::uint32_t from) {
+    constexpr std::uint64_t kMaxFreeFrame = 3456;
+    const std::uint64_t last = std::min<std::uint64_t>(
+        std::uint64_t(from) + CACMStream::kMp3SyncSearch, size >= 4 ? size - 4 : 0);
+    auto sameFree = [&](const std::uint8_t* first, std::uint64_t at) {
+        return at + 4 <= size && FreeFormatHeader(data + at) && SameKind(first, data + at);
+    };
+    for (std::uint64_t at = from; at <= last && size >= 4; ++at) {
+        const std::uint8_t* h = data + at;
+        if (!FreeFormatHeader(h)) continue;
+        const std::uint64_t end = std::min<std::uint64_t>(at + kMaxFreeFrame + 1, size);
+        std::uint64_t next = at + 4;
+        while (next < end && !sameFree(h, next)) ++next;
+        if (next >= end) continue;
+        const std::uint64_t frame = next - at;
+        for (const std::uint64_t third : {next + frame - 1, next + frame, next + frame + 1})
+            if (sameFree(h, third)) return std::uint32_t(at);
+    }
+    return size;
+}
+
 // The first header at or after from (and before from + kMp3SyncSearch) that starts a run of
 // frames of any MPEG version (StartsRun), or with kind given the frame TakenFrame takes for the
 // first header of that kind: its offset, or size.
@@ -439,6 +470,13 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
         if (sync < end) {
             tag = sync;
             h = data + tag;
+        } else if (const std::uint32_t free = FindFreeFormatRun(data, end, std::uint32_t(tag));
+                   free < end) {
+            CDebugLog::Trace("CACMStream::InitializeMP3 フリーフォーマット(%d バイト目から)",
+                             int(free));
+            out.version = MpegVersion(data + free);
+            out.freeFormat = true;
+            return 1;
         }
     }
     const std::int64_t available = std::int64_t(end) - tag;
@@ -569,7 +607,10 @@ std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frame
 int CACMStream::InitializeMP3(std::uint32_t offset, std::uint32_t size) {
     SMp3Header header;
     if (ParseMp3Header(m_file->GetMemory() + offset, size, header) != 0) {
-        if (header.version == 2 || header.version == 25)
+        if (header.freeFormat)
+            m_failure =
+                "フリーフォーマット(ビットレートをヘッダに書かない)のMPEGオーディオは鳴らせない";
+        else if (header.version == 2 || header.version == 25)
             m_failure = std::string("MPEG-") + (header.version == 2 ? "2" : "2.5") +
                         "オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)";
         return 1;
@@ -650,7 +691,11 @@ int CACMStream::Close() {
 }
 
 int CACMStream::GetCurrentPos() {
-    return int(BytesToMSec(std::uint32_t(m_pcmPosition)));
+    if (!m_codec || m_pcm.nAvgBytesPerSec == 0) return -1;
+    return int(std::min<std::uint64_t>(
+        PositionMs(std::uint32_t(m_pcmPosition), m_pcm.nAvgBytesPerSec, m_pcm.nBlockAlign,
+                   m_endBytes),
+        0x7FFFFFFF));
 }
 
 int CACMStream::SetCurrentPos(int ms) {

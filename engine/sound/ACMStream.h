@@ -24,7 +24,8 @@ struct SMp3Header {
     int bitrate = 0; // kbit/s
     int sampleRate = 0;
     int channels = 0;
-    int blockSize = 0; // 144000 × bitrate / rate
+    int blockSize = 0;       // 144000 × bitrate / rate
+    bool freeFormat = false; // the frames name no bitrate (free format), which is not played
 };
 
 class CACMStream : public IWaveStream {
@@ -73,9 +74,10 @@ public:
 
     // Reads the tags and the first frame header of an MPEG audio file in memory: 0, or 1 with
     // its message (too small, bad tag size, no frame sync, no layer, a bitrate or sample rate
-    // index that names none, MPEG-2 or 2.5 (out.version tells which), nothing left between the
-    // tags). The first frame is the header right after the ID3v2 tags, else the first within
-    // kMp3SyncSearch bytes that starts a run of frames of its kind, of any MPEG version.
+    // index that names none, MPEG-2 or 2.5 (out.version tells which), free format (frames of
+    // bitrate index 0: out.freeFormat and out.version), nothing left between the tags). The first
+    // frame is the header right after the ID3v2 tags, else the first within kMp3SyncSearch bytes
+    // that starts a run of frames of its kind, of any MPEG version.
     static int ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out);
     // PCM frames (samples a channel) of an MPEG audio stream of size bytes that starts with the
     // frame the header describes: from its information frame (Xing or Info with the frame

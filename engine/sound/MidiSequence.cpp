@@ -54,6 +54,9 @@ const char* CMidiSequence::Reason(int result) {
         return "トラックがファイルの終わりを越えるか、イベントでないバイトがある";
     case TOO_LARGE:
         return "イベントかティックが多すぎる";
+    case RUNNING_AFTER_SYSEX:
+        return "システムエクスクルーシブの後のイベントにステータスバイトが無い"
+               "(ランニングステータスはシステムエクスクルーシブで打ち切られるので読まない)";
     default:
         return "";
     }
@@ -143,6 +146,7 @@ int CMidiSequence::ParseTrack(const std::uint8_t* p, std::size_t size, std::uint
     const std::uint8_t* end = p + size;
     std::uint64_t tick = start;
     std::uint8_t running = 0;
+    bool sysex = false; // a system-exclusive event ended running status
     while (p < end) {
         std::uint32_t delta = 0;
         if (!ReadVarLen(p, end, delta)) return DAMAGED;
@@ -174,6 +178,7 @@ int CMidiSequence::ParseTrack(const std::uint8_t* p, std::size_t size, std::uint
             if (!ReadVarLen(p, end, length) || length > std::size_t(end - p)) return DAMAGED;
             p += length;
             running = 0;
+            sysex = true;
             m_endTick = std::max(m_endTick, tick);
             continue;
         }
@@ -184,7 +189,7 @@ int CMidiSequence::ParseTrack(const std::uint8_t* p, std::size_t size, std::uint
         } else if (running) {
             status = running;
         } else {
-            return DAMAGED;
+            return sysex ? RUNNING_AFTER_SYSEX : DAMAGED;
         }
         const int kind = status & 0xF0;
         const int bytes = kind == 0xC0 || kind == 0xD0 ? 1 : 2;

@@ -21,15 +21,16 @@ struct SMidiEvent {
 
 class CMidiSequence {
 public:
-    enum { OK = 0, NOT_MIDI = 1, DAMAGED = 2, TOO_LARGE = 3 };
+    enum { OK = 0, NOT_MIDI = 1, DAMAGED = 2, TOO_LARGE = 3, RUNNING_AFTER_SYSEX = 4 };
     static constexpr std::size_t kMaxEvents = 1u << 22;
     static constexpr std::uint64_t kMaxTick = std::uint64_t(1) << 32;
     // 120 quarter notes a minute, until a tempo event says otherwise.
     static constexpr std::uint32_t kDefaultMicrosPerQuarter = 500000;
 
     // Reads the file: OK, NOT_MIDI (no header), DAMAGED (a track runs past the file or holds
-    // a byte no event starts with) or TOO_LARGE (more than kMaxEvents events or kMaxTick
-    // ticks). A failed read leaves the sequence empty.
+    // a byte no event starts with), RUNNING_AFTER_SYSEX (a data byte with no status of its own
+    // after a system-exclusive event, which cancels running status) or TOO_LARGE (more than
+    // kMaxEvents events or kMaxTick ticks). A failed read leaves the sequence empty.
     int Parse(const void* data, std::size_t size);
     void Clear();
     // Damage a read that succeeded went around (fewer tracks than the header counts, a tempo

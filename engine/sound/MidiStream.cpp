@@ -83,7 +83,7 @@ int CMidiStream::GetLength() {
 
 int CMidiStream::GetCurrentPos() {
     if (!m_open) return -1;
-    return int(std::min<std::uint64_t>(m_frame * 1000u / kRate, 0x7FFFFFFF));
+    return int(std::min<std::uint64_t>(PositionMs(m_frame, kRate, 1, m_endFrame), 0x7FFFFFFF));
 }
 
 int CMidiStream::SetCurrentPos(int ms) {

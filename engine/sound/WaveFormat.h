@@ -3,6 +3,8 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstdint>
+
 namespace Tamberlo {
 
 inline constexpr WORD WAVE_FORMAT_PCM = 1;
@@ -42,6 +44,20 @@ inline bool NormalizePcm(WAVEFORMATEX& f) {
     if (!IsPlayablePcm(fixed)) return false;
     f = fixed;
     return true;
+}
+
+// A play position in whole milliseconds: `bytes` (whole blocks of blockAlign) into a stream of
+// byteRate bytes a second that ends at `end`. A block lasts 1 ms or less at 1000 Hz and more, so
+// it holds at most one whole millisecond: that one when it does (a position set in milliseconds
+// lands on the block that holds it, and reads back as set), else the one the block lies in.
+// At the end, the end's own millisecond (the length). 0 without a byte rate.
+inline std::uint64_t PositionMs(std::uint64_t bytes, std::uint64_t byteRate,
+                                std::uint64_t blockAlign, std::uint64_t end = ~std::uint64_t(0)) {
+    if (byteRate == 0) return 0;
+    const std::uint64_t down = bytes * 1000u / byteRate;
+    if (bytes >= end) return down;
+    const std::uint64_t up = (bytes * 1000u + byteRate - 1) / byteRate;
+    return up * byteRate < (bytes + blockAlign) * 1000u ? up : down;
 }
 
 } // namespace Tamberlo

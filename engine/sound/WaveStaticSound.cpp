@@ -140,8 +140,9 @@ int CWaveStaticSound::SetCurrentPos(int ms) {
 int CWaveStaticSound::GetCurrentPos() {
     if (m_byteRate == 0) return -1;
     DWORD play = 0, write = 0;
-    if (m_buffer->GetCurrentPosition(play, write) != 0) return -1;
-    return int(std::uint64_t(play) * 1000u / DWORD(m_byteRate));
+    WAVEFORMATEX own{};
+    if (m_buffer->GetCurrentPosition(play, write) != 0 || m_buffer->GetFormat(own) != 0) return -1;
+    return int(PositionMs(play, DWORD(m_byteRate), own.nBlockAlign));
 }
 
 int CWaveStaticSound::SetVolume(int volume) {

@@ -136,7 +136,9 @@ int CWaveStream::GetLength() {
 }
 
 int CWaveStream::GetCurrentPos() {
-    return int(BytesToMSec(m_readPosition));
+    const WAVEFORMATEX* f = GetFormat();
+    if (!f || f->nAvgBytesPerSec == 0) return -1;
+    return int(PositionMs(m_readPosition, f->nAvgBytesPerSec, f->nBlockAlign, m_dataSize));
 }
 
 int CWaveStream::SetCurrentPos(int ms) {

@@ -52,6 +52,7 @@ int CWaveStreamSound::Load(const std::string& fileName) {
         m_stream = stream;
         const WAVEFORMATEX* f = stream->GetFormat();
         m_byteRate = f ? int(f->nAvgBytesPerSec) : 0;
+        m_blockAlign = f ? f->nBlockAlign : 0;
         m_silence = f && f->wBitsPerSample == 8 ? 0x80 : 0x00;
         m_fileName = fileName;
         m_lengthMs = stream->GetLength();
@@ -200,7 +201,7 @@ int CWaveStreamSound::SetCurrentPos(int ms) {
 int CWaveStreamSound::GetCurrentPos() {
     CScopedLock lock(m_lock);
     if (m_byteRate == 0) return -1;
-    return int(std::uint64_t(m_playPosition) * 1000u / DWORD(m_byteRate));
+    return int(PositionMs(m_playPosition, DWORD(m_byteRate), m_blockAlign));
 }
 
 int CWaveStreamSound::GetLength() {

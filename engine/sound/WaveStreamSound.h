@@ -98,6 +98,7 @@ private:
     CPauseCount m_pause;
     bool m_loop = false;
     int m_byteRate = 0;
+    WORD m_blockAlign = 0;
     DWORD m_streamLength = 0;
     int m_volume = 0;
     int m_lengthMs = -1;        // the stream's length, told when it opened

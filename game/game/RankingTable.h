@@ -20,9 +20,16 @@ public:
     static constexpr std::int32_t kMaxTime = 359999;
     static constexpr std::array<std::int32_t, kFieldCount> kDefaults = {359999, 0,    0, 0, 29,
                                                                         4,      2010, 0, 0, 0};
+    // The years a date can have: the clock's first, and the last shown in four digits.
+    static constexpr int kFirstYear = 1970;
+    static constexpr int kLastYear = 9999;
 
     CRankingEntry() : fields(kDefaults) {}
     void Serialize(Tamberlo::CSerialStream& stream) override;
+
+    // Whether the game can have written it: a time of 0 to kMaxTime, a real date from
+    // kFirstYear to kLastYear, and 0 in the other fields (the defaults are such an entry).
+    bool IsWritable() const;
 
     std::array<std::int32_t, kFieldCount> fields;
 };
@@ -43,8 +50,14 @@ public:
     // Enters a time (hundredths of a second, capped at kMaxTime) and a date into the group's
     // ten, which stay sorted by time: the new entry goes after those of the same or a better
     // time, and the tenth drops. Answers its rank 0..9, or -1 when it is not better than the
-    // tenth or the group is out of range (nothing changes then).
+    // tenth, the date is no real date of kFirstYear to kLastYear or the group is out of range
+    // (nothing changes then).
     int Insert(int group, std::int32_t time, int day, int month, int year);
+
+    // Keeps only what Insert can have made: drops the entries that are not IsWritable and
+    // puts each group's others in time order (the same times in their order), default
+    // entries after them. Answers how many it dropped.
+    int DropUnwritable();
 
     std::array<CRankingEntry, kEntryCount> entries;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
+#include "game/game/GameKeyMapper.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
 #include "platform/KeptFile.h"
@@ -23,7 +24,7 @@ bool CSaveFile::IsMissing() const {
     return !Platform::PathExists(target.empty() ? m_path : target);
 }
 
-CSaveFile::EReadResult CSaveFile::Read(CSaveData& data) const {
+CSaveFile::EReadResult CSaveFile::Read(CSaveData& data, SCorrections* corrections) const {
     if (IsMissing()) return READ_MISSING;
     Platform::CFileHandle file;
     if (!file.OpenRead(m_path)) return READ_UNREADABLE;
@@ -36,7 +37,15 @@ CSaveFile::EReadResult CSaveFile::Read(CSaveData& data) const {
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return data.FromBytes(bytes.data(), got) ? READ_OK : READ_INVALID;
+    CSaveData loaded(data);
+    if (!loaded.FromBytes(bytes.data(), got)) return READ_INVALID;
+    // Only values the game can write are taken: a hand-edited file shows nothing else.
+    SCorrections made;
+    made.entries = loaded.ranking.DropUnwritable();
+    made.settings = loaded.Sanitize(CGameKeyMapper::kJoystickButtons) || bytes[4] > 1;
+    data = loaded;
+    if (corrections) *corrections = made;
+    return loaded.ToBytes() == bytes ? READ_OK : READ_CORRECTED;
 }
 
 int CSaveFile::Write(CSaveData& data) {
@@ -74,28 +83,43 @@ void CSaveFile::ResolveName() {
     if (!Platform::PathExists(m_path) && Platform::ResolveFile(m_path, found)) m_path = found;
 }
 
+bool CSaveFile::MoveAside() {
+    // Behind a link the file it leads to is moved aside beside itself and the link stays, so
+    // the next save goes where the link leads. A link that leads to no file is moved itself.
+    const std::string target = Platform::FollowLinks(m_path);
+    const std::string bad = target.empty() || !Platform::PathExists(target) ? m_path : target;
+    const std::string backup = bad + kBackupSuffix;
+    if (Platform::RenameFile(bad, backup)) return true;
+    m_writable = false;
+    Platform::DropKeptFile();
+    CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n", Platform::AsIs(bad).c_str(),
+                     Platform::AsIs(backup).c_str());
+    return false;
+}
+
 void CSaveFile::Load(CSaveData& data) {
     // Checked, read, moved aside and written under one name from here on.
     ResolveName();
     // Temporary files of writes cut short by a kill.
     Platform::RemoveWriteLeftovers(m_path);
     if (IsMissing()) Write(data);
-    const EReadResult r = Read(data);
+    SCorrections made;
+    const EReadResult r = Read(data, &made);
     if (r == READ_OK || r == READ_MISSING) return;
+    if (r == READ_CORRECTED) {
+        CDebugLog::Print("CSaveFile::Load %s はゲームが書かない値を含むため、書ける値で続けます"
+                         "（範囲外の設定: %s、除いた順位の記録: %d 件、元のファイルは %s を付けて"
+                         "残します）\n",
+                         Platform::AsIs(m_path).c_str(), made.settings ? "直しました" : "なし",
+                         made.entries, kBackupSuffix);
+        // The file then holds what was kept of it.
+        if (MoveAside()) Write(data);
+        return;
+    }
     CDebugLog::Print("CSaveFile::Load %s は%sため初期値で続けます\n",
                      Platform::AsIs(m_path).c_str(),
                      r == READ_UNREADABLE ? "読み込めない" : "壊れている");
-    // Behind a link the file it leads to is moved aside beside itself and the link stays, so
-    // the next save goes where the link leads. A link that leads to no file is moved itself.
-    const std::string target = Platform::FollowLinks(m_path);
-    const std::string bad = target.empty() || !Platform::PathExists(target) ? m_path : target;
-    const std::string backup = bad + kBackupSuffix;
-    if (!Platform::RenameFile(bad, backup)) {
-        m_writable = false;
-        Platform::DropKeptFile();
-        CDebugLog::Print("CSaveFile::Load %s を %s に退避できません\n", Platform::AsIs(bad).c_str(),
-                         Platform::AsIs(backup).c_str());
-    }
+    MoveAside();
 }
 
 } // namespace ArcBolt::Game

@@ -20,6 +20,8 @@ public:
         READ_MISSING = 1,    // nothing at the path
         READ_UNREADABLE = 2, // there, but it cannot be opened or read
         READ_INVALID = 3,    // too short, or its reserved word is not 1
+        READ_CORRECTED = 4,  // read, but it holds values the game never writes: data has the
+                             // settings put in range and the ranking without those entries
     };
 
     // The file at the name made full (relative to the launch directory).
@@ -27,8 +29,14 @@ public:
 
     const std::string& GetPath() const { return m_path; }
 
+    // What a READ_CORRECTED read left out.
+    struct SCorrections {
+        bool settings = false; // a setting put in range (the full-screen byte too)
+        int entries = 0;       // ranking entries dropped (CRankingTable::DropUnwritable)
+    };
+
     // Reads the file into data; on any failure data is left as it is.
-    EReadResult Read(CSaveData& data) const;
+    EReadResult Read(CSaveData& data, SCorrections* corrections = nullptr) const;
     // Writes data's image (through a link to the file it leads to); the file layer's result
     // (0 written). A failure is reported with the system's reason, the same one only once in
     // a row. Refused (-1) after a bad file could not be kept aside, so it is never written
@@ -40,8 +48,10 @@ public:
     // Start-up: takes the name a file has in another case when none has the exact one,
     // removes the temporary files that killed writes left, writes data when no file is there,
     // then reads it back. A file that is there but cannot be used is moved aside (behind a
-    // link, the file it leads to, beside itself) and data keeps its values. Failures are reported
-    // to the failure-message log; the game goes on with data either way.
+    // link, the file it leads to, beside itself) and data keeps its values; one that holds
+    // values the game never writes is moved aside the same way and what it holds that the
+    // game can write is read and written at once. Failures are reported to the
+    // failure-message log; the game goes on with data either way.
     void Load(CSaveData& data);
 
     // False once a bad file could not be moved aside.
@@ -52,6 +62,9 @@ private:
     bool IsMissing() const;
     // Takes the name of the file the file layer reads and writes for the path.
     void ResolveName();
+    // Renames the file (behind a link, the one it leads to) with kBackupSuffix added; when
+    // that fails, the file is never written over. Answers whether it moved.
+    bool MoveAside();
 
     std::string m_path;
     bool m_writable = true;

@@ -26,6 +26,21 @@ void Code::define(Symbol s, Value v) {
     ++Class::epoch;
 }
 
+void Code::noteLiteral(const Proto& proto, std::int32_t k, int line) {
+    const Value& v = proto.consts[static_cast<std::size_t>(k)];
+    if (places_ && v.isString() && places_->note(v.asObject(), {this, &proto, line})) ++literals_;
+}
+
+void Code::forgetLiterals() {
+    if (!places_) return;
+    if (literals_ > 0)
+        for (const auto& p : protos_)
+            for (const Value& v : p->consts)
+                if (v.isString()) places_->forget(v.asObject(), this);
+    places_ = nullptr;
+    literals_ = 0;
+}
+
 void Code::trace(Tracer& t) {
     for (const Value& v : slots_) t(v);
     for (const auto& p : protos_)
@@ -39,10 +54,11 @@ std::size_t Code::heldBytes() const {
              p->lines.capacity() * sizeof(int) + p->consts.capacity() * sizeof(Value) +
              p->paramNames.capacity() * sizeof(Symbol) + p->captures.capacity() * sizeof(Capture);
     }
-    return n;
+    return n + literals_ * LiteralPlaces::EntryBytes;
 }
 
 void Code::clearRefs() {
+    forgetLiterals();
     slots_.clear();
     index_.clear();
     for (auto& p : protos_) p->consts.clear();

@@ -204,9 +204,46 @@ struct Proto {
     std::vector<MemberCache> memberCaches; // numbered by the cache field of method calls
 };
 
+class Code;
+
+// Where each string literal of live compiled code is written, by the String object a literal
+// makes (a constant of its function, handed on as it is wherever the script puts it). Filled
+// by the compiler; a code object takes its literals out as it drops its constants, so an
+// entry never outlives its String.
+class LiteralPlaces {
+public:
+    struct Place {
+        const Code* code;
+        const Proto* proto;   // the function whose constant it is
+        int line;             // its first use there
+        bool several = false; // used on other lines of that function too (one constant)
+    };
+    // The first place given for s is kept; true when s is new.
+    bool note(const Object* s, const Place& place) {
+        auto [it, added] = map_.emplace(s, place);
+        if (!added && it->second.code == place.code && it->second.line != place.line)
+            it->second.several = true;
+        return added;
+    }
+    const Place* find(const Object* s) const {
+        auto it = map_.find(s);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+    void forget(const Object* s, const Code* code) {
+        auto it = map_.find(s);
+        if (it != map_.end() && it->second.code == code) map_.erase(it);
+    }
+    // What one entry takes beside its String.
+    static constexpr std::size_t EntryBytes = 64;
+
+private:
+    std::unordered_map<const Object*, Place> map_;
+};
+
 class Code : public Object {
 public:
     explicit Code(std::string file) : Object(ObjType::Code), file_(std::move(file)) {}
+    ~Code() override { forgetLiterals(); }
 
     const std::string& file() const { return file_; }
     std::vector<std::unique_ptr<Proto>>& protos() { return protos_; }
@@ -220,13 +257,22 @@ public:
     // The names of the top-level scope and their slots.
     const std::unordered_map<Symbol, int>& names() const { return index_; }
 
+    // The table the string literals compiled into it are entered in; its constant at index k
+    // of proto is a String literal first used at line.
+    void keepLiteralsIn(LiteralPlaces* places) { places_ = places; }
+    void noteLiteral(const Proto& proto, std::int32_t k, int line);
+
     void trace(Tracer& t) override;
     void clearRefs() override;
     // Its compiled functions (instructions, lines, constants) and its scope.
     std::size_t heldBytes() const override;
 
 private:
+    void forgetLiterals();
+
     std::string file_;
+    LiteralPlaces* places_ = nullptr;
+    std::size_t literals_ = 0; // entries it made there
     std::vector<std::unique_ptr<Proto>> protos_;
     std::vector<Value> slots_;
     std::unordered_map<Symbol, int> index_;

@@ -1379,9 +1379,12 @@ void Compiler::expression(const Node& n) {
     case NodeKind::Float:
         emit(Op::PushConst, constant(Value::real(n.fval)));
         break;
-    case NodeKind::String:
-        emit(Op::PushConst, constant(makeString_(n.name)));
+    case NodeKind::String: {
+        std::int32_t k = constant(makeString_(n.name));
+        emit(Op::PushConst, k);
+        code_.noteLiteral(*fs_->proto, k, line_);
         break;
+    }
     case NodeKind::Format:
         emit(Op::PushConst, constant(makeString_(n.name)));
         emit(Op::MakeFormat);

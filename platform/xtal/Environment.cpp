@@ -91,6 +91,7 @@ Value Environment::compile(std::string_view source, std::string_view file) {
     Value code;
     try {
         code = Value::object(heap_.make<Code>(std::string(file)));
+        code.as<Code>()->keepLiteralsIn(&literals_);
         Parser parser(source);
         NodePtr program = parser.parseProgram();
         Compiler compiler(
@@ -259,12 +260,15 @@ Value Environment::member(const Value& obj, std::string_view name) {
     return m ? *m : Value::undefined();
 }
 
-Value Environment::callback(const Value& fn, std::string_view name, const Value* args,
-                            int argc) {
+Value Environment::callback(const Value& fn, std::string_view name, const Value* args, int argc,
+                            const char* expected, bool* raised) {
     if (fn.isUndefined() || fn.isNull()) return Value::undefined();
     Value result;
     if (call(fn, args, argc, &result)) return result;
-    if (sink_) sink_(std::string(name) + ": " + exceptionText());
+    if (expected && raised && exceptionCode() == expected)
+        *raised = true;
+    else if (sink_)
+        sink_(std::string(name) + ": " + exceptionText());
     return Value::undefined();
 }
 

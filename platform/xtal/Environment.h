@@ -46,6 +46,11 @@ public:
     // Compiles source into a Code object; null when it does not compile (see errors()).
     Value compile(std::string_view source, std::string_view file = "<source>");
     const std::vector<CompileError>& errors() const { return errors_; }
+    // Where the string literal that made v is written, while its code lives; null for any
+    // other value (a string a script built, one the host made).
+    const LiteralPlaces::Place* literalPlace(const Value& v) const {
+        return v.isString() ? literals_.find(v.asObject()) : nullptr;
+    }
 
     // The top-level scope of compiled code: names defined there before running are seen
     // by the code's functions.
@@ -117,9 +122,10 @@ public:
     Value member(const Value& obj, std::string_view name);
     // Calls a script callback for the host: undefined or null is not called; what the script
     // leaves uncaught is reported to the failure sink ("name: file:line: code: message") and
-    // the answer is undefined.
+    // the answer is undefined. An error of the code `expected` is not reported but noted in
+    // *raised: the caller says what it means.
     Value callback(const Value& fn, std::string_view name, const Value* args = nullptr,
-                   int argc = 0);
+                   int argc = 0, const char* expected = nullptr, bool* raised = nullptr);
     void setFailureSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
     // Results as the host reads them.
     static bool truth(const Value& v) { return v.truthy(); }
@@ -152,7 +158,8 @@ public:
 private:
     friend void installBuiltins(Environment& env);
 
-    Heap heap_; // first: freed last
+    LiteralPlaces literals_; // before the heap: its code objects leave it as they go
+    Heap heap_;              // first of the rest: freed last
     std::unordered_map<std::string, Symbol> symbols_;
     std::vector<std::string> names_;
     std::unique_ptr<VM> vm_;

@@ -421,6 +421,15 @@ bool VM::parameter(std::size_t outward, std::size_t i, Value& value) const {
     return true;
 }
 
+const Proto* VM::function(std::size_t outward) const {
+    if (outward >= frames_.size()) return nullptr;
+    return frames_[frames_.size() - 1 - outward].fn->proto;
+}
+
+bool VM::fiberBase(std::size_t outward) const {
+    return outward < frames_.size() && (frames_[frames_.size() - 1 - outward].flags & FiberBase);
+}
+
 Value VM::call(const Value& fn, const Value& self, const Value* args, int argc) {
     // The out-of-memory exception went to a script or the host: a new one for the next time.
     if (nativeDepth_ == 0 && outOfMemory_.isObject() && !outOfMemory_.asObject()->unshared()) {

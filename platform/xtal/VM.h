@@ -64,6 +64,12 @@ public:
     // Parameter i of the function running n frames out, as it holds it now (a captured one
     // read through its cell); false past its parameters or the frames.
     bool parameter(std::size_t outward, std::size_t i, Value& value) const;
+    // The function running n frames out; null past the frames.
+    const Proto* function(std::size_t outward) const;
+    // Whether the function running n frames out is a fiber's own: what its parameters hold
+    // came with the call that started the fiber, not from the frame further out, which may
+    // only have resumed it.
+    bool fiberBase(std::size_t outward) const;
     // The exception for running out of memory, placed at the current line: a new one when it
     // can be made, else the one made in advance (handing that out allocates nothing).
     Value outOfMemory();

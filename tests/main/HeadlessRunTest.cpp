@@ -4,6 +4,7 @@
 #include "engine/base/AppStartup.h"
 #include "support/BuildPaths.h"
 #include "engine/base/Mutex.h"
+#include "platform/EndRequest.h"
 #include "support/DemoTreeCopy.h"
 #include "support/SaveImage.h"
 #include "support/TempDir.h"
@@ -76,6 +77,14 @@ TEST_F(HeadlessRun, F4IsKeptInTheSaveAndTheRestLeftAsItWas) {
     EXPECT_EQ(Run("250 F4\n270 ESC\n"), 0);
     f.fullScreen = 1;
     EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(f, Rank));
+}
+
+// A save folder that takes no file (the save's link leads into /proc, which takes none
+// whoever runs the test): the failure is told with its reason and the quit is no success.
+TEST_F(HeadlessRun, AQuitWhoseSaveCannotBeWrittenEndsWithItsStatus) {
+    ASSERT_EQ(::symlink("/proc/arcbolt.sav", m_dir.Path("arcbolt.sav").c_str()), 0);
+    EXPECT_EQ(Run("250 F4\n270 ESC\n"), Platform::kFileNotWrittenStatus) << m_output;
+    EXPECT_NE(m_output.find(m_dir.Path("arcbolt.sav") + " "), std::string::npos) << m_output;
 }
 
 TEST_F(HeadlessRun, CommentsInTheScriptAreSkipped) {

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -60,19 +61,27 @@ TEST_F(Scenario, CallbacksOrderTheStages) {
     EXPECT_EQ(CScriptScenario(host, dir.Path("bare.xtal"), &loader).GetActionScriptLoader(), &loader);
 }
 
-// A scenario that names no stage (broken, empty, or no String) is named in the message, never
-// an empty file name.
+// A scenario that names no stage (broken, empty, no String, or an empty list of stages) is
+// named in one line, with the scenario's file, never an empty file name; a list indexed past
+// its end is no error of its own. Asked again, nothing more is said.
 TEST_F(Scenario, AStageWithoutANameIsReportedWithTheScenarioFile) {
     dir.Write("empty.xtal", "");
-    for (const char* name : {"broken.xtal", "empty.xtal", "bare.xtal", "none.xtal"}) {
-        CScriptScenario scenario(host, dir.Path(name));
-        const std::string stage = scenario.GetCurStageFileName();
+    dir.Write("nostages.xtal", "stages: [];\ncur: 0;\n"
+                               "fun getCurStageFileName(){ return stages[cur]; }\n");
+    for (const char* name :
+         {"broken.xtal", "empty.xtal", "bare.xtal", "none.xtal", "nostages.xtal"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CScriptScenario> scenario;
+        {
+            TestSupport::CLogCapture quiet; // what compiling a broken one says
+            scenario = std::make_unique<CScriptScenario>(host, dir.Path(name));
+        }
         TestSupport::CLogCapture log;
-        EXPECT_EQ(scenario.LoadStageScript(stage), nullptr) << name;
-        const auto failures = log.Failures();
-        ASSERT_EQ(failures.size(), 1u) << name;
-        EXPECT_EQ(failures[0], "compileWithCFile: " + dir.Path(name) +
-                                   " names no stage file 読み込み失敗！");
+        for (int load = 0; load < 2; ++load)
+            EXPECT_EQ(scenario->LoadStageScript(scenario->GetCurStageFileName()), nullptr);
+        EXPECT_EQ(log.Failures(), std::vector<std::string>{"compileWithCFile: " + dir.Path(name) +
+                                                           " names no stage (getCurStageFileName "
+                                                           "gives no file name)"});
     }
 }
 

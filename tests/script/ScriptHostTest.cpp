@@ -2,6 +2,7 @@
 
 #include "engine/base/MersenneTwister.h"
 #include "platform/FileSystem.h"
+#include "script/ActionScriptLoader.h"
 #include "script/StageScript.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,7 +169,7 @@ TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
     // " 読み込み失敗！" the language writes there would name it a second time.
     EXPECT_EQ(out, "");
     ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0], "compileWithCFile: " + missing + " 読み込み失敗！");
+    EXPECT_EQ(log.Messages()[0], "compileWithCFile: " + missing + " 読み込み失敗！ (not found)");
     EXPECT_TRUE(host.CompileWithCFile(dir.Path("bad.xtal"), true).isNull());
     EXPECT_TRUE(AnyContains(log.Messages(), dir.Path("bad.xtal")));
     EXPECT_TRUE(AnyContains(log.Messages(), "XCE1001"));
@@ -174,6 +177,84 @@ TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
     EXPECT_TRUE(host.CompileWithCFile(dir.Path("throws.xtal"), true).is(xtal::ObjType::Code));
     EXPECT_TRUE(AnyContains(log.Messages(), "XRE1002"));
     EXPECT_TRUE(AnyContains(log.Messages(), dir.Path("throws.xtal")));
+}
+
+// A script file that cannot be read is named with the system's reason and, when a script asked
+// for it, the script line that names it (here through an actor's OnInit too); once per file.
+TEST_F(CompileFile, AnUnreadableFileIsNamedWithTheReasonAndTheLineThatNamesIt) {
+    dir.Write("folder.xtal/inside", "");
+    const std::string locked = dir.Write("locked.xtal", "x: 1;\n");
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const bool rootReads = ::access(locked.c_str(), R_OK) == 0; // root reads it anyway
+    const std::string missing = dir.Path("action_rollr.xtal");
+    world.ctx.createAction(7, 0, "");
+    ArcBolt::Script::CScriptActionLoader loader(host);
+    world.ctx.SetScriptLoader(&loader);
+    TestSupport::CLogCapture log;
+    ASSERT_EQ(Run("fun f(){\n"
+                  "    compileWithCFile(\"" +
+                  missing +
+                  "\", false);\n"
+                  "}\n"
+                  "f(); f();\n"
+                  "compileWithCFile(\"" +
+                  dir.Path("folder.xtal") +
+                  "\", false);\n"
+                  "ctx.getAction(7).OnInit(\"" +
+                  dir.Path("act") +
+                  "\" ~ \"ion.xtal\", ctx);\n"
+                  "compileWithCFile(\"" +
+                  locked + "\", false);\n"),
+              "")
+        << errorText;
+    EXPECT_TRUE(host.CompileWithCFile(dir.Path("host.xtal"), false).isNull());
+    std::vector<std::string> expected = {
+        "test.xtal:2: compileWithCFile: " + missing + " 読み込み失敗！ (not found)",
+        "test.xtal:5: compileWithCFile: " + dir.Path("folder.xtal") +
+            " 読み込み失敗！ (a folder, not a file)",
+        "test.xtal:6: compileWithCFile: " + dir.Path("action.xtal") + " 読み込み失敗！ (not found)",
+        "compileWithCFile: " + dir.Path("host.xtal") + " 読み込み失敗！ (not found)"};
+    if (!rootReads)
+        expected.insert(expected.begin() + 3, "test.xtal:7: compileWithCFile: " + locked +
+                                                  " 読み込み失敗！ (Permission denied)");
+    EXPECT_EQ(log.Failures(), expected);
+    world.ctx.SetScriptLoader(&world.loader);
+    ::chmod(locked.c_str(), 0600);
+}
+
+// A script saved as UTF-16, with a byte-order mark or without (either byte order), fails at its
+// first bytes; the message then says the file is UTF-16. A Shift-JIS file does not get it.
+TEST_F(CompileFile, AScriptSavedAsUtf16IsNamedSo) {
+    const std::string hint = " (the file reads as UTF-16: save it as Shift-JIS)";
+    auto utf16 = [](const std::string& ascii, bool little, bool mark) {
+        std::string out = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+        for (char c : ascii) {
+            out += little ? std::string{c, '\0'} : std::string{'\0', c};
+        }
+        return out;
+    };
+    const std::string script = "// stage\r\nx: 1;\r\nprintln(x);\r\n";
+    const struct {
+        std::string source;
+        bool named;
+    } cases[] = {
+        {utf16(script, true, true), true},       {utf16(script, false, true), true},
+        {utf16(script, true, false), true},      {utf16(script, false, false), true},
+        {"println(\"\x82\xA0\x82\");\n", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string file = "w" + std::to_string(n++) + ".xtal";
+        dir.Write(file, c.source);
+        TestSupport::CLogCapture log;
+        EXPECT_TRUE(host.CompileWithCFile(dir.Path(file), true).isNull());
+        const std::vector<std::string> failures = log.Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_TRUE(Contains(failures[0], "XCE1001")) << failures[0];
+        EXPECT_EQ(Contains(failures[0], hint), c.named) << failures[0];
+        EXPECT_FALSE(Contains(failures[0], "UTF-8")) << failures[0];
+    }
 }
 
 // A script saved as UTF-8 fails where a character does not read as Shift-JIS ("あ" is E3 81 82:

@@ -25,6 +25,19 @@ private:
     Brim::Movie::CNameMap m_se, m_bgm;
 };
 
+// Compiles src as "lib.xtal", the stage names bound into it, and runs its top level: a shared
+// library as stage scripts use one. Null when it does not compile or run.
+xtal::Value SharedLibrary(ArcBolt::Script::CScriptHost& host, const char* src) {
+    xtal::Value lib = host.Env().compile(src, "lib.xtal");
+    if (lib.isNull()) return lib;
+    host.GameBind(lib, false);
+    if (!host.Env().run(lib)) {
+        ADD_FAILURE() << host.Env().exceptionText();
+        return xtal::Value();
+    }
+    return lib;
+}
+
 // A name a script uses that no list or symbol file has is named once, at the line of the
 // call, whatever the call answers; known names and a call made again say nothing.
 TEST_F(ScriptWorld, NamesNoListOrSymbolFileHasAreReportedOnceAtTheirLine) {
@@ -144,21 +157,18 @@ TEST_F(ScriptWorld, ANameIsReportedAtTheLineWhereItIsWritten) {
     CSavedNameLists saved;
     Brim::Movie::GetBgmNameMap().Insert("SITE_BGM", 0);
     world.advLibrary->names["site_adv"] = {0, 3, {1}};
-    xtal::Value lib = Env().compile("fun show(ctx, name){\n"
-                                    "    ctx.addAdvSymbol(name, 3);\n"
-                                    "}\n"
-                                    "fun play(ctx, name){ music(ctx, name); }\n"
-                                    "fun music(ctx, name){ ctx.bgmPlay(name, 0); }\n"
-                                    "fun own(ctx){ music(ctx, \"lib_own\"); }\n"
-                                    "fun each(ctx, f){\n"
-                                    "    f(ctx);\n"
-                                    "}\n"
-                                    "fun pass(ctx, f){ f(ctx, \"lib_given\"); }\n"
-                                    "fun make(ctx, id){ ctx.createAction(id, 0, \"\"); }\n",
-                                    "lib.xtal");
+    xtal::Value lib = SharedLibrary(host, "fun show(ctx, name){\n"
+                                          "    ctx.addAdvSymbol(name, 3);\n"
+                                          "}\n"
+                                          "fun play(ctx, name){ music(ctx, name); }\n"
+                                          "fun music(ctx, name){ ctx.bgmPlay(name, 0); }\n"
+                                          "fun own(ctx){ music(ctx, \"lib_own\"); }\n"
+                                          "fun each(ctx, f){\n"
+                                          "    f(ctx);\n"
+                                          "}\n"
+                                          "fun pass(ctx, f){ f(ctx, \"lib_given\"); }\n"
+                                          "fun make(ctx, id){ ctx.createAction(id, 0, \"\"); }\n");
     ASSERT_FALSE(lib.isNull());
-    host.GameBind(lib, false);
-    ASSERT_TRUE(Env().run(lib)) << Env().exceptionText();
     TestSupport::CLogCapture log;
     const char* const src = "lib.show(ctx, \"site_a\");\n"
                             "lib.play(ctx, \"site_b\");\n"
@@ -187,6 +197,81 @@ TEST_F(ScriptWorld, ANameIsReportedAtTheLineWhereItIsWritten) {
                   "effect name list (SE_ID)",
                   "test.xtal:9: createAction (at lib.xtal:11): id 40 is taken by an actor made "
                   "before: this one never appears (ids are unique on a stage)"}));
+}
+
+// A name a literal made is named where the literal is written, however it travelled: kept in
+// an object's field (the stages' library keeps the music name and plays it later), a map, an
+// array, a closure, handed through helpers after a variable, or to a fiber resumed later. A
+// name the script built is named at the line that called the functions it was handed to, and
+// never past a fiber's own function: the line that only resumed it passed nothing. A literal
+// used on two lines of one function (one constant) is named at each. Each case runs twice and
+// is named once.
+TEST_F(ScriptWorld, ANameIsReportedWhereItsLiteralIsWrittenHoweverItTravelled) {
+    CSavedNameLists saved;
+    xtal::Value lib =
+        SharedLibrary(host, "class Keeper{\n"
+                            "    _name: null;\n"
+                            "    initialize(name){ _name = name; }\n"
+                            "    play(ctx){ ctx.bgmPlay(_name, 30); }\n"
+                            "}\n"
+                            "fun fromMap(ctx, m){ ctx.sePlay(m[\"k\"], false, true); }\n"
+                            "fun fromArray(ctx, a){ ctx.seStop(a[1]); }\n"
+                            "fun run(ctx, f){ f(ctx); }\n"
+                            "fun pass(ctx, n){ deeper(ctx, n); }\n"
+                            "fun deeper(ctx, n){ ctx.IsSePlay(n); }\n");
+    ASSERT_FALSE(lib.isNull());
+    const std::string fx = " in the effect name list (SE_ID)";
+    const std::string fiber =
+        "fiber fb(name){ while (true) { ctx.sePlay(name, false, true); yield 1; } }\n";
+    struct SCase {
+        const char* how;
+        std::string src;
+        std::vector<std::string> expected;
+    };
+    const SCase cases[] = {
+        {"field",
+         "k: lib.Keeper(\"in_field\");\n\nk.play(ctx);\n",
+         {"test.xtal:1: bgmPlay (at lib.xtal:4): no music is named \"in_field\" in the music "
+          "name list (BGM_ID)"}},
+        {"map",
+         "m: [\"k\": \"in_map\"];\nlib.fromMap(ctx, m);\n",
+         {"test.xtal:1: sePlay (at lib.xtal:6): no effect is named \"in_map\"" + fx}},
+        {"array",
+         "a: [0, \"in_array\"];\nlib.fromArray(ctx, a);\n",
+         {"test.xtal:1: seStop (at lib.xtal:7): no effect is named \"in_array\"" + fx}},
+        {"closure",
+         "n: \"in_closure\";\nlib.run(ctx, fun(ctx){ ctx.IsSePlay(n); });\n",
+         {"test.xtal:1: IsSePlay (at test.xtal:2): no effect is named \"in_closure\"" + fx}},
+        {"helpers",
+         "n: \"in_helpers\";\nlib.pass(ctx, n);\n",
+         {"test.xtal:1: IsSePlay (at lib.xtal:10): no effect is named \"in_helpers\"" + fx}},
+        {"fiber",
+         fiber + "fb(\"in_fiber\");\nfb();\nfb();\n",
+         {"test.xtal:2: sePlay (at test.xtal:1): no effect is named \"in_fiber\"" + fx}},
+        {"built, in a fiber",
+         fiber + "fb(\"built_\" ~ 1);\nfb();\nfb();\n",
+         {"test.xtal:1: sePlay: no effect is named \"built_1\"" + fx}},
+        {"built, kept in a field",
+         "k: lib.Keeper(\"built_\" ~ 2);\nk.play(ctx);\n",
+         {"lib.xtal:4: bgmPlay: no music is named \"built_2\" in the music name list (BGM_ID)"}},
+        {"built, handed through helpers",
+         "\nlib.pass(ctx, \"built_\" ~ 3);\n",
+         {"test.xtal:2: IsSePlay (at lib.xtal:10): no effect is named \"built_3\"" + fx}},
+        {"one literal on two lines",
+         "fun f(){\n    ctx.IsSePlay(\"twice\");\n    lib.pass(ctx, \"twice\");\n}\nf();\n",
+         {"test.xtal:2: IsSePlay: no effect is named \"twice\"" + fx,
+          "test.xtal:3: IsSePlay (at lib.xtal:10): no effect is named \"twice\"" + fx}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        TestSupport::CLogCapture log;
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(
+                Run(c.src, [&](const xtal::Value& code) { Env().defineMember(code, "lib", lib); }),
+                "")
+                << errorText;
+        EXPECT_EQ(log.Failures(), c.expected);
+    }
 }
 
 // A script naming new wrong names without end fills only what is kept of its own messages:
@@ -252,9 +337,10 @@ TEST_F(ScriptWorld, AnIdMadeTwiceIsReportedOnceAtItsLine) {
 
 // Naming a wrong name takes work the script does not see: the look-up of the place, the walk
 // out through the functions it was handed to (a frame at a time, comparing it with what each
-// was handed) and the message's text. Each is paid from the call's
-// budget before it is done, so a loop calling with a wrong name, deep in a recursion or with a
-// long name, runs out of its budget in a bounded number of calls.
+// was handed; none for a literal used on one line, whose place is known) and the message's
+// text. Each is paid from the call's budget before it is done, so a loop calling with a wrong
+// name, deep in a recursion or with a long name, runs out of its budget in a bounded number of
+// calls.
 TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
     constexpr std::uint64_t kBudget = 2'000'000;
     struct SCase {
@@ -264,9 +350,15 @@ TEST_F(ScriptWorld, ReportingAWrongNameIsPaidFromTheCallsBudget) {
     const SCase cases[] = {
         {"fun go(){ for(;;){ ctx.seStopAll(); ctx.IsSePlay(\"nope\"); } }",
          ArcBolt::Script::CScriptHost::kOutputLineSteps},
+        // A name built (no literal's) is walked out through every frame it was handed to.
         {"fun d(n, s){ if(n > 0) return d(n - 1, s); "
          "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }\n"
-         "fun go(){ d(5000, \"nope\"); }",
+         "fun go(){ d(5000, \"no\" ~ \"pe\"); }",
+         5000},
+        // A literal on several lines of its function is walked out to that function.
+        {"fun d(n, s){ if(n > 0) return d(n - 1, s); "
+         "for(;;){ ctx.seStopAll(); ctx.IsSePlay(s); } }\n"
+         "fun go(){ if(false) ctx.IsSePlay(\"nope\");\n d(5000, \"nope\"); }",
          5000},
         // Each frame handed a long name compares it.
         {"fun d(n, s){ if(n > 0) return d(n - 1, s); "

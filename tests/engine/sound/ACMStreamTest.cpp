@@ -647,28 +647,45 @@ std::string ChunkOf(const std::string& riff, const char* id) {
 } // namespace
 
 // lame writes MPEG-2 and 2.5 frames at low bitrates and rates; the audio data of these holds
-// two MPEG-1 layer-1 headers a frame apart by chance. Each file is refused as what its first
-// frame is, also after junk, and the failure log names the version.
-TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
+// two MPEG-1 layer-1 headers a frame apart by chance. lame's free-format files (frames of bitrate
+// index 0, their size told only by the distance to the next header) are not played either. Each
+// file is refused as what its first frame is, also after an ID3v2 tag or junk, and the failure
+// log names it so (the version, or free format).
+TEST(ACMStream, ToolWrittenMpeg2AndFreeFormatAreRefusedAsWhatTheyAre) {
     if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "lame or sox is not installed";
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
+    const std::string mpeg2 = "MPEG-2オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)";
+    const std::string mpeg25 = "MPEG-2.5オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)";
+    const std::string free =
+        "フリーフォーマット(ビットレートをヘッダに書かない)のMPEGオーディオは鳴らせない";
     struct Case {
         const char* name;
         const char* source; // sox's format and effect
         const char* lame;
         int version;
+        const std::string& why;
     } cases[] = {
         {"44100 Hz mono at 32 kbit/s resampled to 24000 Hz", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000",
-         "-b 32 --resample 24", 2},
-        {"44100 Hz mono at 32 kbit/s", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000", "-b 32", 2},
+         "-b 32 --resample 24", 2, mpeg2},
+        {"44100 Hz mono at 32 kbit/s", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000", "-b 32", 2,
+         mpeg2},
         {"44100 Hz mono at the lowest VBR quality", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000",
-         "-V 9", 2},
+         "-V 9", 2, mpeg2},
         {"32000 Hz stereo at 48 kbit/s resampled to 12000 Hz",
-         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 48 --resample 12", 25},
+         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 48 --resample 12", 25, mpeg25},
         {"32000 Hz stereo at 32 kbit/s resampled to 24000 Hz",
-         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 32 --resample 24", 2},
+         "-r 32000 -c 2 -b 16 %s synth 3 sine 300-3000 vol 0.5", "-b 32 --resample 24", 2, mpeg2},
+        {"free format, 44100 Hz stereo at 320 kbit/s",
+         "-r 44100 -c 2 -b 16 %s synth 2 sine 300-3000 vol 0.5", "--freeformat -b 320", 1, free},
+        {"free format, 32000 Hz mono at 96 kbit/s with an ID3v2 tag",
+         "-r 32000 -c 1 -b 16 %s synth 2 pinknoise vol 0.5",
+         "--freeformat -b 96 --add-id3v2 --tt Title", 1, free},
+        {"free format, 48000 Hz stereo at 640 kbit/s",
+         "-r 48000 -c 2 -b 16 %s synth 2 square 440 vol 0.5", "--freeformat -b 640", 1, free},
+        {"free format, 22050 Hz stereo at 160 kbit/s (MPEG-2)",
+         "-r 22050 -c 2 -b 16 %s synth 2 sine 300-3000 vol 0.5", "--freeformat -b 160", 2, free},
     };
     CWaveStreamFactory factory;
     int n = 0;
@@ -683,8 +700,13 @@ TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
                                    "low" + tag + ".mp3"));
         const std::string mp3 = SoundTest::Slurp(root + "low" + tag + ".mp3");
         ASSERT_GT(mp3.size(), 3000u);
-        ASSERT_EQ(VersionOf(mp3), c.version);
-        const std::string name = c.version == 2 ? "MPEG-2" : "MPEG-2.5";
+        const auto* b = reinterpret_cast<const std::uint8_t*>(mp3.data());
+        const std::size_t first = mp3.compare(0, 3, "ID3") == 0
+                                      ? 10 + (((b[6] * 128u + b[7]) * 128u + b[8]) * 128u + b[9])
+                                      : 0;
+        ASSERT_LT(first + 4, mp3.size());
+        ASSERT_EQ(VersionOf(mp3.substr(first)), c.version);
+        ASSERT_EQ(b[first + 2] >> 4 == 0, &c.why == &free) << "free format or not";
         for (const std::string& file : {mp3, SoundTest::Noise(700, 5) + mp3}) {
             const std::string path = dir.Loose("low" + tag + (file.size() == mp3.size() ? "" : "j") +
                                                    ".mp3",
@@ -692,17 +714,49 @@ TEST(ACMStream, ToolWrittenMpeg2IsRefusedAsMpeg2) {
             CACMStream s;
             EXPECT_EQ(s.Open(path.c_str()), 2);
             EXPECT_EQ(s.GetFormat(), nullptr);
-            EXPECT_EQ(std::string(s.GetFailure()),
-                      name + "オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)");
+            EXPECT_EQ(std::string(s.GetFailure()), c.why);
             TestSupport::CLogCapture log;
             auto stream = factory.Create(path);
             EXPECT_EQ(stream->GetFormat(), nullptr);
             ASSERT_EQ(log.Failures().size(), 1u);
             EXPECT_NE(ConvertCp932ToUtf8(log.Failures()[0])
-                          .find(ConvertCp932ToUtf8(path + ": " + name + "オーディオ")),
+                          .find(ConvertCp932ToUtf8(path + ": " + c.why)),
                       std::string::npos)
                 << log.Failures()[0];
         }
+    }
+}
+
+// A position set in milliseconds reads back as set: MP3 of lame at the MPEG-1 rates, IMA and
+// Microsoft ADPCM of sox at the usual rates.
+TEST(ACMStream, APositionSetInMillisecondsReadsBackAsSet) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "lame or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    struct Case {
+        int rate;
+        const char* encode; // %s in, %s out
+    } cases[] = {
+        {44100, "lame --quiet -b 128 %s %s.mp3"}, {48000, "lame --quiet -V 4 %s %s.mp3"},
+        {32000, "lame --quiet -b 128 %s %s.mp3"}, {11025, "sox %s -e ima-adpcm %s.wav"},
+        {22050, "sox %s -e ms-adpcm %s.wav"},     {44100, "sox %s -e ima-adpcm %s.wav"},
+        {48000, "sox %s -e ms-adpcm %s.wav"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz: " + c.encode);
+        const std::string src = root + "p" + std::to_string(n) + "-src.wav";
+        const std::string out = root + "p" + std::to_string(n++);
+        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + src +
+                                   " synth 1.3 sine 300-3000 vol 0.4"));
+        char command[512];
+        std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
+        ASSERT_TRUE(SoundTest::Run(command));
+        const std::string path = out + (std::strstr(c.encode, "lame") ? ".mp3" : ".wav");
+        CACMStream s;
+        ASSERT_EQ(s.Open(path.c_str()), 0);
+        EXPECT_EQ(SoundTest::PositionsNotReadBack(s), "");
     }
 }
 

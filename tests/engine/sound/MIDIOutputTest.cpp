@@ -100,6 +100,7 @@ TEST(MidiStream, RendersExactlyTheSequenceLengthAndSeeks) {
 
     EXPECT_EQ(s.SetCurrentPos(1500), 2);
     EXPECT_EQ(s.SetCurrentPos(-5), 1);
+    EXPECT_EQ(SoundTest::PositionsNotReadBack(s), "");
     ASSERT_EQ(s.SetCurrentPos(1000), 0);
     EXPECT_EQ(s.GetCurrentPos(), 1000);
     EXPECT_EQ(ReadFrames(s, 1 << 20).size(), 22050u * 2u);
@@ -125,6 +126,19 @@ TEST(MidiStream, DamagedAndMissingFilesAreRefused) {
     ASSERT_EQ(log.Messages().size(), 2u);
     EXPECT_EQ(log.Messages()[0], "CMidiStream::Open MIDIファイルでない " + bad);
     EXPECT_EQ(log.Messages()[1], "CMidiStream::Open 読み込むファイルが無い " + missing);
+    // Running status right after a system-exclusive event (which cancels it) is named so.
+    const std::string track = std::string("\x00\x90\x3C\x40\x00\xF0\x02\x7E\xF7\x10\x3C\x00", 12);
+    std::string file = "MThd";
+    MidiFile::PutBig(file, 6, 4);
+    MidiFile::PutBig(file, 0, 2);
+    MidiFile::PutBig(file, 1, 2);
+    MidiFile::PutBig(file, 480, 2);
+    file += MidiFile::Track(track);
+    EXPECT_EQ(s.OpenMemory(file.data(), file.size()), 2);
+    const std::string why = s.GetFailure();
+    EXPECT_NE(why.find("システムエクスクルーシブの後"), std::string::npos)
+        << ConvertCp932ToUtf8(why);
+    EXPECT_NE(why.find("ランニングステータス"), std::string::npos) << ConvertCp932ToUtf8(why);
 }
 
 // A format-2 file plays its sequences in turn, the second on a reset synthesizer: from where

@@ -106,6 +106,21 @@ TEST(MidiSequence, DamagedFilesAreRefusedAndLeaveNothing) {
         {"event cut in its data",
          Header(0, 1, 480) + MidiFile::Track(std::string("\x00\x90\x3C", 3)),
          CMidiSequence::DAMAGED},
+        // A system-exclusive event cancels running status: a data byte right after it is not
+        // read as the note-on before it (refused, and named for what it is).
+        {"running status right after a sysex",
+         Header(0, 1, 480) + MidiFile::Track(std::string("\x00\x90\x3C\x40", 4) +
+                                             std::string("\x00\xF0\x02\x7E\xF7", 5) +
+                                             std::string("\x10\x3C\x00", 3) + end),
+         CMidiSequence::RUNNING_AFTER_SYSEX},
+        {"running status after a sysex and a meta",
+         Header(0, 1, 480) + MidiFile::Track(std::string("\x00\x90\x3C\x40", 4) +
+                                             std::string("\x00\xF7\x01\xF7", 4) +
+                                             std::string("\x00\xFF\x01\x01"
+                                                         "a",
+                                                         5) +
+                                             std::string("\x10\x3C\x00", 3) + end),
+         CMidiSequence::RUNNING_AFTER_SYSEX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

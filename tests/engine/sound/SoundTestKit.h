@@ -172,4 +172,20 @@ inline std::vector<std::int16_t> Sweep(unsigned rate, unsigned channels, unsigne
     return s;
 }
 
+// The positions a stream or sound does not read back right after it is set to them, as
+// "ms gives got; ..." (empty when all do): every millisecond of the first 60, then every 97th up
+// to the length.
+template <class TSound> std::string PositionsNotReadBack(TSound& s) {
+    std::string wrong;
+    const int length = s.GetLength();
+    for (int ms = 0; ms < length; ms += ms < 60 ? 1 : 97) {
+        const int set = s.SetCurrentPos(ms);
+        const int got = s.GetCurrentPos();
+        if (set != 0 || got != ms)
+            wrong += std::to_string(ms) + " gives " +
+                     (set != 0 ? "seek " + std::to_string(set) : std::to_string(got)) + "; ";
+    }
+    return wrong;
+}
+
 } // namespace SoundTest

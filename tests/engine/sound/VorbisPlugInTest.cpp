@@ -118,6 +118,24 @@ TEST_F(VorbisPlugIn, SeeksToTheSampleAndAnswersPositions) {
     EXPECT_EQ(s->Read(piece.data(), 3), 0u); // less than a frame
 }
 
+// A position set in milliseconds reads back as set, at oggenc's files of every usual rate.
+TEST_F(VorbisPlugIn, APositionSetInMillisecondsReadsBackAsSet) {
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    for (int rate : {11025, 22050, 44100, 48000})
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
+            ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(rate) + " -c " +
+                                       std::to_string(channels) + " -b 16 " + root +
+                                       "p.wav synth 1.3 sine 300-3000 vol 0.4"));
+            ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "p.ogg " + root + "p.wav"));
+            DTL::CRefPtr<IWaveStream> s = factory.Create(root + "p.ogg");
+            ASSERT_NE(s->GetFormat(), nullptr);
+            EXPECT_EQ(SoundTest::PositionsNotReadBack(*s), "");
+        }
+}
+
 TEST_F(VorbisPlugIn, DamagedFilesGiveTheNullStream) {
     struct Case {
         const char* name;
@@ -248,9 +266,10 @@ TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
 }
 
 // A Vorbis link of oggenc followed by links the library cannot open (Opus and FLAC in Ogg as
-// ffmpeg writes them, a Vorbis link of sox cut 200 bytes into its headers): the Vorbis links
-// before them play as they do alone, with their length, loose and from an archive, and the
-// failure log names the first such link once, by what it is.
+// ffmpeg writes them, a Vorbis link of sox or ffmpeg cut inside its headers, at the file's end
+// or with a whole link or zeros after the cut): the Vorbis links before them play as they do
+// alone, with their length, loose and from an archive, and the failure log names the first
+// such link once, by what it is.
 TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
@@ -265,7 +284,14 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                                "opus.ogg"));
     ASSERT_TRUE(
         SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a flac " + root + "flac.ogg"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a libvorbis " + root +
+                               "bf.ogg"));
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root + "m.wav synth 0.7 sine 660 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "bm.ogg " + root + "m.wav"));
     const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    const std::string bf = SoundTest::Slurp(root + "bf.ogg"),
+                      bm = SoundTest::Slurp(root + "bm.ogg");
     const std::string opus = SoundTest::Slurp(root + "opus.ogg");
     const std::string flac = SoundTest::Slurp(root + "flac.ogg");
     ASSERT_NE(opus.find("OpusHead"), std::string::npos);
@@ -273,24 +299,60 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                         "FLAC"),
               std::string::npos);
     ASSERT_GT(b.size(), 4000u);
+    ASSERT_GT(bf.size(), 4000u);
+    ASSERT_GT(bm.size(), 4000u);
     const std::string one = Decode(dir.Loose("a-alone.ogg", a));
     const std::string two = Decode(dir.Loose("ab-alone.ogg", a + b));
     ASSERT_EQ(one.size(), std::size_t(44100) * 13 / 10 * 4);
     ASSERT_EQ(two.size(), std::size_t(44100) * 20 / 10 * 4);
     struct Case {
-        const char* name;
+        std::string name;
         std::string file;
-        bool twoPlay; // a and b play, else a alone
+        const std::string* plays;
+        int length;
         const char* why;
-    } cases[] = {
-        {"opus", a + opus, false, "link 2 on is Opus, not Vorbis, and not played"},
-        {"flac", a + flac, false, "link 2 on is FLAC, not Vorbis, and not played"},
-        {"cut", a + b.substr(0, 200), false,
-         "link 2 on is cut inside its Vorbis headers and not played"},
-        {"third", a + b + opus, true, "link 3 on is Opus, not Vorbis, and not played"},
-        {"Vorbis after FLAC", a + b + flac + a, true,
+    };
+    const char* const cutWhy = "link 2 on is cut inside its Vorbis headers and not played";
+    std::vector<Case> cases = {
+        {"opus", a + opus, &one, 1300, "link 2 on is Opus, not Vorbis, and not played"},
+        {"flac", a + flac, &one, 1300, "link 2 on is FLAC, not Vorbis, and not played"},
+        {"cut", a + b.substr(0, 200), &one, 1300, cutWhy},
+        {"third", a + b + opus, &two, 2000, "link 3 on is Opus, not Vorbis, and not played"},
+        {"Vorbis after FLAC", a + b + flac + a, &two, 2000,
          "link 3 on is FLAC, not Vorbis, and not played"},
     };
+    // Cut, then more bytes: the cut page's length runs on into what follows, which is no part
+    // of the page. The cuts fall in the page of the second and third headers (58 to about 4,000
+    // bytes in), the first one in the first page.
+    const std::string zeros(5000, '\0');
+    const std::pair<const char*, const std::string*> cutLinks[] = {
+        {"sox", &b}, {"ffmpeg", &bf}, {"oggenc, mono 22050 Hz", &bm}};
+    const std::pair<const char*, const std::string*> afterCut[] = {
+        {"a Vorbis link", &a}, {"an Opus link", &opus}, {"5,000 zeros", &zeros}};
+    for (const auto& [encoder, link] : cutLinks)
+        for (std::size_t at : {40, 258, 1558, 2958})
+            for (const auto& [what, after] : afterCut)
+                cases.push_back({std::string(encoder) + "'s link cut at " + std::to_string(at) +
+                                     ", then " + what,
+                                 a + link->substr(0, at) + *after, &one, 1300, cutWhy});
+    // Cut in its audio (300 bytes into its third page, past the headers), then an Opus link: the
+    // links play as they do when the file ends at the cut, and the Opus link is named (or the
+    // mono link before it, of another format).
+    std::vector<std::string> cutInAudio; // what plays, one for each link
+    cutInAudio.reserve(std::size(cutLinks));
+    for (const auto& [encoder, link] : cutLinks) {
+        const std::size_t third = link->find("OggS", link->find("OggS", 1) + 1);
+        ASSERT_LT(third + 300, link->size());
+        const std::string cut = a + link->substr(0, third + 300);
+        cutInAudio.push_back(Decode(dir.Loose("cut-alone.ogg", cut)));
+        DTL::CRefPtr<IWaveStream> alone = factory.Create("cut-alone.ogg");
+        ASSERT_NE(alone->GetFormat(), nullptr);
+        cases.push_back({std::string(encoder) + "'s link cut in its audio, then an Opus link",
+                         cut + opus, &cutInAudio.back(), alone->GetLength(),
+                         link == &bm
+                             ? "link 2 on is of another channel count or rate and not played"
+                             : "link 3 on is Opus, not Vorbis, and not played"});
+    }
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,23 +360,28 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
         for (const std::string& name : {dir.Loose("mixed" + tag + ".ogg", c.file),
                                         dir.Member("bgm" + tag, "m.ogg", c.file)}) {
             SCOPED_TRACE(name);
-            const std::string& plays = c.twoPlay ? two : one;
+            const std::string& plays = *c.plays;
             TestSupport::CLogCapture log;
+            // Every row runs whatever an earlier one gave.
             for (int round = 0; round < 3; ++round) {
                 DTL::CRefPtr<IWaveStream> s = factory.Create(name);
-                ASSERT_NE(s->GetFormat(), nullptr);
-                EXPECT_EQ(s->GetLength(), c.twoPlay ? 2000 : 1300);
+                if (s->GetFormat() == nullptr) {
+                    ADD_FAILURE() << "refused";
+                    break;
+                }
+                EXPECT_EQ(s->GetLength(), c.length);
                 EXPECT_STREQ(s->GetFailure(), c.why);
-                ASSERT_EQ(s->SetCurrentPos(650), 0);
+                EXPECT_EQ(s->SetCurrentPos(650), 0);
                 std::string piece(4000, '\0');
-                ASSERT_EQ(s->Read(piece.data(), 4000), 4000u);
+                EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
                 EXPECT_TRUE(piece == plays.substr(std::size_t(44100) * 650 / 1000 * 4, 4000));
             }
             EXPECT_TRUE(Decode(name) == plays);
             const std::vector<std::string> failures = log.Failures();
-            ASSERT_EQ(failures.size(), 1u);
-            EXPECT_NE(ConvertCp932ToUtf8(failures[0]).find(c.why), std::string::npos)
-                << ConvertCp932ToUtf8(failures[0]);
+            EXPECT_EQ(failures.size(), 1u);
+            for (const std::string& failure : failures)
+                EXPECT_NE(ConvertCp932ToUtf8(failure).find(c.why), std::string::npos)
+                    << ConvertCp932ToUtf8(failure);
         }
     }
 }

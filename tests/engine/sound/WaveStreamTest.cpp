@@ -4,6 +4,7 @@
 #include "engine/sound/RiffWaveWalker.h"
 #include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamFactory.h"
+#include "engine/sound/WaveStreamSound.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 
@@ -283,6 +284,41 @@ TEST(WaveStream, SeeksLandOnWholeFramesAndStopBeforeTheEnd) {
     CNullWaveStream none;
     EXPECT_EQ(none.BytesToMSec(100), -1);
     EXPECT_EQ(none.MSecToBytes(100), -1);
+}
+
+// A position set in milliseconds lands on the frame that holds it and reads back as set, at
+// every rate and frame size (a frame is 1/rate s: most of them hold no whole millisecond), on
+// the stream and on the streaming and static sounds made from it.
+TEST(WaveStream, APositionSetInMillisecondsReadsBackAsSet) {
+    CLaunchDir dir;
+    SoundTest::CPullOutput out;
+    for (unsigned rate : {11025u, 22050u, 44100u, 48000u, 8000u, 32000u})
+        for (int bits : {8, 16})
+            for (int channels : {1, 2}) {
+                const std::string name = std::to_string(rate) + " Hz, " + std::to_string(bits) +
+                                         " bits, " + std::to_string(channels) + " channels";
+                SCOPED_TRACE(name);
+                const std::string path =
+                    dir.Loose("p.wav", Wave(rate, bits, channels,
+                                            SoundTest::Noise((std::size_t(rate) * 13 + 9) / 10 *
+                                                             bits / 8 * channels)));
+                CWaveStream s;
+                ASSERT_EQ(s.Open(path.c_str()), 0);
+                ASSERT_EQ(s.GetLength(), 1300);
+                EXPECT_EQ(SoundTest::PositionsNotReadBack(s), "");
+                // Read to the end: the position is the length.
+                ASSERT_EQ(s.SetCurrentPos(1299), 0);
+                std::string rest(1u << 16, '\0');
+                while (s.Read(rest.data(), DWORD(rest.size())) != 0) {
+                }
+                EXPECT_EQ(s.GetCurrentPos(), 1300);
+                CWaveStreamSound streaming(&out.output);
+                ASSERT_EQ(streaming.Load(path), 0);
+                EXPECT_EQ(SoundTest::PositionsNotReadBack(streaming), "");
+                CWaveStaticSound loaded(&out.output);
+                ASSERT_EQ(loaded.Load(path), 0);
+                EXPECT_EQ(SoundTest::PositionsNotReadBack(loaded), "");
+            }
 }
 
 TEST(WaveStream, EmptyDataHasLengthZeroAndNoDivisionByZero) {

@@ -236,6 +236,32 @@ TEST_F(DemoStageRun, HeroineWalksJumpsAndHurtsAnEnemy) {
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 }
 
+// The demo's pattern with a wrong music name: stage 1 with lib.Stage("DUSKK"), whose Stage
+// keeps the name in a field and plays it when the stage starts. It is named once, at the stage
+// script's line that wrote it, with the library's line beside it.
+TEST_F(DemoStageRun, AWrongMusicNameIsNamedAtTheStageScriptsLine) {
+    Tamberlo::CFile original;
+    ASSERT_EQ(original.ReadWithSearchPath("data1/script/stage1.xtal"), 0);
+    std::string source(reinterpret_cast<const char*>(original.GetMemory()), original.GetSize());
+    const std::string written = "stage: lib.Stage(\"STAGE\");";
+    const std::size_t at = source.find(written);
+    ASSERT_NE(at, std::string::npos);
+    const int line = static_cast<int>(std::count(source.begin(), source.begin() + at, '\n')) + 1;
+    source.replace(at, written.size(), "stage: lib.Stage(\"DUSKK\");");
+    const std::string stage = m_dir.Write("stage_duskk.xtal", source);
+    m_dir.Write("duskk.xtal", "fun getCurStageFileName(){ return \"" + stage + "\"; }\n");
+    m_scenario = std::make_unique<ArcBolt::Script::CScriptScenario>(
+        m_host, m_dir.Path("duskk.xtal"), &m_actionLoader);
+    TestSupport::CLogCapture log;
+    Start();
+    ASSERT_EQ(m_scene->getState(), CStageScene::kRunning);
+    for (int f = 0; f < 60; ++f) Frame({"RIGHT"});
+    EXPECT_EQ(log.Messages(),
+              std::vector<std::string>{stage + ":" + std::to_string(line) +
+                                       ": bgmPlay (at data1/script/stage_lib.xtal:90): no music "
+                                       "is named \"DUSKK\" in the music name list (BGM_ID)"});
+}
+
 // Stage 2 with the heroine one hit from falling: she walks into the enemies, falls, the stage
 // ends, and the heroine's death repeats the stage instead of moving the scenario on.
 TEST_F(DemoStageRun, HeroineFallsAndTheStageIsRepeated) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ctime>
 #include <vector>
 
 using ArcBolt::Game::CClearClock;
@@ -23,6 +24,20 @@ std::vector<int> Times(const CRankingTable& table, int group) {
     for (int i = 0; i < CRankingTable::kEntriesPerGroup; ++i)
         times.push_back(table.GetEntry(group, i).fields[CRankingEntry::kTime]);
     return times;
+}
+
+// The date fields hold a day of the calendar, 1970 to 9999.
+bool IsRealDate(const std::array<std::int32_t, 10>& f) {
+    const int day = f[4], month = f[5], year = f[6];
+    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    std::tm t{};
+    t.tm_mday = day;
+    t.tm_mon = month - 1;
+    t.tm_year = year - 1900;
+    t.tm_hour = 12;
+    const std::tm asked = t;
+    // mktime moves a day past the month's end into the next month.
+    return std::mktime(&t) != -1 && t.tm_mday == asked.tm_mday && t.tm_mon == asked.tm_mon;
 }
 
 // Group 1 holds 100, 200 .. 1000; the others keep their defaults.
@@ -74,6 +89,64 @@ TEST(RankingTable, DefaultsTakeAnyTimeButTheLargestAndBadGroupsNothing) {
     EXPECT_EQ(table.Insert(-1, 5, 1, 1, 2026), -1);
     EXPECT_EQ(table.Insert(3, 5, 1, 1, 2026), -1);
     EXPECT_EQ(Times(table, 2), Times(CRankingTable(), 2));
+}
+
+// What the game can write: a time of 0 to 359999, a real date of 1970 to 9999, zeros beside.
+TEST(RankingTable, AnEntryIsWritableOnlyAsTheGameWritesIt) {
+    using F = std::array<std::int32_t, 10>;
+    const struct {
+        F fields;
+        bool writable;
+    } cases[] = {
+        {CRankingEntry::kDefaults, true},
+        {{0, 0, 0, 0, 1, 1, 1970, 0, 0, 0}, true},
+        {{359999, 0, 0, 0, 31, 12, 9999, 0, 0, 0}, true},
+        {{100, 0, 0, 0, 29, 2, 2024, 0, 0, 0}, true},
+        {{100, 0, 0, 0, 29, 2, 2000, 0, 0, 0}, true},
+        {{-1, 0, 0, 0, 29, 4, 2010, 0, 0, 0}, false},
+        {{360000, 0, 0, 0, 29, 4, 2010, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 29, 2, 2023, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 29, 2, 2100, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 31, 4, 2010, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 0, 4, 2010, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 1, 0, 2010, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 1, 13, 2010, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 31, 12, 1969, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 1, 1, 10000, 0, 0, 0}, false},
+        {{100, 1, 0, 0, 29, 4, 2010, 0, 0, 0}, false},
+        {{100, 0, 0, 0, 29, 4, 2010, 0, 0, -1}, false},
+        {{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, false},
+    };
+    for (const auto& c : cases) {
+        CRankingEntry entry;
+        entry.fields = c.fields;
+        EXPECT_EQ(entry.IsWritable(), c.writable)
+            << c.fields[0] << " " << c.fields[4] << "/" << c.fields[5] << "/" << c.fields[6];
+        // Insert takes the same dates.
+        CRankingTable table;
+        EXPECT_EQ(table.Insert(0, 100, c.fields[4], c.fields[5], c.fields[6]) == 0,
+                  IsRealDate(c.fields))
+            << c.fields[4] << "/" << c.fields[5] << "/" << c.fields[6];
+    }
+}
+
+// Dropped entries leave the others of their ten in time order (the same times as they were),
+// defaults after them; the other tens keep theirs.
+TEST(RankingTable, DroppingKeepsTheRestInTimeOrder) {
+    CRankingTable table = Filled();
+    table.GetEntry(1, 0).fields[CRankingEntry::kTime] = 700; // out of order
+    table.GetEntry(1, 0).fields[CRankingEntry::kDay] = 1;    // told apart from the other 700
+    table.GetEntry(1, 2).fields[CRankingEntry::kMonth] = 13;
+    table.GetEntry(1, 5).fields[9] = 1;
+    table.GetEntry(2, 9).fields[CRankingEntry::kTime] = -1;
+    EXPECT_EQ(table.DropUnwritable(), 3);
+    EXPECT_EQ(Times(table, 1),
+              (std::vector<int>{200, 400, 500, 700, 700, 800, 900, 1000, 359999, 359999}));
+    EXPECT_EQ(table.GetEntry(1, 3).fields[CRankingEntry::kDay], 1) << "stored first, kept first";
+    EXPECT_EQ(table.GetEntry(1, 4).fields[CRankingEntry::kDay], 29);
+    EXPECT_EQ(Times(table, 0), Times(CRankingTable(), 0));
+    EXPECT_EQ(Times(table, 2), Times(CRankingTable(), 2));
+    EXPECT_EQ(table.DropUnwritable(), 0);
 }
 
 TEST(ClearClock, CountsFramesAsHundredthsOfASecond) {

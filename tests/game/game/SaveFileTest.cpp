@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using ArcBolt::Game::CSaveData;
 using ArcBolt::Game::CSaveFile;
@@ -122,19 +123,141 @@ TEST_F(SaveFile, BadFilesAreKeptAsBackupAndTheDefaultsUsed) {
     }
 }
 
-TEST_F(SaveFile, CorruptFieldsAreReadAndTheRankingKept) {
-    SSaveFields f{.fullScreen = 9, .bpp = 24, .attack = 99, .jump = 2, .music = 150, .se = -3};
-    const std::string image = SaveImage(f, Rank);
-    m_dir.Write("arcbolt.sav", image);
+// A ranking entry's field in a save image: entry e (0..29), field f (0..9).
+void PutField(std::string& image, int e, int f, std::int32_t v) {
+    std::string bytes;
+    TestSupport::PutInt32(bytes, v);
+    image.replace(static_cast<std::size_t>(29 + (e * 10 + f) * 4), 4, bytes);
+}
+
+// A hand-edited file: what the game can write of it is read (settings put in range, ranking
+// entries the game never writes dropped, each difficulty's ten in time order), the file is
+// named once and kept as ".bak", and the save holds what was read at once.
+TEST_F(SaveFile, HandEditedValuesAreLeftOutAndTheFileKeptAside) {
+    const std::string good = SaveImage({}, Rank); // times 500..529, in order
+    std::string ff = std::string("\x01\0\0\0", 4) + std::string(1225, '\xFF');
+    // Entry 13 (the fourth of the second ten) bad among good ones.
+    std::string oneBad = good;
+    PutField(oneBad, 13, 0, -5);
+    std::string oneBadAfter = good;
+    for (int e = 13; e < 19; ++e) PutField(oneBadAfter, e, 0, Rank(e + 1));
+    PutField(oneBadAfter, 19, 0, 359999);
+    // Each of the third ten's first seven entries outside what the game writes in one field.
+    std::string fields = good;
+    const struct {
+        int field;
+        std::int32_t value;
+    } outside[] = {{0, 360000}, {5, 13}, {4, 0}, {4, 31}, {6, 1969}, {6, 10000}, {8, 77}};
+    for (int i = 0; i < 7; ++i) PutField(fields, 20 + i, outside[i].field, outside[i].value);
+    PutField(fields, 21, 4, 29); // with month 13
+    PutField(fields, 23, 5, 6);  // 31 June
+    std::string fieldsAfter = good;
+    for (int e = 20; e < 23; ++e) PutField(fieldsAfter, e, 0, Rank(e + 7));
+    for (int e = 23; e < 30; ++e) PutField(fieldsAfter, e, 0, 359999);
+    // The first ten in reverse order; nothing dropped.
+    std::string reversed = good;
+    std::string sorted = good;
+    for (int e = 0; e < 10; ++e) PutField(reversed, e, 0, Rank(9 - e));
+    // The settings alone (the full-screen byte 2 too).
+    const SSaveFields wild{.fullScreen = 2, .bpp = 24, .attack = 99, .jump = 2, .music = 150,
+                           .se = -3};
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string after; // the save at once
+        const char* said;  // in the line
+    } cases[] = {
+        {"0xFF after the first word", ff, SaveImage({.music = 0, .se = 0}),
+         "範囲外の設定: 直しました、除いた順位の記録: 30 件"},
+        {"one bad entry among good ones", oneBad, oneBadAfter, "設定: なし、除いた順位の記録: 1 件"},
+        {"fields outside what the game writes", fields, fieldsAfter, "除いた順位の記録: 7 件"},
+        {"a ten out of order", reversed, sorted, "除いた順位の記録: 0 件"},
+        {"settings out of range", SaveImage(wild, Rank), SaveImage({.music = 100, .se = 0}, Rank),
+         "範囲外の設定: 直しました、除いた順位の記録: 0 件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        ASSERT_TRUE(dir.IsValid());
+        dir.Write("arcbolt.sav", c.bytes);
+        TestSupport::CLogCapture log;
+        CSaveFile file(dir.Path("arcbolt.sav"));
+        CSaveData data;
+        file.Load(data);
+        const std::vector<std::uint8_t> read = data.ToBytes();
+        EXPECT_EQ(std::string(read.begin(), read.end()), c.after);
+        EXPECT_EQ(dir.Read("arcbolt.sav"), c.after) << "what was read, written at once";
+        EXPECT_EQ(dir.Read("arcbolt.sav.bak"), c.bytes) << "the file as it was";
+        const auto messages = log.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string line = ConvertCp932ToUtf8(messages[0]);
+        EXPECT_NE(line.find(dir.Path("arcbolt.sav")), std::string::npos) << line;
+        EXPECT_NE(line.find(ConvertCp932ToUtf8(c.said)), std::string::npos) << line;
+        for (int g = 0; g < 3; ++g)
+            for (int i = 0; i < 10; ++i) {
+                const auto& entry = data.ranking.GetEntry(g, i);
+                EXPECT_TRUE(entry.IsWritable()) << g << " " << i;
+                if (i > 0) {
+                    EXPECT_LE(data.ranking.GetEntry(g, i - 1).fields[0], entry.fields[0]);
+                }
+            }
+        // The next start reads it as the game wrote it.
+        TestSupport::CLogCapture again;
+        CSaveData next;
+        CSaveFile(dir.Path("arcbolt.sav")).Load(next);
+        EXPECT_TRUE(again.Messages().empty());
+        EXPECT_EQ(next.ToBytes(), data.ToBytes());
+    }
+}
+
+// Cut short, the same bytes are a bad file: the defaults, the file kept aside.
+TEST_F(SaveFile, AHandEditedFileCutShortIsABadFile) {
+    const std::string cut = std::string("\x01\0\0\0", 4) + std::string(600, '\xFF');
+    m_dir.Write("arcbolt.sav", cut);
+    TestSupport::CLogCapture log;
     CSaveFile file(Path());
     CSaveData data;
     file.Load(data);
-    EXPECT_EQ(m_dir.Read("arcbolt.sav"), image) << "read, not replaced";
-    EXPECT_TRUE(data.fullScreen);
-    EXPECT_TRUE(data.Sanitize(10));
-    EXPECT_EQ(file.Write(data), 0);
-    SSaveFields fixed{.music = 100, .se = 0};
-    EXPECT_EQ(m_dir.Read("arcbolt.sav"), SaveImage(fixed, Rank));
+    EXPECT_EQ(data.ToBytes(), CSaveData().ToBytes());
+    EXPECT_EQ(m_dir.Read("arcbolt.sav.bak"), cut);
+    EXPECT_FALSE(Exists(Path()));
+    EXPECT_EQ(log.Messages().size(), 1u);
+}
+
+// What the game writes, entries it entered (a leap day too) and defaults, reads as it is.
+TEST_F(SaveFile, EntriesTheGameEnteredReadAsTheyAre) {
+    CSaveData save;
+    ASSERT_EQ(save.ranking.Insert(0, 0, 29, 2, 2024), 0);
+    ASSERT_EQ(save.ranking.Insert(0, 359998, 31, 12, 9999), 1);
+    ASSERT_EQ(save.ranking.Insert(2, 4321, 1, 1, 1970), 0);
+    const std::vector<std::uint8_t> image = save.ToBytes();
+    m_dir.Write("arcbolt.sav", std::string(image.begin(), image.end()));
+    TestSupport::CLogCapture log;
+    CSaveFile file(Path());
+    CSaveData data;
+    EXPECT_EQ(file.Read(data), CSaveFile::READ_OK);
+    file.Load(data);
+    EXPECT_EQ(data.ToBytes(), image);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_FALSE(Exists(Path() + ".bak"));
+}
+
+// A hand-edited file that cannot be moved aside: its readable values are used and the file is
+// never written over.
+TEST_F(SaveFile, AHandEditedFileThatCannotBeMovedIsNeverWrittenOver) {
+    std::string image = SaveImage({}, Rank);
+    PutField(image, 0, 0, -1);
+    m_dir.Write("arcbolt.sav", image);
+    m_dir.Write("arcbolt.sav.bak/busy", "x");
+    TestSupport::CLogCapture log;
+    CSaveFile file(Path());
+    CSaveData data;
+    file.Load(data);
+    EXPECT_FALSE(file.IsWritable());
+    EXPECT_EQ(data.ranking.GetEntry(0, 0).fields[0], Rank(1));
+    EXPECT_EQ(file.Write(data), -1);
+    EXPECT_EQ(m_dir.Read("arcbolt.sav"), image);
+    EXPECT_EQ(log.Messages().size(), 3u) << "hand-edited, not moved, not written";
 }
 
 // Something that is not a readable file at the path: moved aside whole, not written over.
@@ -168,17 +291,20 @@ TEST_F(SaveFile, ABadFileThatCannotBeMovedIsNeverWrittenOver) {
 }
 
 // A game whose end never comes (its thread stuck) after a change: the end's backstop writes the
-// image the save kept, and nothing over a bad file that could not be moved aside. Each in a
-// child process of its own (the backstop ends it), both at once.
+// image the save kept, and nothing over a bad file that could not be moved aside; that end
+// lost the change and says so in its status. Each in a child process of its own (the backstop
+// ends it), both at once.
 TEST(SaveFileKept, TheStuckEndWritesTheKeptChangeButNeverOverABadFile) {
     const struct {
         const char* name;
         std::string file;   // before the start
         bool fullBackup;    // a full folder where the bad file would go: it cannot move
         std::string after;  // the file at the end
+        int exitCode;       // -1: ended by the request's signal
     } cases[] = {
-        {"a good save", SaveImage({}, Rank), false, SaveImage({.music = 30}, Rank)},
-        {"a bad file that cannot be moved aside", "short", true, "short"},
+        {"a good save", SaveImage({}, Rank), false, SaveImage({.music = 30}, Rank), -1},
+        {"a bad file that cannot be moved aside", "short", true, "short",
+         Platform::kFileNotWrittenStatus},
     };
     constexpr std::size_t kCount = std::size(cases);
     CTempDir dirs[kCount];
@@ -206,7 +332,10 @@ TEST(SaveFileKept, TheStuckEndWritesTheKeptChangeButNeverOverABadFile) {
         SCOPED_TRACE(cases[i].name);
         int status = 0;
         ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        if (cases[i].exitCode < 0)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == cases[i].exitCode) << status;
         EXPECT_TRUE(dirs[i].Read("arcbolt.sav") == cases[i].after);
     }
 }

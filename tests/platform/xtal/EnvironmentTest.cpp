@@ -31,6 +31,42 @@ struct Env : testing::Test {
     }
 };
 
+// A string literal's String knows where it is written while its code lives, whatever holds
+// it: the file and the line of its first use in its function, and whether that function uses
+// it on other lines. A string built at run time has no place; once its code is freed, a
+// literal kept elsewhere has none either, so a string made later at its address has none.
+TEST_F(Env, AStringLiteralKnowsItsPlaceWhileItsCodeLives) {
+    Value code = env.compile("kept: [\"once\"];\n"
+                             "fun f(){\n"
+                             "    a: \"twice\";\n"
+                             "    return [a, \"twice\", \"once\", \"bu\" ~ \"ilt\"];\n"
+                             "}\n"
+                             "r: f();\n",
+                             "places.xtal");
+    ASSERT_FALSE(code.isNull());
+    ASSERT_TRUE(env.run(code)) << env.exceptionText();
+    const Value kept = env.findMember(code, "kept")->as<xtal::Array>()->items()[0];
+    const auto& made = env.findMember(code, "r")->as<xtal::Array>()->items();
+    const xtal::LiteralPlaces::Place* once = env.literalPlace(kept);
+    ASSERT_NE(once, nullptr);
+    EXPECT_EQ(once->code->file(), "places.xtal");
+    EXPECT_EQ(once->line, 1);
+    EXPECT_FALSE(once->several);
+    const xtal::LiteralPlaces::Place* twice = env.literalPlace(made[0]);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice, env.literalPlace(made[1])); // one constant of f
+    EXPECT_EQ(twice->line, 3);
+    EXPECT_TRUE(twice->several);
+    // The same text in another function is another literal.
+    ASSERT_NE(env.literalPlace(made[2]), nullptr);
+    EXPECT_EQ(env.literalPlace(made[2])->line, 4);
+    EXPECT_EQ(env.literalPlace(made[3]), nullptr);
+    EXPECT_EQ(env.literalPlace(Value::integer(1)), nullptr);
+    code = Value();
+    env.collect();
+    EXPECT_EQ(env.literalPlace(kept), nullptr);
+}
+
 TEST_F(Env, NameDefinedOnCodeAfterCompilingIsSeenAtRunTime) {
     Value code = env.compile("fun show(){ println(later); } show();");
     ASSERT_FALSE(code.isNull());

@@ -9,6 +9,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -142,7 +143,9 @@ public:
     int GetCurrentPos() override {
         if (!m_vorbisOpen) return -1;
         const ogg_int64_t frame = ov_pcm_tell(&m_vorbis);
-        return frame < 0 ? -1 : int(frame * 1000 / m_format.nSamplesPerSec);
+        if (frame < 0) return -1;
+        return int(Tamberlo::PositionMs(std::uint64_t(frame), m_format.nSamplesPerSec, 1,
+                                        std::uint64_t(m_frames)));
     }
 
     // Whole frames only; a damaged stream answers what was decoded before the damage, or
@@ -203,11 +206,16 @@ private:
     };
 
     // Walks the pages from the start for a link after the first that has no Vorbis stream, or
-    // whose three Vorbis headers the file does not hold whole. Where the pages stop making sense
-    // the walk ends and the rest is left to the library.
+    // whose three Vorbis headers the file does not hold whole. Up to a link's last header, a page
+    // counts only when it is whole and its checksum matches: a page cut short with other bytes
+    // after the cut runs on into them, and its lacing then counts packets the file does not
+    // hold. Past them, a page not followed by the next one (a cut in the audio) is passed over
+    // to the next whole page; where none follows the walk ends and the rest is left to the
+    // library.
     SLinkCut FindLinkCut() {
         // The walk touches every page: a loose file is read in larger windows for it.
         m_windowSize = kWalkWindow;
+        m_searchLeft = 2 * m_size + kWalkWindow;
         const SLinkCut cut = WalkLinks();
         m_windowSize = kWindow;
         std::vector<char>().swap(m_window);
@@ -233,11 +241,22 @@ private:
                       " and not played";
             return true;
         };
+        // Past a link's headers, a cut in its audio: the walk goes on at the next whole page (a
+        // later link), which the cut page's length may run past.
+        auto passCut = [&] {
+            if (!(vorbis && packets >= 3)) return false;
+            at = NextWholePage(at + 1);
+            lastBos = false;
+            return at != kWhole;
+        };
         SLinkCut cut;
         for (;;) {
-            if (ReadAt(at, h, 27) < 27 || std::memcmp(h, "OggS", 4) != 0) break;
+            if (ReadAt(at, h, 27) < 27 || std::memcmp(h, "OggS", 4) != 0 ||
+                ReadAt(at + 27, h + 27, h[26]) < h[26]) {
+                if (passCut()) continue;
+                break;
+            }
             const size_t segments = h[26];
-            if (ReadAt(at + 27, h + 27, segments) < segments) break;
             size_t body = 0;
             for (size_t i = 0; i < segments; ++i) body += h[27 + i];
             const std::uint32_t pageSerial = PageSerial(h);
@@ -271,13 +290,93 @@ private:
                 return cut;
             }
             lastBos = bos;
-            if (at + 27 + segments + body > size) break; // a cut page holds no packet
+            const size_t end = at + 27 + segments + body;
+            const bool headers = vorbis && packets >= 3;
+            if (end > size || (headers ? end < size && !StartsPage(end)
+                                       : !ChecksumMatches(at, h, segments, body))) {
+                if (passCut()) continue;
+                break; // a cut page holds no packet
+            }
             if (vorbis && pageSerial == serial)
                 for (size_t i = 0; i < segments; ++i) packets += h[27 + i] < 255;
-            at += 27 + segments + body;
+            at = end;
         }
         notShown(cut);
         return cut;
+    }
+
+    // Whether a page's capture pattern stands at pos.
+    bool StartsPage(size_t pos) {
+        char pattern[4];
+        return ReadAt(pos, pattern, 4) == 4 && std::memcmp(pattern, "OggS", 4) == 0;
+    }
+
+    // The first page at or after pos that the file holds whole with a matching checksum, or
+    // kWhole. The checksums tried on the way (a capture pattern may stand anywhere in a crafted
+    // file) count against m_searchLeft: past it there is none.
+    size_t NextWholePage(size_t pos) {
+        std::vector<char> piece(65536);
+        unsigned char h[27 + 255];
+        while (pos + 27 <= m_size) {
+            const size_t n = ReadAt(pos, piece.data(), piece.size());
+            const char* found = nullptr;
+            for (const char* p = piece.data(); n >= 4 && p <= piece.data() + n - 4; ++p)
+                if (std::memcmp(p, "OggS", 4) == 0) {
+                    found = p;
+                    break;
+                }
+            if (!found) {
+                if (n < piece.size()) break;
+                pos += n - 3;
+                continue;
+            }
+            pos += size_t(found - piece.data());
+            if (ReadAt(pos, h, 27) == 27 && ReadAt(pos + 27, h + 27, h[26]) == h[26]) {
+                size_t body = 0;
+                for (size_t i = 0; i < h[26]; ++i) body += h[27 + i];
+                if (pos + 27 + h[26] + body <= m_size) {
+                    if (m_searchLeft < 27 + h[26] + body) break;
+                    m_searchLeft -= 27 + h[26] + body;
+                    if (ChecksumMatches(pos, h, h[26], body)) return pos;
+                }
+            }
+            ++pos;
+        }
+        return kWhole;
+    }
+
+    // Whether the checksum of the page at `at` (its header and lacing in h, its body within the
+    // file) matches its bytes.
+    bool ChecksumMatches(size_t at, const unsigned char* h, size_t segments, size_t body) {
+        unsigned char header[27 + 255];
+        std::memcpy(header, h, 27 + segments);
+        std::memset(header + 22, 0, 4); // the checksum counts itself as zeros
+        std::uint32_t crc = PageCrc(0, header, 27 + segments);
+        unsigned char piece[4096];
+        for (size_t done = 0; done < body;) {
+            const size_t n = std::min(body - done, sizeof piece);
+            if (ReadAt(at + 27 + segments + done, piece, n) != n) return false;
+            crc = PageCrc(crc, piece, n);
+            done += n;
+        }
+        return crc == (std::uint32_t(h[22]) | std::uint32_t(h[23]) << 8 |
+                       std::uint32_t(h[24]) << 16 | std::uint32_t(h[25]) << 24);
+    }
+
+    // The Ogg page checksum (CRC-32, polynomial 0x04C11DB7, unreflected, starting from 0)
+    // carried on over n bytes.
+    static std::uint32_t PageCrc(std::uint32_t crc, const unsigned char* p, size_t n) {
+        static const auto table = [] {
+            std::array<std::uint32_t, 256> t{};
+            for (std::uint32_t i = 0; i < 256; ++i) {
+                std::uint32_t r = i << 24;
+                for (int k = 0; k < 8; ++k) r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
+                t[i] = r;
+            }
+            return t;
+        }();
+        for (size_t i = 0; i < n; ++i) crc = crc << 8 ^ table[(crc >> 24 ^ p[i]) & 0xFF];
+        return crc;
     }
 
     // Up to n bytes of the file from pos into out: how many. A loose file is read a window of
@@ -371,6 +470,7 @@ private:
     std::vector<char> m_window;
     size_t m_windowStart = 0;
     size_t m_windowSize = kWindow;
+    size_t m_searchLeft = 0; // bytes the walk may still checksum looking for a page
     OggVorbis_File m_vorbis{};
     bool m_vorbisOpen = false;
     ogg_int64_t m_frames = 0;
