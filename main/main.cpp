@@ -11,6 +11,9 @@
 #include "game/game/GameLogSink.h"
 #include "platform/DebugOutput.h"
 #include "platform/EndRequest.h"
+#include "platform/FatalSignal.h"
+#include "platform/KeptFile.h"
+#include "platform/MemoryShortage.h"
 #include "platform/ScriptedKeyboard.h"
 #include "platform/SdlSupport.h"
 #include "script/ScriptEnvironment.h"
@@ -98,6 +101,10 @@ extern "C" const char* __lsan_default_options() {
 #endif
 
 int main(int argc, char** argv) {
+    // Room for the end a shortage makes, set aside before anything else can take it; and a
+    // fault (a library's abort where memory ran out) still keeps the session's save.
+    Platform::SetAsideEndRoom();
+    Platform::HandleFatalSignals();
     // SIGHUP, SIGINT, SIGTERM and the display's loss end the game as a quit does (the save
     // written, the lock let go); a signal then ends the process as it does by default. Every
     // end skips the exit handlers and static destructors (EndProcess).
@@ -106,19 +113,25 @@ int main(int argc, char** argv) {
     using ArcBolt::Game::CGameFrame;
     int status = CGameFrame::kOutOfMemoryStatus;
     bool logged = false;
+    bool shortage = false;
     try {
         ArcBolt::Game::CGameLogSink::Install();
         logged = true;
         Platform::WatchEndRequests();
         status = Run(argc, argv);
     } catch (const std::bad_alloc&) {
+        shortage = true;
+    }
+    if (shortage || Platform::IsEndingForShortage() ||
+        Platform::GetEndRequest() == Platform::kEndOutOfMemory) {
+        Platform::NoteShortage();
+        // A game that kept its save and did not reach its own end: the kept image, written
+        // before the line says how it went.
+        const bool written = Platform::WriteKeptFileNow();
         if (logged)
-            CGameFrame::SayOutOfMemoryOnce();
+            CGameFrame::SayOutOfMemoryOnce(written);
         else
             std::fprintf(stderr, "%s\n", CGameFrame::kOutOfMemoryNoSaveMessage);
-    }
-    if (Platform::GetEndRequest() == Platform::kEndOutOfMemory) {
-        CGameFrame::SayOutOfMemoryOnce();
         status = CGameFrame::kOutOfMemoryStatus;
     }
     Platform::EndProcess(status);

@@ -1,6 +1,7 @@
 #include "platform/AudioMixer.h"
 
 #include "platform/EndRequest.h"
+#include "platform/MemoryShortage.h"
 #include "platform/SdlSupport.h"
 
 #include <SDL.h>
@@ -42,7 +43,7 @@ bool StartAudio() {
 // run for want of memory (the game says so in its one line) instead of playing on silent.
 void CheckOutOfMemory(const std::string& error) {
     if (error != "Out of memory" && error != "Couldn't create audio thread") return;
-    RequestEnd(kEndOutOfMemory);
+    NoteShortage();
     throw std::bad_alloc();
 }
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <string_view>
 
 namespace {
@@ -103,6 +105,18 @@ std::string Platform::AsIs(const std::string& text) {
 
 void OutputDebugStringA(const char* text) {
     if (!text) return;
+    // ASCII needs no conversion, nor any memory: a line about memory running out gets out.
+    std::size_t length = 0;
+    while (text[length] != '\0' && static_cast<unsigned char>(text[length]) < 0x80) ++length;
+    if (text[length] == '\0') {
+        const char newline = '\n';
+        iovec parts[] = {{const_cast<char*>(text), length},
+                         {const_cast<char*>(&newline), length > 0 && text[length - 1] == '\n' ? 0u : 1u}};
+        std::fflush(stderr);
+        const ssize_t written = writev(STDERR_FILENO, parts, 2);
+        (void)written;
+        return;
+    }
     std::string line = ConvertCp932ToUtf8(text);
     if (line.empty() || line.back() != '\n') line.push_back('\n');
     // One write per message, so that concurrent messages do not interleave.

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -259,67 +260,101 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 
 } // namespace
 
-std::string FollowLinks(const std::string& path) {
-    std::string at = path;
+namespace {
+
+// Copies text into out (size bytes): false when it does not fit.
+bool CopyPath(char* out, std::size_t size, const char* text, std::size_t length) {
+    if (length >= size) return false;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return true;
+}
+
+} // namespace
+
+bool FollowLinksInto(const char* path, char* out, std::size_t size) {
+    if (!CopyPath(out, size, path, std::strlen(path))) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     // As many links as the system follows in one path.
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        ssize_t n;
-        while ((n = ::readlink(at.c_str(), buf.data(), buf.size())) >= 0 &&
-               static_cast<std::size_t>(n) == buf.size())
-            buf.resize(buf.size() * 2);
-        if (n < 0) return {};
+        if (::lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char to[PATH_MAX];
+        const ssize_t n = ::readlink(out, to, sizeof to);
+        if (n < 0) return false;
         if (n == 0) {
             errno = ENOENT;
-            return {};
+            return false;
         }
-        const std::string to(buf.data(), static_cast<std::size_t>(n));
-        const std::size_t slash = at.rfind('/');
-        at = to[0] == '/' || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+        if (static_cast<std::size_t>(n) == sizeof to) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        // A relative link is taken from the folder of the link.
+        const char* slash = to[0] == '/' ? nullptr : std::strrchr(out, '/');
+        const std::size_t keep = slash ? static_cast<std::size_t>(slash - out) + 1 : 0;
+        if (keep + static_cast<std::size_t>(n) >= size) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::memcpy(out + keep, to, static_cast<std::size_t>(n));
+        out[keep + static_cast<std::size_t>(n)] = '\0';
     }
     errno = ELOOP;
-    return {};
+    return false;
 }
 
-int WriteWholeFile(const std::string& path, const void* data, std::size_t size, int* error) {
-    int ignored = 0;
-    int& err = error ? *error : ignored;
-    err = 0;
-    // A link stays a link: the file it leads to is replaced.
-    const std::string target = FollowLinks(ResolveForWrite(path));
-    if (target.empty()) {
-        err = errno ? errno : ENOENT;
+std::string FollowLinks(const std::string& path) {
+    char out[PATH_MAX];
+    if (!FollowLinksInto(path.c_str(), out, sizeof out)) return {};
+    return out;
+}
+
+namespace {
+
+// The write itself, into the target (links followed): makes no allocation.
+int WriteTarget(const char* target, const void* data, std::size_t size, int& err) {
+    const std::size_t length = std::strlen(target);
+    if (length == 0) {
+        err = ENOENT;
         return 1;
     }
-    if (target.back() == '/') {
+    if (target[length - 1] == '/') {
         err = EISDIR;
         return 1;
     }
     struct stat st;
     mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::stat(target, &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
             return 1;
         }
         mode = st.st_mode & 07777;
     }
-    std::string pattern = target + "." + kWriteTempMark + "XXXXXX";
-    std::vector<char> tmp(pattern.begin(), pattern.end());
-    tmp.push_back('\0');
-    const int fd = ::mkstemp(tmp.data());
+    char tmp[PATH_MAX];
+    const std::size_t mark = sizeof kWriteTempMark - 1;
+    if (length + 1 + mark + 6 >= sizeof tmp) {
+        err = ENAMETOOLONG;
+        return 1;
+    }
+    std::memcpy(tmp, target, length);
+    tmp[length] = '.';
+    std::memcpy(tmp + length + 1, kWriteTempMark, mark);
+    std::memcpy(tmp + length + 1 + mark, "XXXXXX", 7);
+    const int fd = ::mkstemp(tmp);
     if (fd < 0) {
         err = errno;
         return 1;
     }
     // An end asked for meanwhile waits for the write (its backstop too, while it goes on).
-    CWriteInProgress running(tmp.data(), fd);
+    CWriteInProgress running(tmp, fd);
     if (size > 0 && !WriteAll(fd, data, size)) {
         err = errno ? errno : EIO;
         ::close(fd);
-        ::unlink(tmp.data());
+        ::unlink(tmp);
         return 2;
     }
     running.Progress();
@@ -334,19 +369,20 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size, 
         err = errno;
         ok = false;
     }
-    if (ok && ::rename(tmp.data(), target.c_str()) != 0) {
+    if (ok && ::rename(tmp, target) != 0) {
         err = errno;
         ok = false;
     }
     if (!ok) {
-        ::unlink(tmp.data());
+        ::unlink(tmp);
         return 3;
     }
     running.Progress();
     // The rename itself lasts only once the folder is synced.
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* slash = std::strrchr(target, '/');
+    char folder[PATH_MAX] = ".";
+    if (slash) CopyPath(folder, sizeof folder, target, static_cast<std::size_t>(slash - target) + 1);
+    const int dirFd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
         err = errno;
         return 3;
@@ -356,6 +392,28 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size, 
     if (!ok) err = errno;
     ::close(dirFd);
     return ok ? 0 : 3;
+}
+
+} // namespace
+
+int WriteWholeFile(const std::string& path, const void* data, std::size_t size, int* error) {
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
+    // A link stays a link: the file it leads to is replaced.
+    const std::string target = FollowLinks(ResolveForWrite(path));
+    if (target.empty()) {
+        err = errno ? errno : ENOENT;
+        return 1;
+    }
+    return WriteTarget(target.c_str(), data, size, err);
+}
+
+int WriteWholeFileAsNamed(const char* path, const void* data, std::size_t size) {
+    int err = 0;
+    char target[PATH_MAX];
+    if (!FollowLinksInto(path, target, sizeof target)) return 1;
+    return WriteTarget(target, data, size, err);
 }
 
 namespace {

@@ -58,6 +58,9 @@ bool MakeTempFile(const std::string& prefix, std::string& out);
 // not exist; the path itself when it is no link; empty (errno set) for a link that cannot be
 // read or a loop.
 std::string FollowLinks(const std::string& path);
+// The same into out (size bytes, PATH_MAX at most needed), making no allocation: false (errno
+// set) where FollowLinks answers empty, or when the path does not fit.
+bool FollowLinksInto(const char* path, char* out, std::size_t size);
 
 // Replaces (or creates) a whole file: the data goes to a temporary file
 // "<file>.arcbolt-tmp-XXXXXX" in the same folder, is synced, and is renamed over the target;
@@ -67,6 +70,10 @@ std::string FollowLinks(const std::string& path);
 // error number of the failure (0 when written).
 int WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                    int* error = nullptr);
+// The same write of the file named exactly so (its name is not looked up in another case),
+// making no allocation and calling only async-signal-safe functions (mkstemp aside, which
+// only opens a file): for an end that memory or a crash left without the heap.
+int WriteWholeFileAsNamed(const char* path, const void* data, std::size_t size);
 // What a temporary file of WriteWholeFile is named after its file's name and the dot.
 inline constexpr char kWriteTempMark[] = "arcbolt-tmp-";
 // A temporary file younger than this (by its modification time) may belong to a write still

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <mutex>
@@ -34,6 +35,8 @@ std::string g_endPath;
 std::vector<unsigned char> g_endContent;
 unsigned long g_endGeneration = 0;
 void (*g_endDone)() = nullptr;
+// The end's write put the kept content in the file.
+std::atomic<bool> g_endWritten{false};
 constexpr std::size_t kEndWriteStack = std::size_t(512) << 10;
 
 unsigned long Keep(const std::string& path, const void* data, std::size_t size) {
@@ -49,31 +52,50 @@ unsigned long Keep(const std::string& path, const void* data, std::size_t size) 
 }
 
 void* WriteAtEnd(void*) {
-    try {
-        if (WriteWholeFile(g_endPath, g_endContent.data(), g_endContent.size()) == 0) {
-            std::lock_guard guard(g_lock);
-            if (g_endGeneration > g_written) g_written = g_endGeneration;
-        }
-    } catch (const std::bad_alloc&) {
-        // No room to make the write's names: the file stays as it was.
-    }
+    // Without allocating, nor taking the lock: the end may come for want of memory, or in a
+    // signal's handler. The one write is held, so no program's write changes g_written meanwhile.
+    const bool written =
+        WriteWholeFileAsNamed(g_endPath.c_str(), g_endContent.data(), g_endContent.size()) == 0;
+    if (written && g_endGeneration > g_written.load()) g_written.store(g_endGeneration);
+    g_endWritten.store(written);
     g_endDone();
     return nullptr;
 }
 
 // Takes the one write for the end, and the kept content when it is newer than the program's
-// last write (nothing is allocated).
-bool TakeKeptContent() {
+// last write (nothing is allocated). In a signal's handler the lock is only tried: the thread
+// that holds it may be the one that stopped.
+bool TakeKeptContent(bool inHandler = false) {
     int none = kNoWriter;
     // Never given back: the process ends after the end's write.
     if (!g_writer.compare_exchange_strong(none, kBackstopWrites)) return false;
-    std::lock_guard guard(g_lock);
+    std::unique_lock guard(g_lock, std::defer_lock);
+    if (!inHandler) {
+        guard.lock();
+    } else {
+        // Held only for a swap elsewhere: a few tries, a millisecond apart.
+        for (int tries = 0; !guard.try_lock(); ++tries) {
+            if (tries == 100) return false;
+            const timespec ms{0, 1000000};
+            nanosleep(&ms, nullptr);
+        }
+    }
     if (!g_kept || g_generation <= g_written) return false;
     g_endPath.swap(g_path);
     g_endContent.swap(g_content);
     g_endGeneration = g_generation;
     g_kept = false;
     return true;
+}
+
+// The end's write on the calling thread, when it takes the one write: true once the end's
+// write (this one, or one before it) put the kept content in the file.
+bool WriteKeptFileHere(bool inHandler) {
+    if (TakeKeptContent(inHandler)) {
+        g_endDone = [] {};
+        WriteAtEnd(nullptr);
+    }
+    return g_endWritten.load();
 }
 
 } // namespace
@@ -122,10 +144,11 @@ bool StartKeptFileWrite(void (*done)()) {
 }
 
 bool WriteKeptFileNow() {
-    if (!TakeKeptContent()) return false;
-    g_endDone = [] {};
-    WriteAtEnd(nullptr);
-    return true;
+    return WriteKeptFileHere(false);
+}
+
+bool WriteKeptFileInHandler() {
+    return WriteKeptFileHere(true);
 }
 
 bool IsKeptFileUnwritten() {

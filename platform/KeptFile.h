@@ -25,9 +25,13 @@ int WriteKeptFile(const std::string& path, const void* data, std::size_t size,
 // write started (nothing newer kept, the program's write running, no thread to be had). The
 // program never writes the file after this.
 bool StartKeptFileWrite(void (*done)());
-// The same write for an end that cannot wait for the backstop (EndProcess): on the calling
-// thread, done before it returns. False when none was made.
+// The same write for an end that cannot wait for the backstop (EndProcess, an end for want of
+// memory): on the calling thread, done before it returns, allocating nothing. True when the
+// end's write (this one, or the backstop's or an end's before it) has written the file.
 bool WriteKeptFileNow();
+// The same from a signal's handler (async-signal-safe): the kept content's lock is only tried
+// (for 100 ms), so a thread stopped while it held it costs the write, not a deadlock.
+bool WriteKeptFileInHandler();
 // Whether the file misses what it was to hold: content kept that no write put in the file
 // (every write failed, or none ended), or DropKeptFile called. Async-signal-safe.
 bool IsKeptFileUnwritten();

@@ -2,6 +2,7 @@
 
 #include "platform/AddressRoom.h"
 #include "platform/EndRequest.h"
+#include "platform/MemoryShortage.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -86,7 +87,10 @@ int OnDisplayLost(Display* display) {
     const bool memory = watched && !HasAddressRoom(kLostForMemoryRoom);
     const bool ending = GetEndRequest() != 0;
     if (!g_lost.exchange(true) && !memory && !ending) WriteLine(display);
-    RequestEnd(memory ? kEndOutOfMemory : kEndDisplayLost);
+    if (memory)
+        NoteShortage();
+    else
+        RequestEnd(kEndDisplayLost);
     if (watched) return 0;
     EndProcess(1);
 }

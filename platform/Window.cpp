@@ -1,9 +1,11 @@
 #include "platform/Window.h"
 
+#include "platform/AddressRoom.h"
 #include "platform/BmpDecoder.h"
 #include "platform/DebugOutput.h"
 #include "platform/InstanceChannel.h"
 #include "platform/Keyboard.h"
+#include "platform/MemoryShortage.h"
 #include "platform/SdlSupport.h"
 #include "platform/ShownSize.h"
 #include "platform/ThreadId.h"
@@ -66,9 +68,15 @@ void Post(PlatformWindow* w, UINT message, WPARAM wParam, LPARAM lParam) {
     w->queue.push_back(MSG{w, message, wParam, lParam});
 }
 
+// The address space the event pump wants to spare: the X libraries abort where an allocation
+// of theirs is refused, so a frame that leaves less than this is the game's shortage (and the
+// room set aside for its end is let go before they run).
+constexpr std::size_t kEventPumpRoom = std::size_t(8) << 20;
+
 // Turns SDL's window events into messages on the windows' queues.
 void TranslateSdlEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO) || Platform::IsDisplayLost()) return;
+    if (!Platform::HasAddressRoom(kEventPumpRoom)) Platform::NoteShortage();
     SDL_PumpEvents();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {

@@ -7,6 +7,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/EndRequest.h"
 #include "platform/InstanceChannel.h"
+#include "platform/MemoryShortage.h"
 
 #include <atomic>
 
@@ -52,7 +53,7 @@ int CAppStartup::GetExitStatus() {
 
 void CAppStartup::OnOutOfMemory() {
     SetExitStatus(1);
-    Platform::RequestEnd(Platform::kEndOutOfMemory);
+    Platform::NoteShortage();
 }
 
 CAppStartup* CAppStartup::GetCurrent() {

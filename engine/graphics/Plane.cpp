@@ -1,5 +1,6 @@
 #include "engine/graphics/Plane.h"
 
+#include "engine/base/AppStartup.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/Exception.h"
 #include "engine/base/File.h"
@@ -96,9 +97,14 @@ int IPlane::Release() {
 
 namespace {
 
+// What the reasons of a picture refused for want of memory begin with.
+constexpr char kNoMemory[] = "not enough memory";
+
 // Names a picture file that could not be used on the failure log, once per run for each file
-// (however spelt) and reason.
+// (however spelt) and reason. Memory running out is the program's shortage first: a program
+// that ends for it says so in its own line.
 void ReportPicture(const std::string& fileName, const std::string& reason) {
+    if (reason.compare(0, sizeof kNoMemory - 1, kNoMemory) == 0) CAppStartup::OnOutOfMemory();
     const std::string why = reason.empty() ? "unknown reason" : reason;
     ReportOnceForFile("picture", fileName, why,
                       "IPlane::LoadPicture \"" + CFile::ShownName(fileName) +

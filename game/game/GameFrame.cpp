@@ -25,6 +25,8 @@
 #include "game/game/SoundEffectControl.h"
 #include "platform/EndRequest.h"
 #include "platform/FontCache.h"
+#include "platform/KeptFile.h"
+#include "platform/MemoryShortage.h"
 #include "platform/Time.h"
 
 #include <atomic>
@@ -48,16 +50,11 @@ std::atomic<void (*)()> g_endAfterSave{nullptr};
 
 // The out-of-memory line was written in this process.
 std::atomic<bool> g_saidOutOfMemory{false};
-// The save file of the running game was read and may be written: its end writes it.
-std::atomic<bool> g_saveToWrite{false};
 
-void SayOutOfMemoryLine() {
-    const char* line = g_saveToWrite.load() ? CGameFrame::kOutOfMemoryMessage
-                                            : CGameFrame::kOutOfMemoryNoSaveMessage;
+void SayOutOfMemoryLine(bool written) {
+    const char* line =
+        written ? CGameFrame::kOutOfMemoryMessage : CGameFrame::kOutOfMemoryNoSaveMessage;
     Tamberlo::CAppStartup::SetExitStatus(CGameFrame::kOutOfMemoryStatus);
-    // In the program, the end that follows the line is an end request's: its backstop makes
-    // sure the end completes.
-    if (Platform::IsWatchingEndRequests()) Platform::RequestEnd(Platform::kEndOutOfMemory);
     try {
         Tamberlo::CDebugLog::Print("%s", line);
     } catch (const std::bad_alloc&) {
@@ -106,8 +103,8 @@ void CGameFrame::ReadSaveFile() {
     m_saveFile.Read(m_saveData);
 }
 
-void CGameFrame::WriteSaveFile() {
-    m_saveFile.Write(m_saveData);
+int CGameFrame::WriteSaveFile() {
+    return m_saveFile.Write(m_saveData);
 }
 
 void CGameFrame::KeepSaveData() {
@@ -172,22 +169,23 @@ void CGameFrame::CreateGameObjects() {
     InitScenario();
 }
 
-void CGameFrame::WriteSaveAtEnd() {
+bool CGameFrame::WriteSaveAtEnd() {
     // Only data read from the save file (or its defaults, written first) is written back.
-    if (!m_saveLoaded) return;
+    if (!m_saveLoaded) return false;
     try {
-        WriteSaveFile();
+        return WriteSaveFile() == 0;
     } catch (const std::bad_alloc&) {
-        // Memory still short: the scenes and their scripts let go of theirs first.
+        ReportOutOfMemory();
+    }
+    // Memory still short: the scenes and their scripts let go of theirs first.
+    try {
         m_sceneManager.reset();
         if (m_script) m_script->Collect();
-        try {
-            WriteSaveFile();
-        } catch (const std::bad_alloc&) {
-            g_saveToWrite.store(false);
-            ReportOutOfMemory();
-        }
+        return WriteSaveFile() == 0;
+    } catch (const std::bad_alloc&) {
     }
+    // No room even so: the image kept as the data changed is written, allocating nothing.
+    return Platform::WriteKeptFileNow();
 }
 
 void CGameFrame::DestroyGameObjects() {
@@ -227,7 +225,6 @@ void CGameFrame::StartUp() {
     RegisterStreamClasses();
     LoadSaveData();
     m_saveLoaded = true;
-    g_saveToWrite.store(m_saveFile.IsWritable());
     KeepSaveData();
     m_screen->ChangeDisplay(false, kWidth, kHeight, 32);
     if (Tamberlo::IWindow* window = Tamberlo::CAppManager::GetCurrentWindow())
@@ -242,25 +239,25 @@ void CGameFrame::StartUp() {
 }
 
 void CGameFrame::ReportOutOfMemory() {
-    // Once, whichever step ran out first.
-    if (m_outOfMemory) return;
     m_outOfMemory = true;
-    SayOutOfMemory();
+    Tamberlo::CAppStartup::SetExitStatus(kOutOfMemoryStatus);
+    // In the program the end is a shortage's from here on (the room set aside let go, the
+    // failure log silent but for the line); its backstop makes sure the end completes.
+    if (Platform::IsWatchingEndRequests()) Platform::NoteShortage();
 }
 
-void CGameFrame::SayOutOfMemory() {
+void CGameFrame::SayOutOfMemory(bool written) {
     g_saidOutOfMemory.store(true);
-    SayOutOfMemoryLine();
+    SayOutOfMemoryLine(written);
 }
 
-void CGameFrame::SayOutOfMemoryOnce() {
-    if (!g_saidOutOfMemory.exchange(true)) SayOutOfMemoryLine();
+void CGameFrame::SayOutOfMemoryOnce(bool written) {
+    if (!g_saidOutOfMemory.exchange(true)) SayOutOfMemoryLine(written);
 }
 
 int CGameFrame::Main() {
     // Memory running out anywhere in the start-up or a frame ends the game as a quit does
     // (the save file written once it was read), with the error's status.
-    g_saveToWrite.store(false);
     try {
         StartUp();
         auto* app = dynamic_cast<Tamberlo::CApplication*>(GetApp());
@@ -280,10 +277,14 @@ int CGameFrame::Main() {
         ReportOutOfMemory();
     }
     // Memory ran out outside the routine (a thread that could not start, the display's
-    // connection): that end is this shortage's too.
-    if (Platform::GetEndRequest() == Platform::kEndOutOfMemory) ReportOutOfMemory();
+    // connection, a library's refusal): that end is this shortage's too.
+    if (Platform::IsEndingForShortage() ||
+        Platform::GetEndRequest() == Platform::kEndOutOfMemory)
+        ReportOutOfMemory();
 
-    WriteSaveAtEnd();
+    const bool written = WriteSaveAtEnd();
+    // Said once the write is done, as it went.
+    if (m_outOfMemory) SayOutOfMemory(written);
     if (void (*end)() = g_endAfterSave.load()) end();
     DestroyGameObjects();
     m_soundEffects.ReleaseAll();

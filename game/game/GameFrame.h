@@ -55,21 +55,20 @@ public:
     static constexpr int kInitialSoundEffectVolume = -1000;
     // Frames between two starts of one sound effect.
     static constexpr int kSoundEffectDelay = 1;
-    // Memory running out anywhere in the game's run ends the game: this is reported once, the
-    // save file written (once it was read), and the process exits with this status.
+    // Memory running out anywhere in the game's run ends the game: the save file is written
+    // (once it was read), then this is reported once, and the process exits with this status.
     static constexpr const char* kOutOfMemoryMessage =
         "ArcBolt ran out of memory: the game ends after writing the save file";
-    // The line instead while no save file was read (none is written then).
+    // The line instead when no save file was written (none read, or its write failed).
     static constexpr const char* kOutOfMemoryNoSaveMessage =
         "ArcBolt ran out of memory: the game ends without writing the save file";
     static constexpr int kOutOfMemoryStatus = 1;
     // The out-of-memory line and status (the line written even when the log finds no room):
-    // the line of the save written once the save file of a run in this process was read, and
-    // may be written.
-    static void SayOutOfMemory();
+    // the line of the save written when written says so.
+    static void SayOutOfMemory(bool written);
     // The same, unless it was said already in this process: for a shortage met outside a
     // frame (the program's start, a thread that could not start).
-    static void SayOutOfMemoryOnce();
+    static void SayOutOfMemoryOnce(bool written = false);
 
     CGameFrame();
     ~CGameFrame() override;
@@ -78,7 +77,8 @@ public:
     // screen fade, the settings, the scene manager asked to jump to the logo scene, the config
     // index, the input guarded), then the frame loop until the application is asked to stop: the
     // update pass while the window is active, the draw pass and the present every frame, the sound
-    // steps, the frame wait. Then the save file is written, the end after it is called
+    // steps, the frame wait. Then the save file is written (then the out-of-memory line, when
+    // memory ran out), the end after it is called
     // (SetEndAfterSave), and everything is torn down. 0, or
     // kOutOfMemoryStatus when memory ran out.
     int Main() override;
@@ -94,7 +94,8 @@ public:
     // The save file: written with the data when missing, then read.
     void LoadSaveData();
     void ReadSaveFile();
-    void WriteSaveFile();
+    // The file layer's result (0 written).
+    int WriteSaveFile();
     CSaveData& GetSaveData() { return m_saveData; }
     CSaveFile& GetSaveFile() { return m_saveFile; }
 
@@ -156,11 +157,13 @@ private:
     // environment and the game objects.
     void StartUp();
     void CreateGameObjects();
-    // The save file written at the end (when it was read).
-    void WriteSaveAtEnd();
+    // The save file written at the end (when it was read): by the game, again once the scenes
+    // let go of their memory, then from the image kept (KeepSaveData) without allocating.
+    // True when written.
+    bool WriteSaveAtEnd();
     // Everything let go.
     void DestroyGameObjects();
-    // The out-of-memory line and status, once.
+    // Memory ran out: the out-of-memory status, and the line after the save's write.
     void ReportOutOfMemory();
     // The music and effect lists and their names, from the config index.
     void LoadSoundLists();

@@ -1,6 +1,8 @@
 #include "game/game/GameLogSink.h"
 
+#include "game/game/GameFrame.h"
 #include "platform/DebugOutput.h"
+#include "platform/MemoryShortage.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,6 +23,11 @@ void CGameLogSink::Printf(const char* format, ...) {
     int n = std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
     if (n < 0) buffer[0] = '\0';
+    // A game that ends for want of memory says so in one line: what the shortage made fail
+    // on the way (a picture, a surface, a script) is not told.
+    if (Platform::IsEndingForShortage() && std::strcmp(buffer, CGameFrame::kOutOfMemoryMessage) != 0 &&
+        std::strcmp(buffer, CGameFrame::kOutOfMemoryNoSaveMessage) != 0)
+        return;
     OutputDebugStringA(buffer);
 }
 

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,22 +129,161 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
 
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define ARCBOLT_CAPS_HOLD 1
+#else
+#define ARCBOLT_CAPS_HOLD 0
+#endif
+
+// A copy of the game in a folder of its own (the single-instance lock is named after the
+// program's path; linked where it can be, so that many copies do not fill a small disk), with
+// its keys and its save, started under an address-space cap (KiB, 0 none) with the
+// environment given, its output to output.txt.
+struct SOwnGame {
+    std::unique_ptr<CTempDir> dir = std::make_unique<CTempDir>();
+    pid_t pid = -1;
+    ino_t inode = 0;
+
+    bool Prepare(const std::string& keys, const std::string& save) {
+        if (!dir->IsValid() || !CopyDemoTree(dir->Root())) return false;
+        for (const char* file : {"arcbolt", "ogg.so"}) {
+            int code = -1;
+            RunCommand({"/bin/sh", "-c", "ln \"$0\" \"$1\" 2>/dev/null || cp \"$0\" \"$1\"",
+                        TestSupport::BinaryDir() + "/" + file, dir->Path(file)},
+                       {}, &code);
+            if (code != 0) return false;
+        }
+        dir->Write("keys.txt", keys);
+        dir->Write("arcbolt.sav", save);
+        struct stat st {};
+        if (stat(dir->Path("arcbolt.sav").c_str(), &st) != 0) return false;
+        inode = st.st_ino;
+        return true;
+    }
+    void Start(long capKiB, std::vector<std::string> env = {}) {
+        env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                               "ARCBOLT_MESSAGEBOX_ANSWER=ok",
+                               "ARCBOLT_INPUT_SCRIPT=" + dir->Path("keys.txt")});
+        const std::string cap = capKiB > 0 ? "ulimit -v " + std::to_string(capKiB) + " && " : "";
+        pid = StartProcess({"/bin/sh", "-c", "ulimit -c 0 && " + cap + "cd \"$0\" && exec ./arcbolt",
+                            dir->Root()},
+                           env, dir->Path("output.txt"));
+    }
+    // The exit code (128 + the signal's number for a signal; -1 when it did not end in time).
+    int Wait(int patienceMs) {
+        int code = -1;
+        if (pid > 0 && !WaitProcess(pid, patienceMs, &code)) {
+            KillProcess(pid);
+            code = -1;
+        }
+        return code;
+    }
+    // Its lines but the quit question's answer.
+    std::vector<std::string> Said() const {
+        const std::string output = ReadFileText(dir->Path("output.txt"));
+        std::vector<std::string> lines;
+        std::size_t from = 0;
+        for (std::size_t end; (end = output.find('\n', from)) != std::string::npos;
+             from = end + 1) {
+            const std::string line = output.substr(from, end - from);
+            if (line.find("message box") != 0) lines.push_back(line);
+        }
+        return lines;
+    }
+    // The save was written anew (a whole new file).
+    bool SaveWritten() const {
+        struct stat st {};
+        return stat(dir->Path("arcbolt.sav").c_str(), &st) == 0 && st.st_ino != inode;
+    }
+};
+
+// The test library tests/NAME.so preloaded into the program, with its settings.
+std::vector<std::string> Preload(const std::string& name, std::vector<std::string> settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back("LD_PRELOAD=" + TestSupport::BinaryDir() + "/tests/" + name + ".so");
+    // A sanitized program takes the preloaded library after its runtime.
+    settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                       ":verify_asan_link_order=0");
+    return settings;
+}
+
+// The stage, its pause window, down through the pause menu into the options to the music
+// level, and one step lower (80 to 70): the session's change.
+constexpr char kStageOptionChange[] =
+    "270 Z\n310 Z\n460 C\n500 DOWN\n520 DOWN\n540 DOWN\n560 DOWN\n580 DOWN\n600 DOWN\n"
+    "620 DOWN\n650 LEFT\n";
+// The frame whose shot, once written, makes the preloaded library's next event pump fault.
+constexpr char kFaultAfterShot[] = "ARCBOLT_SHOT_FRAMES=680";
+// Room for the whole run to the stage with the change (KiB).
+constexpr long kRoomyCap = 400000;
+// A game is slow to start beside busy loops, and slower under a cap.
+constexpr int kPatienceMs = 600000;
+
+// A library's fault (an abort where memory ran out, a crash) in a stage after an option
+// change: the session's save is written from the image kept in memory (also when the fault
+// came with no memory left at all), one line says so, and the process ends with the signal.
+TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal) {
+    struct SCase {
+        const char* fault;
+        int signal;
+        const char* name;
+        bool starved;
+    };
+    std::vector<SCase> cases;
+    for (bool starved : {false, true}) {
+        if (starved && !ARCBOLT_CAPS_HOLD) continue;
+        cases.push_back({"abort", SIGABRT, "SIGABRT", starved});
+        cases.push_back({"ill", SIGILL, "SIGILL", starved});
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The sanitizers take these themselves, with their own report.
+        cases.push_back({"segv", SIGSEGV, "SIGSEGV", starved});
+        cases.push_back({"bus", SIGBUS, "SIGBUS", starved});
+        cases.push_back({"fpe", SIGFPE, "SIGFPE", starved});
+#endif
+    }
+    SSaveFields changed;
+    changed.music = 70;
+    std::vector<SOwnGame> games(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(games[i].Prepare(kStageOptionChange, SaveImage()));
+        games[i].Start(cases[i].starved ? kRoomyCap : 0,
+                       Preload("faultat", {std::string("ARCBOLT_TEST_FAULT=") + cases[i].fault,
+                                           cases[i].starved ? "ARCBOLT_TEST_STARVE=1" : "ARCBOLT_TEST_STARVE=0",
+                                           kFaultAfterShot,
+                                           "ARCBOLT_SHOT_DIR=" + games[i].dir->Root()}));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].fault) + (cases[i].starved ? ", starved" : ""));
+        EXPECT_EQ(games[i].Wait(kPatienceMs), 128 + cases[i].signal);
+        EXPECT_EQ(games[i].Said(),
+                  std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
+                                           "): the game ends after writing the save file"});
+        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage(changed));
+        // Nothing left behind: no temporary file of the write.
+        EXPECT_EQ(RunCommand({"/bin/sh", "-c", "ls \"$0\" | grep -c arcbolt-tmp", games[i].dir->Root()},
+                             {}),
+                  "0\n");
+    }
+}
+
+#if ARCBOLT_CAPS_HOLD
 constexpr char kOutOfMemoryLine[] =
     "ArcBolt ran out of memory: the game ends after writing the save file";
 constexpr char kOutOfMemoryNoSaveLine[] =
     "ArcBolt ran out of memory: the game ends without writing the save file";
 
 // The program under address-space caps (KiB) across its run: its start (the end-request
-// watcher's thread, the game's thread), the start-up, the title's texts and sound, a stage.
-// Each run either plays to the scripted quit (status 0, the save written anew) or ends with
-// status 1, the save's content as it was and one out-of-memory line that tells the truth:
-// the save written anew (a new file) after "after writing the save file", the file untouched
-// after "without writing the save file"; never a silent status 0, a signal, a missing font or
-// a lost display. The runs go six at a time, each in a folder of
-// its own with its own copy of the program (the single-instance lock is named after it).
+// watcher's thread, the game's thread), the start-up, the title's texts and sound, a stage,
+// closely where the title's pictures and the stage's load meet the cap. Each run either plays
+// to the scripted quit (status 0, the save written anew) or ends with status 1, the save's
+// content as it was and one line, the out-of-memory line, which tells the truth: the save
+// written anew (a new file) after "after writing the save file", the file untouched after
+// "without writing the save file"; never a silent status 0, a signal, a second line (what
+// the shortage made fail on the way), a missing font or a lost display. The runs go six at a
+// time, each in a folder of its own.
 TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
-    const long caps[] = {40000,  45000,  50000,  55000,  60000,  100000, 140000,
-                         170000, 175000, 180000, 200000, 210000, 260000};
+    const long caps[] = {40000,  45000,  50000,  55000,  60000,  100000, 140000, 155000,
+                         157500, 160000, 162500, 165000, 167500, 170000, 175000, 180000,
+                         200000, 210000, 260000};
     const struct {
         const char* name;
         const char* keys;
@@ -152,82 +293,50 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
     struct SRun {
         long cap;
         const char* place;
-        std::unique_ptr<CTempDir> dir;
-        pid_t pid = -1;
-        ino_t inode = 0;
+        SOwnGame game;
     };
     std::vector<SRun> runs;
     for (long cap : caps)
         for (const auto& place : places) {
-            SRun run{cap, place.name, std::make_unique<CTempDir>()};
-            CTempDir& dir = *run.dir;
-            ASSERT_TRUE(dir.IsValid() && CopyDemoTree(dir.Root()));
-            // Linked where it can be (26 copies of the program would fill a small disk).
-            for (const char* file : {"arcbolt", "ogg.so"}) {
-                int code = -1;
-                RunCommand({"/bin/sh", "-c", "ln \"$0\" \"$1\" 2>/dev/null || cp \"$0\" \"$1\"",
-                            TestSupport::BinaryDir() + "/" + file, dir.Path(file)},
-                           {}, &code);
-                ASSERT_EQ(code, 0);
-            }
-            dir.Write("keys.txt", place.keys);
-            dir.Write("arcbolt.sav", save);
-            struct stat st {};
-            ASSERT_EQ(stat(dir.Path("arcbolt.sav").c_str(), &st), 0);
-            run.inode = st.st_ino;
-            runs.push_back(std::move(run));
+            runs.push_back(SRun{cap, place.name, SOwnGame()});
+            ASSERT_TRUE(runs.back().game.Prepare(place.keys, save));
         }
-    auto start = [&](SRun& run) {
-        run.pid = StartProcess(
-            {"/bin/sh", "-c",
-             "ulimit -v " + std::to_string(run.cap) + " && cd \"$0\" && exec ./arcbolt",
-             run.dir->Root()},
-            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ARCBOLT_MESSAGEBOX_ANSWER=ok",
-             "ARCBOLT_INPUT_SCRIPT=" + run.dir->Path("keys.txt")},
-            run.dir->Path("output.txt"));
-    };
     constexpr std::size_t kAtOnce = 6;
-    // A start under a cap is slow on a loaded machine (a thread whose allocator finds no room
-    // for an arena maps each small block on its own): minutes beside busy loops.
-    constexpr int kPatienceMs = 600000;
-    for (std::size_t i = 0; i < runs.size() && i < kAtOnce; ++i) start(runs[i]);
+    for (std::size_t i = 0; i < runs.size() && i < kAtOnce; ++i) runs[i].game.Start(runs[i].cap);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SRun& run = runs[i];
         SCOPED_TRACE(std::string(run.place) + " under " + std::to_string(run.cap) + " KiB");
-        int code = -1;
-        if (run.pid > 0 && !WaitProcess(run.pid, kPatienceMs, &code)) {
-            KillProcess(run.pid);
-            code = -1;
-        }
-        if (i + kAtOnce < runs.size()) start(runs[i + kAtOnce]);
-        const std::string output = ReadFileText(run.dir->Path("output.txt"));
-        int said = 0, saidWritten = 0;
-        std::size_t from = 0;
-        for (std::size_t end; (end = output.find('\n', from)) != std::string::npos;
-             from = end + 1) {
-            const std::string line = output.substr(from, end - from);
-            if (line == kOutOfMemoryLine || line == kOutOfMemoryNoSaveLine) {
-                ++said;
-                saidWritten += line == kOutOfMemoryLine;
-            } else if (line.find("message box") != 0) {
-                // What memory made fail on the way (a picture) may be named as such.
-                EXPECT_NE(line.find("memory"), std::string::npos) << output;
-            }
-        }
         // Every run is waited for, whatever one of them did.
-        EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << output;
-        EXPECT_EQ(said, code) << output;
-        EXPECT_EQ(run.dir->Read("arcbolt.sav"), save);
-        // A quit writes the save anew (a whole new file): a run that ended 0 played.
-        struct stat st {};
-        EXPECT_EQ(stat(run.dir->Path("arcbolt.sav").c_str(), &st), 0);
-        const bool written = st.st_ino != run.inode;
+        const int code = run.game.Wait(kPatienceMs);
+        if (i + kAtOnce < runs.size()) runs[i + kAtOnce].game.Start(runs[i + kAtOnce].cap);
+        const std::vector<std::string> said = run.game.Said();
+        EXPECT_TRUE(code == 0 || code == 1) << code;
+        EXPECT_EQ(run.game.dir->Read("arcbolt.sav"), save);
+        const bool written = run.game.SaveWritten();
         if (code == 0) {
+            EXPECT_TRUE(said.empty()) << said[0];
             EXPECT_TRUE(written) << "status 0, but the save was not written";
         } else if (code == 1) {
-            EXPECT_EQ(saidWritten, written ? 1 : 0) << output;
+            EXPECT_EQ(said, std::vector<std::string>{written ? kOutOfMemoryLine
+                                                             : kOutOfMemoryNoSaveLine});
         }
     }
+}
+
+// Every byte of address space taken in a stage after an option change, at each event pump
+// from then on (as other programs might): the game ends for want of memory, its save written
+// with the change (from the room set aside, else from the image kept in memory), and then
+// the line that says so.
+TEST(HeadlessRunOutOfMemory, MemoryGoneInAStageEndsWithTheSessionsChangeWrittenAndThenSaid) {
+    SOwnGame game;
+    ASSERT_TRUE(game.Prepare(kStageOptionChange, SaveImage()));
+    game.Start(kRoomyCap, Preload("faultat", {"ARCBOLT_TEST_FAULT=none", kFaultAfterShot,
+                                              "ARCBOLT_SHOT_DIR=" + game.dir->Root()}));
+    EXPECT_EQ(game.Wait(kPatienceMs), 1);
+    EXPECT_EQ(game.Said(), std::vector<std::string>{kOutOfMemoryLine});
+    SSaveFields changed;
+    changed.music = 70;
+    EXPECT_EQ(game.dir->Read("arcbolt.sav"), SaveImage(changed));
 }
 #endif
 

@@ -5,6 +5,7 @@
 #include "engine/graphics/GraphicLoader.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/MemoryShortage.h"
 #include "support/LogCapture.h"
 #include "support/PictureTools.h"
 #include "support/TempDir.h"
@@ -106,7 +107,9 @@ void LoadCapped(const std::string& path, std::size_t extra = 256 * kMiB, bool tw
         }
         for (const std::string& m : log.Failures()) messages += ConvertCp932ToUtf8(m) + "|";
     }
-    std::fprintf(stderr, "answer %d: %s\n", r, messages.c_str());
+    // A refusal for want of memory is the program's shortage too (its end says it in one line).
+    std::fprintf(stderr, "answer %d: %s%s\n", r, messages.c_str(),
+                 Platform::IsEndingForShortage() ? "a shortage" : "");
     std::_Exit(0);
 }
 
@@ -215,7 +218,7 @@ TEST(PictureLimitDeathTest, UnsupportedBitmapCompressionIsRefusedFromTheHeaders)
 // short: too short for the surface, or for the surface and a decoder's own picture-sized
 // buffer. Each is named once, with lack of memory as the reason, and the process goes on;
 // pictures that need no such buffer load at the second cap.
-TEST(PictureLimitDeathTest, PicturesThatDoNotFitTheMemoryAreNamedOnceAndTheGameGoesOn) {
+TEST(PictureLimitDeathTest, PicturesThatDoNotFitTheMemoryAreNamedOnceAsAShortage) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "address-space caps do not hold under the sanitizers";
 #endif
@@ -250,11 +253,11 @@ TEST(PictureLimitDeathTest, PicturesThatDoNotFitTheMemoryAreNamedOnceAndTheGameG
         const std::size_t file = std::filesystem::file_size(c.path);
         const std::string named = "IPlane::LoadPicture \"" + c.path + "\" cannot be used: ";
         EXPECT_EXIT(LoadCapped(c.path, file + 40 * kMiB, true), testing::ExitedWithCode(0),
-                    "answer -3: " + named + noMemory + "\\|\n");
+                    "answer -3: " + named + noMemory + "\\|a shortage\n");
         EXPECT_EXIT(LoadCapped(c.path, file + 74 * kMiB, true), testing::ExitedWithCode(0),
-                    c.answer == 0
-                        ? std::string("answer 0: \n")
-                        : "answer " + std::to_string(c.answer) + ": " + named + noMemory + "\\|\n");
+                    c.answer == 0 ? std::string("answer 0: \n")
+                                  : "answer " + std::to_string(c.answer) + ": " + named +
+                                        noMemory + "\\|a shortage\n");
     }
     // A raw dga whose 64 MB of pixels cannot even be read.
     const std::string dga = dir.Path("raw.dga");
@@ -264,7 +267,7 @@ TEST(PictureLimitDeathTest, PicturesThatDoNotFitTheMemoryAreNamedOnceAndTheGameG
     }
     EXPECT_EXIT(LoadCapped(dga, 40 * kMiB, true), testing::ExitedWithCode(0),
                 "answer -1: IPlane::LoadPicture \"" + dga +
-                    "\" cannot be used: not enough memory to read the file\\|\n");
+                    "\" cannot be used: not enough memory to read the file\\|a shortage\n");
 }
 
 } // namespace

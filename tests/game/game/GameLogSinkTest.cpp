@@ -1,9 +1,14 @@
 #include "game/game/GameLogSink.h"
 
+#include "game/game/GameFrame.h"
+#include "platform/MemoryShortage.h"
+
 #include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using ArcBolt::Game::CGameLogSink;
@@ -59,6 +64,25 @@ TEST_F(GameLogSinkTest, DebugLogReachesStderrOnlyWhenAskedForAndFailuresAlways) 
         err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err, "CSaveFile::Write x.sav failed\n");
     }
+}
+
+// Once the game ends for a shortage, what it made fail on the way (a surface, a picture) is
+// not told: the out-of-memory line alone. In a process of its own: the mark stays.
+void PrintAroundAShortage() {
+    CGameLogSink::Install();
+    CDebugLog::Print("before");
+    Platform::NoteShortage();
+    CDebugLog::Print("CFastPlane::InnerCreateSurfaceのCreateSurfaceに失敗");
+    CDebugLog::Print("IPlane::LoadPicture \"title.png\" cannot be used: not enough memory");
+    CDebugLog::Print("%s", ArcBolt::Game::CGameFrame::kOutOfMemoryNoSaveMessage);
+    std::fprintf(stderr, "end\n");
+    std::_Exit(0);
+}
+
+TEST(GameLogSinkDeathTest, WhileTheGameEndsForAShortageOnlyItsLineIsWritten) {
+    EXPECT_EXIT(PrintAroundAShortage(), testing::ExitedWithCode(0),
+                std::string("^before\n") + ArcBolt::Game::CGameFrame::kOutOfMemoryNoSaveMessage +
+                    "\nend\n$");
 }
 
 } // namespace

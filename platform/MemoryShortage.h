@@ -1,0 +1,26 @@
+// Memory running out, for the whole process: room set aside at the start for the end that a
+// shortage makes, and the mark that the program is ending for one.
+#pragma once
+
+#include <cstddef>
+
+namespace Platform {
+
+// The room set aside: enough for the rest of a frame, the save's write and the line.
+inline constexpr std::size_t kEndRoomBytes = std::size_t(8) << 20;
+
+// Once, first thing in the program, before any thread: sets aside kEndRoomBytes of address space
+// (writable and never touched, so it uses no memory, but counts against every limit on it), and
+// makes each refusal of operator new (std::nothrow's too) a shortage: NoteShortage, after which
+// the refused request is made again, once, with the room. A later refusal goes to the handler
+// that was set before, else raises std::bad_alloc. False when the room could not be had (the
+// refusals are shortages all the same).
+bool SetAsideEndRoom();
+// Memory ran out: the room set aside is let go for what the end needs, the process is marked as
+// ending for a shortage, and the end is requested (kEndOutOfMemory; an end asked for before
+// stands). Async-signal-safe.
+void NoteShortage();
+// NoteShortage was called in this process.
+bool IsEndingForShortage();
+
+} // namespace Platform
