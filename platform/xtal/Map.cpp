@@ -199,6 +199,13 @@ XTAL_HOT_INLINE bool itself(const Value& key, const Value& k) {
     return k.isString() && k.asObject() == key.asObject();
 }
 
+// A String key (its hash h) and an entry's String key told apart by their known hashes: a
+// miss that costs a walk one step, as comparing them would.
+XTAL_HOT_INLINE bool otherString(const Value& key, std::uint64_t h, const Value& k) {
+    return key.isString() && k.isString() && k.as<String>()->hashKnown() &&
+           k.as<String>()->hash() != h;
+}
+
 } // namespace
 
 #if defined(__GNUC__)
@@ -320,7 +327,8 @@ Value* Map::find(const Value& key) {
     for (std::size_t n = 0; n < FreeChainEntries && e != Empty; ++n) {
         const Entry& x = entries_[e];
         if (itself(key, x.first)) return &entries_[e].second;
-        if (!key.isInt() || !x.first.isInt()) return findFrom(key, head);
+        if ((!key.isInt() || !x.first.isInt()) && !otherString(key, h, x.first))
+            return findFrom(key, head);
         e = x.next;
     }
     if (e == Empty && wideInts_ == 0 && wideFloats_ == 0) return nullptr;
@@ -407,9 +415,18 @@ void Map::set(const Value& key, Value value) {
                     slots_[b] = at;
                     return;
                 }
-            } else if (itself(key, entries_[e].first)) {
-                entries_[e].second = std::move(value);
-                return;
+            } else {
+                // Found among the entries a walk has for free (a string key passes others
+                // by their hashes).
+                for (std::size_t n = 0; n < FreeChainEntries && e != Empty; ++n) {
+                    Entry& x = entries_[e];
+                    if (itself(key, x.first)) {
+                        x.second = std::move(value);
+                        return;
+                    }
+                    if (!otherString(key, h, x.first)) break;
+                    e = x.next;
+                }
             }
         }
     }
