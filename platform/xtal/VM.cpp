@@ -1320,6 +1320,17 @@ void VM::dispatch(std::size_t stopFrame) {
             sp[1] = sp[-1];
             sp += 2;
             break;
+            CASE(LoadLocalStore) {
+                // The StoreLocal after it stays an instruction (a jump may land on it, and a
+                // capture makes it a StoreCell): skipped once its work is done.
+                const Instr& store = ip[1];
+                if (store.op == Op::StoreLocal) {
+                    base[store.b] = base[ip->b];
+                    ++pc;
+                    NEXT();
+                }
+            }
+            [[fallthrough]];
             CASE(LoadLocal)(sp++)->initCopy(base[ip->b]);
             NEXT();
             CASE(StoreLocal) base[ip->b] = std::move(*--sp);
@@ -2028,6 +2039,31 @@ void VM::dispatch(std::size_t stopFrame) {
                 base = stack_.data() + f->base;
                 sp = stack_.data() + sp_;
                 ((ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a]) = std::move(r);
+                break;
+            }
+            // The two loads and the operator; a StoreLocal right after its slots takes a number
+            // straight (the same store, one dispatch fewer).
+            CASE(LocalLocalOp) {
+                const Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& w = (ip->cache & 2) ? base[ip->b].as<Cell>()->value : base[ip->b];
+                auto op = static_cast<Op>(ip->pad);
+                pc += 2;
+                (sp++)->initCopy(v);
+                if (numeric(op, sp[-1], w)) {
+                    if (pc->op == Op::StoreLocal) {
+                        base[pc->b] = std::move(*--sp);
+                        ++pc;
+                    }
+                    NEXT();
+                }
+                (sp++)->initCopy(w);
+                SYNC();
+                Value r = binary(op, sp[-2], sp[-1]);
+                sp = stack_.data() + sp_;
+                base = stack_.data() + f->base;
+                sp[-1] = Value();
+                sp[-2] = std::move(r);
+                --sp;
                 break;
             }
             CASE(Lt) CASE(Le) CASE(Gt) CASE(Ge) CASE(Eq) CASE(Ne) {
