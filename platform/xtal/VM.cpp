@@ -1479,6 +1479,28 @@ void VM::dispatch(std::size_t stopFrame) {
                     // A plain native method: called in place, its receiver and arguments left
                     // on the stack until it returns.
                     auto* nf = m->as<NativeFunction>();
+                    if (obj->is(ObjType::Array) && !nf->declared) {
+                        // An array's own size, push_back and pop_back, as their natives do them.
+                        auto* array = obj->as<Array>();
+                        if (nf->fn == env_.arraySizeFn && argc == 0) {
+                            *obj = Value::integer(static_cast<std::int32_t>(array->size()));
+                            NEXT();
+                        }
+                        if (nf->fn == env_.arrayPushBackFn && argc == 1) {
+                            SYNC();
+                            array->push(std::move(sp[-1]));
+                            --sp;
+                            NEXT();
+                        }
+                        if (nf->fn == env_.arrayPopBackFn && argc == 0 && array->size() > 0) {
+                            auto& items = array->items();
+                            Value v = std::move(items.back());
+                            items.pop_back();
+                            array->trim();
+                            *obj = std::move(v);
+                            NEXT();
+                        }
+                    }
                     if (!nf->declared && argc >= nf->minArgs &&
                         (nf->maxArgs < 0 || argc <= nf->maxArgs) && !(nf->maxArgs == 0 && argc)) {
                         SYNC();
