@@ -320,6 +320,23 @@ Value* Map::find(const Value& key) {
     // empty bucket, or an Int past Ints alone) with no twins to look for: the common look-ups,
     // with nothing to pay. The rest walks again from the head.
     std::uint64_t h;
+    if (key.isString()) {
+        // By address among the entries a walk has for free, others passed by their hashes; a
+        // String has no twins, so an empty chain's end is the answer.
+        const String* s = key.as<String>();
+        if (!s->hashKnown()) return findAny(key);
+        if (slots_.empty()) return nullptr;
+        h = s->hash();
+        std::uint32_t head = slots_[spread(h, bits_, slots_.size() - 1)];
+        std::uint32_t e = head;
+        for (std::size_t n = 0; n < FreeChainEntries && e != Empty; ++n) {
+            const Entry& x = entries_[e];
+            if (x.first.asObject() == s && x.first.isString()) return &entries_[e].second;
+            if (!otherString(key, h, x.first)) return findFrom(key, head);
+            e = x.next;
+        }
+        return e == Empty ? nullptr : findFrom(key, head);
+    }
     if (!quickHash(key, h)) return findAny(key);
     if (slots_.empty()) return nullptr;
     std::uint32_t head = slots_[spread(h, bits_, slots_.size() - 1)];
