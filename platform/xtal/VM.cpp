@@ -1480,7 +1480,8 @@ void VM::dispatch(std::size_t stopFrame) {
                     // on the stack until it returns.
                     auto* nf = m->as<NativeFunction>();
                     if (obj->is(ObjType::Array) && !nf->declared) {
-                        // An array's own size, push_back and pop_back, as their natives do them.
+                        // An array's own size, push_back and pop_back, as their natives do them
+                        // (each returns what its native returns: the size, the array, the item).
                         auto* array = obj->as<Array>();
                         if (nf->fn == env_.arraySizeFn && argc == 0) {
                             *obj = Value::integer(static_cast<std::int32_t>(array->size()));
@@ -1500,6 +1501,15 @@ void VM::dispatch(std::size_t stopFrame) {
                             *obj = std::move(v);
                             NEXT();
                         }
+                    }
+                    if (obj->is(ObjType::Map) && !nf->declared && nf->fn == env_.mapEraseFn &&
+                        argc == 1) {
+                        // A map's own erase, as its native does it (the key charged first).
+                        SYNC();
+                        chargeKey(sp[-1]);
+                        obj->as<Map>()->erase(sp[-1]);
+                        (--sp)->reset();
+                        NEXT();
                     }
                     if (!nf->declared && argc >= nf->minArgs &&
                         (nf->maxArgs < 0 || argc <= nf->maxArgs) && !(nf->maxArgs == 0 && argc)) {

@@ -927,7 +927,8 @@ const Case localCopyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(LocalCopy, ScriptCase, testing::ValuesIn(localCopyCases), caseName);
 
-// An array's size, push_back and pop_back, which run in line where a call finds the built-ins.
+// An array's size, push_back and pop_back and a map's erase, which run in line where a call
+// finds the built-ins.
 const Case arrayMethodCases[] = {
     {"size_push_back_pop_back",
      "a: []; b: a.push_back(1).push_back(\"s\"); "
@@ -935,6 +936,11 @@ const Case arrayMethodCases[] = {
      "22s10\n", ""},
     {"pop_back_of_an_empty_array", "a: [1]; a.pop_back(); a.pop_back();", "", "XRE1010"},
     {"arguments_counted", "a: []; a.push_back();", "", "XRE1006"},
+    {"map_erase_by_an_expression",
+     "m: [1: 1, 2: 2, 3: 3]; k: 1; r: m.erase(k + 1); m.erase(7 - 4); "
+     "println(m.size() ~ (r === m) ~ m.has(1));",
+     "1truetrue\n", ""},
+    {"map_erase_arguments_counted", "m: [:]; m.erase(1, 2);", "", "XRE1006"},
     {"shrinks_after_pops",
      "a: []; for(i: 0; i < 1000; ++i){ a.push_back([i]); } s: 0; "
      "while(a.size() > 1){ s += a.pop_back()[0]; } println(s ~ \" \" ~ a[0][0]);",
@@ -943,14 +949,14 @@ const Case arrayMethodCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ArrayMethods, ScriptCase, testing::ValuesIn(arrayMethodCases), caseName);
 
-// The in-line array methods are the built-ins only: a replaced member is called, and a push
-// past the heap limit is refused as the native's is.
+// The in-line array methods and map erase are the built-ins only: a replaced member is called,
+// and a push past the heap limit is refused as the native's is.
 TEST(VMArrayMethods, ReplacedMemberIsCalledAndTheHeapLimitHolds) {
     xtal::Environment env;
     std::string out;
     env.setOutput([&](std::string_view s) { out += s; });
-    Value code = env.compile("fun run(a){ a.push_back(1); a.push_back(2); return a.size() ~ "
-                             "a.pop_back() ~ a.size(); } "
+    Value code = env.compile("fun run(a){ a.push_back(1); a.push_back(2); m: [1: 0]; "
+                             "return a.size() ~ a.pop_back() ~ a.size() ~ m.erase(0 + 1); } "
                              "fun fill(){ a: []; while(true){ a.push_back(1); } }",
                              "array.xtal");
     ASSERT_FALSE(code.isNull());
@@ -961,7 +967,7 @@ TEST(VMArrayMethods, ReplacedMemberIsCalledAndTheHeapLimitHolds) {
         EXPECT_TRUE(env.call(*env.findMember(code, "run"), &a, 1, &r)) << env.exceptionText();
         return r.isString() ? xtal::Environment::bytes(r) : std::string("?");
     };
-    EXPECT_EQ(runOnce(), "221");
+    EXPECT_EQ(runOnce(), "221[:]");
     env.setMemoryLimit(std::size_t(1) << 20);
     EXPECT_FALSE(env.call(*env.findMember(code, "fill"), nullptr, 0));
     EXPECT_EQ(env.exceptionCode(), "XRE1011");
@@ -974,7 +980,9 @@ TEST(VMArrayMethods, ReplacedMemberIsCalledAndTheHeapLimitHolds) {
     array->define(env.intern("push_back"), pushFront);
     array->define(env.intern("pop_back"), popFront);
     array->define(env.intern("size"), empty);
-    EXPECT_EQ(runOnce(), "false2false");
+    auto* map = env.classMap.as<xtal::Class>();
+    map->define(env.intern("erase"), *map->find(env.intern("has")));
+    EXPECT_EQ(runOnce(), "false2falsetrue");
 }
 
 // A member replaced or added on a base after call sites cached it is what they find next.
