@@ -2162,7 +2162,9 @@ void VM::dispatch(std::size_t stopFrame) {
                 ip = pc++;
                 f->pc = pc;
                 std::int32_t y = ip->cache;
-                if (holds(ip->pad & 7, x, y) == ((ip->pad & 8) != 0)) JUMP();
+                // A loop's usual test, `i < n` jumping back while it holds, without the table.
+                if ((ip->pad & 15) == 8 ? x < y : holds(ip->pad & 7, x, y) == ((ip->pad & 8) != 0))
+                    JUMP();
                 NEXT();
             }
             CASE(Jump) JUMP();
