@@ -87,10 +87,9 @@ public:
     ObjType type() const { return type_; }
     // Only one reference holds the object.
     bool unshared() const { return refs_ == 1; }
-    XTAL_HOT_INLINE void retain() { ++refs_; }
-    XTAL_HOT_INLINE void release() {
-        if (--refs_ == 0) [[unlikely]]
-            destroy(this);
+    void retain() { ++refs_; }
+    void release() {
+        if (--refs_ == 0) destroy(this);
     }
 
     // Hands every counted value this object holds to t, each reference once.
