@@ -66,6 +66,12 @@ void Map::release() {
     entries_ = nullptr;
     cap_ = lo_ = head_ = count_ = base_ = dead_ = deadFront_ = 0;
     wideInts_ = wideFloats_ = 0;
+    bool objects = holdsObjects_;
+    holdsObjects_ = false;
+    if (!objects) {
+        std::free(static_cast<void*>(p));
+        return;
+    }
     // The part that wraps past the ring's end, then the rest, each off the map before its
     // values go.
     for (std::size_t i = lo; i < lo + count - first; ++i) p[i].~Entry();
@@ -417,6 +423,7 @@ XTAL_NOINLINE std::uint32_t* Map::twinLink(const Value& key) {
 }
 
 void Map::set(const Value& key, Value value) {
+    if (key.isObject() || value.isObject()) holdsObjects_ = true;
     // An Int (not a wide one, which may have a twin) or a String whose hash is known, at the
     // head of its chain, or new in an empty bucket while the index and the entries have room:
     // the common stores, with nothing to walk, pay, grow or count.
@@ -567,6 +574,7 @@ bool Map::erase(const Value& key) {
 }
 
 bool Map::storeAgain(const Value& key, const Value& value) {
+    if (key.isObject() || value.isObject()) holdsObjects_ = true;
     if (slots_.empty() || isNaN(key)) return false;
     // Neither the erase may pack nor the store rebuild or grow, and a wide key may have a twin:
     // those take the long way, declined before the walk is paid, so that the chain is paid for
