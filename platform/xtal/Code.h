@@ -76,7 +76,8 @@ using Symbol = std::uint32_t;
     X(BitNot)                                                                                      \
     X(IncLocal)      /* b: slot, a: 1 for ++ and 0 for -- */                                       \
     X(IncCell)       /* b: slot holding a cell, a: as IncLocal */                                  \
-    X(IncLocalTest)  /* as IncLocal, then runs the CmpLocalInt that follows on the same slot */    \
+    X(IncLocalTest)  /* as IncLocal, then runs the CmpLocalInt that follows on the same slot;     \
+                        cache: the steps of its jump back */                                      \
     X(Jump)          /* b: target */                                                               \
     X(JumpIfFalse)   /* b: target (pops) */                                                        \
     X(JumpIfTrue)    /* b: target (pops) */                                                        \

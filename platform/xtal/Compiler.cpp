@@ -2,6 +2,7 @@
 
 #include "platform/xtal/Error.h"
 #include "platform/xtal/Numeric.h"
+#include "platform/xtal/VM.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1098,8 +1099,11 @@ void Compiler::loop(const Node& n) {
         // `++i` falling into `i < n`: one instruction does both on the way round.
         auto& code = fs_->proto->code;
         if (code[test].op == Op::CmpLocalInt && code[test - 1].op == Op::IncLocal &&
-            code[test - 1].b == code[test].a)
+            code[test - 1].b == code[test].a) {
             code[test - 1].op = Op::IncLocalTest;
+            // The steps of the jump back, as the test's own jump counts them.
+            code[test - 1].cache = static_cast<std::int32_t>(1 + (test - top) / VM::InstrsPerStep);
+        }
     } else {
         patch(emit(Op::Jump), top);
     }

@@ -2159,12 +2159,17 @@ void VM::dispatch(std::size_t stopFrame) {
                 auto u = static_cast<std::uint32_t>(v.asInt());
                 std::int32_t x = static_cast<std::int32_t>(ip->a ? u + 1 : u - 1);
                 v.initInt(x);
+                auto units = static_cast<std::size_t>(ip->cache);
                 ip = pc++;
                 f->pc = pc;
                 std::int32_t y = ip->cache;
-                // A loop's usual test, `i < n` jumping back while it holds, without the table.
-                if ((ip->pad & 15) == 8 ? x < y : holds(ip->pad & 7, x, y) == ((ip->pad & 8) != 0))
-                    JUMP();
+                // A loop's usual test, `i < n` jumping back while it holds, without the table;
+                // the jump's steps were counted when the loop was compiled.
+                if ((ip->pad & 15) == 8 ? x < y
+                                        : holds(ip->pad & 7, x, y) == ((ip->pad & 8) != 0)) {
+                    pc = code + ip->b;
+                    if (pc <= ip) step(units);
+                }
                 NEXT();
             }
             CASE(Jump) JUMP();

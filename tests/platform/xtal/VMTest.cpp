@@ -739,6 +739,34 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
     }
 }
 
+// A loop's step and test in one instruction pays for its jump back as the two apart do (its
+// counter captured by a closure keeps them apart; the other loop's closure captures another
+// local), for loops of several lengths.
+TEST(VMFused, LoopStepPaysTheJumpBackOfTheTestApart) {
+    for (int length = 0; length < 9; ++length) {
+        std::string body;
+        for (int i = 0; i < length; ++i) body += "x = x + 1; ";
+        auto rounds = [&](bool captured) {
+            xtal::Environment env;
+            Value code = env.compile(
+                "done: 0; fun run(){ x: 0; y: 0; while(true){ for(i: 0; i < 1000; ++i){ " + body +
+                    (captured ? "g: fun(){ return i; }; " : "g: fun(){ return y; }; ") +
+                    "} done = done + 1; } }",
+                "loop.xtal");
+            EXPECT_FALSE(code.isNull()) << body;
+            if (code.isNull()) return -1;
+            EXPECT_TRUE(env.run(code));
+            env.vm().setStepLimit(200000);
+            EXPECT_FALSE(env.call(*env.findMember(code, "run"), nullptr, 0));
+            EXPECT_EQ(env.exceptionCode(), "XRE1014");
+            return env.findMember(code, "done")->asInt();
+        };
+        int fused = rounds(false);
+        EXPECT_GT(fused, 0) << length;
+        EXPECT_EQ(fused, rounds(true)) << length;
+    }
+}
+
 // A paired form (a local's load with the store after it, an element read with the operator
 // or the store to a local after it) stands in its two instructions' slots: a loop of it under
 // a budget and a heap limit runs as many rounds as the same loop with unpaired instructions of
