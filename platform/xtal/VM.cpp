@@ -1494,6 +1494,7 @@ void VM::dispatch(std::size_t stopFrame) {
                             NEXT();
                         }
                         if (nf->fn == env_.arrayPopBackFn && argc == 0 && array->size() > 0) {
+                            SYNC(); // giving room back can run out of memory
                             auto& items = array->items();
                             Value v = std::move(items.back());
                             items.pop_back();
