@@ -7,7 +7,8 @@
 // on several subclasses in turn, Base::method() chains, sorting objects, a particle system over
 // float arrays, A* on a grid and a priority queue class. The Xtal side runs
 // as the game runs it: a step budget of 10^8 for each outermost call, the default heap limit,
-// and the light collection step inside the timing.
+// and the light collection step inside the timing. Each side runs its script once untimed
+// first.
 #include "platform/xtal/Environment.h"
 #include "platform/xtal/Map.h"
 #include "game/title/TitleContext.h"
@@ -421,15 +422,19 @@ void runXtal(benchmark::State& state, const char* src) {
         state.SkipWithError(env.errors().front().text().c_str());
         return;
     }
-    for (auto _ : state) {
+    auto once = [&] {
         env.vm().setStepLimit(gameStepBudget);
         bool ran = env.run(code);
         env.vm().setStepLimit(0);
-        if (!ran) {
-            state.SkipWithError(env.exceptionText().c_str());
-            return;
-        }
-        env.collectStep();
+        if (!ran) state.SkipWithError(env.exceptionText().c_str());
+        else env.collectStep();
+        return ran;
+    };
+    // An untimed first run, as on the Lua side: a process's first run touches fresh memory (page
+    // faults), which the later ones reuse.
+    if (!once()) return;
+    for (auto _ : state) {
+        if (!once()) return;
     }
 }
 
@@ -441,11 +446,16 @@ void runLua(benchmark::State& state, const char* src) {
         lua_close(L);
         return;
     }
-    for (auto _ : state) {
+    auto once = [&] {
         lua_pushvalue(L, -1);
-        if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            state.SkipWithError(lua_tostring(L, -1));
-            break;
+        if (lua_pcall(L, 0, 0, 0) == LUA_OK) return true;
+        state.SkipWithError(lua_tostring(L, -1));
+        return false;
+    };
+    // Untimed first, as on the Xtal side.
+    if (once()) {
+        for (auto _ : state) {
+            if (!once()) break;
         }
     }
     lua_close(L);

@@ -623,6 +623,9 @@ void installBuiltins(Environment& env) {
     def(env.classMap, "has", mapHas, 1, 1);
     def(env.classMap, "erase", mapErase, 1, 1);
     env.mapEraseFn = mapErase;
+    env.arraySizeFn = arraySize;
+    env.arrayPushBackFn = arrayPushBack;
+    env.arrayPopBackFn = arrayPopBack;
     def(env.classMap, "clear", mapClear, 0, 0);
     def(env.classMap, "keys", mapKeys, 0, 0);
     def(env.classMap, "values", mapValues, 0, 0);

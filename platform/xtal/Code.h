@@ -76,7 +76,8 @@ using Symbol = std::uint32_t;
     X(BitNot)                                                                                      \
     X(IncLocal)      /* b: slot, a: 1 for ++ and 0 for -- */                                       \
     X(IncCell)       /* b: slot holding a cell, a: as IncLocal */                                  \
-    X(IncLocalTest)  /* as IncLocal, then runs the CmpLocalInt that follows on the same slot */    \
+    X(IncLocalTest)  /* as IncLocal, then runs the CmpLocalInt that follows on the same slot;     \
+                        cache: the steps of its jump back */                                      \
     X(Jump)          /* b: target */                                                               \
     X(JumpIfFalse)   /* b: target (pops) */                                                        \
     X(JumpIfTrue)    /* b: target (pops) */                                                        \
@@ -128,6 +129,9 @@ using Symbol = std::uint32_t;
                    2 slots */                                                                      \
     X(LocalIndexConst) /* a: slot of the object, b: as IndexConst; pushes obj[key]; cache: +1 the \
                           slot holds a cell; 1 slot */                                             \
+    X(LocalLocalOp) /* a: slot of the left operand, b: of the right, pad: an arithmetic Op;       \
+                       pushes left op right (a StoreLocal right after its slots takes it); cache: \
+                       +1 the left slot holds a cell, +2 the right does; 2 slots */               \
     /* Paired forms: the first of two instructions, which does the work of both when it can and   \
        then skips the second; else it does its own part alone and the second runs as written. */   \
     X(LoadLocalSetIndex) /* as LoadLocal, before a SetIndexLocal: stores into a Map, or into an    \
@@ -136,6 +140,7 @@ using Symbol = std::uint32_t;
                        and a number local, the operator in place */                                \
     X(IndexLocalStore) /* as IndexLocal, before a StoreLocal: what a Map or an Array gives goes \
                           straight to the local */                                                 \
+    X(LoadLocalStore) /* as LoadLocal, before a StoreLocal: the value goes straight to that local */ \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

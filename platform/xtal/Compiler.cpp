@@ -2,6 +2,7 @@
 
 #include "platform/xtal/Error.h"
 #include "platform/xtal/Numeric.h"
+#include "platform/xtal/VM.h"
 
 #include <algorithm>
 #include <cstring>
@@ -84,6 +85,7 @@ int stackEffect(Op op, int a) {
     case Op::Dup:
     case Op::LoadLocal:
     case Op::LoadLocalSetIndex:
+    case Op::LoadLocalStore:
     case Op::LoadCell:
     case Op::LoadUpval:
     case Op::LoadName:
@@ -144,6 +146,7 @@ int stackEffect(Op op, int a) {
     case Op::CmpLocalConst:
         return 0;
     case Op::LocalOpConst:
+    case Op::LocalLocalOp:
         return 1;
     case Op::OpConstStore:
         return -1;
@@ -364,7 +367,8 @@ void Compiler::markCaptured(FuncState& fs, int id) {
     auto& code = fs.proto->code;
     for (std::size_t at : l.uses) {
         Instr& in = code[at];
-        if (in.op == Op::LoadLocal || in.op == Op::LoadLocalSetIndex)
+        if (in.op == Op::LoadLocal || in.op == Op::LoadLocalSetIndex ||
+            in.op == Op::LoadLocalStore)
             in.op = Op::LoadCell;
         else if (in.op == Op::StoreLocal)
             in.op = Op::StoreCell;
@@ -386,7 +390,7 @@ void Compiler::markCaptured(FuncState& fs, int id) {
         else if (in.op == Op::LocalIndexConst)
             in.cache |= 1;
         else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
-                 in.op == Op::IndexLocal || in.op == Op::IndexLocalOp ||
+                 in.op == Op::LocalLocalOp || in.op == Op::IndexLocal || in.op == Op::IndexLocalOp ||
                  in.op == Op::IndexLocalStore || in.op == Op::SetIndexLocal ||
                  in.op == Op::AssignIndexLocal || in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
@@ -485,6 +489,9 @@ void Compiler::emitStoreLocal(int id, bool isDefine) {
     auto& code = fs_->proto->code;
     if (code[at].op == Op::StoreLocal && at > 0 && code[at - 1].op == Op::IndexLocal)
         code[at - 1].op = Op::IndexLocalStore;
+    // local = local: one dispatch.
+    if (code[at].op == Op::StoreLocal && at > 0 && code[at - 1].op == Op::LoadLocal)
+        code[at - 1].op = Op::LoadLocalStore;
 }
 
 // The local a plain name reads, where fused instructions can name its slot; else -1.
@@ -1098,8 +1105,11 @@ void Compiler::loop(const Node& n) {
         // `++i` falling into `i < n`: one instruction does both on the way round.
         auto& code = fs_->proto->code;
         if (code[test].op == Op::CmpLocalInt && code[test - 1].op == Op::IncLocal &&
-            code[test - 1].b == code[test].a)
+            code[test - 1].b == code[test].a) {
             code[test - 1].op = Op::IncLocalTest;
+            // The steps of the jump back, as the test's own jump counts them.
+            code[test - 1].cache = static_cast<std::int32_t>(1 + (test - top) / VM::InstrsPerStep);
+        }
     } else {
         patch(emit(Op::Jump), top);
     }
@@ -1485,6 +1495,24 @@ void Compiler::expression(const Node& n) {
                 in.cache = k.asInt();
                 in.pad = static_cast<std::uint8_t>(in.pad | 64);
             }
+            emitSkipped(2);
+            break;
+        }
+        int lid = localOperand(*n.kids[0]), rid = localOperand(right);
+        if (arithmetic(op) && lid >= 0 && rid >= 0) {
+            // Two locals: named by one instruction, with the room the two operands held (its
+            // general path pushes both).
+            adjust(2);
+            adjust(-2);
+            line_ = n.line;
+            LocalInfo& l = fs_->locals[static_cast<std::size_t>(lid)];
+            LocalInfo& r = fs_->locals[static_cast<std::size_t>(rid)];
+            std::size_t at = emit(Op::LocalLocalOp, r.slot, static_cast<std::uint16_t>(l.slot));
+            Instr& in = fs_->proto->code[at];
+            in.pad = static_cast<std::uint8_t>(op);
+            in.cache = (l.captured ? 1 : 0) | (r.captured ? 2 : 0);
+            l.uses.push_back(at);
+            if (rid != lid) r.uses.push_back(at);
             emitSkipped(2);
             break;
         }

@@ -182,6 +182,9 @@ public:
         classFiber;
     // The built-in Map erase, which the VM runs without a call where it is what a call finds.
     NativeFn mapEraseFn = nullptr;
+    // The built-in Array size, push_back and pop_back, which the VM runs in line where they
+    // are what a method call finds.
+    NativeFn arraySizeFn = nullptr, arrayPushBackFn = nullptr, arrayPopBackFn = nullptr;
 };
 
 // Defines the built-in classes' members and the global functions (Builtins.cpp).

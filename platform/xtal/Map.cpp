@@ -66,6 +66,12 @@ void Map::release() {
     entries_ = nullptr;
     cap_ = lo_ = head_ = count_ = base_ = dead_ = deadFront_ = 0;
     wideInts_ = wideFloats_ = 0;
+    bool objects = holdsObjects_;
+    holdsObjects_ = false;
+    if (!objects) {
+        std::free(static_cast<void*>(p));
+        return;
+    }
     // The part that wraps past the ring's end, then the rest, each off the map before its
     // values go.
     for (std::size_t i = lo; i < lo + count - first; ++i) p[i].~Entry();
@@ -199,6 +205,13 @@ XTAL_HOT_INLINE bool itself(const Value& key, const Value& k) {
     return k.isString() && k.asObject() == key.asObject();
 }
 
+// A String key (its hash h) and an entry's String key told apart by their known hashes: a
+// miss that costs a walk one step, as comparing them would.
+XTAL_HOT_INLINE bool otherString(const Value& key, std::uint64_t h, const Value& k) {
+    return key.isString() && k.isString() && k.as<String>()->hashKnown() &&
+           k.as<String>()->hash() != h;
+}
+
 } // namespace
 
 #if defined(__GNUC__)
@@ -313,6 +326,23 @@ Value* Map::find(const Value& key) {
     // empty bucket, or an Int past Ints alone) with no twins to look for: the common look-ups,
     // with nothing to pay. The rest walks again from the head.
     std::uint64_t h;
+    if (key.isString()) {
+        // By address among the entries a walk has for free, others passed by their hashes; a
+        // String has no twins, so an empty chain's end is the answer.
+        const String* s = key.as<String>();
+        if (!s->hashKnown()) return findAny(key);
+        if (slots_.empty()) return nullptr;
+        h = s->hash();
+        std::uint32_t head = slots_[spread(h, bits_, slots_.size() - 1)];
+        std::uint32_t e = head;
+        for (std::size_t n = 0; n < FreeChainEntries && e != Empty; ++n) {
+            const Entry& x = entries_[e];
+            if (x.first.asObject() == s && x.first.isString()) return &entries_[e].second;
+            if (!otherString(key, h, x.first)) return findFrom(key, head);
+            e = x.next;
+        }
+        return e == Empty ? nullptr : findFrom(key, head);
+    }
     if (!quickHash(key, h)) return findAny(key);
     if (slots_.empty()) return nullptr;
     std::uint32_t head = slots_[spread(h, bits_, slots_.size() - 1)];
@@ -320,7 +350,8 @@ Value* Map::find(const Value& key) {
     for (std::size_t n = 0; n < FreeChainEntries && e != Empty; ++n) {
         const Entry& x = entries_[e];
         if (itself(key, x.first)) return &entries_[e].second;
-        if (!key.isInt() || !x.first.isInt()) return findFrom(key, head);
+        if ((!key.isInt() || !x.first.isInt()) && !otherString(key, h, x.first))
+            return findFrom(key, head);
         e = x.next;
     }
     if (e == Empty && wideInts_ == 0 && wideFloats_ == 0) return nullptr;
@@ -392,6 +423,7 @@ XTAL_NOINLINE std::uint32_t* Map::twinLink(const Value& key) {
 }
 
 void Map::set(const Value& key, Value value) {
+    if (key.isObject() || value.isObject()) holdsObjects_ = true;
     // An Int (not a wide one, which may have a twin) or a String whose hash is known, at the
     // head of its chain, or new in an empty bucket while the index and the entries have room:
     // the common stores, with nothing to walk, pay, grow or count.
@@ -407,9 +439,18 @@ void Map::set(const Value& key, Value value) {
                     slots_[b] = at;
                     return;
                 }
-            } else if (itself(key, entries_[e].first)) {
-                entries_[e].second = std::move(value);
-                return;
+            } else {
+                // Found among the entries a walk has for free (a string key passes others
+                // by their hashes).
+                for (std::size_t n = 0; n < FreeChainEntries && e != Empty; ++n) {
+                    Entry& x = entries_[e];
+                    if (itself(key, x.first)) {
+                        x.second = std::move(value);
+                        return;
+                    }
+                    if (!otherString(key, h, x.first)) break;
+                    e = x.next;
+                }
             }
         }
     }
@@ -533,6 +574,7 @@ bool Map::erase(const Value& key) {
 }
 
 bool Map::storeAgain(const Value& key, const Value& value) {
+    if (key.isObject() || value.isObject()) holdsObjects_ = true;
     if (slots_.empty() || isNaN(key)) return false;
     // Neither the erase may pack nor the store rebuild or grow, and a wide key may have a twin:
     // those take the long way, declined before the walk is paid, so that the chain is paid for

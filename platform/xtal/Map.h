@@ -167,6 +167,9 @@ private:
     std::size_t wideFloats_ = 0;
     Walk* walks_ = nullptr;
     std::size_t walkCount_ = 0;
+    // Some key or value stored since the entries were last released was an object: until
+    // then, releasing them drops no reference and skips the walk.
+    bool holdsObjects_ = false;
 };
 
 } // namespace xtal

@@ -1341,6 +1341,17 @@ void VM::dispatch(std::size_t stopFrame) {
             sp[1] = sp[-1];
             sp += 2;
             break;
+            CASE(LoadLocalStore) {
+                // The StoreLocal after it stays an instruction (a jump may land on it, and a
+                // capture makes it a StoreCell): skipped once its work is done.
+                const Instr& store = ip[1];
+                if (store.op == Op::StoreLocal) {
+                    base[store.b] = base[ip->b];
+                    ++pc;
+                    NEXT();
+                }
+            }
+            [[fallthrough]];
             CASE(LoadLocal)(sp++)->initCopy(base[ip->b]);
             NEXT();
             CASE(StoreLocal) base[ip->b] = std::move(*--sp);
@@ -1489,6 +1500,39 @@ void VM::dispatch(std::size_t stopFrame) {
                     // A plain native method: called in place, its receiver and arguments left
                     // on the stack until it returns.
                     auto* nf = m->as<NativeFunction>();
+                    if (obj->is(ObjType::Array) && !nf->declared) {
+                        // An array's own size, push_back and pop_back, as their natives do them
+                        // (each returns what its native returns: the size, the array, the item).
+                        auto* array = obj->as<Array>();
+                        if (nf->fn == env_.arraySizeFn && argc == 0) {
+                            *obj = Value::integer(static_cast<std::int32_t>(array->size()));
+                            NEXT();
+                        }
+                        if (nf->fn == env_.arrayPushBackFn && argc == 1) {
+                            SYNC();
+                            array->push(std::move(sp[-1]));
+                            --sp;
+                            NEXT();
+                        }
+                        if (nf->fn == env_.arrayPopBackFn && argc == 0 && array->size() > 0) {
+                            SYNC(); // giving room back can run out of memory
+                            auto& items = array->items();
+                            Value v = std::move(items.back());
+                            items.pop_back();
+                            array->trim();
+                            *obj = std::move(v);
+                            NEXT();
+                        }
+                    }
+                    if (obj->is(ObjType::Map) && !nf->declared && nf->fn == env_.mapEraseFn &&
+                        argc == 1) {
+                        // A map's own erase, as its native does it (the key charged first).
+                        SYNC();
+                        chargeKey(sp[-1]);
+                        obj->as<Map>()->erase(sp[-1]);
+                        (--sp)->reset();
+                        NEXT();
+                    }
                     if (!nf->declared && argc >= nf->minArgs &&
                         (nf->maxArgs < 0 || argc <= nf->maxArgs) && !(nf->maxArgs == 0 && argc)) {
                         SYNC();
@@ -2051,6 +2095,31 @@ void VM::dispatch(std::size_t stopFrame) {
                 ((ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a]) = std::move(r);
                 break;
             }
+            // The two loads and the operator; a StoreLocal right after its slots takes a number
+            // straight (the same store, one dispatch fewer).
+            CASE(LocalLocalOp) {
+                const Value& v = (ip->cache & 1) ? base[ip->a].as<Cell>()->value : base[ip->a];
+                const Value& w = (ip->cache & 2) ? base[ip->b].as<Cell>()->value : base[ip->b];
+                auto op = static_cast<Op>(ip->pad);
+                pc += 2;
+                (sp++)->initCopy(v);
+                if (numeric(op, sp[-1], w)) {
+                    if (pc->op == Op::StoreLocal) {
+                        base[pc->b] = std::move(*--sp);
+                        ++pc;
+                    }
+                    NEXT();
+                }
+                (sp++)->initCopy(w);
+                SYNC();
+                Value r = binary(op, sp[-2], sp[-1]);
+                sp = stack_.data() + sp_;
+                base = stack_.data() + f->base;
+                sp[-1] = Value();
+                sp[-2] = std::move(r);
+                --sp;
+                break;
+            }
             CASE(Lt) CASE(Le) CASE(Gt) CASE(Ge) CASE(Eq) CASE(Ne) {
                 int kind = ip->op == Op::Eq   ? 4
                            : ip->op == Op::Ne ? 5
@@ -2112,10 +2181,17 @@ void VM::dispatch(std::size_t stopFrame) {
                 auto u = static_cast<std::uint32_t>(v.asInt());
                 std::int32_t x = static_cast<std::int32_t>(ip->a ? u + 1 : u - 1);
                 v.initInt(x);
+                auto units = static_cast<std::size_t>(ip->cache);
                 ip = pc++;
                 f->pc = pc;
                 std::int32_t y = ip->cache;
-                if (holds(ip->pad & 7, x, y) == ((ip->pad & 8) != 0)) JUMP();
+                // A loop's usual test, `i < n` jumping back while it holds, without the table;
+                // the jump's steps were counted when the loop was compiled.
+                if ((ip->pad & 15) == 8 ? x < y
+                                        : holds(ip->pad & 7, x, y) == ((ip->pad & 8) != 0)) {
+                    pc = code + ip->b;
+                    if (pc <= ip) step(units);
+                }
                 NEXT();
             }
             CASE(Jump) JUMP();

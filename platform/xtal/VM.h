@@ -109,7 +109,7 @@ public:
     bool equal(const Value& a, const Value& b);
     // Pays for hashing and comparing a map key (a string's text); in line, as most keys cost
     // nothing.
-    void chargeKey(const Value& key) {
+    XTAL_HOT_INLINE void chargeKey(const Value& key) {
         if (key.isString() && stepLimited_) {
             std::size_t n = key.as<String>()->str().size();
             if (n >= TextBytesPerStep) charge(textSteps(n));

@@ -236,12 +236,15 @@ public:
     ~Value() {
         if (counted()) o_->release();
     }
+    // v read before the old value leaves: a value assigned to itself stays.
     XTAL_HOT_INLINE Value& operator=(const Value& v) {
+        void* p = v.p_;
+        std::uint32_t tag = v.tag_, aux = v.aux_;
         if (v.counted()) v.o_->retain();
         Value old(std::move(*this));
-        p_ = v.p_;
-        tag_ = v.tag_;
-        aux_ = v.aux_;
+        p_ = p;
+        tag_ = tag;
+        aux_ = aux;
         return *this;
     }
     XTAL_HOT_INLINE Value& operator=(Value&& v) noexcept {

@@ -694,6 +694,35 @@ TEST(Map, EmptiedMapAndArrayGiveTheirRoomBack) {
     EXPECT_LT(a->heldBytes(), full / 100);
 }
 
+// A map of numbers frees its entries without a walk; one that was given an object by any store
+// (a new key, a key stored again, an erase then store, an object as key) drops it when the map
+// goes, is cleared, or its entries are released.
+TEST(Map, ObjectsStoredAnyWayAreDroppedWithTheMap) {
+    Heap heap;
+    auto object = [&] { return Value::object(heap.make<xtal::Array>()); };
+    using Store = void (*)(Map&, const Value&);
+    const Store stores[] = {
+        [](Map& m, const Value& o) { m.set(Value::integer(7), o); },
+        [](Map& m, const Value& o) { m.set(Value::integer(3), o); },
+        [](Map& m, const Value& o) { EXPECT_TRUE(m.storeAgain(Value::integer(3), o)); },
+        [](Map& m, const Value& o) { m.set(o, Value::integer(1)); },
+    };
+    for (const Store& store : stores) {
+        for (int end = 0; end < 2; ++end) {
+            Value mv = Value::object(heap.make<Map>());
+            for (int i = 0; i < 5; ++i) mv.as<Map>()->set(Value::integer(i), Value::integer(i));
+            const std::size_t before = heap.liveCount();
+            store(*mv.as<Map>(), object());
+            EXPECT_EQ(heap.liveCount(), before + 1);
+            if (end == 0)
+                mv = Value();
+            else
+                mv.as<Map>()->clear();
+            EXPECT_EQ(heap.liveCount(), before - (end == 0 ? 1 : 0));
+        }
+    }
+}
+
 // The same through scripts, as the heap limit sees it: room a cleared or emptied container
 // held is room a new one can take.
 #define TAKE_32_MB "a: []; a.resize(1000000); c: []; c.resize(1000000); println(a.size() + c.size());"

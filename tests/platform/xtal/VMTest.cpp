@@ -2,6 +2,7 @@
 // instruction form, throws caught inside the running dispatch or across a native frame, and
 // member caches that hold several classes.
 #include "ScriptRunner.h"
+#include "platform/xtal/Array.h"
 #include "platform/xtal/Class.h"
 #include "platform/xtal/Environment.h"
 
@@ -147,6 +148,11 @@ TEST_P(Operator, EveryFormGivesTheSameResult) {
         "fun f(a){ a = a " + op + " " + b + "; g: fun(){ return a; }; return a; } println(f(" + a +
             "));",
         "fun f(){ return (" + a + ") " + op + " " + b + "; } println(f());",
+        // Two locals stored to a local, the store captured, the operands captured before.
+        "fun f(a, b){ x: a " + op + " b; return x; } println(f" + ab + ");",
+        "fun f(a, b){ x: 0; x = a " + op + " b; g: fun(){ return x; }; return x; } println(f" +
+            ab + ");",
+        "fun f(a, b){ g: fun(){ return [a, b]; }; return a " + op + " b; } println(f" + ab + ");",
     };
     expectEveryForm(forms, "", c.result);
 }
@@ -665,6 +671,8 @@ TEST(VMFused, ErrorsKeepTheirLines) {
         {"fun f(a){ x: 1;\n x = x %\n a;\n } f(0);", "t.xtal:2: XRE1002"},
         {"fun f(a){\n if(a < 1.5){ }\n } f(\"s\");", "t.xtal:2: XRE1009"},
         {"fun f(a){\n a = a +\n 1.5; } f(null);", "t.xtal:2: XRE1009"},
+        {"fun f(a, b){\n return a -\n b;\n } f(1, null);", "t.xtal:2: XRE1009"},
+        {"fun f(a, b){ x: 0;\n x = a\n / b;\n } f(1, 0);", "t.xtal:3: XRE1002"},
     };
     for (const auto& row : rows) {
         xtal::Environment env;
@@ -704,6 +712,8 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
         {"a[i] = y * 2.0;", "ga[gi] = gy * 2.0;"},
         {"a[i] = -x;", "ga[gi] = -gx;"},
         {"z: y[\"k\"];", "z: gy[\"k\"];", "[\"k\": 1.0]"},
+        {"z: x + y;", "z: gx + gy;"},
+        {"z: x * y; z = y;", "z: gx * gy; z = gy;"},
         {"z: y[\"" + text + "\"];", "z: gy[\"" + text + "\"];", "[\"" + text + "\": 1.0]"},
     };
     auto rounds = [](const std::string& piece, const std::string& y) {
@@ -726,6 +736,34 @@ TEST(VMFused, FusedFormsPayTheStepsOfTheSeparateInstructions) {
         int fused = rounds(row.fused, row.y);
         EXPECT_GT(fused, 0) << row.fused;
         EXPECT_EQ(fused, rounds(row.plain, row.y)) << row.fused;
+    }
+}
+
+// A loop's step and test in one instruction pays for its jump back as the two apart do (its
+// counter captured by a closure keeps them apart; the other loop's closure captures another
+// local), for loops of several lengths.
+TEST(VMFused, LoopStepPaysTheJumpBackOfTheTestApart) {
+    for (int length = 0; length < 9; ++length) {
+        std::string body;
+        for (int i = 0; i < length; ++i) body += "x = x + 1; ";
+        auto rounds = [&](bool captured) {
+            xtal::Environment env;
+            Value code = env.compile(
+                "done: 0; fun run(){ x: 0; y: 0; while(true){ for(i: 0; i < 1000; ++i){ " + body +
+                    (captured ? "g: fun(){ return i; }; " : "g: fun(){ return y; }; ") +
+                    "} done = done + 1; } }",
+                "loop.xtal");
+            EXPECT_FALSE(code.isNull()) << body;
+            if (code.isNull()) return -1;
+            EXPECT_TRUE(env.run(code));
+            env.vm().setStepLimit(200000);
+            EXPECT_FALSE(env.call(*env.findMember(code, "run"), nullptr, 0));
+            EXPECT_EQ(env.exceptionCode(), "XRE1014");
+            return env.findMember(code, "done")->asInt();
+        };
+        int fused = rounds(false);
+        EXPECT_GT(fused, 0) << length;
+        EXPECT_EQ(fused, rounds(true)) << length;
     }
 }
 
@@ -902,6 +940,78 @@ const Case cacheCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Caches, ScriptCase, testing::ValuesIn(cacheCases), caseName);
+
+// local = local in one dispatch: the store may become a cell's after, or be a jump's target.
+const Case localCopyCases[] = {
+    {"target_captured_after",
+     "fun f(a){ x: a; g: fun(){ return x; }; x = a + 1; return g(); } println(f(1));", "2\n", ""},
+    {"source_captured_before",
+     "fun f(a){ g: fun(){ return a; }; x: 0; x = a; a = 5; return x ~ g(); } println(f(1));",
+     "15\n", ""},
+    {"to_itself", "fun f(a){ a = a; b: a; b = b; return b; } println(f(\"s\"));", "s\n", ""},
+    {"store_reached_by_a_jump", "fun f(a, b){ x: a || b; return x; } println(f(null, 5) ~ f(3, 5));",
+     "53\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(LocalCopy, ScriptCase, testing::ValuesIn(localCopyCases), caseName);
+
+// An array's size, push_back and pop_back and a map's erase, which run in line where a call
+// finds the built-ins.
+const Case arrayMethodCases[] = {
+    {"size_push_back_pop_back",
+     "a: []; b: a.push_back(1).push_back(\"s\"); "
+     "println(a.size() ~ b.length() ~ a.pop_back() ~ a.pop_back() ~ a.size());",
+     "22s10\n", ""},
+    {"pop_back_of_an_empty_array", "a: [1]; a.pop_back(); a.pop_back();", "", "XRE1010"},
+    {"arguments_counted", "a: []; a.push_back();", "", "XRE1006"},
+    {"map_erase_by_an_expression",
+     "m: [1: 1, 2: 2, 3: 3]; k: 1; r: m.erase(k + 1); m.erase(7 - 4); "
+     "println(m.size() ~ (r === m) ~ m.has(1));",
+     "1truetrue\n", ""},
+    {"map_erase_arguments_counted", "m: [:]; m.erase(1, 2);", "", "XRE1006"},
+    {"shrinks_after_pops",
+     "a: []; for(i: 0; i < 1000; ++i){ a.push_back([i]); } s: 0; "
+     "while(a.size() > 1){ s += a.pop_back()[0]; } println(s ~ \" \" ~ a[0][0]);",
+     "499500 0\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(ArrayMethods, ScriptCase, testing::ValuesIn(arrayMethodCases), caseName);
+
+// The in-line array methods and map erase are the built-ins only: a replaced member is called,
+// and a push past the heap limit is refused as the native's is.
+TEST(VMArrayMethods, ReplacedMemberIsCalledAndTheHeapLimitHolds) {
+    xtal::Environment env;
+    std::string out;
+    env.setOutput([&](std::string_view s) { out += s; });
+    Value code = env.compile("fun run(a){ a.push_back(1); a.push_back(2); m: [1: 0]; "
+                             "return a.size() ~ a.pop_back() ~ a.size() ~ m.erase(0 + 1); } "
+                             "fun fill(){ a: []; while(true){ a.push_back(1); } }",
+                             "array.xtal");
+    ASSERT_FALSE(code.isNull());
+    ASSERT_TRUE(env.run(code));
+    auto runOnce = [&] {
+        Value a = Value::object(env.heap().make<xtal::Array>());
+        Value r;
+        EXPECT_TRUE(env.call(*env.findMember(code, "run"), &a, 1, &r)) << env.exceptionText();
+        return r.isString() ? xtal::Environment::bytes(r) : std::string("?");
+    };
+    EXPECT_EQ(runOnce(), "221[:]");
+    env.setMemoryLimit(std::size_t(1) << 20);
+    EXPECT_FALSE(env.call(*env.findMember(code, "fill"), nullptr, 0));
+    EXPECT_EQ(env.exceptionCode(), "XRE1011");
+    env.setMemoryLimit(0);
+    // Other built-ins under their names: the front's push and pop, and empty for size.
+    auto* array = env.classArray.as<xtal::Class>();
+    auto builtIn = [&](const char* name) { return *array->find(env.intern(name)); };
+    const Value pushFront = builtIn("push_front"), popFront = builtIn("pop_front"),
+                empty = builtIn("empty");
+    array->define(env.intern("push_back"), pushFront);
+    array->define(env.intern("pop_back"), popFront);
+    array->define(env.intern("size"), empty);
+    auto* map = env.classMap.as<xtal::Class>();
+    map->define(env.intern("erase"), *map->find(env.intern("has")));
+    EXPECT_EQ(runOnce(), "false2falsetrue");
+}
 
 // A member replaced or added on a base after call sites cached it is what they find next.
 TEST(VMCache, MemberChangedAfterCachingIsSeen) {
