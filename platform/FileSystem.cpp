@@ -287,6 +287,9 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size, 
     int ignored = 0;
     int& err = error ? *error : ignored;
     err = 0;
+    // An end asked for meanwhile waits for the write (its backstop too, while it goes on), from
+    // its first step: finding the file and making the temporary one can take long too.
+    CWriteInProgress running;
     // A link stays a link: the file it leads to is replaced.
     const std::string target = FollowLinks(ResolveForWrite(path));
     if (target.empty()) {
@@ -314,8 +317,7 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size, 
         err = errno;
         return 1;
     }
-    // An end asked for meanwhile waits for the write (its backstop too, while it goes on).
-    CWriteInProgress running(tmp.data(), fd);
+    running.SetFile(tmp.data(), fd);
     if (size > 0 && !WriteAll(fd, data, size)) {
         err = errno ? errno : EIO;
         ::close(fd);

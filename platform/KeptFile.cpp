@@ -2,10 +2,12 @@
 
 #include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
+#include "platform/WriteInProgress.h"
 
 #include <poll.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -54,12 +56,26 @@ void* WriteAtEnd(void*) {
     return nullptr;
 }
 
+// Takes the one write for the end; never given back: the process ends after the end's write.
+// The program's write that holds it is a write in progress even before it registered as one
+// (WriteInProgress.h): it is waited for while it makes progress, counted from here at the
+// earliest. False when another end's write holds it, or the program's stalled.
+bool TakeWriteForEnd() {
+    const long sinceMs = MonotonicMs();
+    for (;;) {
+        int holder = kNoWriter;
+        if (g_writer.compare_exchange_strong(holder, kBackstopWrites)) return true;
+        if (holder != kProgramWrites ||
+            MonotonicMs() - std::max(sinceMs, GetWriteActivity().lastProgressMs) >= kWriteStallMs)
+            return false;
+        poll(nullptr, 0, kEndPollMs);
+    }
+}
+
 // Takes the one write for the end, and the kept content when it is newer than the program's
 // last write (nothing is allocated).
 bool TakeKeptContent() {
-    int none = kNoWriter;
-    // Never given back: the process ends after the end's write.
-    if (!g_writer.compare_exchange_strong(none, kBackstopWrites)) return false;
+    if (!TakeWriteForEnd()) return false;
     std::lock_guard guard(g_lock);
     if (!g_kept || g_generation <= g_written) return false;
     g_endPath.swap(g_path);
