@@ -2,6 +2,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/KeptFile.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,41 @@ TEST(EndRequest, TheBackstopWritesTheKeptFileUnlessTheProgramWroteIt) {
         EXPECT_EQ(left, 0) << "a temporary file is left";
         EXPECT_EQ(SocketFiles(dirs[i]), 0);
     }
+}
+
+// The program's own write of the file it keeps (the save), begun as the end was asked for and
+// still making its temporary file when the backstop's time comes (a home folder on a network):
+// the backstop waits for that write as for any write in progress, and writes no older content
+// over it. The program never ends by itself, so the backstop ends it after the write.
+TEST(EndRequest, TheBackstopWaitsForTheProgramsWriteFromItsFirstStep) {
+    if (!TestSupport::HasProgram("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    TestSupport::CXvfb server;
+    ASSERT_TRUE(server.IsRunning());
+    dir.Write("save", "old");
+    std::vector<std::string> env = server.Environment();
+    env.push_back("XDG_RUNTIME_DIR=" + dir.Root());
+    TestSupport::Preload(env, "slowfsync",
+                         "ARCBOLT_TEST_MKSTEMP_MS=" + std::to_string(Platform::kEndGraceMs + 2000));
+    const pid_t pid = TestSupport::StartProcess(
+        {TestSupport::BinaryDir() + "/tests/xlost", "backstop", dir.Path("save"), "request"}, env,
+        dir.Path("log"));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(TestSupport::WaitUntil(
+        [&] { return TestSupport::ReadFileText(dir.Path("log")) == "ready\n"; }, 120000, 20))
+        << TestSupport::ReadFileText(dir.Path("log"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int code = -1;
+    ASSERT_TRUE(TestSupport::WaitProcess(pid, 120000, &code));
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(TestSupport::ReadFileText(dir.Path("save")), "written\n");
+    EXPECT_EQ(TestSupport::ReadFileText(dir.Path("log")), std::string("ready\n") + kBackstopLine);
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+        left += entry.path().filename().string().find("arcbolt-tmp") != std::string::npos;
+    EXPECT_EQ(left, 0) << "a temporary file is left";
+    EXPECT_EQ(SocketFiles(dir), 0);
 }
 
 // When the backstop ends the program, at a moment ms after the request, given the writes.
