@@ -232,12 +232,13 @@ TEST_P(Shutdown, TheGameEndsAsAQuitDoesAndTheNextStartShowsItsWindow) {
     const pid_t game = Start(m_game.Environment(*m_x, kShotFrame), m_game.log);
     ASSERT_GT(game, 0);
     if (c.question) {
-        // Two top-level windows of that name: the game's and the question's.
-        ASSERT_TRUE(WaitUntil([&] { return ArcBoltWindows(*m_x) >= 2; }, kPatienceMs, 20))
+        // Two top-level windows of that name: the game's and the question's. A sanitizer
+        // build's start beside the suite's other games may take minutes.
+        ASSERT_TRUE(WaitUntil([&] { return ArcBoltWindows(*m_x) >= 2; }, kPatienceMs * 2, 20))
             << "the quit question did not come up\n"
             << ReadFileText(m_game.log);
     } else {
-        ASSERT_TRUE(WaitUntil([&] { return m_game.Shot(kShotFrame); }, kPatienceMs, 20))
+        ASSERT_TRUE(WaitUntil([&] { return m_game.Shot(kShotFrame); }, kPatienceMs * 2, 20))
             << ReadFileText(m_game.log);
     }
 
