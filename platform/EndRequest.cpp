@@ -34,6 +34,10 @@ std::atomic<int> g_request{0};
 std::atomic<bool> g_watching{false};
 // The backstop's write of the kept file has ended.
 std::atomic<bool> g_keptWritten{false};
+// Who ends the process: the backstop, or the program's end at its last step (its save written
+// and its files removed, nothing is left for the backstop to keep). The first to claim it.
+enum EEnder { kNoEnder, kBackstopEnds, kLastStepEnds };
+std::atomic<int> g_ender{kNoEnder};
 // The handler's wake-up for the watching thread: the write end never blocks.
 int g_pipe[2] = {-1, -1};
 
@@ -62,8 +66,15 @@ void OnEndSignal(int sig) {
     _exit(status);
 }
 
+bool ClaimEnd(EEnder ender) {
+    int none = kNoEnder;
+    return g_ender.compare_exchange_strong(none, ender);
+}
+
 // The program's own end did not finish: one line, its files removed, then the end at once.
-[[noreturn]] void TakeEnd(int reason) {
+// Nothing when the end is at its last step already: it ends the process.
+void TakeEnd(int reason) {
+    if (!ClaimEnd(kBackstopEnds)) return;
     static const char kLine[] = "ArcBolt was ended at once: its end did not finish in time\n";
     const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
     (void)written;
@@ -101,15 +112,21 @@ void Watch() {
     // A box's own loop would keep the game thread from seeing the request.
     CloseShownMessageBoxes();
     const long requestMs = MonotonicMs();
-    for (long left; (left = BackstopWaitMs(MonotonicMs(), requestMs, GetWriteActivity())) > 0;)
-        WaitForWakeUp(left);
+    const auto waitForTheEnd = [requestMs] {
+        for (long left; (left = BackstopWaitMs(MonotonicMs(), requestMs, GetWriteActivity())) > 0;)
+            WaitForWakeUp(left);
+    };
+    waitForTheEnd();
     // The program's own write of its file (the save) never came: the content it keeps is
-    // written, for as long as that write goes on.
+    // written, for as long as that write goes on. A write of the program's that holds the one
+    // write is waited for first; the rest of the end then has its time after it.
     if (StartKeptFileWrite(&OnKeptFileWritten)) {
         const long startMs = MonotonicMs();
         while (!g_keptWritten.load() &&
                MonotonicMs() - std::max(startMs, GetWriteActivity().lastProgressMs) < kWriteStallMs)
             WaitForWakeUp(kEndPollMs);
+    } else {
+        waitForTheEnd();
     }
     TakeEnd(g_request.load());
 }
@@ -186,6 +203,10 @@ void EndProcess(int status) {
     RemoveUnfinishedWriteFiles();
     RemoveOwnSocketFile();
     std::fflush(nullptr);
+    // The last step: nothing is left for the backstop to keep, and a sanitizer build's leak
+    // check may take longer than its grace. A backstop that came first ends the process.
+    if (!ClaimEnd(kLastStepEnds))
+        for (;;) pause();
 #if defined(__SANITIZE_ADDRESS__)
     // The exit-time leak check does not run on _exit.
     __lsan_do_leak_check();

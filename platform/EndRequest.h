@@ -27,10 +27,12 @@ inline constexpr int kFileNotWrittenStatus = 3;
 // handles them) become end requests, and a thread starts that answers them: it closes a
 // message box that is up (its loop would not return otherwise) and, when the program has not
 // ended in time (BackstopWaitMs), writes the file content it keeps (KeptFile.h) as long as
-// that write goes on, says so in one line, removes the files surely its own (the temporary
-// files of writes still running, its socket file) and ends it as the request would (the
-// signal's default action, or status 1). SIGPIPE, where nothing else handles it, is
-// ignored. std::bad_alloc when the thread cannot be started (nothing is changed then).
+// that write goes on (or waits for the program's own write of it, and gives the end its time
+// again after it), says so in one line, removes the files surely its own (the temporary files
+// of writes still running, its socket file) and ends it as the request would (the signal's
+// default action, or status 1); not when the end got to its last step (EndProcess) first.
+// SIGPIPE, where nothing else handles it, is ignored. std::bad_alloc when the thread cannot
+// be started (nothing is changed then).
 void WatchEndRequests();
 // Whether WatchEndRequests started its thread in this process.
 bool IsWatchingEndRequests();
@@ -49,7 +51,9 @@ long BackstopWaitMs(long nowMs, long requestMs, const SWriteActivity& writes);
 // it is written (KeptFile.h), the writes still going on are waited for (one that makes
 // no progress for kWriteStallMs is let go, its temporary file removed), the socket file is
 // removed, standard output and error are flushed, and the process ends as the end request asks
-// (a signal's default action), else with status. Sanitizer builds check for leaks first.
+// (a signal's default action), else with status. From there the end is its own: a backstop
+// that has not begun to end the process no longer does (sanitizer builds check for leaks
+// first, which may take longer than kEndGraceMs).
 [[noreturn]] void EndProcess(int status);
 
 } // namespace Platform

@@ -314,8 +314,9 @@ std::string FollowLinks(const std::string& path) {
 
 namespace {
 
-// The write itself, into the target (links followed): makes no allocation.
-int WriteTarget(const char* target, const void* data, std::size_t size, int& err) {
+// The write itself, into the target (links followed), a step of running: makes no allocation.
+int WriteTarget(const char* target, const void* data, std::size_t size, int& err,
+                CWriteInProgress& running) {
     const std::size_t length = std::strlen(target);
     if (length == 0) {
         err = ENOENT;
@@ -349,8 +350,7 @@ int WriteTarget(const char* target, const void* data, std::size_t size, int& err
         err = errno;
         return 1;
     }
-    // An end asked for meanwhile waits for the write (its backstop too, while it goes on).
-    CWriteInProgress running(tmp, fd);
+    running.SetFile(tmp, fd);
     if (size > 0 && !WriteAll(fd, data, size)) {
         err = errno ? errno : EIO;
         ::close(fd);
@@ -400,20 +400,24 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size, 
     int ignored = 0;
     int& err = error ? *error : ignored;
     err = 0;
+    // An end asked for meanwhile waits for the write (its backstop too, while it goes on), from
+    // its first step: finding the file and making the temporary one can take long too.
+    CWriteInProgress running;
     // A link stays a link: the file it leads to is replaced.
     const std::string target = FollowLinks(ResolveForWrite(path));
     if (target.empty()) {
         err = errno ? errno : ENOENT;
         return 1;
     }
-    return WriteTarget(target.c_str(), data, size, err);
+    return WriteTarget(target.c_str(), data, size, err, running);
 }
 
 int WriteWholeFileAsNamed(const char* path, const void* data, std::size_t size) {
     int err = 0;
+    CWriteInProgress running;
     char target[PATH_MAX];
     if (!FollowLinksInto(path, target, sizeof target)) return 1;
-    return WriteTarget(target, data, size, err);
+    return WriteTarget(target, data, size, err, running);
 }
 
 namespace {

@@ -2,11 +2,13 @@
 
 #include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
+#include "platform/WriteInProgress.h"
 
 #include <poll.h>
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -62,13 +64,33 @@ void* WriteAtEnd(void*) {
     return nullptr;
 }
 
+// Takes the one write for the end; never given back: the process ends after the end's write.
+// The program's write that holds it is a write in progress even before it registered as one
+// (WriteInProgress.h): it is waited for while it makes progress, counted from here at the
+// earliest. False when another end's write holds it, or the program's stalled.
+bool TakeWriteForEnd() {
+    const long sinceMs = MonotonicMs();
+    for (;;) {
+        int holder = kNoWriter;
+        if (g_writer.compare_exchange_strong(holder, kBackstopWrites)) return true;
+        if (holder != kProgramWrites ||
+            MonotonicMs() - std::max(sinceMs, GetWriteActivity().lastProgressMs) >= kWriteStallMs)
+            return false;
+        poll(nullptr, 0, kEndPollMs);
+    }
+}
+
 // Takes the one write for the end, and the kept content when it is newer than the program's
-// last write (nothing is allocated). In a signal's handler the lock is only tried: the thread
-// that holds it may be the one that stopped.
+// last write (nothing is allocated). In a signal's handler the one write is tried once (the
+// handler waited for a write under way before) and the lock only tried: the thread that holds
+// either may be the one that stopped.
 bool TakeKeptContent(bool inHandler = false) {
-    int none = kNoWriter;
-    // Never given back: the process ends after the end's write.
-    if (!g_writer.compare_exchange_strong(none, kBackstopWrites)) return false;
+    if (inHandler) {
+        int none = kNoWriter;
+        if (!g_writer.compare_exchange_strong(none, kBackstopWrites)) return false;
+    } else if (!TakeWriteForEnd()) {
+        return false;
+    }
     std::unique_lock guard(g_lock, std::defer_lock);
     if (!inHandler) {
         guard.lock();

@@ -21,13 +21,16 @@ void DropKeptFile();
 int WriteKeptFile(const std::string& path, const void* data, std::size_t size,
                   int* error = nullptr);
 // The backstop's write, once: takes the one write, and when the kept content is newer than the
-// program's last write, starts a thread that writes it and then calls done. False when no
-// write started (nothing newer kept, the program's write running, no thread to be had). The
-// program never writes the file after this.
+// program's last write, starts a thread that writes it and then calls done. The program's
+// write that holds the one write (from the moment it takes it) is a write in progress: this
+// waits for it while it makes progress (kWriteStallMs, EndRequest.h). False when no write
+// started (nothing newer kept, the program's write stalled, another end's write, no thread to
+// be had). The program never writes the file after this.
 bool StartKeptFileWrite(void (*done)());
 // The same write for an end that cannot wait for the backstop (EndProcess, an end for want of
-// memory): on the calling thread, done before it returns, allocating nothing. True when the
-// end's write (this one, or the backstop's or an end's before it) has written the file.
+// memory): on the calling thread (which must not hold the one write), done before it returns,
+// allocating nothing. True when the end's write (this one, or the backstop's or an end's
+// before it) has written the file.
 bool WriteKeptFileNow();
 // The same from a signal's handler (async-signal-safe): the kept content's lock is only tried
 // (for 100 ms), so a thread stopped while it held it costs the write, not a deadlock.

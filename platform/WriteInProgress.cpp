@@ -33,9 +33,18 @@ long MonotonicMs() {
     return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-CWriteInProgress::CWriteInProgress(const char* tempPath, int fd) {
+CWriteInProgress::CWriteInProgress() {
     g_lastProgressMs.store(MonotonicMs());
     g_running.fetch_add(1);
+}
+
+CWriteInProgress::CWriteInProgress(const char* tempPath, int fd) : CWriteInProgress() {
+    SetFile(tempPath, fd);
+}
+
+void CWriteInProgress::SetFile(const char* tempPath, int fd) {
+    Progress();
+    if (m_slot >= 0) return;
     struct stat st;
     const std::size_t length = std::strlen(tempPath);
     if (length >= PATH_MAX || fstat(fd, &st) != 0) return;

@@ -12,14 +12,19 @@ inline constexpr int kMaxWritesInProgress = 8;
 
 class CWriteInProgress {
 public:
-    // A write into the temporary file tempPath, open as fd (the file is known by its device
-    // and inode, so that only that file is ever removed). The write starts making progress.
+    // A write that has begun, with no temporary file yet (its names are being made, its file
+    // created): an end waits for it from here. The write starts making progress.
+    CWriteInProgress();
+    // A write into the temporary file tempPath, open as fd, as below.
     CWriteInProgress(const char* tempPath, int fd);
     // The write has ended: its temporary file is renamed or removed.
     ~CWriteInProgress();
     CWriteInProgress(const CWriteInProgress&) = delete;
     CWriteInProgress& operator=(const CWriteInProgress&) = delete;
 
+    // The write made its temporary file tempPath, open as fd (the file is known by its device
+    // and inode, so that only that file is ever removed); a step of the write.
+    void SetFile(const char* tempPath, int fd);
     // A step of the write is done.
     void Progress();
 

@@ -232,12 +232,13 @@ TEST_P(Shutdown, TheGameEndsAsAQuitDoesAndTheNextStartShowsItsWindow) {
     const pid_t game = Start(m_game.Environment(*m_x, kShotFrame), m_game.log);
     ASSERT_GT(game, 0);
     if (c.question) {
-        // Two top-level windows of that name: the game's and the question's.
-        ASSERT_TRUE(WaitUntil([&] { return ArcBoltWindows(*m_x) >= 2; }, kPatienceMs, 20))
+        // Two top-level windows of that name: the game's and the question's. A sanitizer
+        // build's start beside the suite's other games may take minutes.
+        ASSERT_TRUE(WaitUntil([&] { return ArcBoltWindows(*m_x) >= 2; }, kPatienceMs * 2, 20))
             << "the quit question did not come up\n"
             << ReadFileText(m_game.log);
     } else {
-        ASSERT_TRUE(WaitUntil([&] { return m_game.Shot(kShotFrame); }, kPatienceMs, 20))
+        ASSERT_TRUE(WaitUntil([&] { return m_game.Shot(kShotFrame); }, kPatienceMs * 2, 20))
             << ReadFileText(m_game.log);
     }
 
@@ -438,17 +439,6 @@ std::string GameWindowState(const CXvfb& x) {
     return state == std::string::npos ? "" : info.substr(state + 11, info.find('\n', state) - state - 11);
 }
 
-// The test library tests/NAME.so preloaded into the program, with its setting.
-void Preload(std::vector<std::string>& env, const std::string& name, const std::string& setting) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.insert(env.end(), {"LD_PRELOAD=" + TestSupport::BinaryDir() + "/tests/" + name +
-                               ".so",
-                           setting,
-                           // A sanitized program takes the preloaded library after its runtime.
-                           std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                               ":verify_asan_link_order=0"});
-}
-
 // A game with a run-time folder and an X server of its own.
 struct SOwnServer {
     SGame game;
@@ -498,8 +488,8 @@ int WaitForAnEndThatLeavesNothing(const SGame& g, const std::string& runtime) {
 // The game on a desktop that is slow in its own ways, ended by SIGTERM: a window manager that
 // never maps its window or maps it late, openbox still starting, a logout (100 ms after the
 // signal the X server stops answering as it ends, then it is gone), a disk whose syncs take
-// longer than the end's grace. Each copy under its own X server, all
-// at once. Every end is the game's own (the backstop's line never comes), keeps the session's
+// longer than the end's grace, a home folder on a network where making the save's temporary
+// file takes as long. Each copy under its own X server, all at once. Every end is the game's own (the backstop's line never comes), keeps the session's
 // change in the save, and leaves neither the save's temporary file nor the socket file.
 TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     if (!HasProgram("xwininfo") || !HasProgram("Xvfb") || !HasProgram("openbox"))
@@ -511,20 +501,24 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
         const char* name;
         EWindowManager manager;
         int syncMs;        // each sync of the save's temporary file
+        int makeMs;        // making the save's temporary file
         const char* keys;  // F4 is the session's change; Esc asks, answered OK
         bool quits;        // the signal comes 0.3 s into the quit's save instead of at frame 300
         int xEndsAfterMs;  // the X server stops answering this long after the signal, then
                            // ends (-1: it stays)
     } cases[] = {
-        {"a window manager that never maps the window", kNeverMaps, 0, "250 F4\n", false, -1},
-        {"a window manager that maps it a second after the game starts", kMapsLate, 0, "250 F4\n",
-         false, -1},
-        {"openbox started a second before the game", kOpenbox, 0, "250 F4\n", false, -1},
+        {"a window manager that never maps the window", kNeverMaps, 0, 0, "250 F4\n", false, -1},
+        {"a window manager that maps it a second after the game starts", kMapsLate, 0, 0,
+         "250 F4\n", false, -1},
+        {"openbox started a second before the game", kOpenbox, 0, 0, "250 F4\n", false, -1},
         // The server has surely stopped answering before the window is hidden (the save takes
         // a second): SDL would wait for the window's unmap notice, and spin once it has gone.
-        {"a logout", kNone, 1000, "250 F4\n", false, 100},
-        {"a slow disk", kNone, kSlowSyncMs, "250 F4\n", false, -1},
-        {"a slow disk during the quit's save", kNone, kSlowSyncMs, "250 F4\n270 ESC\n", true, -1},
+        {"a logout", kNone, 1000, 0, "250 F4\n", false, 100},
+        {"a slow disk", kNone, kSlowSyncMs, 0, "250 F4\n", false, -1},
+        {"a slow disk during the quit's save", kNone, kSlowSyncMs, 0, "250 F4\n270 ESC\n", true,
+         -1},
+        // The write has begun before its temporary file is there: the backstop waits for it.
+        {"a home folder on a network", kNone, 0, kSlowSyncMs, "250 F4\n", false, -1},
     };
     constexpr std::size_t kCount = std::size(cases);
     CTempDir dir;
@@ -556,8 +550,10 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     SleepMs(1000);
     for (std::size_t i = 0; i < kCount; ++i) {
         std::vector<std::string> env = own[i].game.Environment(*own[i].server, kShotFrame);
-        if (cases[i].syncMs > 0)
+        if (cases[i].syncMs > 0 || cases[i].makeMs > 0) {
             Preload(env, "slowfsync", "ARCBOLT_TEST_FSYNC_MS=" + std::to_string(cases[i].syncMs));
+            env.push_back("ARCBOLT_TEST_MKSTEMP_MS=" + std::to_string(cases[i].makeMs));
+        }
         own[i].game.pid =
             StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log, cases[i].quits ? "ok" : "");
         ASSERT_GT(own[i].game.pid, 0);
@@ -610,7 +606,9 @@ constexpr char kTeardownLine[] = "slowteardown: ";
 // The end once the save is written does nothing that only frees memory or tears a library down:
 // with each such step after the save made slower than the end's grace (a loaded machine), a
 // quit, a signal and the display's loss end the game as before, reaching none of those steps and
-// never the backstop. Each copy under its own X server, all at once.
+// never the backstop. The process's own last call is as slow (a sanitizer build's leak check
+// comes just before it): with the save written and its files removed, that end is not one the
+// backstop calls unfinished. Each copy under its own X server, all at once.
 TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
     if (!HasProgram("xwininfo") || !HasProgram("Xvfb")) GTEST_SKIP() << "x11-utils or Xvfb missing";
     const struct SCase {
@@ -636,7 +634,7 @@ TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
             PrepareOnItsOwnServer(dir, i, cases[i].keys, own[i]));
         std::vector<std::string> env = own[i].game.Environment(*own[i].server, kShotFrame);
         Preload(env, "slowteardown",
-                "ARCBOLT_TEST_TEARDOWN_MS=" + std::to_string(Platform::kEndGraceMs + 1000));
+                "ARCBOLT_TEST_TEARDOWN_MS=" + std::to_string(Platform::kEndGraceMs * 2));
         own[i].game.pid = StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log, cases[i].answer);
         ASSERT_GT(own[i].game.pid, 0);
     }
@@ -669,12 +667,6 @@ TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
 // is said of it, the status is the signal's, the save holds the session's change and the socket
 // file is gone. Several copies of each way at once, each under its own X server.
 TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // Its check is the end's 5 s bound (no backstop line): a sanitizer build's end, with its
-    // leak check over the heap, can pass it beside the suite's other games. The normal build
-    // checks it.
-    GTEST_SKIP() << "the end's time bound is checked in the normal build";
-#endif
     if (!HasProgram("xwininfo") || !HasProgram("Xvfb")) GTEST_SKIP() << "x11-utils or Xvfb missing";
     const struct SWay {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/KeptFile.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +144,67 @@ TEST(EndRequest, TheBackstopWritesTheKeptFileUnlessTheProgramWroteIt) {
         EXPECT_EQ(WTERMSIG(status), SIGTERM);
         EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), cases[i].file);
         EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("stderr")), kBackstopLine);
+        int left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dirs[i].Root()))
+            left += entry.path().filename().string().find("arcbolt-tmp") != std::string::npos;
+        EXPECT_EQ(left, 0) << "a temporary file is left";
+        EXPECT_EQ(SocketFiles(dirs[i]), 0);
+    }
+}
+
+// A write begun as the end was asked for and still making its temporary file when the backstop's
+// time comes (a home folder on a network) is waited for as any write in progress: the program's
+// own write of the file it keeps (the save), which the backstop then does not write over, and a
+// write of another file (nothing kept). The program never ends by itself, so the backstop ends
+// it after them.
+// Each under its own X server, at once.
+TEST(EndRequest, TheBackstopWaitsForAWriteFromItsFirstStep) {
+    if (!TestSupport::HasProgram("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+    const struct {
+        const char* name;
+        const char* when; // xlost's write
+        const char* save; // the kept file at the end
+        const char* other; // the other file at the end
+    } cases[] = {
+        {"the kept file's own write", "request", "written\n", ""},
+        {"another file's write", "other", "old", "written\n"},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dirs[kCount];
+    std::unique_ptr<TestSupport::CXvfb> servers[kCount];
+    pid_t pids[kCount] = {};
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        servers[i] = std::make_unique<TestSupport::CXvfb>();
+        ASSERT_TRUE(servers[i]->IsRunning());
+        dirs[i].Write("save", "old");
+        std::vector<std::string> env = servers[i]->Environment();
+        env.push_back("XDG_RUNTIME_DIR=" + dirs[i].Root());
+        TestSupport::Preload(env, "slowfsync",
+                             "ARCBOLT_TEST_MKSTEMP_MS=" +
+                                 std::to_string(Platform::kEndGraceMs + 2000));
+        pids[i] = TestSupport::StartProcess({TestSupport::BinaryDir() + "/tests/xlost",
+                                             "backstop", dirs[i].Path("save"), cases[i].when},
+                                            env, dirs[i].Path("log"));
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string log = dirs[i].Path("log");
+        ASSERT_TRUE(TestSupport::WaitUntil(
+            [&] { return TestSupport::ReadFileText(log) == "ready\n"; }, 120000, 20))
+            << TestSupport::ReadFileText(log);
+        ASSERT_EQ(kill(pids[i], SIGTERM), 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        int code = -1;
+        ASSERT_TRUE(TestSupport::WaitProcess(pids[i], 120000, &code));
+        EXPECT_EQ(code, 128 + SIGTERM);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), cases[i].save);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save.other")), cases[i].other);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("log")),
+                  std::string("ready\n") + kBackstopLine);
         int left = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dirs[i].Root()))
             left += entry.path().filename().string().find("arcbolt-tmp") != std::string::npos;

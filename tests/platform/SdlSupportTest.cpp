@@ -242,19 +242,25 @@ TEST(SdlSupport, AVideoStartWithoutRoomIsAShortageAndStartsNothing) {
 // A lost X connection that no window watches (one of the video's own, the probe's) ends the
 // program there, as its end request asks, writes the file content it keeps (the session's
 // save) and removes its socket file; after a request the loss is part of that end and is not
-// said (Xlib alone would print and exit with status 1).
+// said (Xlib alone would print and exit with status 1). The program's own write of that file,
+// begun and still making its temporary file (a home folder on a network), is waited for.
 // Each way in copies at once, each under its own X server.
 TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
     const struct SWay {
         const char* name;
         int signal; // sent 100 ms before the server ends; 0: none
+        bool writes; // the program's write of the file begins as it starts
         int status;
         bool said; // the display's loss is said
     } ways[] = {
-        {"SIGTERM, then the server's end", SIGTERM, 128 + SIGTERM, false},
-        {"SIGINT, then the server's end", SIGINT, 128 + SIGINT, false},
-        {"the server's end alone", 0, 1, true},
+        {"SIGTERM, then the server's end", SIGTERM, false, 128 + SIGTERM, false},
+        {"SIGINT, then the server's end", SIGINT, false, 128 + SIGINT, false},
+        {"the server's end alone", 0, false, 1, true},
+        {"SIGTERM, then the server's end, during a write", SIGTERM, true, 128 + SIGTERM, false},
+        {"the server's end alone, during a write", 0, true, 1, true},
     };
+    // Making the write's temporary file takes longer than all the servers take to end.
+    constexpr int kMakeMs = 20000;
     constexpr std::size_t kCopies = 2;
     constexpr std::size_t kCount = std::size(ways) * kCopies;
     CTempDir dir;
@@ -268,17 +274,22 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
         ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
         std::vector<std::string> env = servers[i]->Environment();
         env.push_back("XDG_RUNTIME_DIR=" + runtime);
-        pids[i] =
-            TestSupport::StartProcess({TestSupport::BinaryDir() + "/tests/xlost",
-                                       std::to_string(i), dir.Path("save" + std::to_string(i))},
-                                      env, dir.Path("log" + std::to_string(i)));
+        std::vector<std::string> argv = {TestSupport::BinaryDir() + "/tests/xlost",
+                                         std::to_string(i), dir.Path("save" + std::to_string(i))};
+        if (ways[i % std::size(ways)].writes) {
+            argv.push_back("start");
+            TestSupport::Preload(env, "slowfsync",
+                                 "ARCBOLT_TEST_MKSTEMP_MS=" + std::to_string(kMakeMs));
+        }
+        pids[i] = TestSupport::StartProcess(argv, env, dir.Path("log" + std::to_string(i)));
         ASSERT_GT(pids[i], 0);
     }
+    // Each server ends once its program is ready (all before the writes could end), then each
+    // end is looked at.
     for (std::size_t i = 0; i < kCount; ++i) {
         const SWay& w = ways[i % std::size(ways)];
         SCOPED_TRACE(w.name);
         const std::string log = dir.Path("log" + std::to_string(i));
-        const std::string runtime = dir.Path("run" + std::to_string(i));
         ASSERT_TRUE(TestSupport::WaitUntil(
             [&] { return TestSupport::ReadFileText(log) == "ready\n"; }, 120000, 20))
             << TestSupport::ReadFileText(log);
@@ -287,6 +298,12 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
             TestSupport::SleepMs(100);
         }
         servers[i]->Stop();
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const SWay& w = ways[i % std::size(ways)];
+        SCOPED_TRACE(w.name);
+        const std::string log = dir.Path("log" + std::to_string(i));
+        const std::string runtime = dir.Path("run" + std::to_string(i));
         int code = -1;
         EXPECT_TRUE(TestSupport::WaitProcess(pids[i], 120000, &code));
         EXPECT_EQ(code, w.status);
@@ -297,8 +314,13 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
         for (const auto& entry : std::filesystem::directory_iterator(runtime))
             sockets += entry.is_socket();
         EXPECT_EQ(sockets, 0) << "the socket file is left";
-        EXPECT_EQ(TestSupport::ReadFileText(dir.Path("save" + std::to_string(i))), "kept\n");
+        EXPECT_EQ(TestSupport::ReadFileText(dir.Path("save" + std::to_string(i))),
+                  w.writes ? "written\n" : "kept\n");
     }
+    int temporary = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+        temporary += entry.path().filename().string().find("arcbolt-tmp") != std::string::npos;
+    EXPECT_EQ(temporary, 0) << "a temporary file is left";
 }
 
 } // namespace

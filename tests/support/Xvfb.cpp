@@ -205,6 +205,14 @@ pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::
     return pid;
 }
 
+void Preload(std::vector<std::string>& env, const std::string& name, const std::string& setting) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.insert(env.end(), {"LD_PRELOAD=" + BinaryDir() + "/tests/" + name + ".so", setting,
+                           // A sanitized program takes the preloaded library after its runtime.
+                           std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                               ":verify_asan_link_order=0"});
+}
+
 bool WaitProcess(pid_t pid, int timeoutMs, int* exitCode) {
     long until = NowMs() + timeoutMs;
     for (;;) {

@@ -60,6 +60,9 @@ private:
 // it from the test's own thread.
 pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::string& outputPath = "");
+// Adds to env what preloads the test library tests/NAME.so into the program started with it,
+// and the library's setting ("NAME=value").
+void Preload(std::vector<std::string>& env, const std::string& name, const std::string& setting);
 // Waits up to timeoutMs for the process: true with its exit code (128 + signal when
 // killed) once it ended.
 bool WaitProcess(pid_t pid, int timeoutMs, int* exitCode);
