@@ -1,5 +1,6 @@
 #include "engine/base/Mutex.h"
 
+#include "engine/base/AppStartup.h"
 #include "platform/InstanceChannel.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
@@ -255,8 +257,9 @@ TEST(MutexTest, AnotherUsersListenerInPlaceOfTheOwnersLetsTheProgramRun) {
 }
 
 // The copy holding the lock takes no "activate" (nobody listens, or a listener never accepts
-// and its queue is full): the second copy ends, and says why in one line.
-TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndEnds) {
+// and its queue is full) within the wait: the second copy ends, says why in one line, and its
+// exit status is a failure's.
+TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndFails) {
     TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr); // the abstract address
     for (const bool listener : {false, true}) {
         std::string name = UniqueName(listener ? "full-queue" : "silent");
@@ -280,13 +283,75 @@ TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndEnds) {
                 if (::connect(c, reinterpret_cast<sockaddr*>(&addr), len) != 0) break;
             }
         }
+        CAppStartup::SetExitStatus(0);
         TestSupport::CLogCapture log;
         CMutex second;
-        EXPECT_FALSE(second.IsFirstInstance(name));
+        EXPECT_FALSE(second.IsFirstInstance(name, 300));
         for (int fd : fds) ::close(fd);
+        EXPECT_EQ(CAppStartup::GetExitStatus(), 1) << listener;
+        CAppStartup::SetExitStatus(0);
         const auto failures = log.Failures();
         ASSERT_EQ(failures.size(), 1u) << listener;
         EXPECT_NE(failures[0].find("another copy seems to run"), std::string::npos) << failures[0];
+    }
+}
+
+// The copy holding the lock is ending (it runs in a child process and takes no activation):
+// a second copy is not told it was shown. It waits, and is the first once the ending copy has
+// let go of the lock; when the ending copy outlasts the wait, it says so in one line and fails.
+TEST(MutexTest, ASecondCopyWaitsForAnEndingCopy) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    const struct {
+        const char* name;
+        int endsAfterMs; // the ending copy ends this long after it stopped taking activation
+        int waitMs;      // the second copy's wait
+        bool first;
+    } cases[] = {
+        {"it ends in time", 1000, 120000, true},
+        {"it outlasts the wait", 120000, 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = UniqueName("ending");
+        SLockFileRemover remover{name};
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            CMutex owner;
+            if (!owner.IsFirstInstance(name)) ::_exit(2);
+            Platform::StopTakingActivation();
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+            ::usleep(static_cast<useconds_t>(c.endsAfterMs) * 1000);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        CAppStartup::SetExitStatus(0);
+        TestSupport::CLogCapture log;
+        CMutex second;
+        const bool first = second.IsFirstInstance(name, c.waitMs);
+        EXPECT_EQ(first, c.first);
+        if (first) Platform::StopListeningForActivation();
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const auto failures = log.Failures();
+        if (c.first) {
+            EXPECT_TRUE(failures.empty()) << failures[0];
+            EXPECT_EQ(CAppStartup::GetExitStatus(), 0);
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_NE(failures[0].find("another copy is still ending"), std::string::npos)
+                << failures[0];
+            EXPECT_EQ(CAppStartup::GetExitStatus(), 1);
+        }
+        CAppStartup::SetExitStatus(0);
     }
 }
 
