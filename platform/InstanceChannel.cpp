@@ -23,7 +23,6 @@
 #include <system_error>
 #include <thread>
 #include <time.h>
-#include <vector>
 
 namespace Platform {
 namespace {
@@ -127,42 +126,47 @@ void Take(int fd) {
 }
 
 // The taker thread: accepts the connections of this user (at most kMaxPending waiting for
-// their message), takes each message as it arrives, until a byte comes on stopFd.
+// their message), takes each message as it arrives, until a byte comes on stopFd. It holds
+// nothing on the heap: a child forked from the program has no such thread, and nothing of it
+// may read as leaked there.
 void TakeRequests(int listener, int stopFd) {
-    std::vector<int> pending;
-    std::vector<pollfd> fds;
+    int pending[kMaxPending];
+    std::size_t count = 0;
+    pollfd fds[2 + kMaxPending];
     for (;;) {
-        fds.assign({{stopFd, POLLIN, 0}, {listener, POLLIN, 0}});
-        for (int fd : pending) fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        fds[0] = {stopFd, POLLIN, 0};
+        fds[1] = {listener, POLLIN, 0};
+        for (std::size_t i = 0; i < count; ++i) fds[2 + i] = {pending[i], POLLIN, 0};
+        if (poll(fds, 2 + count, -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[0].revents != 0) break;
-        for (std::size_t i = pending.size(); i-- > 0;) {
-            if (fds[i + 2].revents == 0) continue;
+        for (std::size_t i = count; i-- > 0;) {
+            if (fds[2 + i].revents == 0) continue;
             char buf[sizeof kMessage] = {};
             const ssize_t n = recv(pending[i], buf, sizeof buf - 1, MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (n == static_cast<ssize_t>(sizeof kMessage - 1) && std::memcmp(buf, kMessage, n) == 0)
                 Take(pending[i]);
             close(pending[i]);
-            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+            pending[i] = pending[--count];
         }
         if (fds[1].revents != 0) {
             for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
-                if (pending.size() >= kMaxPending || !PeerIsThisUser(fd))
+                if (count >= kMaxPending || !PeerIsThisUser(fd))
                     close(fd);
                 else
-                    pending.push_back(fd);
+                    pending[count++] = fd;
             }
         }
     }
-    for (int fd : pending) close(fd);
+    for (std::size_t i = 0; i < count; ++i) close(pending[i]);
 }
 
-// Stops the taker thread (in the process that started it; a forked child only forgets it)
-// and closes its pipe. The caller holds g_lock.
+// Stops the taker thread and closes its pipe. A child forked from the program only closes its
+// copy of the pipe: the thread is not there (its object stays, never joined). The caller holds
+// g_lock.
 void StopTaker() {
     if (g_taker && getpid() == g_takerPid) {
         const char byte = 1;
@@ -170,8 +174,8 @@ void StopTaker() {
         }
         g_taker->join();
         delete g_taker;
+        g_taker = nullptr;
     }
-    g_taker = nullptr;
     for (int& fd : g_stopPipe) {
         if (fd >= 0) close(fd);
         fd = -1;
