@@ -1,6 +1,7 @@
 #include "engine/base/Mutex.h"
 
 #include "engine/base/AppStartup.h"
+#include "platform/EndRequest.h"
 #include "platform/InstanceChannel.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
@@ -353,6 +354,50 @@ TEST(MutexTest, ASecondCopyWaitsForAnEndingCopy) {
         }
         CAppStartup::SetExitStatus(0);
     }
+}
+
+// An end asked of a copy that waits for an ending one (a signal, the display's loss) ends the
+// wait: no line, and the status is left to that end. The waiting copy runs in a child process
+// (an end, once asked, stays), whose alarm ends it if it waits on.
+TEST(MutexTest, AnEndAskedOfAWaitingCopyEndsItsWait) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    std::string name = UniqueName("asked");
+    SLockFileRemover remover{name};
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+        ::close(ready[0]);
+        CMutex m;
+        if (!m.IsFirstInstance(name)) ::_exit(2);
+        Platform::StopTakingActivation();
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    pid_t waiter = ::fork();
+    ASSERT_GE(waiter, 0);
+    if (waiter == 0) {
+        ::alarm(60);
+        TestSupport::CLogCapture log;
+        Platform::RequestEnd(SIGTERM);
+        CMutex second;
+        if (second.IsFirstInstance(name, 600000)) ::_exit(2);
+        if (!log.Failures().empty()) ::_exit(3);
+        ::_exit(CAppStartup::GetExitStatus() == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(waiter, &status, 0), waiter);
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "it went on waiting: signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The first copy's socket file goes when its guard ends, so none stays once every copy has.
