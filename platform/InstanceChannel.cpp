@@ -5,6 +5,7 @@
 #include "platform/SignalAction.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <thread>
 #include <time.h>
 
 namespace Platform {
@@ -35,9 +35,17 @@ std::string g_listenName;
 std::string g_socketFile; // the listener's socket file; empty for an abstract address
 // The thread that takes the requests, its wake-up pipe (a byte: stop) and the process that
 // started it (a child forked from the listener has no such thread).
-std::thread* g_taker = nullptr;
+pthread_t g_taker;
+bool g_hasTaker = false;
+// What the taker polls, set before it starts.
+struct STakerFds {
+    int listener, stop;
+} g_takerFds;
 int g_stopPipe[2] = {-1, -1};
 pid_t g_takerPid = 0;
+// The taker's stack: it only polls and copies a few bytes (the default would set aside 8 MB
+// of address space, which a capped process may not have).
+constexpr std::size_t kTakerStack = 256 * 1024;
 // A request taken since the last poll; the end has begun (no request is taken any more).
 std::atomic<bool> g_activated{false};
 std::atomic<bool> g_ending{false};
@@ -127,7 +135,10 @@ void Take(int fd) {
 // their message), takes each message as it arrives, until a byte comes on stopFd. It holds
 // nothing on the heap: a child forked from the program has no such thread, and nothing of it
 // may read as leaked there.
-void TakeRequests(int listener, int stopFd) {
+void* TakeRequests(void* arg) {
+    const STakerFds own = *static_cast<const STakerFds*>(arg);
+    const int listener = own.listener;
+    const int stopFd = own.stop;
     int pending[kMaxPending];
     std::size_t count = 0;
     pollfd fds[2 + kMaxPending];
@@ -160,20 +171,19 @@ void TakeRequests(int listener, int stopFd) {
         }
     }
     for (std::size_t i = 0; i < count; ++i) close(pending[i]);
+    return nullptr;
 }
 
 // Stops the taker thread and closes its pipe. A child forked from the program only closes its
-// copy of the pipe: the thread is not there (its object stays, never joined). The caller holds
-// g_lock.
+// copy of the pipe: the thread is not there. The caller holds g_lock.
 void StopTaker() {
-    if (g_taker && getpid() == g_takerPid) {
+    if (g_hasTaker && getpid() == g_takerPid) {
         const char byte = 1;
         while (write(g_stopPipe[1], &byte, 1) < 0 && errno == EINTR) {
         }
-        g_taker->join();
-        delete g_taker;
-        g_taker = nullptr;
+        pthread_join(g_taker, nullptr);
     }
+    g_hasTaker = false;
     for (int& fd : g_stopPipe) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -220,14 +230,21 @@ bool ListenForActivation(const std::string& lockName) {
         if (!file.empty()) unlink(file.c_str());
         return false;
     }
-    try {
-        g_taker = new std::thread(TakeRequests, fd, g_stopPipe[0]);
-    } catch (...) {
+    g_takerFds = {fd, g_stopPipe[0]};
+    pthread_attr_t attr;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        pthread_attr_setstacksize(&attr, kTakerStack);
+        started = pthread_create(&g_taker, &attr, TakeRequests, &g_takerFds) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) {
         StopTaker();
         close(fd);
         if (!file.empty()) unlink(file.c_str());
         return false;
     }
+    g_hasTaker = true;
     g_takerPid = getpid();
     g_activated.store(false);
     g_listener = fd;
