@@ -235,7 +235,12 @@ bool ListenForActivation(const std::string& lockName) {
     bool started = pthread_attr_init(&attr) == 0;
     if (started) {
         pthread_attr_setstacksize(&attr, kTakerStack);
+        // It starts with every signal held back: the program's own threads handle them.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
         started = pthread_create(&g_taker, &attr, TakeRequests, &g_takerFds) == 0;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         pthread_attr_destroy(&attr);
     }
     if (!started) {
