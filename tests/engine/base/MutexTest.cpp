@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -297,6 +298,38 @@ TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndFails) {
     }
 }
 
+// A copy in a child process that takes the lock, is ending from then on (it takes no
+// activation) and ends endsAfterMs later: its id once it holds the lock, or -1.
+pid_t StartEndingCopy(const std::string& name, int endsAfterMs) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        CMutex owner;
+        if (!owner.IsFirstInstance(name)) ::_exit(2);
+        Platform::StopTakingActivation();
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        ::poll(nullptr, 0, endsAfterMs);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool holds = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (child > 0 && !holds) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return holds ? child : -1;
+}
+
+void EndCopy(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
 // The copy holding the lock is ending (it runs in a child process and takes no activation):
 // a second copy is not told it was shown. It waits, and is the first once the ending copy has
 // let go of the lock; when the ending copy outlasts the wait, it says so in one line and fails.
@@ -315,33 +348,15 @@ TEST(MutexTest, ASecondCopyWaitsForAnEndingCopy) {
         SCOPED_TRACE(c.name);
         std::string name = UniqueName("ending");
         SLockFileRemover remover{name};
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            CMutex owner;
-            if (!owner.IsFirstInstance(name)) ::_exit(2);
-            Platform::StopTakingActivation();
-            char byte = 1;
-            if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
-            ::usleep(static_cast<useconds_t>(c.endsAfterMs) * 1000);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
+        const pid_t child = StartEndingCopy(name, c.endsAfterMs);
+        ASSERT_GT(child, 0);
         CAppStartup::SetExitStatus(0);
         TestSupport::CLogCapture log;
         CMutex second;
         const bool first = second.IsFirstInstance(name, c.waitMs);
         EXPECT_EQ(first, c.first);
         if (first) Platform::StopListeningForActivation();
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        EndCopy(child);
         const auto failures = log.Failures();
         if (c.first) {
             EXPECT_TRUE(failures.empty()) << failures[0];
@@ -363,24 +378,8 @@ TEST(MutexTest, AnEndAskedOfAWaitingCopyEndsItsWait) {
     TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
     std::string name = UniqueName("asked");
     SLockFileRemover remover{name};
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    pid_t owner = ::fork();
-    ASSERT_GE(owner, 0);
-    if (owner == 0) {
-        ::close(ready[0]);
-        CMutex m;
-        if (!m.IsFirstInstance(name)) ::_exit(2);
-        Platform::StopTakingActivation();
-        char byte = 1;
-        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
+    const pid_t owner = StartEndingCopy(name, 600000);
+    ASSERT_GT(owner, 0);
     pid_t waiter = ::fork();
     ASSERT_GE(waiter, 0);
     if (waiter == 0) {
@@ -394,8 +393,7 @@ TEST(MutexTest, AnEndAskedOfAWaitingCopyEndsItsWait) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(waiter, &status, 0), waiter);
-    ::kill(owner, SIGKILL);
-    ::waitpid(owner, nullptr, 0);
+    EndCopy(owner);
     EXPECT_TRUE(WIFEXITED(status)) << "it went on waiting: signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
