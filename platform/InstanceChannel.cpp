@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -37,9 +38,11 @@ std::string g_socketFile; // the listener's socket file; empty for an abstract a
 // started it (a child forked from the listener has no such thread).
 pthread_t g_taker;
 bool g_hasTaker = false;
-// What the taker polls, set before it starts.
+// What the taker polls, set before it starts; posted once it runs (its start is over: a fork
+// from then on finds no lock of the thread's start taken in the child).
 struct STakerFds {
     int listener, stop;
+    sem_t running;
 } g_takerFds;
 int g_stopPipe[2] = {-1, -1};
 pid_t g_takerPid = 0;
@@ -136,9 +139,10 @@ void Take(int fd) {
 // nothing on the heap: a child forked from the program has no such thread, and nothing of it
 // may read as leaked there.
 void* TakeRequests(void* arg) {
-    const STakerFds own = *static_cast<const STakerFds*>(arg);
-    const int listener = own.listener;
-    const int stopFd = own.stop;
+    STakerFds* own = static_cast<STakerFds*>(arg);
+    const int listener = own->listener;
+    const int stopFd = own->stop;
+    sem_post(&own->running);
     int pending[kMaxPending];
     std::size_t count = 0;
     pollfd fds[2 + kMaxPending];
@@ -230,7 +234,9 @@ bool ListenForActivation(const std::string& lockName) {
         if (!file.empty()) unlink(file.c_str());
         return false;
     }
-    g_takerFds = {fd, g_stopPipe[0]};
+    g_takerFds.listener = fd;
+    g_takerFds.stop = g_stopPipe[0];
+    sem_init(&g_takerFds.running, 0, 0);
     pthread_attr_t attr;
     bool started = pthread_attr_init(&attr) == 0;
     if (started) {
@@ -244,11 +250,15 @@ bool ListenForActivation(const std::string& lockName) {
         pthread_attr_destroy(&attr);
     }
     if (!started) {
+        sem_destroy(&g_takerFds.running);
         StopTaker();
         close(fd);
         if (!file.empty()) unlink(file.c_str());
         return false;
     }
+    while (sem_wait(&g_takerFds.running) != 0 && errno == EINTR) {
+    }
+    sem_destroy(&g_takerFds.running);
     g_hasTaker = true;
     g_takerPid = getpid();
     g_activated.store(false);
