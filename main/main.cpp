@@ -87,14 +87,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-// The leak check runs as the program ends, with the font configuration still held: fontconfig
-// refers to a pattern's elements by their offset from the pattern, which the checker cannot
-// follow, so they would read as leaked. (The font cache's tests tear fontconfig down and check
-// its use.)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-// Blocks passed over so are not listed: a clean end prints nothing.
+// The leak check runs as the program ends, with the font configuration still held: its load is
+// left out of the check where it is made (FontCache.cpp), and nothing else of fontconfig's.
+// Blocks a suppression (LSAN_OPTIONS) passes over are not listed: a clean end prints nothing.
 extern "C" const char* __lsan_default_options() {
     return "print_suppressions=0";
 }

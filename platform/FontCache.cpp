@@ -17,6 +17,10 @@
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // The Japanese face names text objects use, and the installed faces that stand for them.
@@ -29,6 +33,22 @@ constexpr FaceAlias kAliases[] = {
     {"ＭＳ Ｐゴシック", "IPAPGothic"},
     {"ＭＳ 明朝", "IPAMincho"},
     {"ＭＳ Ｐ明朝", "IPAPMincho"},
+};
+
+// Allocations made while one lives (on its thread) are never reported as leaked.
+struct SLeakCheckOff {
+    SLeakCheckOff() {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+    }
+    ~SLeakCheckOff() {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
+    SLeakCheckOff(const SLeakCheckOff&) = delete;
+    SLeakCheckOff& operator=(const SLeakCheckOff&) = delete;
 };
 
 // The font configuration, loaded by the first lookup and let go with the font cache.
@@ -79,6 +99,11 @@ FcConfig* Config(std::size_t headroom = kConfigHeadroom) {
     if (!g_config) {
         RequireRoom(headroom);
         g_configNamedBy = ConfigEnvironment();
+        // The configuration is held until the cache goes, which a program's end does not
+        // wait for; fontconfig refers to a pattern's parts by their offset from the pattern,
+        // which the leak checker cannot follow. So what this load allocates, and nothing else
+        // of fontconfig's, is left out of the check.
+        SLeakCheckOff off;
         g_config = FcInitLoadConfigAndFonts();
         g_configChecked = MonotonicSeconds();
     }

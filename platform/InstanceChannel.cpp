@@ -1,35 +1,57 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
 #include "platform/SignalAction.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <time.h>
-#include <vector>
 
 namespace Platform {
 namespace {
 
 constexpr char kMessage[] = "activate";
+constexpr char kAnswer[] = "ok";
 constexpr std::size_t kMaxPending = 8;
 
-std::mutex g_lock;
+std::mutex g_lock; // the listener's state below, as ListenFor/StopListening change it
 int g_listener = -1;
 std::string g_listenName;
-std::string g_socketFile;   // the listener's socket file; empty for an abstract address
-std::vector<int> g_pending; // accepted connections whose message has not arrived yet
+std::string g_socketFile; // the listener's socket file; empty for an abstract address
+// The thread that takes the requests, its wake-up pipe (a byte: stop) and the process that
+// started it (a child forked from the listener has no such thread).
+pthread_t g_taker;
+bool g_hasTaker = false;
+// What the taker polls, set before it starts; posted once it runs (its start is over: a fork
+// from then on finds no lock of the thread's start taken in the child).
+struct STakerFds {
+    int listener, stop;
+    sem_t running;
+} g_takerFds;
+int g_stopPipe[2] = {-1, -1};
+pid_t g_takerPid = 0;
+// The taker's stack: it only polls and copies a few bytes (the default would set aside 8 MB
+// of address space, which a capped process may not have).
+constexpr std::size_t kTakerStack = 256 * 1024;
+// A request taken since the last poll; the end has begun (no request is taken any more).
+std::atomic<bool> g_activated{false};
+std::atomic<bool> g_ending{false};
 
 // The socket file as the signal handlers see it: its path, the file it was when bound (a
 // later copy may have put its own in its place), and the process that made it (a child
@@ -91,6 +113,87 @@ bool PeerIsThisUser(int fd) {
            cred.uid == getuid();
 }
 
+// True when the program is ending: its end began, an end was asked for, or an ending signal
+// waits to be handled (the thread that will handle it may not have run yet on a busy machine).
+bool IsEnding() {
+    if (g_ending.load() || GetEndRequest() != 0) return true;
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (int sig : kEndingSignals)
+        if (sigismember(&pending, sig) == 1) return true;
+    return false;
+}
+
+// A complete "activate" from a copy of this user: taken and answered, or, when the program is
+// ending, refused (the caller closes the connection unanswered).
+void Take(int fd) {
+    if (IsEnding()) return;
+    g_activated.store(true);
+    // The answer fits the empty send buffer of a new connection; a sender gone takes nothing.
+    const ssize_t sent = send(fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)sent;
+}
+
+// The taker thread: accepts the connections of this user (at most kMaxPending waiting for
+// their message), takes each message as it arrives, until a byte comes on stopFd. It holds
+// nothing on the heap: a child forked from the program has no such thread, and nothing of it
+// may read as leaked there.
+void* TakeRequests(void* arg) {
+    STakerFds* own = static_cast<STakerFds*>(arg);
+    const int listener = own->listener;
+    const int stopFd = own->stop;
+    sem_post(&own->running);
+    int pending[kMaxPending];
+    std::size_t count = 0;
+    pollfd fds[2 + kMaxPending];
+    for (;;) {
+        fds[0] = {stopFd, POLLIN, 0};
+        fds[1] = {listener, POLLIN, 0};
+        for (std::size_t i = 0; i < count; ++i) fds[2 + i] = {pending[i], POLLIN, 0};
+        if (poll(fds, 2 + count, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents != 0) break;
+        for (std::size_t i = count; i-- > 0;) {
+            if (fds[2 + i].revents == 0) continue;
+            char buf[sizeof kMessage] = {};
+            const ssize_t n = recv(pending[i], buf, sizeof buf - 1, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            if (n == static_cast<ssize_t>(sizeof kMessage - 1) && std::memcmp(buf, kMessage, n) == 0)
+                Take(pending[i]);
+            close(pending[i]);
+            pending[i] = pending[--count];
+        }
+        if (fds[1].revents != 0) {
+            for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+                if (count >= kMaxPending || !PeerIsThisUser(fd))
+                    close(fd);
+                else
+                    pending[count++] = fd;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) close(pending[i]);
+    return nullptr;
+}
+
+// Stops the taker thread and closes its pipe. A child forked from the program only closes its
+// copy of the pipe: the thread is not there. The caller holds g_lock.
+void StopTaker() {
+    if (g_hasTaker && getpid() == g_takerPid) {
+        const char byte = 1;
+        while (write(g_stopPipe[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+        pthread_join(g_taker, nullptr);
+    }
+    g_hasTaker = false;
+    for (int& fd : g_stopPipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
 } // namespace
 
 void RemoveOwnSocketFile() {
@@ -125,6 +228,40 @@ bool ListenForActivation(const std::string& lockName) {
         close(fd);
         return false;
     }
+    // The thread that takes the requests, whatever the program's own threads are doing.
+    if (pipe2(g_stopPipe, O_CLOEXEC) != 0) {
+        close(fd);
+        if (!file.empty()) unlink(file.c_str());
+        return false;
+    }
+    g_takerFds.listener = fd;
+    g_takerFds.stop = g_stopPipe[0];
+    sem_init(&g_takerFds.running, 0, 0);
+    pthread_attr_t attr;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        pthread_attr_setstacksize(&attr, kTakerStack);
+        // It starts with every signal held back: the program's own threads handle them.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        started = pthread_create(&g_taker, &attr, TakeRequests, &g_takerFds) == 0;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) {
+        sem_destroy(&g_takerFds.running);
+        StopTaker();
+        close(fd);
+        if (!file.empty()) unlink(file.c_str());
+        return false;
+    }
+    while (sem_wait(&g_takerFds.running) != 0 && errno == EINTR) {
+    }
+    sem_destroy(&g_takerFds.running);
+    g_hasTaker = true;
+    g_takerPid = getpid();
+    g_activated.store(false);
     g_listener = fd;
     g_listenName = lockName;
     g_socketFile = file;
@@ -142,8 +279,7 @@ bool ListenForActivation(const std::string& lockName) {
 
 void StopListeningForActivation() {
     std::lock_guard guard(g_lock);
-    for (int fd : g_pending) close(fd);
-    g_pending.clear();
+    StopTaker();
     // Only the file this process bound: a later copy may have put its own in its place.
     RemoveOwnSocketFile();
     if (g_listener >= 0) close(g_listener);
@@ -185,14 +321,37 @@ EActivation SendActivation(const std::string& lockName, int timeoutMs) {
                 return EActivation::kOtherUser;
             }
             // The message fits the empty send buffer of a new connection.
-            bool sent = send(fd, kMessage, sizeof kMessage - 1, MSG_NOSIGNAL | MSG_DONTWAIT) ==
-                        static_cast<ssize_t>(sizeof kMessage - 1);
+            if (send(fd, kMessage, sizeof kMessage - 1, MSG_NOSIGNAL | MSG_DONTWAIT) !=
+                static_cast<ssize_t>(sizeof kMessage - 1)) {
+                close(fd);
+                return EActivation::kNoAnswer;
+            }
+            // Its answer: "ok", or the connection closed by a copy that is ending.
+            EActivation answer = EActivation::kNoAnswer;
+            char buf[sizeof kAnswer] = {};
+            std::size_t got = 0;
+            for (long wait; got < sizeof kAnswer - 1 && (wait = left()) > 0;) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, static_cast<int>(wait)) < 0 && errno != EINTR) break;
+                const ssize_t n = recv(fd, buf + got, sizeof kAnswer - 1 - got, MSG_DONTWAIT);
+                if (n > 0) {
+                    got += static_cast<std::size_t>(n);
+                } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    answer = EActivation::kEnding;
+                    break;
+                }
+            }
+            if (got == sizeof kAnswer - 1)
+                answer = std::memcmp(buf, kAnswer, got) == 0 ? EActivation::kSent
+                                                             : EActivation::kNoAnswer;
             close(fd);
-            return sent ? EActivation::kSent : EActivation::kNoAnswer;
+            return answer;
         }
+        const int error = errno;
         close(fd);
-        // The running copy may hold the lock but not listen yet, or its queue may be full:
-        // try again shortly.
+        // Nobody listens (yet): the caller knows whether to try again.
+        if (error != EAGAIN) return EActivation::kNoAnswer;
+        // The listener's queue is full: try again shortly.
         long wait = left();
         if (wait <= 0) return EActivation::kNoAnswer;
         poll(nullptr, 0, static_cast<int>(wait < 20 ? wait : 20));
@@ -207,31 +366,11 @@ const struct SStopAtExit {
 } // namespace
 
 bool PollActivation() {
-    std::lock_guard guard(g_lock);
-    if (g_listener < 0) return false;
-    for (;;) {
-        int fd = accept4(g_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) break;
-        if (g_pending.size() >= kMaxPending || !PeerIsThisUser(fd)) {
-            close(fd);
-            continue;
-        }
-        g_pending.push_back(fd);
-    }
-    bool activate = false;
-    for (auto it = g_pending.begin(); it != g_pending.end();) {
-        char buf[sizeof kMessage] = {};
-        ssize_t n = recv(*it, buf, sizeof buf - 1, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            ++it;
-            continue;
-        }
-        if (n == static_cast<ssize_t>(sizeof kMessage - 1) && std::memcmp(buf, kMessage, n) == 0)
-            activate = true;
-        close(*it);
-        it = g_pending.erase(it);
-    }
-    return activate;
+    return g_activated.exchange(false);
+}
+
+void StopTakingActivation() {
+    g_ending.store(true);
 }
 
 } // namespace Platform

@@ -15,8 +15,6 @@ namespace Tamberlo {
 namespace {
 std::atomic<CAppStartup*> g_current{nullptr};
 std::atomic<int> g_exitStatus{0};
-// How long a second copy tries to reach the first one.
-constexpr int kActivationTimeoutMs = 500;
 } // namespace
 
 CAppStartup::~CAppStartup() {
@@ -76,8 +74,9 @@ std::string CAppStartup::GetModuleMutexName() {
     return MakeMutexName(GetModulePath());
 }
 
-Platform::EActivation CAppStartup::ActivateOtherInstance(const std::string& mutexName) {
-    return Platform::SendActivation(mutexName, kActivationTimeoutMs);
+Platform::EActivation CAppStartup::ActivateOtherInstance(const std::string& mutexName,
+                                                         int timeoutMs) {
+    return Platform::SendActivation(mutexName, timeoutMs);
 }
 
 } // namespace Tamberlo

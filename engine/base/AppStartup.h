@@ -45,8 +45,12 @@ public:
     static std::string GetModuleMutexName();
     static std::string MakeMutexName(const std::string& path);
     // Asks the copy of the program that holds the named single-instance lock to show its
-    // window, for at most 500 ms: what the channel found there.
-    static Platform::EActivation ActivateOtherInstance(const std::string& mutexName);
+    // window, waiting at most timeoutMs for its answer: what the channel found there.
+    static Platform::EActivation ActivateOtherInstance(const std::string& mutexName,
+                                                       int timeoutMs);
+    // How long (ms) a start that finds another copy holding the lock waits for that copy to
+    // answer, or to end when it is ending, before it ends itself.
+    static constexpr int kOtherCopyWaitMs = 20000;
 
 private:
     void* m_instance = nullptr;

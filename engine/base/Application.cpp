@@ -6,6 +6,7 @@
 #include "engine/base/Exception.h"
 #include "engine/base/ThreadManager.h"
 #include "platform/EndRequest.h"
+#include "platform/InstanceChannel.h"
 #include "platform/Time.h"
 
 #include <exception>
@@ -103,7 +104,11 @@ bool CApplication::Pump() {
         CAppStartup::SetExitStatus(request > 0 ? 128 + request : 1);
         Close();
     }
-    return ShouldContinue();
+    const bool goOn = ShouldContinue();
+    // The program's run ends here: a copy started from now on waits for its end instead of
+    // asking it to show its window.
+    if (!goOn && IsMainApp()) Platform::StopTakingActivation();
+    return goOn;
 }
 
 void CApplication::Close() {

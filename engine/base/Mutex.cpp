@@ -2,19 +2,27 @@
 
 #include "engine/base/AppStartup.h"
 #include "engine/base/DebugLog.h"
+#include "platform/DebugOutput.h"
+#include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceChannel.h"
-#include "platform/DebugOutput.h"
+#include "platform/WriteInProgress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tamberlo {
+namespace {
+// How often (ms) a start waiting for another copy tries its lock and channel again.
+constexpr int kRetryMs = 50;
+} // namespace
 
 CMutex::~CMutex() {
     Close();
@@ -93,37 +101,57 @@ void CMutex::Close() {
     m_open = false;
 }
 
-bool CMutex::IsFirstInstance(const std::string& name) {
+bool CMutex::IsFirstInstance(const std::string& name, int waitMs) {
     std::string mutexName = name.empty() ? CAppStartup::GetModuleMutexName() : name;
-    int r = Open(mutexName);
-    if (r == 2 || m_unguarded) {
-        // Something that is not this user's lock file stands in the way: run unguarded
-        // rather than not at all.
-        CDebugLog::Print("CMutex::IsFirstInstance: %s is not a lock file of this user; running "
-                         "without the single-instance guard",
+    // The other copy lives on its own clock: the real one, whatever time source is installed.
+    const long deadline = Platform::MonotonicMs() + waitMs;
+    auto msLeft = [deadline] {
+        return static_cast<int>(std::max(deadline - Platform::MonotonicMs(), 0L));
+    };
+    bool ending = false;
+    for (;;) {
+        const int r = Open(mutexName);
+        if (r == 2 || m_unguarded) {
+            // Something that is not this user's lock file stands in the way: run unguarded
+            // rather than not at all.
+            CDebugLog::Print("CMutex::IsFirstInstance: %s is not a lock file of this user; "
+                             "running without the single-instance guard",
+                             Platform::AsIs(LockFilePath(mutexName)).c_str());
+            return true;
+        }
+        if (r == 0) {
+            m_listening = Platform::ListenForActivation(mutexName);
+            return true;
+        }
+        const Platform::EActivation answer =
+            CAppStartup::ActivateOtherInstance(mutexName, msLeft());
+        if (answer == Platform::EActivation::kSent) return false;
+        if (answer == Platform::EActivation::kOtherUser) {
+            // Another user took the channel's name: the copy holding the lock cannot be
+            // reached, so nothing tells this one not to run.
+            CDebugLog::Print("CMutex::IsFirstInstance: the instance channel of %s belongs to "
+                             "another user; running as if no other copy were there",
+                             Platform::AsIs(LockFilePath(mutexName)).c_str());
+            return true;
+        }
+        // The copy holding the lock takes no "activate": it is ending (or does not listen
+        // yet). Once it lets go of the lock, this copy is the first.
+        ending = ending || answer == Platform::EActivation::kEnding;
+        if (Platform::GetEndRequest() != 0) return false;
+        const int left = msLeft();
+        if (left <= 0) break;
+        poll(nullptr, 0, std::min(left, kRetryMs));
+    }
+    // Nothing was shown: say why this copy ends, and end as a failed start.
+    if (ending)
+        CDebugLog::Print("CMutex::IsFirstInstance: another copy is still ending (it holds %s); "
+                         "this copy ends: start it again once that one has ended",
                          Platform::AsIs(LockFilePath(mutexName)).c_str());
-        return true;
-    }
-    if (r == 0) {
-        m_listening = Platform::ListenForActivation(mutexName);
-        return true;
-    }
-    const Platform::EActivation answer = CAppStartup::ActivateOtherInstance(mutexName);
-    if (answer == Platform::EActivation::kOtherUser) {
-        // Another user took the channel's name: the copy holding the lock cannot be reached,
-        // so nothing tells this one not to run.
-        CDebugLog::Print("CMutex::IsFirstInstance: the instance channel of %s belongs to another "
-                         "user; running as if no other copy were there",
-                         Platform::AsIs(LockFilePath(mutexName)).c_str());
-        return true;
-    }
-    if (answer == Platform::EActivation::kNoAnswer) {
-        // The copy holding the lock took no "activate" (it does not listen, or its queue is
-        // full): say why this copy ends without showing anything.
+    else
         CDebugLog::Print("CMutex::IsFirstInstance: another copy seems to run (it holds %s) but "
                          "did not answer; this copy ends",
                          Platform::AsIs(LockFilePath(mutexName)).c_str());
-    }
+    CAppStartup::SetExitStatus(1);
     return false;
 }
 

@@ -2,6 +2,8 @@
 // mutex name. The single-instance guard stands on it.
 #pragma once
 
+#include "engine/base/AppStartup.h"
+
 #include <string>
 
 namespace Tamberlo {
@@ -27,11 +29,14 @@ public:
     // The single-instance guard: opens the named mutex (an empty name: the executable's
     // path as a mutex name). Owning it makes this the first instance, which then listens for
     // activation requests; otherwise the instance that owns it is asked to show its window
-    // (false; reported to the failure-message sink when it took no request).
+    // (false once it answered). An owner that is ending takes no request: this copy waits for
+    // it to let go of the lock and is then the first. When the owner neither answers nor lets
+    // go within waitMs, or an end is asked of this copy meanwhile, the answer is false: the
+    // first case is reported to the failure-message sink and makes the exit status 1.
     // When the lock file cannot be trusted or made, or another user's process listens where
     // the owner should, the program runs without the guard (true, reported to the
     // failure-message sink).
-    bool IsFirstInstance(const std::string& name);
+    bool IsFirstInstance(const std::string& name, int waitMs = CAppStartup::kOtherCopyWaitMs);
 
     bool IsOpen() const { return m_open; }
     // True when the last Open let the caller run without a lock file behind it.

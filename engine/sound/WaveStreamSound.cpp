@@ -146,7 +146,7 @@ int CWaveStreamSound::StopBuffer() {
     CScopedLock lock(m_lock);
     const int r = m_buffer->Stop();
     m_buffer->SetCurrentPosition(0);
-    m_rewind = true; // under the stream's own lock, before the next read
+    m_rewind = true; // the next start seeks, under the stream's lock, before its first read
     m_playPosition = 0;
     m_pause.Clear();
     m_refilling = false;

@@ -104,7 +104,7 @@ private:
     int m_lengthMs = -1;        // the stream's length, told when it opened
     std::uint8_t m_silence = 0; // 0x80 for 8-bit data
     bool m_refilling = false;   // a run of the refill thread is wanted; Stop clears it
-    bool m_rewind = false;      // the stream goes back to its start before the next play
+    bool m_rewind = false;      // under m_lock: the next start seeks the stream to its start
     bool m_endPhase = false;
     bool m_playAhead = false;
     std::vector<std::uint8_t> m_scratch; // the refill thread's

@@ -779,4 +779,97 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
     }
 }
 
+// The ids of the game's windows on a server.
+std::vector<std::string> GameWindows(const CXvfb& x) {
+    std::vector<std::string> ids;
+    std::stringstream out(
+        RunCommand({"xdotool", "search", "--class", "ARCBOLT_BY_TOLM"}, x.Environment()));
+    for (std::string line; std::getline(out, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            ids.push_back(line);
+    return ids;
+}
+
+// The X server stops answering and SIGTERM comes, so the game's thread never gets to its own end
+// (the backstop ends the game); two copies are started right away, under another server. Neither
+// is told that the ending copy was shown: each runs once the ending copy has ended (the second
+// then shows the first), or says in one line that a copy is still ending and fails. Exit status
+// 0 only with a copy's window on the screen.
+TEST(ShutdownOnAFrozenServer, AStartBesideTheEndingCopyRunsOrSaysWhy) {
+    if (!HasProgram("Xvfb") || !HasProgram("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    SOwnServer own;
+    ASSERT_NO_FATAL_FAILURE(PrepareOnItsOwnServer(dir, 0, "250 F4\n", own));
+    SGame& g = own.game;
+    g.pid = StartGame(g.program, g.Environment(*own.server, kShotFrame), own.runtime, g.log);
+    ASSERT_GT(g.pid, 0);
+    struct SStarted {
+        pid_t pid = -1;
+        std::string log;
+        bool ended = false;
+        int code = -1;
+    } starts[2];
+    CXvfb other;
+    ASSERT_TRUE(other.IsRunning());
+    auto cleanUp = [&] {
+        for (pid_t pid : GroupOf(g.pid)) kill(pid, SIGKILL);
+        KillProcess(g.pid);
+        for (const SStarted& s : starts)
+            if (s.pid > 0 && !s.ended) KillProcess(s.pid);
+        own.server->Stop();
+        CScopedEnv runtime("XDG_RUNTIME_DIR", own.runtime.c_str());
+        unlink(Tamberlo::CMutex::LockFilePath(Tamberlo::CAppStartup::MakeMutexName(g.program))
+                   .c_str());
+    };
+    const bool there = WaitUntil([&] { return g.Shot(kShotFrame); }, kPatienceMs, 20);
+    EXPECT_TRUE(there) << "it did not get there\n" << ReadFileText(g.log);
+    if (!there) return cleanUp();
+    // Half a second on, the game's thread surely waits on the server.
+    own.server->Freeze();
+    SleepMs(500);
+    kill(g.pid, SIGTERM);
+    std::vector<std::string> env = other.Environment();
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    for (std::size_t i = 0; i < std::size(starts); ++i) {
+        starts[i].log = dir.Path("start" + std::to_string(i) + ".log");
+        starts[i].pid = StartGame(g.program, env, own.runtime, starts[i].log);
+        EXPECT_GT(starts[i].pid, 0);
+    }
+    // Each start ends, or is the one copy that runs, its window up.
+    std::vector<std::string> windows;
+    WaitUntil(
+        [&] {
+            for (SStarted& s : starts)
+                if (s.pid > 0 && !s.ended) s.ended = WaitProcess(s.pid, 0, &s.code);
+            windows = GameWindows(other);
+            const int running = std::count_if(std::begin(starts), std::end(starts),
+                                              [](const SStarted& s) { return !s.ended; });
+            return running == 0 || (running == 1 && windows.size() == 1);
+        },
+        kPatienceMs * 2, 20);
+    // (The socket file there now is the running start's.)
+    int code = -1;
+    EXPECT_TRUE(WaitProcess(g.pid, kPatienceMs, &code)) << ReadFileText(g.log);
+    EXPECT_EQ(code, 128 + SIGTERM);
+    const int running = std::count_if(std::begin(starts), std::end(starts),
+                                      [](const SStarted& s) { return !s.ended; });
+    EXPECT_LE(running, 1);
+    EXPECT_EQ(windows.size(), static_cast<std::size_t>(running));
+    for (const SStarted& s : starts) {
+        const std::string said = ReadFileText(s.log);
+        if (!s.ended) continue;
+        if (s.code == 0) {
+            EXPECT_EQ(running, 1) << "it ended with status 0, and no copy shows a window\n"
+                                  << said;
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(s.code, 1) << said;
+            EXPECT_EQ(Count(said, "\n"), 1u) << said;
+            EXPECT_NE(said.find("another copy is still ending"), std::string::npos) << said;
+        }
+    }
+    cleanUp();
+}
+
 } // namespace

@@ -1,11 +1,14 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/EndRequest.h"
+
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -25,11 +28,13 @@ std::string UniqueName(const char* tag) {
     return std::string("?test?") + tag + "?" + std::to_string(getpid());
 }
 
+socklen_t AbstractAddress(const std::string& name, sockaddr_un* addr);
+
 TEST(InstanceChannel, ActivationReachesTheListenerOnce) {
     std::string name = UniqueName("once");
     ASSERT_TRUE(Platform::ListenForActivation(name));
     EXPECT_FALSE(Platform::PollActivation());
-    EXPECT_EQ(Platform::SendActivation(name, 200), Platform::EActivation::kSent);
+    EXPECT_EQ(Platform::SendActivation(name, 60000), Platform::EActivation::kSent);
     bool seen = false;
     for (int i = 0; i < 50 && !seen; ++i) seen = Platform::PollActivation();
     EXPECT_TRUE(seen);
@@ -45,6 +50,63 @@ TEST(InstanceChannel, NoListenerMeansNoActivation) {
         << "another name's listener does not answer";
     Platform::StopListeningForActivation();
     EXPECT_FALSE(Platform::PollActivation());
+}
+
+// An ending copy takes no activation, by every way it learns it is ending: its run ended, an
+// end was asked for, or an ending signal waits to be handled (the thread that handles it has
+// not run yet). The sender is told so at once: the connection is closed unanswered. Each way in
+// a child process of its own (an end, once begun, stays).
+TEST(InstanceChannel, AnEndingCopyTakesNoActivation) {
+    const struct {
+        const char* way;
+        void (*end)();
+    } ways[] = {
+        {"its run ended", [] { Platform::StopTakingActivation(); }},
+        {"an end was asked for", [] { Platform::RequestEnd(Platform::kEndDisplayLost); }},
+        {"SIGTERM waits to be handled", [] { kill(getpid(), SIGTERM); }},
+    };
+    for (const auto& w : ways) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(120);
+            // Held back in every thread (the taker starts with this mask): it stays pending.
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &term, nullptr);
+            const std::string name = UniqueName("ending");
+            if (!Platform::ListenForActivation(name)) _exit(2);
+            // Running: taken and answered.
+            if (Platform::SendActivation(name, 60000) != Platform::EActivation::kSent) _exit(3);
+            if (!Platform::PollActivation()) _exit(4);
+            w.end();
+            const Platform::EActivation answer = Platform::SendActivation(name, 60000);
+            if (Platform::PollActivation()) _exit(5);
+            _exit(answer == Platform::EActivation::kEnding ? 0 : 10 + static_cast<int>(answer));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << w.way;
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << w.way << " (10 + " << static_cast<int>(Platform::EActivation::kSent)
+            << ": it was taken)";
+    }
+}
+
+// A listener that takes the connection but never answers (the running copy stands still) is
+// given up after the time, and not taken for shown.
+TEST(InstanceChannel, AListenerThatNeverAnswersIsGivenUpAfterTheLimit) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    std::string name = UniqueName("mute");
+    sockaddr_un addr;
+    socklen_t len = AbstractAddress(name, &addr);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    ASSERT_EQ(listen(fd, 8), 0);
+    EXPECT_EQ(Platform::SendActivation(name, 200), Platform::EActivation::kNoAnswer);
+    close(fd);
 }
 
 // The names of the entries of a folder.
@@ -66,7 +128,7 @@ TEST(InstanceChannel, SocketLivesInThePrivateRunTimeFolderWhenThereIsOne) {
     std::string name = UniqueName("runtime");
     ASSERT_TRUE(Platform::ListenForActivation(name));
     EXPECT_EQ(Entries(runtime.Root()).size(), 1u) << "no socket file in the private folder";
-    EXPECT_EQ(Platform::SendActivation(name, 2000), Platform::EActivation::kSent);
+    EXPECT_EQ(Platform::SendActivation(name, 60000), Platform::EActivation::kSent);
     bool seen = false;
     for (int i = 0; i < 50 && !seen; ++i) seen = Platform::PollActivation();
     EXPECT_TRUE(seen);
@@ -241,7 +303,7 @@ TEST_F(CForeignUser, ActivationFromAnotherUserIsIgnored) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     // The stranger's message is complete before its process ended: one poll handles it.
     EXPECT_FALSE(Platform::PollActivation()) << "another user activated the program";
-    EXPECT_EQ(Platform::SendActivation(name, 2000), Platform::EActivation::kSent);
+    EXPECT_EQ(Platform::SendActivation(name, 60000), Platform::EActivation::kSent);
     bool seen = false;
     for (int i = 0; i < 50 && !seen; ++i) seen = Platform::PollActivation();
     EXPECT_TRUE(seen) << "the user's own activation still works";

@@ -3,6 +3,7 @@
 #include "engine/base/AppRoutine.h"
 #include "engine/base/AppStartup.h"
 #include "engine/base/Exception.h"
+#include "platform/InstanceChannel.h"
 #include "support/LogCapture.h"
 #include "support/Xvfb.h"
 
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 using Tamberlo::CApplication;
 
@@ -97,6 +100,35 @@ TEST_F(ApplicationThread, ActivationTracksTheActiveFlag) {
     app.Close();
     EXPECT_EQ(app.StopAndJoin(), 0);
     EXPECT_TRUE(app.exited);
+}
+
+// Once the main application's run has ended (the program is ending, its save still to be
+// written), an "activate" is refused: a copy started then waits for this one's end. Another
+// application's end changes nothing. In a process of its own: an end, once begun, stays.
+void ActivationAcrossEachEnd() {
+    const std::string name = "?test?run-ends?" + std::to_string(getpid());
+    if (!Platform::ListenForActivation(name)) std::_Exit(2);
+    int step = 10;
+    for (const bool main : {false, true}) {
+        CTestApp app;
+        app.SetMainApp(main);
+        if (app.Start() != 0) std::_Exit(3);
+        if (!WaitUntil([&] { return app.hwnd.load() != nullptr; })) std::_Exit(4);
+        if (Platform::SendActivation(name, 60000) != Platform::EActivation::kSent) std::_Exit(step);
+        app.Close();
+        if (!WaitUntil([&] { return app.exited.load(); })) std::_Exit(5);
+        const auto expected = main ? Platform::EActivation::kEnding : Platform::EActivation::kSent;
+        if (Platform::SendActivation(name, 60000) != expected) std::_Exit(step + 1);
+        app.StopAndJoin();
+        step += 10;
+    }
+    Platform::StopListeningForActivation();
+    std::_Exit(0);
+}
+
+TEST_F(ApplicationThread, TheMainApplicationsEndRefusesActivation) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ActivationAcrossEachEnd(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ApplicationThread, RefusedSettingsGiveNoWindowAndNoRun) {

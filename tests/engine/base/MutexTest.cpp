@@ -1,5 +1,7 @@
 #include "engine/base/Mutex.h"
 
+#include "engine/base/AppStartup.h"
+#include "platform/EndRequest.h"
 #include "platform/InstanceChannel.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
@@ -9,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -255,8 +259,9 @@ TEST(MutexTest, AnotherUsersListenerInPlaceOfTheOwnersLetsTheProgramRun) {
 }
 
 // The copy holding the lock takes no "activate" (nobody listens, or a listener never accepts
-// and its queue is full): the second copy ends, and says why in one line.
-TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndEnds) {
+// and its queue is full) within the wait: the second copy ends, says why in one line, and its
+// exit status is a failure's.
+TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndFails) {
     TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr); // the abstract address
     for (const bool listener : {false, true}) {
         std::string name = UniqueName(listener ? "full-queue" : "silent");
@@ -280,14 +285,117 @@ TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndEnds) {
                 if (::connect(c, reinterpret_cast<sockaddr*>(&addr), len) != 0) break;
             }
         }
+        CAppStartup::SetExitStatus(0);
         TestSupport::CLogCapture log;
         CMutex second;
-        EXPECT_FALSE(second.IsFirstInstance(name));
+        EXPECT_FALSE(second.IsFirstInstance(name, 300));
         for (int fd : fds) ::close(fd);
+        EXPECT_EQ(CAppStartup::GetExitStatus(), 1) << listener;
+        CAppStartup::SetExitStatus(0);
         const auto failures = log.Failures();
         ASSERT_EQ(failures.size(), 1u) << listener;
         EXPECT_NE(failures[0].find("another copy seems to run"), std::string::npos) << failures[0];
     }
+}
+
+// A copy in a child process that takes the lock, is ending from then on (it takes no
+// activation) and ends endsAfterMs later: its id once it holds the lock, or -1.
+pid_t StartEndingCopy(const std::string& name, int endsAfterMs) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        CMutex owner;
+        if (!owner.IsFirstInstance(name)) ::_exit(2);
+        Platform::StopTakingActivation();
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+        ::poll(nullptr, 0, endsAfterMs);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool holds = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (child > 0 && !holds) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return holds ? child : -1;
+}
+
+void EndCopy(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// The copy holding the lock is ending (it runs in a child process and takes no activation):
+// a second copy is not told it was shown. It waits, and is the first once the ending copy has
+// let go of the lock; when the ending copy outlasts the wait, it says so in one line and fails.
+TEST(MutexTest, ASecondCopyWaitsForAnEndingCopy) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    const struct {
+        const char* name;
+        int endsAfterMs; // the ending copy ends this long after it stopped taking activation
+        int waitMs;      // the second copy's wait
+        bool first;
+    } cases[] = {
+        {"it ends in time", 1000, 120000, true},
+        {"it outlasts the wait", 120000, 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = UniqueName("ending");
+        SLockFileRemover remover{name};
+        const pid_t child = StartEndingCopy(name, c.endsAfterMs);
+        ASSERT_GT(child, 0);
+        CAppStartup::SetExitStatus(0);
+        TestSupport::CLogCapture log;
+        CMutex second;
+        const bool first = second.IsFirstInstance(name, c.waitMs);
+        EXPECT_EQ(first, c.first);
+        if (first) Platform::StopListeningForActivation();
+        EndCopy(child);
+        const auto failures = log.Failures();
+        if (c.first) {
+            EXPECT_TRUE(failures.empty()) << failures[0];
+            EXPECT_EQ(CAppStartup::GetExitStatus(), 0);
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_NE(failures[0].find("another copy is still ending"), std::string::npos)
+                << failures[0];
+            EXPECT_EQ(CAppStartup::GetExitStatus(), 1);
+        }
+        CAppStartup::SetExitStatus(0);
+    }
+}
+
+// An end asked of a copy that waits for an ending one (a signal, the display's loss) ends the
+// wait: no line, and the status is left to that end. The waiting copy runs in a child process
+// (an end, once asked, stays), whose alarm ends it if it waits on.
+TEST(MutexTest, AnEndAskedOfAWaitingCopyEndsItsWait) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    std::string name = UniqueName("asked");
+    SLockFileRemover remover{name};
+    const pid_t owner = StartEndingCopy(name, 600000);
+    ASSERT_GT(owner, 0);
+    pid_t waiter = ::fork();
+    ASSERT_GE(waiter, 0);
+    if (waiter == 0) {
+        ::alarm(60);
+        TestSupport::CLogCapture log;
+        Platform::RequestEnd(SIGTERM);
+        CMutex second;
+        if (second.IsFirstInstance(name, 600000)) ::_exit(2);
+        if (!log.Failures().empty()) ::_exit(3);
+        ::_exit(CAppStartup::GetExitStatus() == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(waiter, &status, 0), waiter);
+    EndCopy(owner);
+    EXPECT_TRUE(WIFEXITED(status)) << "it went on waiting: signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The first copy's socket file goes when its guard ends, so none stays once every copy has.

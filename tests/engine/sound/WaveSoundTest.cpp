@@ -241,6 +241,33 @@ TEST(WaveOutput, BuffersAnswerOneUntilMadeAndNullBuffersMinusOne) {
     EXPECT_EQ(made->SetFrequency(22050), 2);
 }
 
+// Duplicate reads its source under the source's lock and lets it go: the source is locked,
+// written and played again afterwards (a refill's next Lock would fail on a source left locked,
+// and nothing written would reach the mixer), and the copy keeps what it was made from.
+TEST(WaveOutput, ADuplicatesSourceIsWrittenAndPlayedAgainAfterwards) {
+    CPullOutput out;
+    DTL::CRefPtr<ISoundBuffer> source = out.output.CreateBuffer();
+    WAVEFORMATEX f{1, 1, 44100, 88200, 2, 16, 0};
+    ASSERT_EQ(source->Create(f, 8, true, nullptr), 0);
+    void* p = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(source->Lock(0, 8, &p, &size, nullptr, nullptr), 0);
+    std::memcpy(p, "\x01\x00\x02\x00\x03\x00\x04\x00", 8);
+    ASSERT_EQ(source->Unlock(p, size, nullptr, 0), 0);
+    DTL::CRefPtr<ISoundBuffer> copy = source->Duplicate();
+    ASSERT_TRUE(copy->IsValid());
+
+    ASSERT_EQ(source->Lock(0, 8, &p, &size, nullptr, nullptr), 0) << "the source stayed locked";
+    std::memcpy(p, "\x05\x00\x06\x00\x07\x00\x08\x00", 8);
+    ASSERT_EQ(source->Unlock(p, size, nullptr, 0), 0);
+    ASSERT_EQ(source->Play(false), 0);
+    EXPECT_EQ(out.Render(4),
+              std::string("\x05\x00\x05\x00\x06\x00\x06\x00\x07\x00\x07\x00\x08\x00\x08\x00", 16));
+    ASSERT_EQ(copy->Play(false), 0);
+    EXPECT_EQ(out.Render(4),
+              std::string("\x01\x00\x01\x00\x02\x00\x02\x00\x03\x00\x03\x00\x04\x00\x04\x00", 16));
+}
+
 TEST(WaveSound, StopKeepsTheVolumeAndStreamModeSwitchesKeepTheSettings) {
     CLaunchDir dir;
     CPullOutput out;
