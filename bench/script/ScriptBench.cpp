@@ -13,6 +13,7 @@
 #include "platform/xtal/Map.h"
 #include "game/title/TitleContext.h"
 #include "support/BuildPaths.h"
+#include "support/TempDir.h"
 #include "script/ScriptHost.h"
 
 #include <benchmark/benchmark.h>
@@ -815,27 +816,12 @@ BENCHMARK(XtalBudgetPrintFourMegabytes)->Unit(benchmark::kMillisecond);
 // same failing at its last line, and 30,000 (1.4 MB, stopped inside); one function of 2^14
 // statements; 2^14 empty function literals; 2^16 statements `x;`; a function of 6,000 locals
 // each reading the first; a class of 3,000 methods each naming a name.
-class ScriptFiles {
+// The file written with bytes in a fresh folder, as a string literal of the script.
+class ScriptFiles : public CTempDir {
 public:
-    ScriptFiles() {
-        char pattern[] = "/tmp/arcbolt-bench-XXXXXX";
-        if (::mkdtemp(pattern)) root_ = pattern;
-    }
-    ~ScriptFiles() {
-        std::error_code ec;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-    }
-    ScriptFiles(const ScriptFiles&) = delete;
-    ScriptFiles& operator=(const ScriptFiles&) = delete;
-    // The file written with bytes, as a string literal of the script.
     std::string write(const std::string& name, const std::string& bytes) const {
-        const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return "\"" + path + "\"";
+        return "\"" + Write(name, bytes) + "\"";
     }
-
-private:
-    std::string root_;
 };
 
 std::string manyFunctions(int n) {
