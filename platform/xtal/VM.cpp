@@ -1516,11 +1516,14 @@ void VM::dispatch(std::size_t stopFrame) {
                         }
                         if (nf->fn == env_.arrayPopBackFn && argc == 0 && array->size() > 0) {
                             SYNC(); // giving room back can run out of memory
-                            auto& items = array->items();
-                            Value v = std::move(items.back());
-                            items.pop_back();
-                            array->trim();
-                            *obj = std::move(v);
+                            {
+                                // Its own scope: the dispatch's jump never leaves a live Value.
+                                auto& items = array->items();
+                                Value v = std::move(items.back());
+                                items.pop_back();
+                                array->trim();
+                                *obj = std::move(v);
+                            }
                             NEXT();
                         }
                     }
