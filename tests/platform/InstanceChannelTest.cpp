@@ -292,16 +292,23 @@ TEST_F(CForeignUser, ActivationFromAnotherUserIsIgnored) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        alarm(60);
         if (setuid(65534) != 0) _exit(2);
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) _exit(3);
-        _exit(send(fd, "activate", 8, MSG_NOSIGNAL) == 8 ? 0 : 4);
+        // The listener may close a stranger's connection before its message is sent.
+        if (send(fd, "activate", 8, MSG_NOSIGNAL) != 8 && errno != EPIPE && errno != ECONNRESET)
+            _exit(4);
+        // The connection ends unanswered once the listener has looked at it; an answer means
+        // the stranger's activation was taken.
+        char answer[8];
+        _exit(recv(fd, answer, sizeof answer, 0) > 0 ? 5 : 0);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    // The stranger's message is complete before its process ended: one poll handles it.
+    // The listener has looked at the stranger's connection before its process ended.
     EXPECT_FALSE(Platform::PollActivation()) << "another user activated the program";
     EXPECT_EQ(Platform::SendActivation(name, 60000), Platform::EActivation::kSent);
     bool seen = false;
