@@ -68,9 +68,13 @@ std::string ConfigEnvironment() {
     return out;
 }
 
-// When the configuration's files and font folders were last found unchanged (monotonic
-// seconds).
+// When the configuration's files and font folders were last looked at (monotonic seconds).
 long long g_configChecked = 0;
+// The wall-clock second from which a change to those files and folders is new to the
+// configuration: the start of its load, or of the last look that found none. Their times
+// tell whole seconds, and a change in the second of a look may come after it, so that second
+// is looked at again (fontconfig's own check takes it as seen, and never finds such a change).
+time_t g_configSince = 0;
 
 long long MonotonicSeconds() {
     timespec now{};
@@ -104,21 +108,47 @@ FcConfig* Config(std::size_t headroom = kConfigHeadroom) {
         // which the leak checker cannot follow. So what this load allocates, and nothing else
         // of fontconfig's, is left out of the check.
         SLeakCheckOff off;
+        g_configSince = time(nullptr);
         g_config = FcInitLoadConfigAndFonts();
         g_configChecked = MonotonicSeconds();
     }
     return g_config;
 }
 
+// Whether a file or folder of `list` (which this lets go) was changed from second `since` to
+// `now`. A time after `now` (a clock set back, or a file time finer than the clock's second)
+// counts once the clock reaches it: the next look starts from `now`.
+bool ChangedSince(FcStrList* list, time_t since, time_t now) {
+    bool changed = false;
+    while (FcChar8* path = list ? FcStrListNext(list) : nullptr) {
+        struct stat status{};
+        if (stat(reinterpret_cast<const char*>(path), &status) == 0 &&
+            status.st_mtime >= since && status.st_mtime <= now) {
+            changed = true;
+            break;
+        }
+    }
+    if (list) FcStrListDone(list);
+    return changed;
+}
+
 // Whether the configuration's files and font folders changed since it was loaded. Their
 // times tell whole seconds, so they are looked at once a second at most: the look costs a
-// file status call for each of some hundred files.
+// file status call for each of some hundred files. A change in the second of its load or of
+// a look that found none counts, even one made before them: loading again costs more but
+// finds every face installed since.
 bool ConfigChanged() {
     const long long now = MonotonicSeconds();
     if (now == g_configChecked) return false;
     RequireRoom();
     g_configChecked = now;
-    return FcConfigUptoDate(g_config) != FcTrue;
+    const time_t wall = time(nullptr);
+    if (ChangedSince(FcConfigGetConfigFiles(g_config), g_configSince, wall) ||
+        ChangedSince(FcConfigGetConfigDirs(g_config), g_configSince, wall) ||
+        ChangedSince(FcConfigGetFontDirs(g_config), g_configSince, wall))
+        return true;
+    g_configSince = wall;
+    return false;
 }
 
 bool HasFamily(FcPattern* pattern, const std::string& family) {

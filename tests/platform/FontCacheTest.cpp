@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <ctime>
+#include <time.h>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,7 +66,8 @@ TEST(FontCache, MissingFaceFallsBackToAJapaneseFaceAndIsToldOnce) {
 // With no face of Japanese text, the stand-in still draws the menus' letters at their size:
 // a text face, not a symbol or mathematics face that happens to rank first.
 TEST(FontCache, TheStandInIsTheFaceThatDrawsMostOfTheText) {
-    if (!std::filesystem::exists(std::string(TestSupport::kDejaVuFolder) + "/DejaVuMathTeXGyre.ttf"))
+    const std::string math = std::string(TestSupport::kDejaVuFolder) + "/DejaVuMathTeXGyre.ttf";
+    if (!std::filesystem::exists(math))
         GTEST_SKIP() << "the DejaVu fonts are not installed";
     TestSupport::CFontConfigOf only({TestSupport::kDejaVuFolder});
     for (const char* face : {"ＭＳ ゴシック", "NoSuchFace-Qx7", ""}) {
@@ -76,8 +80,14 @@ TEST(FontCache, TheStandInIsTheFaceThatDrawsMostOfTheText) {
     }
 }
 
-// The configuration outlives a clear while it is current, but a face put in a font folder
-// since is found after one.
+long long MonotonicSecond() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec;
+}
+
+// A face put in a font folder since the configuration was loaded is found after a Clear: even
+// one put there in the same wall-clock second as the last look at the folders, after it.
 TEST(FontCache, AFaceInstalledSinceIsFoundAfterAClear) {
     const std::string face = std::string(TestSupport::kDejaVuFolder) + "/DejaVuSans.ttf";
     if (!std::filesystem::exists(face)) GTEST_SKIP() << "the DejaVu fonts are not installed";
@@ -85,14 +95,33 @@ TEST(FontCache, AFaceInstalledSinceIsFoundAfterAClear) {
     ASSERT_TRUE(fonts.IsValid());
     TestSupport::CFontConfigOf own({fonts.Root()});
     CFontCache& cache = CFontCache::GetInstance();
-    const std::time_t loaded = std::time(nullptr);
     bool missing = false;
     EXPECT_FALSE(cache.CreateFont(Request("DejaVu Sans"), &missing));
-    cache.Clear();
-    EXPECT_FALSE(cache.CreateFont(Request("DejaVu Sans"), &missing));
-    // Font folders are told apart by their times in whole seconds.
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return std::time(nullptr) > loaded + 1; }));
-    std::filesystem::copy_file(face, fonts.Path("DejaVuSans.ttf"));
+    // The cache looks at the folders after a Clear at most once in a monotonic second, the
+    // seconds of the last load or look: wait from the end of the last request for another.
+    long long requested = MonotonicSecond();
+    auto nextSecond = [&] {
+        return TestSupport::WaitUntil([&] { return MonotonicSecond() > requested; });
+    };
+    // A look that ends in the wall-clock second it started in: the face goes in that second.
+    std::time_t lookSecond = 0;
+    for (int attempt = 0; attempt < 60 && lookSecond == 0; ++attempt) {
+        ASSERT_TRUE(nextSecond());
+        const std::time_t start = std::time(nullptr);
+        cache.Clear();
+        EXPECT_FALSE(cache.CreateFont(Request("DejaVu Sans"), &missing));
+        requested = MonotonicSecond();
+        if (std::time(nullptr) == start) lookSecond = start;
+    }
+    ASSERT_NE(lookSecond, 0);
+    const std::string copy = fonts.Path("DejaVuSans.ttf");
+    std::filesystem::copy_file(face, copy);
+    struct stat folder{};
+    ASSERT_EQ(stat(fonts.Root().c_str(), &folder), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {lookSecond, folder.st_mtim.tv_nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, fonts.Root().c_str(), times, 0), 0);
+
+    ASSERT_TRUE(nextSecond());
     cache.Clear();
     auto font = cache.CreateFont(Request("DejaVu Sans"), &missing);
     ASSERT_TRUE(font);
