@@ -253,7 +253,6 @@ TEST_F(FileSystemTest, WriteLeftoversOfOurOwnPatternAreRemovedAndNothingElse) {
         {"arcbolt.sav.arcbolt-tmp-zzzzzz", "file", 3600 * 24, true},
         // A write of another running copy may be between its creation and its rename.
         {"arcbolt.sav.arcbolt-tmp-Fresh0", "file", 0, false},
-        {"arcbolt.sav.arcbolt-tmp-Young0", "file", old - 2, false},
         {"arcbolt.sav.arcbolt-tmp-Future", "file", -3600, false},
         // The player's own names.
         {"arcbolt.sav.backup", "file", old + 60, false},
@@ -305,6 +304,25 @@ TEST_F(FileSystemTest, WriteLeftoversOfOurOwnPatternAreRemovedAndNothingElse) {
     Put("Sub/Game.sav", "x");
     EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "sub/game.sav"), 1);
     EXPECT_EQ(Platform::RemoveWriteLeftovers(m_root + "none/game.sav"), 0);
+}
+
+// A leftover a second younger than the age stays. Looked at within the second its time was set
+// in: a look a second later finds it old enough, so a slow run looks again.
+TEST_F(FileSystemTest, AWriteLeftoverJustYoungerThanTheAgeStays) {
+    const std::string name = "arcbolt.sav.arcbolt-tmp-Young0";
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        Put(name, "x");
+        timespec set{}, looked{};
+        ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &set), 0);
+        Age(m_root + name, Platform::kWriteLeftoverAgeSeconds - 1);
+        const int removed = Platform::RemoveWriteLeftovers(m_root + "arcbolt.sav");
+        ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &looked), 0);
+        if (looked.tv_sec != set.tv_sec) continue;
+        EXPECT_EQ(removed, 0);
+        EXPECT_TRUE(fs::exists(m_root + name));
+        return;
+    }
+    FAIL() << "no look within the second its time was set in";
 }
 
 // Writes through a link leave their temporary files beside the file it leads to.
