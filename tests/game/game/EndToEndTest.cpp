@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ArcBolt::Game::CGameFrame;
@@ -249,6 +250,8 @@ TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     TestSupport::CAnsweringBox box;
     box.answer = IDOK; // the quit question
     Tamberlo::CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
+    // The day the game enters lies between the days before and after the run.
+    const auto dayBefore = ArcBolt::Game::CClearClock::Today();
     auto* app = new CDriverApp(&run);
     ASSERT_EQ(Tamberlo::CThreadManager::StartThread(app), 0);
     // The frame bound ends the run; this wait only guards against a hang (under the test's
@@ -299,9 +302,12 @@ TEST(EndToEnd, LogoTitleBothStagesAndBackThenQuit) {
     after.fullScreen = before.fullScreen;
     using ArcBolt::Game::CRankingEntry;
     const CRankingEntry cleared = after.ranking.GetEntry(0, 0);
-    const auto today = ArcBolt::Game::CClearClock::Today();
-    EXPECT_EQ(cleared.fields[CRankingEntry::kYear], today.year);
-    EXPECT_EQ(cleared.fields[CRankingEntry::kMonth], today.month);
+    const auto dayAfter = ArcBolt::Game::CClearClock::Today();
+    const std::pair<int, int> month{cleared.fields[CRankingEntry::kYear],
+                                    cleared.fields[CRankingEntry::kMonth]};
+    EXPECT_TRUE(month == std::make_pair(dayBefore.year, dayBefore.month) ||
+                month == std::make_pair(dayAfter.year, dayAfter.month))
+        << month.first << "-" << month.second;
     // The play time: the title's jump to the first stage to the end of the last, give or take
     // the frames between the fades' ends and the scenes seen.
     ASSERT_EQ(run.sceneFrames.size(), want.size());
