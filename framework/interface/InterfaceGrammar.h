@@ -165,7 +165,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 st->container->children.emplace_back(record);
                 st->child = record;
             };
-            auto symbolChild = [st, append, symbolNumber](const STextValue& v) {
+            auto symbolChild = [append, symbolNumber](const STextValue& v) {
                 auto* def = new SSymbolChildDef;
                 append(def);
                 def->symbol = symbolNumber(v);
@@ -196,7 +196,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 st->textChild->body = v.text;
             };
             auto textChildBody = [st](const std::string& v) { st->textChild->body = v; };
-            auto objChild = [st, append](const char*, const char*) { append(new SObjChildDef); };
+            auto objChild = [append](const char*, const char*) { append(new SObjChildDef); };
             auto objKind = [st](int v) { static_cast<SObjChildDef*>(st->child)->childKind = v; };
             auto widgetName = [st](const STextValue& v) {
                 st->widgetName = v.text;
@@ -206,7 +206,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
                 if (st->child) st->child->name = st->widgetName;
             };
             auto widgetEnd = [st](const char*, const char*) { st->child = nullptr; };
-            auto itemName = [st, append](const STextValue& v) {
+            auto itemName = [append](const STextValue& v) {
                 auto* def = new SMenuItemDef;
                 append(def);
                 def->itemName = v.text;

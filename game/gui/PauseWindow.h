@@ -22,6 +22,8 @@ public:
 
     CPauseWindow() = default;
 
+    // A scene's set-up, which the window is not: the list's own, left as it is.
+    using Brim::Movie::CDrawTaskList::OnInit;
     // Builds the window from the owner scene's definitions "PAUSE_MENU", "PAUSE_WINDOW" and
     // "BACK_B" (parts the definitions lack are left out), then OnReset.
     void OnInit(Game::CGameContext& context);
