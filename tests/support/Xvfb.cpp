@@ -233,7 +233,8 @@ void KillProcess(pid_t pid) {
     kill(pid, SIGTERM);
     if (!WaitProcess(pid, 2000, nullptr)) {
         kill(pid, SIGKILL);
-        WaitProcess(pid, 2000, nullptr);
+        // Gone before the caller goes on (a lock it held is free then), however slow its end.
+        WaitProcess(pid, 120000, nullptr);
     }
 }
 
