@@ -303,3 +303,47 @@ TEST(WaveSound, StopKeepsTheVolumeAndStreamModeSwitchesKeepTheSettings) {
     EXPECT_EQ(sound.GetVolume(), -700);
     EXPECT_EQ(sound.Restore(), 0);
 }
+
+// A static sound's data grows with what its stream gives, to the end or to a bound of its own:
+// the length a stream tells only sizes the first room. A stream that goes on past the bound is
+// cut there and its file named once; the length told is what the buffer plays. The most the
+// heap holds while the stream is read stays within the bound (and one read).
+TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
+    const std::uint64_t bound = CWaveStaticSound::kMaxBytes;
+    const int boundMs = int(bound * 1000 / 176400);
+    struct Case {
+        const char* name;
+        int claimed;
+        std::uint64_t holds;
+        int length;
+        bool cut;
+    } cases[] = {
+        {"claims 1000 s and goes on without end", 1000000, ~std::uint64_t(0), boundMs, true},
+        {"claims 24 days and holds 1 s", 0x7FFFFFFF, 176400, 1000, false},
+        {"claims 1 s and holds 3 s", 1000, 3 * 176400, 3000, false},
+        {"claims no length and holds 2 s", -1, 2 * 176400, 2000, false},
+        {"holds the bound exactly", 1000000, bound, boundMs, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLaunchDir dir;
+        CPullOutput out;
+        SoundTest::CEndlessStream::Register(*out.output.GetOption()->GetStreamFactory());
+        const std::string name = dir.Loose("s.endless", "x");
+        TestSupport::CLogCapture log;
+        SoundTest::CEndlessStream::Set(c.claimed, c.holds);
+        CWaveStaticSound sound(&out.output);
+        ASSERT_EQ(sound.Load(name), 0);
+        EXPECT_LE(SoundTest::CEndlessStream::mostHeld, bound + CWaveStaticSound::kReadBytes);
+        EXPECT_EQ(sound.GetLength(), c.length);
+        const std::vector<std::string> failures = log.Failures();
+        ASSERT_EQ(failures.size(), c.cut ? 1u : 0u);
+        if (c.cut)
+            EXPECT_NE(failures[0].find("一部だけ鳴らす: 静的サウンドに入るのは64MiB"),
+                      std::string::npos)
+                << ConvertCp932ToUtf8(failures[0]);
+        // Loaded again, the file is not named again.
+        ASSERT_EQ(sound.Load(name), 0);
+        EXPECT_EQ(log.Failures().size(), failures.size());
+    }
+}
