@@ -673,11 +673,11 @@ int CACMStream::InitializeMP3(std::uint32_t offset, std::uint32_t size) {
             m_failure.empty())
             m_failure = "MPEGフレームの後に読めないデータがある";
     }
-    m_firstAudioFrame = !infoIgnored && !m_frameOffsets.empty() &&
-                                Mp3InfoTagAt(first, std::uint32_t(m_sourceSize), header.layer,
-                                             header.channels) != 0
-                            ? 1
-                            : 0;
+    m_firstAudioFrame =
+        !infoIgnored && !m_frameOffsets.empty() &&
+                Mp3InfoTagAt(first, std::uint32_t(m_sourceSize), header.layer, header.channels) != 0
+            ? 1
+            : 0;
     m_sourcePosition = 0;
     m_pcmPosition = 0;
     return 0;

@@ -54,8 +54,7 @@ int CWaveStaticSound::Load(const std::string& fileName) {
         if (data.size() < std::size_t(n) + want) {
             if (data.capacity() < std::size_t(n) + want)
                 data.reserve(std::size_t(std::min<std::uint64_t>(
-                    std::max<std::uint64_t>(std::uint64_t(n) + want, 2 * data.capacity()),
-                    bound)));
+                    std::max<std::uint64_t>(std::uint64_t(n) + want, 2 * data.capacity()), bound)));
             data.resize(std::size_t(n) + want, fill);
         }
         const DWORD got = stream->Read(data.data() + n, want);
@@ -70,14 +69,13 @@ int CWaveStaticSound::Load(const std::string& fileName) {
     std::string partly;
     if (const char* failure = stream->GetFailure(); failure && *failure) partly = failure;
     if (cut)
-        partly += (partly.empty() ? "" : "; ") + std::string("静的サウンドに入るのは") +
-                  std::to_string(kMaxBytes >> 20) + "MiB" +
-                  (f->nAvgBytesPerSec ? "(" +
-                                            std::to_string(std::uint64_t(bound) * 1000u /
-                                                           f->nAvgBytesPerSec) +
-                                            "ms)"
-                                      : std::string()) +
-                  "まで: その先は鳴らさない";
+        partly +=
+            (partly.empty() ? "" : "; ") + std::string("静的サウンドに入るのは") +
+            std::to_string(kMaxBytes >> 20) + "MiB" +
+            (f->nAvgBytesPerSec
+                 ? "(" + std::to_string(std::uint64_t(bound) * 1000u / f->nAvgBytesPerSec) + "ms)"
+                 : std::string()) +
+            "まで: その先は鳴らさない";
     if (!partly.empty()) CSoundFailureLog::Report(fileName, "一部だけ鳴らす: " + partly);
     n -= n % block;
     const DWORD bytes = n ? n : block; // an empty file still gets a silent buffer

@@ -1203,17 +1203,19 @@ TEST(ACMStream, AnInformationFrameCountTheFramesDoNotBearOutIsNotBelieved) {
     const std::string root = CFile::GetLaunchDir();
     ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "3.005"));
     ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "src.wav " + root + "lame.mp3"));
-    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "src.wav -c:a libmp3lame -b:a 96k " +
-                               root + "ffmpeg.mp3"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root +
+                               "src.wav -c:a libmp3lame -b:a 96k " + root + "ffmpeg.mp3"));
     for (const char* encoder : {"lame", "ffmpeg"}) {
         SCOPED_TRACE(encoder);
         const std::string mp3 = SoundTest::Slurp(root + encoder + ".mp3");
-        const std::size_t start = mp3.compare(0, 3, "ID3") == 0
-                                      ? 10 + ((std::size_t(mp3[6]) * 128 + std::size_t(mp3[7])) * 128 +
-                                              std::size_t(mp3[8])) *
-                                                     128 +
-                                            std::size_t(mp3[9])
-                                      : 0;
+        const std::size_t start =
+            mp3.compare(0, 3, "ID3") == 0
+                ? 10 +
+                      ((std::size_t(mp3[6]) * 128 + std::size_t(mp3[7])) * 128 +
+                       std::size_t(mp3[8])) *
+                          128 +
+                      std::size_t(mp3[9])
+                : 0;
         const std::size_t xing = std::min(mp3.find("Xing", start), mp3.find("Info", start));
         ASSERT_LT(xing, start + 200);
         ASSERT_TRUE(std::uint8_t(mp3[xing + 7]) & 1) << "no frame count";

@@ -23,7 +23,8 @@
 #endif
 #endif
 #ifdef SOUND_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's count of the bytes its allocator holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <cmath>

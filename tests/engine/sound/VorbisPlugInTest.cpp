@@ -419,12 +419,12 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
-                               "a.wav synth 3 whitenoise vol 0.3"));
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "a.wav synth 3 whitenoise vol 0.3"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
     ASSERT_TRUE(SoundTest::Run("sox " + root + "a.wav " + root + "s.ogg"));
-    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "a.wav -c:a libvorbis " + root +
-                               "f.ogg"));
+    ASSERT_TRUE(
+        SoundTest::Run("ffmpeg -v error -y -i " + root + "a.wav -c:a libvorbis " + root + "f.ogg"));
     const std::string a = SoundTest::Slurp(root + "a.ogg");
     struct Case {
         std::string name;
@@ -445,8 +445,8 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
     ASSERT_NE(audio, std::string::npos);
     for (const std::size_t tenths : {3, 5, 7, 9}) {
         const std::size_t at = audio + (a.size() - audio) * tenths / 10;
-        cases.push_back({"cut at " + std::to_string(at) + ", then a copy", a.substr(0, at) + a,
-                         true});
+        cases.push_back(
+            {"cut at " + std::to_string(at) + ", then a copy", a.substr(0, at) + a, true});
     }
     int n = 0;
     for (const Case& c : cases) {

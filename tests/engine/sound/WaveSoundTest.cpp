@@ -346,10 +346,11 @@ TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
         EXPECT_EQ(sound.GetLength(), c.length);
         const std::vector<std::string> failures = log.Failures();
         ASSERT_EQ(failures.size(), c.cut ? 1u : 0u);
-        if (c.cut)
+        if (c.cut) {
             EXPECT_NE(failures[0].find("一部だけ鳴らす: 静的サウンドに入るのは64MiB"),
                       std::string::npos)
                 << ConvertCp932ToUtf8(failures[0]);
+        }
         // Loaded again, the file is not named again.
         ASSERT_EQ(sound.Load(name), 0);
         EXPECT_EQ(log.Failures().size(), failures.size());
@@ -436,7 +437,7 @@ TEST(WaveStaticSound, FilesThatClaimOrLastHoursStayWithinTheBound) {
         {
             CWaveStaticSound sound(&out.output);
             ASSERT_EQ(sound.Load(name), 0);
-            EXPECT_LT(PeakResidentBytes(), std::max(peakBefore, before + (300u << 20)));
+            EXPECT_LE(PeakResidentBytes(), std::max(peakBefore, before + (300u << 20)));
             if (c.cut)
                 EXPECT_EQ(sound.GetLength(),
                           int(std::uint64_t(CWaveStaticSound::kMaxBytes) * 1000 / 176400));

@@ -332,8 +332,8 @@ TEST(WaveStreamSound, PositionsPast4GiBOfPcmReadBackAsSet) {
     SoundTest::CEndlessStream::Set(0x7FFFFFFF, ~std::uint64_t(0));
     ASSERT_EQ(h.sound.Load(h.dir.Loose("long.endless", "x")), 0);
     const std::int64_t fourGiB = (std::int64_t(1) << 32) * 1000 / 176400; // 24,348,110 ms
-    for (const int ms : {int(fourGiB - 1), int(fourGiB), int(fourGiB + 1), 279620264,
-                         0x7FFFFFFF - 1000}) {
+    for (const int ms :
+         {int(fourGiB - 1), int(fourGiB), int(fourGiB + 1), 279620264, 0x7FFFFFFF - 1000}) {
         SCOPED_TRACE(ms);
         ASSERT_EQ(h.sound.SetCurrentPos(ms), 0);
         EXPECT_EQ(h.sound.GetCurrentPos(), ms);
