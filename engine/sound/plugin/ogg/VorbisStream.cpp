@@ -251,15 +251,18 @@ private:
 
     // The frames the library's link decodes to when no granule position cuts it: each audio
     // packet after the first gives a quarter of its block and of the one before (the packets
-    // of the link's stream in the link's bytes, as the library reads them).
+    // of the link's stream in the link's bytes, read through the library's own read and seek,
+    // whose place is kept).
     SLinkFrames ReachableFrames(int link) {
         SLinkFrames reach;
         vorbis_info* info = ov_info(&m_vorbis, link);
         if (!info || link >= m_vorbis.links || !m_vorbis.offsets) return reach;
         reach.block = vorbis_info_blocksize(info, 1) / 2;
         // The library keeps where each later link starts; the last one runs to the end.
+        const size_t place = m_pos;
+        Seek(this, 0, SEEK_END);
         const ogg_int64_t to =
-            link + 1 < m_vorbis.links ? m_vorbis.offsets[link + 1] : ogg_int64_t(m_size);
+            link + 1 < m_vorbis.links ? m_vorbis.offsets[link + 1] : ogg_int64_t(Tell(this));
         ogg_sync_state sync;
         ogg_stream_state stream;
         ogg_sync_init(&sync);
@@ -269,7 +272,8 @@ private:
         for (ogg_int64_t at = m_vorbis.offsets[link]; at < to;) {
             const size_t want = size_t(std::min<ogg_int64_t>(to - at, 65536));
             char* into = ogg_sync_buffer(&sync, long(want));
-            const size_t n = into ? ReadAt(size_t(at), into, want) : 0;
+            const size_t n =
+                into && Seek(this, at, SEEK_SET) == 0 ? ReadItems(into, 1, want, this) : 0;
             if (n == 0) break;
             ogg_sync_wrote(&sync, long(n));
             at += ogg_int64_t(n);
@@ -289,6 +293,7 @@ private:
         }
         ogg_stream_clear(&stream);
         ogg_sync_clear(&sync);
+        m_pos = place;
         m_windowSize = kWindow;
         std::vector<char>().swap(m_window);
         m_windowStart = 0;
