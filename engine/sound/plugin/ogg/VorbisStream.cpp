@@ -283,8 +283,8 @@ private:
                     ogg_stream_pagein(&stream, &page) != 0)
                     continue;
                 ogg_packet packet;
-                for (int r; (r = ogg_stream_packetout(&stream, &packet)) != 0;) {
-                    const long block = r > 0 ? vorbis_packet_blocksize(info, &packet) : 0;
+                for (int out; (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
+                    const long block = out > 0 ? vorbis_packet_blocksize(info, &packet) : 0;
                     if (block <= 0) continue; // a hole, a header or a packet that does not decode
                     if (last > 0) reach.frames += last / 4 + block / 4;
                     last = block;
