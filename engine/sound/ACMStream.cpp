@@ -340,7 +340,12 @@ int CACMStream::Open(const char* fileName) {
             return 5;
         }
         std::uint64_t frames = pcm / m_pcm.nBlockAlign;
-        if (m_factFrames > 0 && m_factFrames < frames) frames = m_factFrames;
+        // The frames past the fact chunk's count are the last block's filling: the stream
+        // ends at the count, so what plays is what the length tells.
+        if (m_factFrames > 0 && m_factFrames < frames) {
+            frames = m_factFrames;
+            m_endBytes = frames * m_pcm.nBlockAlign;
+        }
         m_length = int(std::min<std::uint64_t>(frames * 1000u / m_pcm.nSamplesPerSec, 0x7FFFFFFF));
     }
     return 0;
@@ -522,52 +527,56 @@ int CACMStream::ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp
 }
 
 std::uint64_t CACMStream::Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
-                                     const SMp3Header& header, std::uint64_t* dropped) {
+                                     const SMp3Header& header, std::uint64_t* dropped,
+                                     bool* infoIgnored) {
     const std::uint64_t perFrame = header.layer == 1 ? 384 : 1152;
     if (dropped) *dropped = 0;
+    if (infoIgnored) *infoIgnored = false;
     if (!frames || size < 4) return 0;
     const std::uint32_t first = std::min(Mp3FrameBytes(frames), size);
-    if (header.layer == 3) {
-        if (const std::uint32_t xing = Mp3InfoTagAt(frames, size, header.layer, header.channels)) {
-            const std::uint32_t flags = Be32(frames + xing + 4);
-            std::uint32_t at = xing + 8;
-            if ((flags & 1) && at + 4 <= first) {
-                std::uint64_t samples = Be32(frames + at) * perFrame;
-                at += 4;
-                if (flags & 2) at += 4;   // bytes
-                if (flags & 4) at += 100; // seek table
-                if (flags & 8) at += 4;   // quality
-                // The encoder's extension: its name, then at 21 the delay and padding in
-                // 12 bits each, which the decoder drops.
-                if (at + 24 <= first && frames[at] != 0) {
-                    const std::uint8_t* d = frames + at + 21;
-                    const std::uint64_t delay = unsigned(d[0]) << 4 | d[1] >> 4;
-                    const std::uint64_t padding = unsigned(d[1] & 15) << 8 | d[2];
-                    // libmpg123 starts the delay plus its own 529 samples late and ends the
-                    // padding less 529 early, no later than the frames end: at least 529 go.
-                    const std::uint64_t cut = delay + std::max<std::uint64_t>(padding, 529);
-                    if (samples > cut) {
-                        samples -= cut;
-                        // The decoder's own delay comes on top of the encoder's.
-                        if (dropped) *dropped = delay + 529;
-                    }
-                }
-                if (samples > 0) return samples;
+    // The audio frames the scan finds (an information frame decodes to nothing): what the file
+    // holds, against which a count the information frame gives is checked.
+    const std::uint32_t xing = Mp3InfoTagAt(frames, size, header.layer, header.channels);
+    std::uint64_t audio = Mp3FrameOffsets(frames, size).size();
+    if (audio > 0 && xing != 0) --audio;
+    if (xing != 0) {
+        const std::uint32_t flags = Be32(frames + xing + 4);
+        std::uint32_t at = xing + 8;
+        if ((flags & 1) && at + 4 <= first) {
+            const std::uint64_t count = Be32(frames + at);
+            if (count != audio) {
+                // A count the frames do not bear out (the decoder would end at it, or the
+                // length would run past the sound): the frame is not fed to the decoder, and
+                // every audio frame plays.
+                if (infoIgnored) *infoIgnored = true;
+                return audio * perFrame;
             }
+            std::uint64_t samples = count * perFrame;
+            at += 4;
+            if (flags & 2) at += 4;   // bytes
+            if (flags & 4) at += 100; // seek table
+            if (flags & 8) at += 4;   // quality
+            // The encoder's extension: its name, then at 21 the delay and padding in 12 bits
+            // each, which the decoder drops.
+            if (at + 24 <= first && frames[at] != 0) {
+                const std::uint8_t* d = frames + at + 21;
+                const std::uint64_t delay = unsigned(d[0]) << 4 | d[1] >> 4;
+                const std::uint64_t padding = unsigned(d[1] & 15) << 8 | d[2];
+                // libmpg123 starts the delay plus its own 529 samples late and ends the
+                // padding less 529 early, no later than the frames end: at least 529 go.
+                const std::uint64_t cut = delay + std::max<std::uint64_t>(padding, 529);
+                if (samples > cut) {
+                    samples -= cut;
+                    // The decoder's own delay comes on top of the encoder's.
+                    if (dropped) *dropped = delay + 529;
+                }
+            }
+            return samples;
         }
-        // The VBRI count leaves out its own frame, which the decoder plays as a silent one
-        // (no file holds more than 2^32 - 1 frames).
-        if (36 + 18 <= first && std::memcmp(frames + 36, "VBRI", 4) == 0 &&
-            Be32(frames + 36 + 14) > 0)
-            return std::min<std::uint64_t>(std::uint64_t(Be32(frames + 36 + 14)) + 1,
-                                           0xFFFFFFFFu) *
-                   perFrame;
     }
-    // Without a frame count (or with 0): the audio frames the scan finds (an information frame
-    // decodes to nothing).
-    std::uint64_t count = Mp3FrameOffsets(frames, size).size();
-    if (count > 0 && Mp3InfoTagAt(frames, size, header.layer, header.channels) != 0) --count;
-    return count * perFrame;
+    // Without a frame count: the audio frames (a VBRI frame among them, which the decoder plays
+    // as a silent one; its own count is not used).
+    return audio * perFrame;
 }
 
 std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frames,
@@ -635,8 +644,10 @@ int CACMStream::InitializeMP3(std::uint32_t offset, std::uint32_t size) {
     m_sourceSize = header.availableSize;
     m_sourceOffset = int(offset) + header.tagSize;
     std::uint64_t dropped = 0;
-    const std::uint64_t samples = Mp3Samples(m_file->GetMemory() + m_sourceOffset,
-                                             std::uint32_t(m_sourceSize), header, &dropped);
+    bool infoIgnored = false;
+    const std::uint64_t samples =
+        Mp3Samples(m_file->GetMemory() + m_sourceOffset, std::uint32_t(m_sourceSize), header,
+                   &dropped, &infoIgnored);
     m_mp3Delay = dropped;
     // After a seek the decoder does not drop the padding at the end: the stream stops there.
     if (dropped > 0) m_endBytes = samples * 2u * unsigned(header.channels);
@@ -645,6 +656,7 @@ int CACMStream::InitializeMP3(std::uint32_t offset, std::uint32_t size) {
     // Seeks go to the frame that holds the position, whatever the bitrate of each frame.
     const std::uint8_t* first = m_file->GetMemory() + m_sourceOffset;
     m_frameOffsets = Mp3FrameOffsets(first, std::uint32_t(m_sourceSize));
+    if (infoIgnored && !m_frameOffsets.empty()) m_frameOffsets.erase(m_frameOffsets.begin());
     // The decoder is fed these frames only, run by run, never the junk or tags between them: so
     // it plays the frames a seek counts, and a header inside junk is not a frame to it.
     for (const std::uint32_t at : m_frameOffsets) {
@@ -661,10 +673,11 @@ int CACMStream::InitializeMP3(std::uint32_t offset, std::uint32_t size) {
             m_failure.empty())
             m_failure = "MPEGフレームの後に読めないデータがある";
     }
-    m_firstAudioFrame = !m_frameOffsets.empty() && Mp3InfoTagAt(first, std::uint32_t(m_sourceSize),
-                                                                header.layer, header.channels) != 0
-                            ? 1
-                            : 0;
+    m_firstAudioFrame =
+        !infoIgnored && !m_frameOffsets.empty() &&
+                Mp3InfoTagAt(first, std::uint32_t(m_sourceSize), header.layer, header.channels) != 0
+            ? 1
+            : 0;
     m_sourcePosition = 0;
     m_pcmPosition = 0;
     return 0;
@@ -749,6 +762,7 @@ int CACMStream::SetCurrentPos(int ms) {
             before = 0;
         }
         m_skip = frame - before;
+        at = std::int64_t(frame); // the stream's end counts from the frame
     }
     m_sourcePosition = int(std::min<std::uint32_t>(source, std::uint32_t(m_sourceSize)));
     m_pcmPosition = int(std::min<std::int64_t>(at, 0x7FFFFFFF));

@@ -80,13 +80,15 @@ public:
     // that starts a run of frames of its kind, of any MPEG version.
     static int ParseMp3Header(const std::uint8_t* data, std::uint32_t size, SMp3Header& out);
     // PCM frames (samples a channel) of an MPEG audio stream of size bytes that starts with the
-    // frame the header describes: from its information frame (Xing or Info with the frame
-    // count, less the encoder's delay and padding when it gives them; VBRI with its count and
-    // its own frame, which plays), else the audio frames Mp3FrameOffsets finds.
-    // dropped, when given, receives the samples the decoder drops at the start for the delay
-    // that frame tells (0 without one).
+    // frame the header describes: the audio frames Mp3FrameOffsets finds (an information frame
+    // is none; a VBRI frame plays as a silent one); when a Xing or Info frame counts exactly
+    // those, its count less the encoder's delay and padding it gives. dropped, when given,
+    // receives the samples the decoder drops at the start for the delay that frame tells (0
+    // without one); infoIgnored, when given, whether that frame gives a count the frames do
+    // not bear out (it is then not fed to the decoder, which would end at its count).
     static std::uint64_t Mp3Samples(const std::uint8_t* frames, std::uint32_t size,
-                                    const SMp3Header& header, std::uint64_t* dropped = nullptr);
+                                    const SMp3Header& header, std::uint64_t* dropped = nullptr,
+                                    bool* infoIgnored = nullptr);
     // The offsets of the whole frames of the same kind as the first, from the start: past a tag
     // or junk inside the stream the scan goes on at the next header of that kind (sought within
     // kMp3SyncSearch bytes) that kMp3SyncFrames's rule takes. These are the frames the decoder

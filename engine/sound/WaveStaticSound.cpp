@@ -6,6 +6,7 @@
 #include "engine/sound/SoundFailureLog.h"
 #include "engine/sound/WaveOutput.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,18 +30,35 @@ int CWaveStaticSound::Load(const std::string& fileName) {
     DTL::CRefPtr<IWaveStream> stream = m_output->GetOption()->GetStreamFactory()->Create(fileName);
     const WAVEFORMATEX* f = stream->GetFormat();
     if (!f) return 0;
-    // The length in whole milliseconds drops a fraction of one: read up to one more, then
-    // make the buffer as long as what came, so that the sound keeps its end and loops
-    // without a gap.
+    // The data grows with what is read, to the end of the stream or to the bound: the length
+    // the stream tells only sizes the first room (a file may claim hours it does not hold).
+    const DWORD block = f->nBlockAlign ? f->nBlockAlign : 1;
+    const DWORD bound = kMaxBytes - kMaxBytes % block;
     const int length = stream->GetLength();
-    std::uint64_t room = length >= 0 ? (std::uint64_t(length) + 1) * f->nAvgBytesPerSec / 1000u : 0;
-    if (room > 0x7FFFFFFFu) room = 0x7FFFFFFFu;
-    std::vector<std::uint8_t> data(std::size_t(room) + f->nBlockAlign,
-                                   f->wBitsPerSample == 8 ? 0x80 : 0);
+    const std::uint64_t hint =
+        length > 0 ? (std::uint64_t(length) + 1) * f->nAvgBytesPerSec / 1000u : 0;
+    const std::uint8_t fill = f->wBitsPerSample == 8 ? 0x80 : 0;
+    std::vector<std::uint8_t> data;
+    data.reserve(std::size_t(std::min<std::uint64_t>(hint + block, bound)));
     DWORD n = 0;
-    while (n < room) {
-        const DWORD got = stream->Read(data.data() + n, DWORD(room) - n);
-        if (got > DWORD(room) - n) {
+    bool cut = false;
+    for (;;) {
+        if (n >= bound) {
+            // Full: one block more tells whether the sound goes on past the bound.
+            std::vector<std::uint8_t> probe(block);
+            const DWORD more = stream->Read(probe.data(), block);
+            cut = more > 0 && more <= block;
+            break;
+        }
+        const DWORD want = std::min(kReadBytes - kReadBytes % block, bound - n);
+        if (data.size() < std::size_t(n) + want) {
+            if (data.capacity() < std::size_t(n) + want)
+                data.reserve(std::size_t(std::min<std::uint64_t>(
+                    std::max<std::uint64_t>(std::uint64_t(n) + want, 2 * data.capacity()), bound)));
+            data.resize(std::size_t(n) + want, fill);
+        }
+        const DWORD got = stream->Read(data.data() + n, want);
+        if (got > want) {
             if (n > 0) break; // what came before the failure plays
             CDebugLog::Print("CWaveStaticSound::Load stream->Read()に失敗！");
             return 3;
@@ -48,10 +66,20 @@ int CWaveStaticSound::Load(const std::string& fileName) {
         if (got == 0) break;
         n += got;
     }
-    if (const char* failure = stream->GetFailure(); failure && *failure)
-        CSoundFailureLog::Report(fileName, std::string("一部だけ鳴らす: ") + failure);
-    n -= n % f->nBlockAlign;
-    const DWORD bytes = n ? n : f->nBlockAlign; // an empty file still gets a silent buffer
+    std::string partly;
+    if (const char* failure = stream->GetFailure(); failure && *failure) partly = failure;
+    if (cut)
+        partly +=
+            (partly.empty() ? "" : "; ") + std::string("静的サウンドに入るのは") +
+            std::to_string(kMaxBytes >> 20) + "MiB" +
+            (f->nAvgBytesPerSec
+                 ? "(" + std::to_string(std::uint64_t(bound) * 1000u / f->nAvgBytesPerSec) + "ms)"
+                 : std::string()) +
+            "まで: その先は鳴らさない";
+    if (!partly.empty()) CSoundFailureLog::Report(fileName, "一部だけ鳴らす: " + partly);
+    n -= n % block;
+    const DWORD bytes = n ? n : block; // an empty file still gets a silent buffer
+    if (data.size() < bytes) data.resize(bytes, fill);
     m_buffer = m_output->CreateBuffer();
     if (m_buffer->Create(*f, bytes, false, m_output->GetOption().Get()) != 0) {
         CDebugLog::Print("CWaveStaticSound::Load サウンドバッファの作成に失敗！");

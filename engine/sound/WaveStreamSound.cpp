@@ -59,7 +59,7 @@ int CWaveStreamSound::Load(const std::string& fileName) {
         std::uint64_t bytes =
             m_lengthMs > 0 ? std::uint64_t(m_lengthMs) * DWORD(m_byteRate) / 1000u : 0;
         if (f && f->nBlockAlign) bytes -= bytes % f->nBlockAlign;
-        m_streamLength = DWORD(bytes);
+        m_streamLength = bytes;
         // At the start: the stream is placed there before its first read, so a load never
         // waits for the read a refill thread still has under way on the stream before.
         if (m_byteRate != 0) {
@@ -193,7 +193,7 @@ int CWaveStreamSound::SetCurrentPos(int ms) {
         if (f && f->nBlockAlign) bytes -= bytes % f->nBlockAlign;
         CScopedLock lock(m_lock);
         m_rewind = false;
-        m_playPosition = DWORD(bytes);
+        m_playPosition = bytes;
     }
     return wasPlaying ? StartPlayback() : 0;
 }
@@ -317,8 +317,7 @@ void CWaveStreamSound::UpdatePlayPosition(DWORD play) {
     const DWORD total = DWORD(kRingSeconds) * DWORD(m_byteRate);
     const DWORD advance =
         play >= m_lastPlayCursor ? play - m_lastPlayCursor : play + total - m_lastPlayCursor;
-    m_playPosition =
-        m_streamLength ? DWORD((std::uint64_t(m_playPosition) + advance) % m_streamLength) : 0;
+    m_playPosition = m_streamLength ? (m_playPosition + advance) % m_streamLength : 0;
     m_lastPlayCursor = play;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/sound/SoundBuffer.h"
 #include "engine/sound/WaveStream.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,7 @@ private:
     CCriticalSection m_lock;
     CCriticalSection m_streamLock; // each read and seek of the stream
     IWaveOutput* m_output;
-    DWORD m_playPosition = 0;
+    std::uint64_t m_playPosition = 0; // past 2^32 bytes in a long stream
     DWORD m_lastWriteCursor = 0;
     DWORD m_fillOffset = 0;
     DWORD m_carry = 0;
@@ -99,7 +100,7 @@ private:
     bool m_loop = false;
     int m_byteRate = 0;
     WORD m_blockAlign = 0;
-    DWORD m_streamLength = 0;
+    std::uint64_t m_streamLength = 0;
     int m_volume = 0;
     int m_lengthMs = -1;        // the stream's length, told when it opened
     std::uint8_t m_silence = 0; // 0x80 for 8-bit data

@@ -428,8 +428,8 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
     cbrInfo.infoFrame = true;
     const std::string vbrPlain = Mp3File::Encode(stereo, 44100, 2, vbr);
     // A VBRI frame (as other encoders write) before the frames: the decoder plays it as a
-    // silent frame, and its frame count (which leaves it out) gives the length; `less` frames
-    // fewer make a count the frame scan cannot give.
+    // silent frame, and every frame, however many its count (which leaves it out) gives: the
+    // length is that of what plays; `less` frames fewer make a count the frames do not bear out.
     auto withVbri = [](const std::string& frames, std::uint32_t less) {
         std::string v(417, '\0');
         v[0] = char(0xFF), v[1] = char(0xFB), v[2] = char(0x90);
@@ -450,7 +450,6 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         long rate;
         int channels;
         bool exactLength; // the information frame gives the length without the encoder's delay
-        int length = -1;  // the length when it is not that of the samples
     } cases[] = {
         {"constant bitrate without an information frame", Mp3File::EncodeCbr(mono, 32000, 1, 32),
          32000, 1, false},
@@ -461,7 +460,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
         {"variable bitrate without an information frame", vbrPlain, 44100, 2, false},
         {"variable bitrate after a VBRI frame", withVbri(vbrPlain, 0), 44100, 2, false},
         {"variable bitrate after a VBRI frame that counts 5 frames fewer", withVbri(vbrPlain, 5),
-         44100, 2, false, int((Mp3FrameCount(vbrPlain) + 1 - 5) * 1152 * 1000 / 44100)},
+         44100, 2, false},
         {"variable bitrate with tags",
          [&] {
              const std::uint8_t id3[4] = {0, 0, 1, 0};
@@ -483,7 +482,7 @@ TEST(ACMStream, Mp3FilesGiveEverySampleAndTheirLength) {
             int(expected.size() / std::size_t(c.channels) * 1000 / std::size_t(c.rate));
         CACMStream s;
         ASSERT_EQ(s.Open(path.c_str()), 0);
-        EXPECT_EQ(s.GetLength(), c.length >= 0 ? c.length : lengthOfSamples);
+        EXPECT_EQ(s.GetLength(), lengthOfSamples);
         if (c.exactLength) {
             EXPECT_EQ(s.GetLength(), 3000);
         }
@@ -535,18 +534,20 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         char command[512];
         std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
         ASSERT_TRUE(SoundTest::Run(command));
-        const auto expected =
+        auto expected =
             Samples(SoundTest::RawDecode("sox " + out + " -t raw -e signed -b 16 " + raw, raw));
         const std::size_t frames = expected.size() / std::size_t(c.channels);
         ASSERT_GT(frames, std::size_t(c.rate) * 2);
         // The sound is as long as the fact chunk says where it says less than the blocks hold
-        // (sox counts the frames it was given, ffmpeg the whole blocks).
+        // (sox counts the frames it was given, ffmpeg the whole blocks), and plays that long:
+        // the rest of the last block (which sox decodes) is its filling.
         const std::string bytes = SoundTest::Slurp(out);
         const std::size_t fact = bytes.find("fact");
         ASSERT_NE(fact, std::string::npos);
         const auto* f = reinterpret_cast<const std::uint8_t*>(bytes.data()) + fact + 8;
         const std::size_t factFrames = std::size_t(f[0] | f[1] << 8 | f[2] << 16 | f[3] << 24);
         const int length = int(std::min(frames, factFrames) * 1000 / std::size_t(c.rate));
+        expected.resize(std::min(frames, factFrames) * std::size_t(c.channels));
         EXPECT_GE(length, 2309); // 2.31 s given to the encoder
         CACMStream s;
         ASSERT_EQ(s.Open(out.c_str()), 0);
@@ -1186,6 +1187,73 @@ TEST(ACMStream, ToolWrittenMp3WithHeaderCopiesInJunkSeeksAsItPlays) {
             ASSERT_EQ(s.SetCurrentPos(0), 0);
             ExpectPlays(s, plays, e.rate, e.channels, length,
                         SeeksAroundJunk(first, gap, e.rate, length, 11), ETail::Mp3);
+        }
+    }
+}
+
+// The length told is what plays, when the Xing/Info frame's count of frames is not what the
+// file holds: a count of 10 times the frames, one more, one fewer, half, 2^32 - 1 or 0 neither
+// sets the length nor ends the decoding (libmpg123 ends at a count it is given): every audio
+// frame plays, as in a file without the frame. The count as written keeps the gapless length.
+TEST(ACMStream, AnInformationFrameCountTheFramesDoNotBearOutIsNotBelieved) {
+    if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("ffmpeg") ||
+        !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "lame, ffmpeg or sox is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoxSweep(root + "src.wav", 44100, 2, "3.005"));
+    ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "src.wav " + root + "lame.mp3"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root +
+                               "src.wav -c:a libmp3lame -b:a 96k " + root + "ffmpeg.mp3"));
+    for (const char* encoder : {"lame", "ffmpeg"}) {
+        SCOPED_TRACE(encoder);
+        const std::string mp3 = SoundTest::Slurp(root + encoder + ".mp3");
+        const std::size_t start =
+            mp3.compare(0, 3, "ID3") == 0
+                ? 10 +
+                      ((std::size_t(mp3[6]) * 128 + std::size_t(mp3[7])) * 128 +
+                       std::size_t(mp3[8])) *
+                          128 +
+                      std::size_t(mp3[9])
+                : 0;
+        const std::size_t xing = std::min(mp3.find("Xing", start), mp3.find("Info", start));
+        ASSERT_LT(xing, start + 200);
+        ASSERT_TRUE(std::uint8_t(mp3[xing + 7]) & 1) << "no frame count";
+        const auto* count = reinterpret_cast<const std::uint8_t*>(mp3.data()) + xing + 8;
+        const std::uint32_t frames = std::uint32_t(count[0]) << 24 | std::uint32_t(count[1]) << 16 |
+                                     std::uint32_t(count[2]) << 8 | count[3];
+        ASSERT_GT(frames, 100u);
+        // Every audio frame, as libmpg123 decodes a file whose information frame says nothing.
+        const int whole = int(std::uint64_t(frames) * 1152 * 1000 / 44100);
+        struct Case {
+            std::string name;
+            std::uint32_t count;
+            int length; // 0: the count as written, gapless: what libmpg123 plays of the file
+        };
+        const Case cases[] = {{"as written", frames, 0},
+                              {"10 times", frames * 10, whole},
+                              {"one more", frames + 1, whole},
+                              {"one fewer", frames - 1, whole},
+                              {"half", frames / 2, whole},
+                              {"2^32 - 1", 0xFFFFFFFFu, whole},
+                              {"0", 0, whole}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string file = mp3;
+            for (int i = 0; i < 4; ++i) file[xing + 8 + i] = char(c.count >> (24 - 8 * i) & 255);
+            const std::string path = dir.Loose("c.mp3", file);
+            const int length =
+                c.length ? c.length
+                         : int(SoundTest::Mpg123Decode(path, 44100, 2).size() / 4 * 1000 / 44100);
+            ASSERT_GT(length, 2900);
+            CACMStream s;
+            ASSERT_EQ(s.Open(path.c_str()), 0);
+            EXPECT_EQ(s.GetLength(), length);
+            const std::vector<std::int16_t> plays = ReadAll(s, 8192);
+            EXPECT_EQ(int(plays.size() / 2 * 1000 / 44100), length);
+            // A seek near the end lands inside what plays.
+            ASSERT_EQ(s.SetCurrentPos(length - 100), 0);
+            EXPECT_EQ(ReadAll(s, 8192).size() / 2 * 1000 / 44100, 100u);
         }
     }
 }

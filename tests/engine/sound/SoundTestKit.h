@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/base/File.h"
+#include "engine/base/ObjectCreater.h"
 #include "support/BuildPaths.h"
 #include "engine/sound/DirectSound.h"
 #include "engine/sound/WaveOutputDirectSound.h"
@@ -12,7 +13,19 @@
 #include "support/Xvfb.h"
 #include "tools/soundgen/WaveFile.h"
 
+#include <malloc.h>
 #include <mpg123.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define SOUND_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOUND_TEST_ASAN 1
+#endif
+#endif
+#ifdef SOUND_TEST_ASAN
+// The address sanitizer's count of the bytes its allocator holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -187,5 +201,76 @@ template <class TSound> std::string PositionsNotReadBack(TSound& s) {
     }
     return wrong;
 }
+
+// Bytes the heap holds now (the address sanitizer's count in its build).
+inline std::size_t HeapInUse() {
+#ifdef SOUND_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A stream of 44100-Hz 16-bit stereo PCM ("*.endless") that tells the length it is given and
+// holds as many bytes as it is given (~0: no end), whatever the file: a file that claims a
+// length it does not hold, or that goes on for hours. Each read notes what the heap holds then
+// above a baseline, so a test sees the most its reader held while reading.
+class CEndlessStream : public Tamberlo::IWaveStream {
+public:
+    static inline int claimed = 0;
+    static inline std::uint64_t holds = ~std::uint64_t(0);
+    static inline std::size_t baseline = 0;
+    static inline std::size_t mostHeld = 0;
+
+    // Makes the class known and tells the factory its extension.
+    static void Register(Tamberlo::IWaveStreamFactory& factory) {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            Tamberlo::CObjectCreater::GetInstance().RegisterClass("CEndlessStream", new CCreator);
+        });
+        factory.GetClassMap()->Set("endless", "CEndlessStream");
+    }
+    // Says what the next opened stream claims and holds, and starts a new baseline.
+    static void Set(int claimedMs, std::uint64_t holdsBytes) {
+        claimed = claimedMs;
+        holds = holdsBytes;
+        baseline = HeapInUse();
+        mostHeld = 0;
+    }
+
+    int Open(const char*) override {
+        m_format = Tamberlo::WAVEFORMATEX{Tamberlo::WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+        m_at = 0;
+        return 0;
+    }
+    int Close() override { return 0; }
+    int GetLength() override { return claimed; }
+    int SetCurrentPos(int ms) override {
+        if (ms < 0 || ms >= claimed) return 2;
+        m_at = std::uint64_t(ms) * 176400 / 1000 / 4 * 4;
+        return 0;
+    }
+    int GetCurrentPos() override { return int(m_at * 1000 / 176400); }
+    DWORD Read(void* buffer, DWORD bytes) override {
+        const std::size_t now = HeapInUse();
+        if (now > baseline && now - baseline > mostHeld) mostHeld = now - baseline;
+        const std::uint64_t n = std::min<std::uint64_t>(bytes / 4 * 4, holds - m_at);
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        for (std::uint64_t i = 0; i < n; ++i) out[i] = std::uint8_t((m_at + i) * 7 + 1);
+        m_at += n;
+        return DWORD(n);
+    }
+    const Tamberlo::WAVEFORMATEX* GetFormat() override { return &m_format; }
+
+private:
+    class CCreator : public Tamberlo::IClassCreator {
+    public:
+        void* Create() override { return static_cast<Tamberlo::IWaveStream*>(new CEndlessStream); }
+    };
+
+    Tamberlo::WAVEFORMATEX m_format{};
+    std::uint64_t m_at = 0;
+};
 
 } // namespace SoundTest

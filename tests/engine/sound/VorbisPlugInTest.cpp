@@ -385,3 +385,85 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
         }
     }
 }
+
+namespace {
+
+// The Ogg page checksum (CRC-32, polynomial 0x04C11DB7, unreflected, from 0).
+std::uint32_t OggCrc(const std::string& page) {
+    std::uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= std::uint32_t(std::uint8_t(c)) << 24;
+        for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The file with the granule position of its last page set to g (its checksum made anew).
+std::string WithLastGranule(std::string ogg, std::uint64_t g) {
+    const std::size_t at = ogg.rfind("OggS");
+    for (int i = 0; i < 8; ++i) ogg[at + 6 + i] = char(g >> (8 * i) & 255);
+    for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
+    const std::uint32_t crc = OggCrc(ogg.substr(at));
+    for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = char(crc >> (8 * i) & 255);
+    return ogg;
+}
+
+} // namespace
+
+// The length told is what plays, to the millisecond of the frames read to the end: files of
+// oggenc, sox and ffmpeg; a last granule position past anything the packets reach (2^33, 2^40:
+// no negative or huge length); a link cut in its audio that a whole copy of itself follows
+// (the same serial number, so the library takes the two for one link and counts the copy's
+// granule positions only). Where audio goes past what is told, it is named.
+TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
+    for (const char* program : {"oggenc", "sox", "ffmpeg"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "a.wav synth 3 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox " + root + "a.wav " + root + "s.ogg"));
+    ASSERT_TRUE(
+        SoundTest::Run("ffmpeg -v error -y -i " + root + "a.wav -c:a libvorbis " + root + "f.ogg"));
+    const std::string a = SoundTest::Slurp(root + "a.ogg");
+    struct Case {
+        std::string name;
+        std::string file;
+        bool named; // audio past what is told
+    };
+    std::vector<Case> cases = {
+        {"oggenc", a, false},
+        {"sox", SoundTest::Slurp(root + "s.ogg"), false},
+        {"ffmpeg", SoundTest::Slurp(root + "f.ogg"), false},
+        {"last granule 2^33", WithLastGranule(a, std::uint64_t(1) << 33), false},
+        {"last granule 2^40", WithLastGranule(a, std::uint64_t(1) << 40), false},
+        {"last granule 2^63 - 1", WithLastGranule(a, ~std::uint64_t(0) >> 1), false},
+    };
+    // Cut in its audio (past its headers, which end with the second page, and past some whole
+    // pages of audio), then the whole link again.
+    const std::size_t audio = a.find("OggS", a.find("OggS", 1) + 1);
+    ASSERT_NE(audio, std::string::npos);
+    for (const std::size_t tenths : {3, 5, 7, 9}) {
+        const std::size_t at = audio + (a.size() - audio) * tenths / 10;
+        cases.push_back(
+            {"cut at " + std::to_string(at) + ", then a copy", a.substr(0, at) + a, true});
+    }
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.Loose("t" + std::to_string(n++) + ".ogg", c.file);
+        DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+        const WAVEFORMATEX* f = s->GetFormat();
+        ASSERT_NE(f, nullptr);
+        const int length = s->GetLength();
+        const std::string plays = Decode(name);
+        EXPECT_EQ(length, int(plays.size() / f->nBlockAlign * 1000 / f->nSamplesPerSec));
+        EXPECT_GE(length, 2900);
+        EXPECT_EQ(*s->GetFailure() != '\0', c.named) << s->GetFailure();
+        // A seek near the end lands inside what plays.
+        EXPECT_EQ(s->SetCurrentPos(length - 100), 0);
+        EXPECT_EQ(s->GetCurrentPos(), length - 100);
+        std::string piece(4000, '\0');
+        EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
+    }
+}

@@ -1,16 +1,24 @@
 // Static wave sounds and the wave sound wrapper on a pull-mode device.
 #include "engine/sound/WaveSound.h"
 
+#include "engine/base/ObjectCreater.h"
 #include "engine/sound/DirectSoundBuffer.h"
 #include "engine/sound/WaveStaticSound.h"
 #include "engine/sound/WaveStreamSound.h"
 #include "platform/DebugOutput.h"
+#include "platform/MidiSynth.h"
 #include "support/LogCapture.h"
 #include "tests/engine/sound/SoundTestKit.h"
 #include "tools/soundgen/Mp3File.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 using namespace Tamberlo;
@@ -302,4 +310,142 @@ TEST(WaveSound, StopKeepsTheVolumeAndStreamModeSwitchesKeepTheSettings) {
     EXPECT_TRUE(sound.IsPlay());
     EXPECT_EQ(sound.GetVolume(), -700);
     EXPECT_EQ(sound.Restore(), 0);
+}
+
+// A static sound's data grows with what its stream gives, to the end or to a bound of its own:
+// the length a stream tells only sizes the first room. A stream that goes on past the bound is
+// cut there and its file named once; the length told is what the buffer plays. The most the
+// heap holds while the stream is read stays within the bound (and one read).
+TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
+    const std::uint64_t bound = CWaveStaticSound::kMaxBytes;
+    const int boundMs = int(bound * 1000 / 176400);
+    struct Case {
+        const char* name;
+        int claimed;
+        std::uint64_t holds;
+        int length;
+        bool cut;
+    } cases[] = {
+        {"claims 1000 s and goes on without end", 1000000, ~std::uint64_t(0), boundMs, true},
+        {"claims 24 days and holds 1 s", 0x7FFFFFFF, 176400, 1000, false},
+        {"claims 1 s and holds 3 s", 1000, 3 * 176400, 3000, false},
+        {"claims no length and holds 2 s", -1, 2 * 176400, 2000, false},
+        {"holds the bound exactly", 1000000, bound, boundMs, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLaunchDir dir;
+        CPullOutput out;
+        SoundTest::CEndlessStream::Register(*out.output.GetOption()->GetStreamFactory());
+        const std::string name = dir.Loose("s.endless", "x");
+        TestSupport::CLogCapture log;
+        SoundTest::CEndlessStream::Set(c.claimed, c.holds);
+        CWaveStaticSound sound(&out.output);
+        ASSERT_EQ(sound.Load(name), 0);
+        EXPECT_LE(SoundTest::CEndlessStream::mostHeld, bound + CWaveStaticSound::kReadBytes);
+        EXPECT_EQ(sound.GetLength(), c.length);
+        const std::vector<std::string> failures = log.Failures();
+        ASSERT_EQ(failures.size(), c.cut ? 1u : 0u);
+        if (c.cut) {
+            EXPECT_NE(failures[0].find("一部だけ鳴らす: 静的サウンドに入るのは64MiB"),
+                      std::string::npos)
+                << ConvertCp932ToUtf8(failures[0]);
+        }
+        // Loaded again, the file is not named again.
+        ASSERT_EQ(sound.Load(name), 0);
+        EXPECT_EQ(log.Failures().size(), failures.size());
+    }
+}
+
+namespace {
+
+// Bytes the process holds in memory now, and the most it has held.
+std::uint64_t ResidentBytes() {
+    std::uint64_t pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%" SCNu64 " %" SCNu64, &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * std::uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+std::uint64_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::uint64_t(usage.ru_maxrss) * 1024;
+}
+
+} // namespace
+
+// Files that claim hours they do not hold, or last for hours, loaded as static sounds: an MP3
+// of lame whose Xing frame counts 2^32 - 1 frames, an Ogg file of oggenc whose last granule
+// position is 2^33, a MIDI file of 29 bytes that lasts 77 hours. The most the process holds
+// while each loads grows by less than 300 MB, and each tells the length its stream plays (the
+// MIDI file is cut at the bound and named once).
+TEST(WaveStaticSound, FilesThatClaimOrLastHoursStayWithinTheBound) {
+    for (const char* program : {"lame", "oggenc", "sox"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "a.wav synth 3 sine 300-3000 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "a.wav " + root + "a.mp3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
+    std::string mp3 = SoundTest::Slurp(root + "a.mp3");
+    const std::size_t xing = std::min(mp3.find("Xing"), mp3.find("Info"));
+    ASSERT_LT(xing, 200u);
+    ASSERT_TRUE(std::uint8_t(mp3[xing + 7]) & 1);
+    mp3.replace(xing + 8, 4, "\xFF\xFF\xFF\xFF");
+    std::string ogg = SoundTest::Slurp(root + "a.ogg");
+    {
+        // The last page's granule position, and its checksum made anew.
+        const std::size_t at = ogg.rfind("OggS");
+        ogg.replace(at + 6, 8, std::string("\0\0\0\0\2\0\0\0", 8));
+        ogg.replace(at + 22, 4, std::string(4, '\0'));
+        std::uint32_t crc = 0;
+        for (std::size_t i = at; i < ogg.size(); ++i) {
+            crc ^= std::uint32_t(std::uint8_t(ogg[i])) << 24;
+            for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+        }
+        for (int i = 0; i < 4; ++i) ogg[at + 22 + std::size_t(i)] = char(crc >> (8 * i) & 255);
+    }
+    // One track: 53,222,400 ticks at 96 a quarter note and 120 a minute (77 hours), its end.
+    const std::string mid("MThd\0\0\0\6\0\0\0\1\0\x60"
+                          "MTrk\0\0\0\7\x99\xB0\xB8\0\xFF\x2F\0",
+                          29);
+    struct Case {
+        const char* name;
+        std::string file;
+        bool cut;
+    } cases[] = {{"m.mp3", mp3, false}, {"o.ogg", ogg, false}, {"l.mid", mid, true}};
+    CObjectCreater::GetInstance().LoadPlugIn("ogg.dll");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.cut && !Platform::CMidiSynth::IsAvailable(nullptr)) continue;
+        CPullOutput out;
+        out.output.GetOption()->GetStreamFactory()->GetClassMap()->Set("ogg", "CVorbisStream");
+        const std::string name = dir.Loose(c.name, c.file);
+        int told = 0;
+        {
+            DTL::CRefPtr<IWaveStream> s = out.output.GetOption()->GetStreamFactory()->Create(name);
+            ASSERT_NE(s->GetFormat(), nullptr);
+            told = s->GetLength();
+        }
+        TestSupport::CLogCapture log;
+        const std::uint64_t before = ResidentBytes();
+        const std::uint64_t peakBefore = PeakResidentBytes();
+        {
+            CWaveStaticSound sound(&out.output);
+            ASSERT_EQ(sound.Load(name), 0);
+            EXPECT_LE(PeakResidentBytes(), std::max(peakBefore, before + (300u << 20)));
+            if (c.cut)
+                EXPECT_EQ(sound.GetLength(),
+                          int(std::uint64_t(CWaveStaticSound::kMaxBytes) * 1000 / 176400));
+            else
+                EXPECT_EQ(sound.GetLength(), told);
+            EXPECT_GE(sound.GetLength(), 2900);
+        }
+        EXPECT_EQ(log.Failures().size(), c.cut ? 1u : 0u);
+    }
+    CObjectCreater::GetInstance().ReleasePlugIn("ogg.dll");
 }

@@ -323,3 +323,23 @@ TEST(WaveStreamSound, Mp3InWaveMusicLoopsWithoutAGap) {
     ASSERT_EQ(h.played.size(), std::size_t(44100 * 5 * 4));
     EXPECT_TRUE(h.played == Repeat(pcm, h.played.size()));
 }
+
+// A stream longer than 2^32 bytes (24 days told): positions past that, set on a stopped sound,
+// read back as set, and a playing sound goes on from there and counts what it plays.
+TEST(WaveStreamSound, PositionsPast4GiBOfPcmReadBackAsSet) {
+    Harness h;
+    SoundTest::CEndlessStream::Register(*h.out.output.GetOption()->GetStreamFactory());
+    SoundTest::CEndlessStream::Set(0x7FFFFFFF, ~std::uint64_t(0));
+    ASSERT_EQ(h.sound.Load(h.dir.Loose("long.endless", "x")), 0);
+    const std::int64_t fourGiB = (std::int64_t(1) << 32) * 1000 / 176400; // 24,348,110 ms
+    for (const int ms :
+         {int(fourGiB - 1), int(fourGiB), int(fourGiB + 1), 279620264, 0x7FFFFFFF - 1000}) {
+        SCOPED_TRACE(ms);
+        ASSERT_EQ(h.sound.SetCurrentPos(ms), 0);
+        EXPECT_EQ(h.sound.GetCurrentPos(), ms);
+    }
+    ASSERT_EQ(h.sound.SetCurrentPos(279620264), 0);
+    ASSERT_EQ(h.sound.Play(), 0);
+    h.Run(44100);
+    EXPECT_EQ(h.sound.GetCurrentPos(), 279620264 + 1000);
+}

@@ -84,6 +84,7 @@ public:
         m_failure = cut.why;
         // What plays: the links from the first up to one of another format.
         m_frames = 0;
+        m_links.clear();
         for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
             const vorbis_info* l = ov_info(&m_vorbis, link);
             if (!l || l->channels != info->channels || l->rate != info->rate) {
@@ -97,7 +98,17 @@ public:
                 m_failure = "its length cannot be told";
                 return 3;
             }
-            m_frames += frames;
+            // A last granule position past what the link's packets decode to is not believed
+            // (the link plays its packets); audio past a position that ends the link early is
+            // not played (the decoder would go on), and is named.
+            const SLinkFrames reach = ReachableFrames(link);
+            const ogg_int64_t told = std::min(frames, reach.frames);
+            if (reach.frames - told > reach.block && m_failure.empty())
+                m_failure = "link " + std::to_string(link + 1) + " decodes to " +
+                            std::to_string((reach.frames - told) * 1000 / info->rate) +
+                            " ms more than its granule positions tell, which is not played";
+            m_links.push_back({told, frames});
+            m_frames += told;
         }
         if (!ended && m_failure.empty()) m_failure = "the file ends inside the stream";
         m_format.wFormatTag = Tamberlo::WAVE_FORMAT_PCM;
@@ -110,6 +121,7 @@ public:
         // Fresh from the open, the library can start a chain whose links differ in block size
         // at its second link: the stream is placed at its start.
         if (!SeekTo(0)) ov_raw_seek(&m_vorbis, 0);
+        PlaceAt(0);
         return 0;
     }
 
@@ -123,13 +135,15 @@ public:
         m_window.clear();
         m_windowStart = 0;
         m_frames = 0;
+        m_links.clear();
+        PlaceAt(0);
         m_format = WAVEFORMATEX{};
         return 0;
     }
 
     int GetLength() override {
         if (!m_vorbisOpen) return -1;
-        return int(m_frames * 1000 / m_format.nSamplesPerSec);
+        return int(std::min<ogg_int64_t>(m_frames * 1000 / m_format.nSamplesPerSec, 0x7FFFFFFF));
     }
 
     // 0; 1 nothing open or the seek failed; 2 at or past the end.
@@ -137,14 +151,22 @@ public:
         if (!m_vorbisOpen || ms < 0) return 1;
         if (ms > 0 && ms >= GetLength()) return 2;
         const ogg_int64_t frame = ogg_int64_t(m_format.nSamplesPerSec) * ms / 1000;
-        return SeekTo(frame) ? 0 : 1;
+        // The library counts each link by its granule positions, this stream by what plays.
+        ogg_int64_t start = 0, libraryStart = 0;
+        size_t link = 0;
+        while (link + 1 < m_links.size() && frame >= start + m_links[link].frames) {
+            start += m_links[link].frames;
+            libraryStart += m_links[link].libraryFrames;
+            ++link;
+        }
+        if (!SeekTo(libraryStart + (frame - start))) return 1;
+        PlaceAt(frame);
+        return 0;
     }
 
     int GetCurrentPos() override {
         if (!m_vorbisOpen) return -1;
-        const ogg_int64_t frame = ov_pcm_tell(&m_vorbis);
-        if (frame < 0) return -1;
-        return int(Tamberlo::PositionMs(std::uint64_t(frame), m_format.nSamplesPerSec, 1,
+        return int(Tamberlo::PositionMs(std::uint64_t(m_position), m_format.nSamplesPerSec, 1,
                                         std::uint64_t(m_frames)));
     }
 
@@ -156,6 +178,7 @@ public:
         auto* out = static_cast<char*>(buffer);
         DWORD got = 0;
         while (got < bytes) {
+            if (m_linkLeft == 0 && m_link + 1 >= m_links.size()) break; // the end told
             int section = 0;
             const long n = ov_read(&m_vorbis, out + got, int(bytes - got), 0, 2, 1, &section);
             if (n == 0) break;
@@ -170,9 +193,19 @@ public:
             // A link of another format ends what plays.
             const vorbis_info* info = ov_info(&m_vorbis, section);
             if (!info || info->channels != m_format.nChannels ||
-                DWORD(info->rate) != m_format.nSamplesPerSec)
+                DWORD(info->rate) != m_format.nSamplesPerSec || size_t(section) >= m_links.size())
                 break;
-            got += DWORD(n);
+            if (size_t(section) != m_link) {
+                m_link = size_t(section);
+                m_linkLeft = m_links[m_link].frames;
+            }
+            // Each link plays as long as it is told: what the decoder gives past that is
+            // dropped (the next read writes over it).
+            const ogg_int64_t frames = n / m_format.nBlockAlign;
+            const ogg_int64_t keep = std::min(frames, m_linkLeft);
+            m_linkLeft -= keep;
+            m_position += keep;
+            got += DWORD(keep * m_format.nBlockAlign);
         }
         return got - got % m_format.nBlockAlign;
     }
@@ -198,6 +231,73 @@ private:
             if (n == OV_HOLE) continue;
             if (n <= 0) return false;
         }
+    }
+
+    // Where the next Read starts: the frame, and in which link with how many of its frames
+    // left to play.
+    void PlaceAt(ogg_int64_t frame) {
+        m_position = frame;
+        m_link = 0;
+        ogg_int64_t left = frame;
+        while (m_link + 1 < m_links.size() && left >= m_links[m_link].frames)
+            left -= m_links[m_link++].frames;
+        m_linkLeft = m_links.empty() ? 0 : std::max<ogg_int64_t>(m_links[m_link].frames - left, 0);
+    }
+
+    struct SLinkFrames {
+        ogg_int64_t frames = 0; // what the link's audio packets decode to
+        ogg_int64_t block = 0;  // the most one packet gives
+    };
+
+    // The frames the library's link decodes to when no granule position cuts it: each audio
+    // packet after the first gives a quarter of its block and of the one before (the packets
+    // of the link's stream in the link's bytes, read through the library's own read and seek,
+    // whose place is kept).
+    SLinkFrames ReachableFrames(int link) {
+        SLinkFrames reach;
+        vorbis_info* info = ov_info(&m_vorbis, link);
+        if (!info || link >= m_vorbis.links || !m_vorbis.offsets) return reach;
+        reach.block = vorbis_info_blocksize(info, 1) / 2;
+        // The library keeps where each later link starts; the last one runs to the end.
+        const size_t place = m_pos;
+        Seek(this, 0, SEEK_END);
+        const ogg_int64_t to =
+            link + 1 < m_vorbis.links ? m_vorbis.offsets[link + 1] : ogg_int64_t(Tell(this));
+        ogg_sync_state sync;
+        ogg_stream_state stream;
+        ogg_sync_init(&sync);
+        ogg_stream_init(&stream, int(m_vorbis.serialnos[link]));
+        m_windowSize = kWalkWindow;
+        long last = 0;
+        for (ogg_int64_t at = m_vorbis.offsets[link]; at < to;) {
+            const size_t want = size_t(std::min<ogg_int64_t>(to - at, 65536));
+            char* into = ogg_sync_buffer(&sync, long(want));
+            const size_t n =
+                into && Seek(this, at, SEEK_SET) == 0 ? ReadItems(into, 1, want, this) : 0;
+            if (n == 0) break;
+            ogg_sync_wrote(&sync, long(n));
+            at += ogg_int64_t(n);
+            ogg_page page;
+            for (int r; (r = ogg_sync_pageout(&sync, &page)) != 0;) {
+                if (r < 0 || ogg_page_serialno(&page) != int(m_vorbis.serialnos[link]) ||
+                    ogg_stream_pagein(&stream, &page) != 0)
+                    continue;
+                ogg_packet packet;
+                for (int out; (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
+                    const long block = out > 0 ? vorbis_packet_blocksize(info, &packet) : 0;
+                    if (block <= 0) continue; // a hole, a header or a packet that does not decode
+                    if (last > 0) reach.frames += last / 4 + block / 4;
+                    last = block;
+                }
+            }
+        }
+        ogg_stream_clear(&stream);
+        ogg_sync_clear(&sync);
+        m_pos = place;
+        m_windowSize = kWindow;
+        std::vector<char>().swap(m_window);
+        m_windowStart = 0;
+        return reach;
     }
 
     struct SLinkCut {
@@ -473,7 +573,15 @@ private:
     size_t m_searchLeft = 0; // bytes the walk may still checksum looking for a page
     OggVorbis_File m_vorbis{};
     bool m_vorbisOpen = false;
-    ogg_int64_t m_frames = 0;
+    ogg_int64_t m_frames = 0; // what plays: the sum of the links' frames
+    struct SLink {
+        ogg_int64_t frames;        // what the link plays
+        ogg_int64_t libraryFrames; // what the library counts for it (by its granule positions)
+    };
+    std::vector<SLink> m_links; // the links that play
+    ogg_int64_t m_position = 0; // the frame the next Read starts at
+    size_t m_link = 0;          // the link it is in
+    ogg_int64_t m_linkLeft = 0; // and that link's frames still to play
     WAVEFORMATEX m_format{};
     std::string m_failure;
 };
