@@ -269,7 +269,8 @@ TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
 // ffmpeg writes them, a Vorbis link of sox or ffmpeg cut inside its headers, at the file's end
 // or with a whole link or zeros after the cut): the Vorbis links before them play as they do
 // alone, with their length, loose and from an archive, and the failure log names the first
-// such link once, by what it is.
+// such link once, by what it is. A link cut inside its headers or before its first whole audio
+// page and followed by a whole Vorbis link is passed over: the links on either side play.
 TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
@@ -289,7 +290,13 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     ASSERT_TRUE(
         SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root + "m.wav synth 0.7 sine 660 vol 0.4"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "bm.ogg " + root + "m.wav"));
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "c.wav synth 0.9 pinknoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "c.ogg " + root + "c.wav"));
     const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    const std::string fresh = SoundTest::Slurp(root + "c.ogg");
+    ASSERT_GT(fresh.size(), 4000u);
+    ASSERT_NE(fresh.substr(14, 4), a.substr(14, 4)); // serial numbers
     const std::string bf = SoundTest::Slurp(root + "bf.ogg"),
                       bm = SoundTest::Slurp(root + "bm.ogg");
     const std::string opus = SoundTest::Slurp(root + "opus.ogg");
@@ -305,6 +312,8 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     const std::string two = Decode(dir.Loose("ab-alone.ogg", a + b));
     ASSERT_EQ(one.size(), std::size_t(44100) * 13 / 10 * 4);
     ASSERT_EQ(two.size(), std::size_t(44100) * 20 / 10 * 4);
+    const std::string oneThree = Decode(dir.Loose("ac-alone.ogg", a + fresh));
+    ASSERT_EQ(oneThree.size(), std::size_t(44100) * 22 / 10 * 4);
     struct Case {
         std::string name;
         std::string file;
@@ -327,22 +336,38 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     const std::string zeros(5000, '\0');
     const std::pair<const char*, const std::string*> cutLinks[] = {
         {"sox", &b}, {"ffmpeg", &bf}, {"oggenc, mono 22050 Hz", &bm}};
-    const std::pair<const char*, const std::string*> afterCut[] = {
-        {"a Vorbis link", &a}, {"an Opus link", &opus}, {"5,000 zeros", &zeros}};
+    // A copy of link 1 after the cut is of a serial shown before: the library takes chained
+    // links only of serials of their own.
+    const std::pair<const char*, const std::string*> afterCut[] = {{"a copy of link 1", &a},
+                                                                   {"an Opus link", &opus},
+                                                                   {"5,000 zeros", &zeros},
+                                                                   {"a Vorbis link", &fresh}};
     for (const auto& [encoder, link] : cutLinks)
         for (std::size_t at : {40, 258, 1558, 2958})
-            for (const auto& [what, after] : afterCut)
-                cases.push_back({std::string(encoder) + "'s link cut at " + std::to_string(at) +
-                                     ", then " + what,
-                                 a + link->substr(0, at) + *after, &one, 1300, cutWhy});
-    // Cut in its audio (300 bytes into its third page, past the headers), then an Opus link: the
-    // links play as they do when the file ends at the cut, and the Opus link is named (or the
-    // mono link before it, of another format).
+            for (const auto& [what, after] : afterCut) {
+                const std::string name = std::string(encoder) + "'s link cut at " +
+                                         std::to_string(at) + ", then " + what;
+                const std::string file = a + link->substr(0, at) + *after;
+                if (after == &fresh)
+                    cases.push_back({name, file, &oneThree, 2200,
+                                     "link 2 is cut inside its Vorbis headers and passed over"});
+                else
+                    cases.push_back({name, file, &one, 1300, cutWhy});
+            }
+    // Cut in its audio (300 bytes into its third page, its first audio page), then an Opus link:
+    // the links play as they do when the file ends at the cut, and the Opus link is named (or
+    // the mono link before it, of another format). Cut there, inside that page's header or
+    // before it (the link holds only its headers), then a Vorbis link: link 2 is passed over.
+    const char* const passedWhy = "link 2 is cut before its first whole audio page and passed over";
     std::vector<std::string> cutInAudio; // what plays, one for each link
     cutInAudio.reserve(std::size(cutLinks));
     for (const auto& [encoder, link] : cutLinks) {
         const std::size_t third = link->find("OggS", link->find("OggS", 1) + 1);
         ASSERT_LT(third + 300, link->size());
+        for (std::size_t in : {0, 20, 300})
+            cases.push_back({std::string(encoder) + "'s link cut " + std::to_string(in) +
+                                 " bytes into its first audio page, then a Vorbis link",
+                             a + link->substr(0, third + in) + fresh, &oneThree, 2200, passedWhy});
         const std::string cut = a + link->substr(0, third + 300);
         cutInAudio.push_back(Decode(dir.Loose("cut-alone.ogg", cut)));
         DTL::CRefPtr<IWaveStream> alone = factory.Create("cut-alone.ogg");
@@ -353,6 +378,14 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                              ? "link 2 on is of another channel count or rate and not played"
                              : "link 3 on is Opus, not Vorbis, and not played"});
     }
+    // Two cut links in a row; a cut link, a whole one and an Opus link (the first link not played
+    // is named).
+    const std::size_t bHeaders = b.find("OggS", b.find("OggS", 1) + 1);
+    cases.push_back({"two cut links, then a Vorbis link",
+                     a + b.substr(0, bHeaders) + bf.substr(0, 1558) + fresh, &oneThree, 2200,
+                     passedWhy});
+    cases.push_back({"a cut link, a Vorbis link, an Opus link",
+                     a + b.substr(0, bHeaders + 300) + fresh + opus, &oneThree, 2200, passedWhy});
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

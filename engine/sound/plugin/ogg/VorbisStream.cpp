@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,9 +57,14 @@ public:
         const bool ended = EndsWithLastPage();
         const std::string head = Head(64);
         // The library is shown the links up to a later one it cannot open (of another codec, or
-        // with its headers cut): link 1 plays and that link is named.
+        // with its headers cut), less the cut links it is shown past: link 1 plays, the links
+        // shown play, and the first link not played is named.
         const SLinkCut cut = FindLinkCut();
         m_size = std::min(m_size, cut.at);
+        m_passed = cut.passed;
+        m_passedLinks = cut.passedLinks;
+        m_shown = m_size;
+        for (const auto& [from, to] : m_passed) m_shown -= to - from;
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
             // Only a file that starts as Ogg is of this stream's kind: it is named damaged
@@ -87,8 +93,10 @@ public:
         for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
             const vorbis_info* l = ov_info(&m_vorbis, link);
             if (!l || l->channels != info->channels || l->rate != info->rate) {
-                m_failure = "link " + std::to_string(link + 1) +
-                            " on is of another channel count or rate and not played";
+                // The first link not played is named: one passed over before this one stays.
+                if (m_passedLinks.empty() || m_passedLinks.front() > FileLink(link))
+                    m_failure = "link " + std::to_string(FileLink(link)) +
+                                " on is of another channel count or rate and not played";
                 break;
             }
             const ogg_int64_t frames = ov_pcm_total(&m_vorbis, link);
@@ -119,7 +127,9 @@ public:
         delete m_file;
         m_file = nullptr;
         m_memory = nullptr;
-        m_size = m_pos = 0;
+        m_size = m_pos = m_shown = 0;
+        m_passed.clear();
+        m_passedLinks.clear();
         m_window.clear();
         m_windowStart = 0;
         m_frames = 0;
@@ -203,15 +213,22 @@ private:
     struct SLinkCut {
         size_t at = kWhole; // where the links not shown start
         std::string why;
+        std::vector<std::pair<size_t, size_t>> passed; // the cut links shown past, in order
+        std::vector<int> passedLinks;                  // their numbers
     };
 
     // Walks the pages from the start for a link after the first that has no Vorbis stream, or
-    // whose three Vorbis headers the file does not hold whole. Up to a link's last header, a page
-    // counts only when it is whole and its checksum matches: a page cut short with other bytes
-    // after the cut runs on into them, and its lacing then counts packets the file does not
-    // hold. Past them, a page not followed by the next one (a cut in the audio) is passed over
-    // to the next whole page; where none follows the walk ends and the rest is left to the
-    // library.
+    // that the library cannot open: one whose three Vorbis headers the file does not hold whole,
+    // or, followed by another link, one with no whole audio page (the library looks for the
+    // link's first granule position up to the next link and fails past it). Up to a link's first
+    // audio page with a granule position, a page counts only when it is whole and its checksum
+    // matches: a page cut short with other bytes after the cut runs on into them, and its lacing
+    // then counts packets the file does not hold. Past it, a page not followed by the next one
+    // (a cut in the audio) is passed over to the next whole page; where none follows the walk
+    // ends and the rest is left to the library. A cut link followed by a Vorbis link of a serial
+    // not shown before is passed over (the library is shown the links on either side); followed
+    // by anything else, the links from it are not shown, but for a link cut in its audio, which
+    // the library takes at the end.
     SLinkCut FindLinkCut() {
         // The walk touches every page: a loose file is read in larger windows for it.
         m_windowSize = kWalkWindow;
@@ -223,33 +240,57 @@ private:
         return cut;
     }
 
+    // What follows a link where the walk ends it: nothing, a Vorbis link of a serial no link
+    // shown before has, one of a serial shown before, or another codec.
+    enum ENext { kNothing, kFreshVorbis, kRepeatedVorbis, kOther };
+
     SLinkCut WalkLinks() {
         const size_t size = m_size;
         unsigned char h[27 + 255];
         size_t at = 0, start = 0;
         int link = 0, packets = 0;
-        bool vorbis = false, lastBos = false;
+        bool vorbis = false, audio = false, lastBos = false;
         std::uint32_t serial = 0;
         std::string codec; // of the link's first stream
-        // The link that starts at `start` is not shown when it has no Vorbis stream, or its
-        // headers are not whole.
-        auto notShown = [&](SLinkCut& cut) {
-            if (link < 2 || (vorbis && packets >= 3)) return false;
+        std::vector<std::uint32_t> linkSerials, shownSerials;
+        SLinkCut cut;
+        // Ends the link that starts at `start` where `next` follows it: false when the links from
+        // it are not shown (cut.at is set), true when it is shown or passed over.
+        auto endLink = [&](ENext next) {
+            const bool headers = vorbis && packets >= 3;
+            if (link < 2 || (headers && (audio || next == kNothing || next == kOther))) {
+                shownSerials.insert(shownSerials.end(), linkSerials.begin(), linkSerials.end());
+                return true;
+            }
+            const std::string number = "link " + std::to_string(link);
+            const std::string what = !vorbis   ? " on is " + codec + ", not Vorbis,"
+                                     : headers ? " is cut before its first whole audio page"
+                                               : " is cut inside its Vorbis headers";
+            if (vorbis && next == kFreshVorbis) {
+                cut.passed.emplace_back(start, at);
+                cut.passedLinks.push_back(link);
+                if (cut.why.empty()) cut.why = number + what + " and passed over";
+                return true;
+            }
             cut.at = start;
-            cut.why = "link " + std::to_string(link) + " on is " +
-                      (vorbis ? "cut inside its Vorbis headers" : codec + ", not Vorbis,") +
-                      " and not played";
+            if (cut.why.empty())
+                cut.why = number + (vorbis ? " on" : "") + what + " and not played";
+            return false;
+        };
+        // A cut page: past a link's headers the walk goes on at the next whole page (a later
+        // link, which the cut page's length may run past); inside a later link's headers, only
+        // at a later link's first page.
+        auto passCut = [&] {
+            const bool headers = vorbis && packets >= 3;
+            if (!headers && !(vorbis && link >= 2)) return false;
+            const size_t next = NextWholePage(at + 1);
+            unsigned char flags = 0;
+            if (next == kWhole || (!headers && (ReadAt(next + 5, &flags, 1) < 1 || !(flags & 2))))
+                return false;
+            at = next;
+            lastBos = false;
             return true;
         };
-        // Past a link's headers, a cut in its audio: the walk goes on at the next whole page (a
-        // later link), which the cut page's length may run past.
-        auto passCut = [&] {
-            if (!(vorbis && packets >= 3)) return false;
-            at = NextWholePage(at + 1);
-            lastBos = false;
-            return at != kWhole;
-        };
-        SLinkCut cut;
         for (;;) {
             if (ReadAt(at, h, 27) < 27 || std::memcmp(h, "OggS", 4) != 0 ||
                 ReadAt(at + 27, h + 27, h[26]) < h[26]) {
@@ -266,11 +307,17 @@ private:
                 const size_t idBytes = ReadAt(at + 27 + segments, id, sizeof id);
                 const bool isVorbis = idBytes >= 7 && std::memcmp(id, "\x01vorbis", 7) == 0;
                 if (!lastBos) { // the first stream of a link
-                    if (notShown(cut)) return cut;
+                    const bool repeated = std::find(shownSerials.begin(), shownSerials.end(),
+                                                    pageSerial) != shownSerials.end();
+                    const ENext next = !isVorbis  ? kOther
+                                       : repeated ? kRepeatedVorbis
+                                                  : kFreshVorbis;
+                    if (link > 0 && !endLink(next)) return cut;
                     ++link;
                     start = at;
                     packets = 0;
-                    vorbis = false;
+                    vorbis = audio = false;
+                    linkSerials.clear();
                     static const char kFlac[] = "\x7F"
                                                 "FLAC";
                     if (isVorbis)
@@ -282,26 +329,32 @@ private:
                     else
                         codec = "of another codec";
                 }
+                linkSerials.push_back(pageSerial);
                 if (isVorbis && !vorbis) {
                     vorbis = true;
                     serial = pageSerial;
                 }
-            } else if (lastBos && !vorbis && notShown(cut)) {
+            } else if (lastBos && !vorbis && link >= 2 && !endLink(kNothing)) {
                 return cut;
             }
             lastBos = bos;
             const size_t end = at + 27 + segments + body;
-            const bool headers = vorbis && packets >= 3;
-            if (end > size || (headers ? end < size && !StartsPage(end)
-                                       : !ChecksumMatches(at, h, segments, body))) {
+            const bool past = vorbis && packets >= 3 && audio;
+            if (end > size ||
+                (past ? end < size && !StartsPage(end) : !ChecksumMatches(at, h, segments, body))) {
                 if (passCut()) continue;
                 break; // a cut page holds no packet
             }
-            if (vorbis && pageSerial == serial)
+            if (vorbis && pageSerial == serial) {
+                // The first audio page: one past the headers with a granule position.
+                if (packets >= 3 &&
+                    !std::all_of(h + 6, h + 14, [](unsigned char c) { return c == 0xFF; }))
+                    audio = true;
                 for (size_t i = 0; i < segments; ++i) packets += h[27 + i] < 255;
+            }
             at = end;
         }
-        notShown(cut);
+        if (link > 0) endLink(kNothing);
         return cut;
     }
 
@@ -437,12 +490,41 @@ private:
         return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
     }
 
+    // Up to n bytes of what the library is shown (the file less the links passed over) from
+    // pos into out: how many.
+    size_t ReadShown(size_t pos, char* out, size_t n) {
+        size_t done = 0;
+        while (done < n) {
+            size_t at = pos + done, limit = m_size;
+            for (const auto& [from, to] : m_passed) {
+                if (at < from) {
+                    limit = from;
+                    break;
+                }
+                at += to - from;
+            }
+            if (at >= limit) break;
+            const size_t got = ReadAt(at, out + done, std::min(n - done, limit - at));
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+    // The number in the file of the library's link (counted from 0).
+    int FileLink(int link) const {
+        int n = link + 1;
+        for (int passed : m_passedLinks) n += passed <= n ? 1 : 0;
+        return n;
+    }
+
     static size_t ReadItems(void* ptr, size_t size, size_t count, void* selfPtr) {
         auto* self = static_cast<CVorbisStream*>(selfPtr);
         if (size == 0) return 0;
-        const size_t left = self->m_pos < self->m_size ? self->m_size - self->m_pos : 0;
+        const size_t left = self->m_pos < self->m_shown ? self->m_shown - self->m_pos : 0;
         const size_t items = count < left / size ? count : left / size;
-        const size_t got = self->ReadAt(self->m_pos, ptr, items * size) / size;
+        const size_t got =
+            self->ReadShown(self->m_pos, static_cast<char*>(ptr), items * size) / size;
         self->m_pos += got * size;
         return got;
     }
@@ -450,9 +532,9 @@ private:
         auto* self = static_cast<CVorbisStream*>(selfPtr);
         ogg_int64_t base = 0;
         if (whence == SEEK_CUR) base = ogg_int64_t(self->m_pos);
-        if (whence == SEEK_END) base = ogg_int64_t(self->m_size);
+        if (whence == SEEK_END) base = ogg_int64_t(self->m_shown);
         const ogg_int64_t to = base + offset;
-        if (to < 0 || to > ogg_int64_t(self->m_size)) return -1;
+        if (to < 0 || to > ogg_int64_t(self->m_shown)) return -1;
         self->m_pos = size_t(to);
         return 0;
     }
@@ -466,7 +548,10 @@ private:
     Tamberlo::IFile* m_file = nullptr;
     const BYTE* m_memory = nullptr; // an archive member read whole; else the file is loose
     size_t m_size = 0;
-    size_t m_pos = 0; // the library's read position
+    std::vector<std::pair<size_t, size_t>> m_passed; // cut links the library is not shown
+    std::vector<int> m_passedLinks;                  // their numbers
+    size_t m_shown = 0; // the bytes the library is shown: the file less those links
+    size_t m_pos = 0;   // the library's read position in them
     std::vector<char> m_window;
     size_t m_windowStart = 0;
     size_t m_windowSize = kWindow;
