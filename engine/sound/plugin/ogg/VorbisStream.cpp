@@ -30,9 +30,9 @@ public:
     CVorbisStream(const CVorbisStream&) = delete;
     CVorbisStream& operator=(const CVorbisStream&) = delete;
 
-    // 0 open; 1 the file cannot be read; 2 not Ogg Vorbis (the reason is given only for a file
-    // that starts as Ogg: damaged, or of another codec); 3 more than two channels or a
-    // length that cannot be told. The length is that of the links from the first up to one
+    // 0 open; 1 the file cannot be read (no reason: the stream tried next names it); 2 not Ogg
+    // Vorbis (not Ogg, damaged, or of another codec); 3 more than two channels or a length that
+    // cannot be told. The length is that of the links from the first up to one
     // of another channel count or rate (those are not played).
     int Open(const char* fileName) override {
         Close();
@@ -49,7 +49,6 @@ public:
             m_size = m_file->GetSize();
         } else {
             Close();
-            m_failure = "the file cannot be read";
             return 1;
         }
         m_pos = 0;
@@ -67,12 +66,12 @@ public:
         for (const auto& [from, to] : m_passed) m_shown -= to - from;
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
-            // Only a file that starts as Ogg is of this stream's kind: it is named damaged
-            // unless its first packet is of another codec.
+            // A file that starts as Ogg is named damaged unless its first packet is of another
+            // codec; one that does not is named not Ogg.
             const unsigned char* h = reinterpret_cast<const unsigned char*>(head.data());
             const size_t first = head.size() >= 27 ? 27 + size_t(h[26]) : head.size();
             if (head.compare(0, 4, "OggS") != 0)
-                m_failure.clear();
+                m_failure = "not an Ogg file";
             else if (head.size() >= first + 7 && head.compare(first, 7, "\x01vorbis") != 0)
                 m_failure = "an Ogg file without a Vorbis stream";
             else
