@@ -357,17 +357,23 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     // Cut in its audio (300 bytes into its third page, its first audio page), then an Opus link:
     // the links play as they do when the file ends at the cut, and the Opus link is named (or
     // the mono link before it, of another format). Cut there, inside that page's header or
-    // before it (the link holds only its headers), then a Vorbis link: link 2 is passed over.
+    // before it (the link holds only its headers), then a Vorbis link: link 2 is passed over;
+    // then a copy of link 1: what plays ends at link 2.
     const char* const passedWhy = "link 2 is cut before its first whole audio page and passed over";
     std::vector<std::string> cutInAudio; // what plays, one for each link
     cutInAudio.reserve(std::size(cutLinks));
     for (const auto& [encoder, link] : cutLinks) {
         const std::size_t third = link->find("OggS", link->find("OggS", 1) + 1);
         ASSERT_LT(third + 300, link->size());
-        for (std::size_t in : {0, 20, 300})
-            cases.push_back({std::string(encoder) + "'s link cut " + std::to_string(in) +
-                                 " bytes into its first audio page, then a Vorbis link",
-                             a + link->substr(0, third + in) + fresh, &oneThree, 2200, passedWhy});
+        for (std::size_t in : {0, 20, 300}) {
+            const std::string name = std::string(encoder) + "'s link cut " + std::to_string(in) +
+                                     " bytes into its " + "first audio page, then ";
+            cases.push_back({name + "a Vorbis link", a + link->substr(0, third + in) + fresh,
+                             &oneThree, 2200, passedWhy});
+            cases.push_back({name + "a copy of link 1", a + link->substr(0, third + in) + a, &one,
+                             1300,
+                             "link 2 on is cut before its first whole audio page and not played"});
+        }
         const std::string cut = a + link->substr(0, third + 300);
         cutInAudio.push_back(Decode(dir.Loose("cut-alone.ogg", cut)));
         DTL::CRefPtr<IWaveStream> alone = factory.Create("cut-alone.ogg");
@@ -386,6 +392,13 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                      passedWhy});
     cases.push_back({"a cut link, a Vorbis link, an Opus link",
                      a + b.substr(0, bHeaders + 300) + fresh + opus, &oneThree, 2200, passedWhy});
+    // Cut links between three whole ones (sox's whole link is of the serial of the first cut
+    // one, which was not shown).
+    const std::string threeWhole = Decode(dir.Loose("acb-alone.ogg", a + fresh + b));
+    ASSERT_EQ(threeWhole.size(), std::size_t(44100) * 29 / 10 * 4);
+    cases.push_back({"cut links between whole ones",
+                     a + b.substr(0, bHeaders) + fresh + bf.substr(0, 258) + b, &threeWhole, 2900,
+                     passedWhy});
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,10 +417,15 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                 }
                 EXPECT_EQ(s->GetLength(), c.length);
                 EXPECT_STREQ(s->GetFailure(), c.why);
-                EXPECT_EQ(s->SetCurrentPos(650), 0);
-                std::string piece(4000, '\0');
-                EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
-                EXPECT_TRUE(piece == plays.substr(std::size_t(44100) * 650 / 1000 * 4, 4000));
+                // Into link 1, and near the end (into the last link shown).
+                for (int ms : {650, c.length - 200}) {
+                    EXPECT_EQ(s->SetCurrentPos(ms), 0);
+                    std::string piece(4000, '\0');
+                    EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
+                    EXPECT_TRUE(piece ==
+                                plays.substr(std::size_t(44100) * std::size_t(ms) / 1000 * 4, 4000))
+                        << ms << " ms";
+                }
             }
             EXPECT_TRUE(Decode(name) == plays);
             const std::vector<std::string> failures = log.Failures();

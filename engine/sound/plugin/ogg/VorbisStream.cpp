@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,7 +64,10 @@ public:
         m_passed = cut.passed;
         m_passedLinks = cut.passedLinks;
         m_shown = m_size;
-        for (const auto& [from, to] : m_passed) m_shown -= to - from;
+        for (const auto& [from, to] : m_passed) {
+            m_passedAt.push_back(from - (m_size - m_shown));
+            m_shown -= to - from;
+        }
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
             // A file that starts as Ogg is named damaged unless its first packet is of another
@@ -128,6 +132,7 @@ public:
         m_memory = nullptr;
         m_size = m_pos = m_shown = 0;
         m_passed.clear();
+        m_passedAt.clear();
         m_passedLinks.clear();
         m_window.clear();
         m_windowStart = 0;
@@ -212,8 +217,9 @@ private:
     struct SLinkCut {
         size_t at = kWhole; // where the links not shown start
         std::string why;
-        std::vector<std::pair<size_t, size_t>> passed; // the cut links shown past, in order
-        std::vector<int> passedLinks;                  // their numbers
+        // The cut links shown past, in order (those in a row as one), and their numbers.
+        std::vector<std::pair<size_t, size_t>> passed;
+        std::vector<int> passedLinks;
     };
 
     // Walks the pages from the start for a link after the first that has no Vorbis stream, or
@@ -251,14 +257,15 @@ private:
         bool vorbis = false, audio = false, lastBos = false;
         std::uint32_t serial = 0;
         std::string codec; // of the link's first stream
-        std::vector<std::uint32_t> linkSerials, shownSerials;
+        std::vector<std::uint32_t> linkSerials;
+        std::unordered_set<std::uint32_t> shownSerials;
         SLinkCut cut;
         // Ends the link that starts at `start` where `next` follows it: false when the links from
         // it are not shown (cut.at is set), true when it is shown or passed over.
         auto endLink = [&](ENext next) {
             const bool headers = vorbis && packets >= 3;
             if (link < 2 || (headers && (audio || next == kNothing || next == kOther))) {
-                shownSerials.insert(shownSerials.end(), linkSerials.begin(), linkSerials.end());
+                shownSerials.insert(linkSerials.begin(), linkSerials.end());
                 return true;
             }
             const std::string number = "link " + std::to_string(link);
@@ -266,7 +273,10 @@ private:
                                      : headers ? " is cut before its first whole audio page"
                                                : " is cut inside its Vorbis headers";
             if (vorbis && next == kFreshVorbis) {
-                cut.passed.emplace_back(start, at);
+                if (!cut.passed.empty() && cut.passed.back().second == start)
+                    cut.passed.back().second = at;
+                else
+                    cut.passed.emplace_back(start, at);
                 cut.passedLinks.push_back(link);
                 if (cut.why.empty()) cut.why = number + what + " and passed over";
                 return true;
@@ -306,8 +316,7 @@ private:
                 const size_t idBytes = ReadAt(at + 27 + segments, id, sizeof id);
                 const bool isVorbis = idBytes >= 7 && std::memcmp(id, "\x01vorbis", 7) == 0;
                 if (!lastBos) { // the first stream of a link
-                    const bool repeated = std::find(shownSerials.begin(), shownSerials.end(),
-                                                    pageSerial) != shownSerials.end();
+                    const bool repeated = shownSerials.count(pageSerial) != 0;
                     const ENext next = !isVorbis  ? kOther
                                        : repeated ? kRepeatedVorbis
                                                   : kFreshVorbis;
@@ -494,14 +503,12 @@ private:
     size_t ReadShown(size_t pos, char* out, size_t n) {
         size_t done = 0;
         while (done < n) {
-            size_t at = pos + done, limit = m_size;
-            for (const auto& [from, to] : m_passed) {
-                if (at < from) {
-                    limit = from;
-                    break;
-                }
-                at += to - from;
-            }
+            // After the passed links that start at or before it, up to the next one.
+            const size_t shown = pos + done;
+            const size_t k = size_t(std::upper_bound(m_passedAt.begin(), m_passedAt.end(), shown) -
+                                    m_passedAt.begin());
+            const size_t at = k > 0 ? shown + m_passed[k - 1].second - m_passedAt[k - 1] : shown;
+            const size_t limit = k < m_passed.size() ? m_passed[k].first : m_size;
             if (at >= limit) break;
             const size_t got = ReadAt(at, out + done, std::min(n - done, limit - at));
             if (got == 0) break;
@@ -548,6 +555,7 @@ private:
     const BYTE* m_memory = nullptr; // an archive member read whole; else the file is loose
     size_t m_size = 0;
     std::vector<std::pair<size_t, size_t>> m_passed; // cut links the library is not shown
+    std::vector<size_t> m_passedAt;                  // where each would start in what is shown
     std::vector<int> m_passedLinks;                  // their numbers
     size_t m_shown = 0; // the bytes the library is shown: the file less those links
     size_t m_pos = 0;   // the library's read position in them
