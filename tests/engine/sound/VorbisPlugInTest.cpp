@@ -392,6 +392,28 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                      passedWhy});
     cases.push_back({"a cut link, a Vorbis link, an Opus link",
                      a + b.substr(0, bHeaders + 300) + fresh + opus, &oneThree, 2200, passedWhy});
+    // A link of Opus and Vorbis streams after the cut (the Opus stream's first page first) is
+    // a Vorbis link.
+    auto pages = [](const std::string& file) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at + 27 <= file.size();) {
+            std::size_t size = 27 + std::uint8_t(file[at + 26]);
+            for (std::size_t i = 0; i < std::uint8_t(file[at + 26]); ++i)
+                size += std::uint8_t(file[at + 27 + i]);
+            out.push_back(file.substr(at, size));
+            at += size;
+        }
+        return out;
+    };
+    const std::vector<std::string> opusPages = pages(opus), freshPages = pages(fresh);
+    std::string both = opusPages[0];
+    for (const std::vector<std::string>* stream : {&freshPages, &opusPages})
+        for (std::size_t i = stream == &opusPages ? 1 : 0; i < stream->size(); ++i)
+            both += (*stream)[i];
+    const std::string withBoth = Decode(dir.Loose("a-both-alone.ogg", a + both));
+    ASSERT_EQ(withBoth, oneThree);
+    cases.push_back({"a cut link, then a link of Opus and Vorbis", a + b.substr(0, bHeaders) + both,
+                     &oneThree, 2200, passedWhy});
     // Cut links between three whole ones (sox's whole link is of the serial of the first cut
     // one, which was not shown).
     const std::string threeWhole = Decode(dir.Loose("acb-alone.ogg", a + fresh + b));

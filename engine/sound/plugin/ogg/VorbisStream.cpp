@@ -316,11 +316,7 @@ private:
                 const size_t idBytes = ReadAt(at + 27 + segments, id, sizeof id);
                 const bool isVorbis = idBytes >= 7 && std::memcmp(id, "\x01vorbis", 7) == 0;
                 if (!lastBos) { // the first stream of a link
-                    const bool repeated = shownSerials.count(pageSerial) != 0;
-                    const ENext next = !isVorbis  ? kOther
-                                       : repeated ? kRepeatedVorbis
-                                                  : kFreshVorbis;
-                    if (link > 0 && !endLink(next)) return cut;
+                    if (link > 0 && !endLink(LinkKind(at, shownSerials))) return cut;
                     ++link;
                     start = at;
                     packets = 0;
@@ -364,6 +360,24 @@ private:
         }
         if (link > 0) endLink(kNothing);
         return cut;
+    }
+
+    // What the link whose first page is at pos is, by its first pages (one for each stream):
+    // Vorbis (of a serial not among those shown, or one of them), or another codec.
+    ENext LinkKind(size_t pos, const std::unordered_set<std::uint32_t>& shown) {
+        bool vorbis = false, repeated = false;
+        unsigned char h[27 + 255];
+        while (ReadAt(pos, h, 27) == 27 && std::memcmp(h, "OggS", 4) == 0 && (h[5] & 2) != 0 &&
+               ReadAt(pos + 27, h + 27, h[26]) == h[26]) {
+            size_t body = 0;
+            for (size_t i = 0; i < h[26]; ++i) body += h[27 + i];
+            char id[7] = {};
+            vorbis = vorbis || (ReadAt(pos + 27 + h[26], id, sizeof id) == sizeof id &&
+                                std::memcmp(id, "\x01vorbis", 7) == 0);
+            repeated = repeated || shown.count(PageSerial(h)) != 0;
+            pos += 27 + h[26] + body;
+        }
+        return !vorbis ? kOther : repeated ? kRepeatedVorbis : kFreshVorbis;
     }
 
     // Whether a page's capture pattern stands at pos.
