@@ -414,6 +414,27 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     ASSERT_EQ(withBoth, oneThree);
     cases.push_back({"a cut link, then a link of Opus and Vorbis", a + b.substr(0, bHeaders) + both,
                      &oneThree, 2200, passedWhy});
+    // sox's link with its setup header damaged, its page's checksum made to match: its headers
+    // do not decode.
+    std::string damaged = b;
+    const std::size_t setup = damaged.find("\x05vorbis");
+    ASSERT_LT(setup, bHeaders);
+    damaged.replace(setup + 7, 5, std::string(5, '\xFF')); // the codebook count and first sync
+    {
+        const std::size_t page = damaged.rfind("OggS", setup);
+        std::string bytes = pages(damaged.substr(page))[0];
+        bytes.replace(22, 4, std::string(4, '\0'));
+        std::uint32_t crc = 0;
+        for (unsigned char byte : bytes) {
+            crc ^= std::uint32_t(byte) << 24;
+            for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+        }
+        for (int k = 0; k < 4; ++k) damaged[page + 22 + std::size_t(k)] = char(crc >> 8 * k);
+    }
+    cases.push_back({"a link damaged in its headers, then a Vorbis link", a + damaged + fresh,
+                     &oneThree, 2200, "link 2 is damaged in its Vorbis headers and passed over"});
+    cases.push_back({"a link damaged in its headers, at the end", a + damaged, &one, 1300,
+                     "link 2 on is damaged in its Vorbis headers and not played"});
     // Cut links between three whole ones (sox's whole link is of the serial of the first cut
     // one, which was not shown).
     const std::string threeWhole = Decode(dir.Loose("acb-alone.ogg", a + fresh + b));

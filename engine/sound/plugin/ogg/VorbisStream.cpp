@@ -245,6 +245,55 @@ private:
         return cut;
     }
 
+    // A later link's Vorbis headers, decoded as the walk reads their pages: the library refuses
+    // the whole file for a link whose headers do not decode.
+    class CHeaders {
+    public:
+        CHeaders() { Init(0); }
+        ~CHeaders() { Clear(); }
+        CHeaders(const CHeaders&) = delete;
+        CHeaders& operator=(const CHeaders&) = delete;
+
+        void Start(std::uint32_t serial) {
+            Clear();
+            Init(serial);
+        }
+        // Takes the stream's next whole page: false once a header does not decode.
+        bool Take(unsigned char* header, size_t headerBytes, unsigned char* body,
+                  size_t bodyBytes) {
+            ogg_page page{header, long(headerBytes), body, long(bodyBytes)};
+            m_ok = m_ok && ogg_stream_pagein(&m_stream, &page) == 0;
+            ogg_packet packet;
+            while (m_ok && m_count < 3) {
+                const int r = ogg_stream_packetout(&m_stream, &packet);
+                if (r == 0) break;
+                m_ok = r > 0 && vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0;
+                ++m_count;
+            }
+            return m_ok;
+        }
+
+    private:
+        void Init(std::uint32_t serial) {
+            ogg_stream_init(&m_stream, int(serial));
+            vorbis_info_init(&m_info);
+            vorbis_comment_init(&m_comment);
+            m_count = 0;
+            m_ok = true;
+        }
+        void Clear() {
+            vorbis_comment_clear(&m_comment);
+            vorbis_info_clear(&m_info);
+            ogg_stream_clear(&m_stream);
+        }
+
+        ogg_stream_state m_stream;
+        vorbis_info m_info;
+        vorbis_comment m_comment;
+        int m_count = 0;
+        bool m_ok = true;
+    };
+
     // What follows a link where the walk ends it: nothing, a Vorbis link of a serial no link
     // shown before has, one of a serial shown before, or another codec.
     enum ENext { kNothing, kFreshVorbis, kRepeatedVorbis, kOther };
@@ -254,8 +303,10 @@ private:
         unsigned char h[27 + 255];
         size_t at = 0, start = 0;
         int link = 0, packets = 0;
-        bool vorbis = false, audio = false, lastBos = false;
+        bool vorbis = false, audio = false, damaged = false, lastBos = false;
         std::uint32_t serial = 0;
+        CHeaders decoded;
+        std::vector<unsigned char> page;
         std::string codec; // of the link's first stream
         std::vector<std::uint32_t> linkSerials;
         std::unordered_set<std::uint32_t> shownSerials;
@@ -263,7 +314,7 @@ private:
         // Ends the link that starts at `start` where `next` follows it: false when the links from
         // it are not shown (cut.at is set), true when it is shown or passed over.
         auto endLink = [&](ENext next) {
-            const bool headers = vorbis && packets >= 3;
+            const bool headers = vorbis && packets >= 3 && !damaged;
             if (link < 2 || (headers && (audio || next == kNothing || next == kOther))) {
                 shownSerials.insert(linkSerials.begin(), linkSerials.end());
                 return true;
@@ -271,6 +322,7 @@ private:
             const std::string number = "link " + std::to_string(link);
             const std::string what = !vorbis   ? " on is " + codec + ", not Vorbis,"
                                      : headers ? " is cut before its first whole audio page"
+                                     : damaged ? " is damaged in its Vorbis headers"
                                                : " is cut inside its Vorbis headers";
             if (vorbis && next == kFreshVorbis) {
                 if (!cut.passed.empty() && cut.passed.back().second == start)
@@ -320,7 +372,7 @@ private:
                     ++link;
                     start = at;
                     packets = 0;
-                    vorbis = audio = false;
+                    vorbis = audio = damaged = false;
                     linkSerials.clear();
                     static const char kFlac[] = "\x7F"
                                                 "FLAC";
@@ -337,6 +389,7 @@ private:
                 if (isVorbis && !vorbis) {
                     vorbis = true;
                     serial = pageSerial;
+                    decoded.Start(serial);
                 }
             } else if (lastBos && !vorbis && link >= 2 && !endLink(kNothing)) {
                 return cut;
@@ -354,6 +407,12 @@ private:
                 if (packets >= 3 &&
                     !std::all_of(h + 6, h + 14, [](unsigned char c) { return c == 0xFF; }))
                     audio = true;
+                // A later link's header pages are decoded.
+                if (packets < 3 && link >= 2 && !damaged) {
+                    page.resize(body);
+                    damaged = ReadAt(at + 27 + segments, page.data(), body) != body ||
+                              !decoded.Take(h, 27 + segments, page.data(), body);
+                }
                 for (size_t i = 0; i < segments; ++i) packets += h[27 + i] < 255;
             }
             at = end;
