@@ -435,6 +435,14 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                      &oneThree, 2200, "link 2 is damaged in its Vorbis headers and passed over"});
     cases.push_back({"a link damaged in its headers, at the end", a + damaged, &one, 1300,
                      "link 2 on is damaged in its Vorbis headers and not played"});
+    // sox's link without its first page: its pages are of a serial no link started.
+    const std::string headless = b.substr(58);
+    ASSERT_EQ(headless.compare(0, 4, "OggS"), 0);
+    cases.push_back({"a link that lost its first page, then a Vorbis link", a + headless + fresh,
+                     &oneThree, 2200,
+                     "a link after link 1 has lost its first pages and is passed over"});
+    cases.push_back({"a link that lost its first page, at the end", a + headless, &one, 1300,
+                     "a link after link 1 has lost its first pages and is not played"});
     // Cut links between three whole ones (sox's whole link is of the serial of the first cut
     // one, which was not shown).
     const std::string threeWhole = Decode(dir.Loose("acb-alone.ogg", a + fresh + b));

@@ -233,7 +233,8 @@ private:
     // ends and the rest is left to the library. A cut link followed by a Vorbis link of a serial
     // not shown before is passed over (the library is shown the links on either side); followed
     // by anything else, the links from it are not shown, but for a link cut in its audio, which
-    // the library takes at the end.
+    // the library takes at the end. Pages of serials not the link's own (of a link whose first
+    // pages are lost) are passed over up to the next link, and not shown at the end.
     SLinkCut FindLinkCut() {
         // The walk touches every page: a loose file is read in larger windows for it.
         m_windowSize = kWalkWindow;
@@ -307,7 +308,8 @@ private:
         std::uint32_t serial = 0;
         CHeaders decoded;
         std::vector<unsigned char> page;
-        std::string codec; // of the link's first stream
+        std::string codec;       // of the link's first stream
+        size_t orphans = kWhole; // the first page of the link's serials that are not its own
         std::vector<std::uint32_t> linkSerials;
         std::unordered_set<std::uint32_t> shownSerials;
         SLinkCut cut;
@@ -315,11 +317,25 @@ private:
         // it are not shown (cut.at is set), true when it is shown or passed over.
         auto endLink = [&](ENext next) {
             const bool headers = vorbis && packets >= 3 && !damaged;
+            const std::string number = "link " + std::to_string(link);
             if (link < 2 || (headers && (audio || next == kNothing || next == kOther))) {
                 shownSerials.insert(linkSerials.begin(), linkSerials.end());
+                if (orphans == kWhole) return true;
+                // Pages of a link whose first pages are lost: the library takes them for the
+                // end of this link and a link it cannot open.
+                const std::string what = "a link after " + number + " has lost its first pages";
+                if (next == kNothing) {
+                    cut.at = orphans;
+                    if (cut.why.empty()) cut.why = what + " and is not played";
+                    return false;
+                }
+                if (!cut.passed.empty() && cut.passed.back().second == orphans)
+                    cut.passed.back().second = at;
+                else
+                    cut.passed.emplace_back(orphans, at);
+                if (cut.why.empty()) cut.why = what + " and is passed over";
                 return true;
             }
-            const std::string number = "link " + std::to_string(link);
             const std::string what = !vorbis   ? " on is " + codec + ", not Vorbis,"
                                      : headers ? " is cut before its first whole audio page"
                                      : damaged ? " is damaged in its Vorbis headers"
@@ -373,6 +389,7 @@ private:
                     start = at;
                     packets = 0;
                     vorbis = audio = damaged = false;
+                    orphans = kWhole;
                     linkSerials.clear();
                     static const char kFlac[] = "\x7F"
                                                 "FLAC";
@@ -393,6 +410,10 @@ private:
                 }
             } else if (lastBos && !vorbis && link >= 2 && !endLink(kNothing)) {
                 return cut;
+            } else if (orphans == kWhole && link > 0 &&
+                       std::find(linkSerials.begin(), linkSerials.end(), pageSerial) ==
+                           linkSerials.end()) {
+                orphans = at;
             }
             lastBos = bos;
             const size_t end = at + 27 + segments + body;
