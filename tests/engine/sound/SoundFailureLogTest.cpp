@@ -193,6 +193,8 @@ TEST_F(SoundFailureLog, ASoundIsNotNamedAgainAtEachPlay) {
 // PCM of a depth, channel count or rate the mixer does not take, a format tag no decoder
 // knows, MPEG-2 audio, an Ogg file cut inside its headers, a data chunk before the fmt chunk. A
 // file whose MPEG frames end in an APEv2 tag (as ffmpeg writes one) plays whole and is not named.
+// A picture named .ogg is named as not Ogg (not by the guess of the stream tried after the Ogg
+// stream); a missing Ogg file is named as a missing WAVE file is.
 TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     const std::string synth = " synth 0.5 sine 200-5000 vol 0.5";
     Run("sox -n -r 44100 -c 1 -b 24 " + root + "deep.wav" + synth);
@@ -211,6 +213,8 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     ASSERT_NE(ape, std::string::npos);
     ASSERT_GT(ogg.size(), 1700u);
     dir.Loose("cut.ogg", ogg.substr(0, 1000));
+    Run("ffmpeg -v error -y -f lavfi -i color=c=navy:s=40x30 -frames:v 1 -f image2 -c:v png " +
+        root + "night.ogg");
     dir.Loose("ape.mp3", SoundTest::Slurp(root + "good.mp3") + tta.substr(ape));
     // sox's and ffmpeg's files with their data chunk moved before the fmt chunk.
     Run("ffmpeg -y -i " + root + "src.wav -c:a adpcm_ima_wav " + root + "ima.wav");
@@ -240,6 +244,9 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
          "この圧縮形式(タグ0x3, 1チャンネル, 32ビット, ブロック4バイト)は再生できない"},
         {"low.mp3", "MPEG-2オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)"},
         {"cut.ogg", "a damaged Ogg file (its Vorbis headers are cut or do not decode)"},
+        {"night.ogg", "not an Ogg file"},
+        {"missing.ogg", "ファイルが読めない"},
+        {"missing.wav", "ファイルが読めない"},
         {"ape.mp3", nullptr},
         {"pcmfirst.wav", "dataチャンクがfmtチャンクより前にある"},
         {"imafirst.wav", "dataチャンクがfmtチャンクより前にある"},

@@ -269,7 +269,8 @@ TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
 // ffmpeg writes them, a Vorbis link of sox or ffmpeg cut inside its headers, at the file's end
 // or with a whole link or zeros after the cut): the Vorbis links before them play as they do
 // alone, with their length, loose and from an archive, and the failure log names the first
-// such link once, by what it is.
+// such link once, by what it is. A link cut inside its headers or before its first whole audio
+// page and followed by a whole Vorbis link is passed over: the links on either side play.
 TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
@@ -289,7 +290,13 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     ASSERT_TRUE(
         SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root + "m.wav synth 0.7 sine 660 vol 0.4"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "bm.ogg " + root + "m.wav"));
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "c.wav synth 0.9 pinknoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "c.ogg " + root + "c.wav"));
     const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    const std::string fresh = SoundTest::Slurp(root + "c.ogg");
+    ASSERT_GT(fresh.size(), 4000u);
+    ASSERT_NE(fresh.substr(14, 4), a.substr(14, 4)); // serial numbers
     const std::string bf = SoundTest::Slurp(root + "bf.ogg"),
                       bm = SoundTest::Slurp(root + "bm.ogg");
     const std::string opus = SoundTest::Slurp(root + "opus.ogg");
@@ -305,6 +312,8 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     const std::string two = Decode(dir.Loose("ab-alone.ogg", a + b));
     ASSERT_EQ(one.size(), std::size_t(44100) * 13 / 10 * 4);
     ASSERT_EQ(two.size(), std::size_t(44100) * 20 / 10 * 4);
+    const std::string oneThree = Decode(dir.Loose("ac-alone.ogg", a + fresh));
+    ASSERT_EQ(oneThree.size(), std::size_t(44100) * 22 / 10 * 4);
     struct Case {
         std::string name;
         std::string file;
@@ -327,22 +336,44 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     const std::string zeros(5000, '\0');
     const std::pair<const char*, const std::string*> cutLinks[] = {
         {"sox", &b}, {"ffmpeg", &bf}, {"oggenc, mono 22050 Hz", &bm}};
-    const std::pair<const char*, const std::string*> afterCut[] = {
-        {"a Vorbis link", &a}, {"an Opus link", &opus}, {"5,000 zeros", &zeros}};
+    // A copy of link 1 after the cut is of a serial shown before: the library takes chained
+    // links only of serials of their own.
+    const std::pair<const char*, const std::string*> afterCut[] = {{"a copy of link 1", &a},
+                                                                   {"an Opus link", &opus},
+                                                                   {"5,000 zeros", &zeros},
+                                                                   {"a Vorbis link", &fresh}};
     for (const auto& [encoder, link] : cutLinks)
         for (std::size_t at : {40, 258, 1558, 2958})
-            for (const auto& [what, after] : afterCut)
-                cases.push_back({std::string(encoder) + "'s link cut at " + std::to_string(at) +
-                                     ", then " + what,
-                                 a + link->substr(0, at) + *after, &one, 1300, cutWhy});
-    // Cut in its audio (300 bytes into its third page, past the headers), then an Opus link: the
-    // links play as they do when the file ends at the cut, and the Opus link is named (or the
-    // mono link before it, of another format).
+            for (const auto& [what, after] : afterCut) {
+                const std::string name = std::string(encoder) + "'s link cut at " +
+                                         std::to_string(at) + ", then " + what;
+                const std::string file = a + link->substr(0, at) + *after;
+                if (after == &fresh)
+                    cases.push_back({name, file, &oneThree, 2200,
+                                     "link 2 is cut inside its Vorbis headers and passed over"});
+                else
+                    cases.push_back({name, file, &one, 1300, cutWhy});
+            }
+    // Cut in its audio (300 bytes into its third page, its first audio page), then an Opus link:
+    // the links play as they do when the file ends at the cut, and the Opus link is named (or
+    // the mono link before it, of another format). Cut there, inside that page's header or
+    // before it (the link holds only its headers), then a Vorbis link: link 2 is passed over;
+    // then a copy of link 1: what plays ends at link 2.
+    const char* const passedWhy = "link 2 is cut before its first whole audio page and passed over";
     std::vector<std::string> cutInAudio; // what plays, one for each link
     cutInAudio.reserve(std::size(cutLinks));
     for (const auto& [encoder, link] : cutLinks) {
         const std::size_t third = link->find("OggS", link->find("OggS", 1) + 1);
         ASSERT_LT(third + 300, link->size());
+        for (std::size_t in : {0, 20, 300}) {
+            const std::string name = std::string(encoder) + "'s link cut " + std::to_string(in) +
+                                     " bytes into its " + "first audio page, then ";
+            cases.push_back({name + "a Vorbis link", a + link->substr(0, third + in) + fresh,
+                             &oneThree, 2200, passedWhy});
+            cases.push_back({name + "a copy of link 1", a + link->substr(0, third + in) + a, &one,
+                             1300,
+                             "link 2 on is cut before its first whole audio page and not played"});
+        }
         const std::string cut = a + link->substr(0, third + 300);
         cutInAudio.push_back(Decode(dir.Loose("cut-alone.ogg", cut)));
         DTL::CRefPtr<IWaveStream> alone = factory.Create("cut-alone.ogg");
@@ -353,6 +384,72 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                              ? "link 2 on is of another channel count or rate and not played"
                              : "link 3 on is Opus, not Vorbis, and not played"});
     }
+    // Two cut links in a row; a cut link, a whole one and an Opus link (the first link not played
+    // is named).
+    const std::size_t bHeaders = b.find("OggS", b.find("OggS", 1) + 1);
+    cases.push_back({"two cut links, then a Vorbis link",
+                     a + b.substr(0, bHeaders) + bf.substr(0, 1558) + fresh, &oneThree, 2200,
+                     passedWhy});
+    cases.push_back({"a cut link, a Vorbis link, an Opus link",
+                     a + b.substr(0, bHeaders + 300) + fresh + opus, &oneThree, 2200, passedWhy});
+    // A link of Opus and Vorbis streams after the cut (the Opus stream's first page first) is
+    // a Vorbis link.
+    auto pages = [](const std::string& file) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at + 27 <= file.size();) {
+            std::size_t size = 27 + std::uint8_t(file[at + 26]);
+            for (std::size_t i = 0; i < std::uint8_t(file[at + 26]); ++i)
+                size += std::uint8_t(file[at + 27 + i]);
+            out.push_back(file.substr(at, size));
+            at += size;
+        }
+        return out;
+    };
+    const std::vector<std::string> opusPages = pages(opus), freshPages = pages(fresh);
+    std::string both = opusPages[0];
+    for (const std::vector<std::string>* stream : {&freshPages, &opusPages})
+        for (std::size_t i = stream == &opusPages ? 1 : 0; i < stream->size(); ++i)
+            both += (*stream)[i];
+    const std::string withBoth = Decode(dir.Loose("a-both-alone.ogg", a + both));
+    ASSERT_EQ(withBoth, oneThree);
+    cases.push_back({"a cut link, then a link of Opus and Vorbis", a + b.substr(0, bHeaders) + both,
+                     &oneThree, 2200, passedWhy});
+    // sox's link with its setup header damaged, its page's checksum made to match: its headers
+    // do not decode.
+    std::string damaged = b;
+    const std::size_t setup = damaged.find("\x05vorbis");
+    ASSERT_LT(setup, bHeaders);
+    damaged.replace(setup + 7, 5, std::string(5, '\xFF')); // the codebook count and first sync
+    {
+        const std::size_t page = damaged.rfind("OggS", setup);
+        std::string bytes = pages(damaged.substr(page))[0];
+        bytes.replace(22, 4, std::string(4, '\0'));
+        std::uint32_t crc = 0;
+        for (unsigned char byte : bytes) {
+            crc ^= std::uint32_t(byte) << 24;
+            for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+        }
+        for (int k = 0; k < 4; ++k) damaged[page + 22 + std::size_t(k)] = char(crc >> 8 * k);
+    }
+    cases.push_back({"a link damaged in its headers, then a Vorbis link", a + damaged + fresh,
+                     &oneThree, 2200, "link 2 is damaged in its Vorbis headers and passed over"});
+    cases.push_back({"a link damaged in its headers, at the end", a + damaged, &one, 1300,
+                     "link 2 on is damaged in its Vorbis headers and not played"});
+    // sox's link without its first page: its pages are of a serial no link started.
+    const std::string headless = b.substr(58);
+    ASSERT_EQ(headless.compare(0, 4, "OggS"), 0);
+    cases.push_back({"a link that lost its first page, then a Vorbis link", a + headless + fresh,
+                     &oneThree, 2200,
+                     "a link after link 1 has lost its first pages and is passed over"});
+    cases.push_back({"a link that lost its first page, at the end", a + headless, &one, 1300,
+                     "a link after link 1 has lost its first pages and is not played"});
+    // Cut links between three whole ones (sox's whole link is of the serial of the first cut
+    // one, which was not shown).
+    const std::string threeWhole = Decode(dir.Loose("acb-alone.ogg", a + fresh + b));
+    ASSERT_EQ(threeWhole.size(), std::size_t(44100) * 29 / 10 * 4);
+    cases.push_back({"cut links between whole ones",
+                     a + b.substr(0, bHeaders) + fresh + bf.substr(0, 258) + b, &threeWhole, 2900,
+                     passedWhy});
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,10 +468,15 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                 }
                 EXPECT_EQ(s->GetLength(), c.length);
                 EXPECT_STREQ(s->GetFailure(), c.why);
-                EXPECT_EQ(s->SetCurrentPos(650), 0);
-                std::string piece(4000, '\0');
-                EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
-                EXPECT_TRUE(piece == plays.substr(std::size_t(44100) * 650 / 1000 * 4, 4000));
+                // Into link 1, and near the end (into the last link shown).
+                for (int ms : {650, c.length - 200}) {
+                    EXPECT_EQ(s->SetCurrentPos(ms), 0);
+                    std::string piece(4000, '\0');
+                    EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
+                    EXPECT_TRUE(piece ==
+                                plays.substr(std::size_t(44100) * std::size_t(ms) / 1000 * 4, 4000))
+                        << ms << " ms";
+                }
             }
             EXPECT_TRUE(Decode(name) == plays);
             const std::vector<std::string> failures = log.Failures();

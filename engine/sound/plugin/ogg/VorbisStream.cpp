@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,9 +31,9 @@ public:
     CVorbisStream(const CVorbisStream&) = delete;
     CVorbisStream& operator=(const CVorbisStream&) = delete;
 
-    // 0 open; 1 the file cannot be read; 2 not Ogg Vorbis (the reason is given only for a file
-    // that starts as Ogg: damaged, or of another codec); 3 more than two channels or a
-    // length that cannot be told. The length is that of the links from the first up to one
+    // 0 open; 1 the file cannot be read (no reason: the stream tried next names it); 2 not Ogg
+    // Vorbis (not Ogg, damaged, or of another codec); 3 more than two channels or a length that
+    // cannot be told. The length is that of the links from the first up to one
     // of another channel count or rate (those are not played).
     int Open(const char* fileName) override {
         Close();
@@ -48,7 +50,6 @@ public:
             m_size = m_file->GetSize();
         } else {
             Close();
-            m_failure = "the file cannot be read";
             return 1;
         }
         m_pos = 0;
@@ -56,17 +57,25 @@ public:
         const bool ended = EndsWithLastPage();
         const std::string head = Head(64);
         // The library is shown the links up to a later one it cannot open (of another codec, or
-        // with its headers cut): link 1 plays and that link is named.
+        // with its headers cut), less the cut links it is shown past: link 1 plays, the links
+        // shown play, and the first link not played is named.
         const SLinkCut cut = FindLinkCut();
         m_size = std::min(m_size, cut.at);
+        m_passed = cut.passed;
+        m_passedLinks = cut.passedLinks;
+        m_shown = m_size;
+        for (const auto& [from, to] : m_passed) {
+            m_passedAt.push_back(from - (m_size - m_shown));
+            m_shown -= to - from;
+        }
         if (ov_open_callbacks(this, &m_vorbis, nullptr, 0, callbacks) != 0) {
             Close();
-            // Only a file that starts as Ogg is of this stream's kind: it is named damaged
-            // unless its first packet is of another codec.
+            // A file that starts as Ogg is named damaged unless its first packet is of another
+            // codec; one that does not is named not Ogg.
             const unsigned char* h = reinterpret_cast<const unsigned char*>(head.data());
             const size_t first = head.size() >= 27 ? 27 + size_t(h[26]) : head.size();
             if (head.compare(0, 4, "OggS") != 0)
-                m_failure.clear();
+                m_failure = "not an Ogg file";
             else if (head.size() >= first + 7 && head.compare(first, 7, "\x01vorbis") != 0)
                 m_failure = "an Ogg file without a Vorbis stream";
             else
@@ -88,8 +97,10 @@ public:
         for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
             const vorbis_info* l = ov_info(&m_vorbis, link);
             if (!l || l->channels != info->channels || l->rate != info->rate) {
-                m_failure = "link " + std::to_string(link + 1) +
-                            " on is of another channel count or rate and not played";
+                // The first link not played is named: one passed over before this one stays.
+                if (m_passedLinks.empty() || m_passedLinks.front() > FileLink(link))
+                    m_failure = "link " + std::to_string(FileLink(link)) +
+                                " on is of another channel count or rate and not played";
                 break;
             }
             const ogg_int64_t frames = ov_pcm_total(&m_vorbis, link);
@@ -131,7 +142,10 @@ public:
         delete m_file;
         m_file = nullptr;
         m_memory = nullptr;
-        m_size = m_pos = 0;
+        m_size = m_pos = m_shown = 0;
+        m_passed.clear();
+        m_passedAt.clear();
+        m_passedLinks.clear();
         m_window.clear();
         m_windowStart = 0;
         m_frames = 0;
@@ -303,15 +317,24 @@ private:
     struct SLinkCut {
         size_t at = kWhole; // where the links not shown start
         std::string why;
+        // The cut links shown past, in order (those in a row as one), and their numbers.
+        std::vector<std::pair<size_t, size_t>> passed;
+        std::vector<int> passedLinks;
     };
 
     // Walks the pages from the start for a link after the first that has no Vorbis stream, or
-    // whose three Vorbis headers the file does not hold whole. Up to a link's last header, a page
-    // counts only when it is whole and its checksum matches: a page cut short with other bytes
-    // after the cut runs on into them, and its lacing then counts packets the file does not
-    // hold. Past them, a page not followed by the next one (a cut in the audio) is passed over
-    // to the next whole page; where none follows the walk ends and the rest is left to the
-    // library.
+    // that the library cannot open: one whose three Vorbis headers the file does not hold whole,
+    // or, followed by another link, one with no whole audio page (the library looks for the
+    // link's first granule position up to the next link and fails past it). Up to a link's first
+    // audio page with a granule position, a page counts only when it is whole and its checksum
+    // matches: a page cut short with other bytes after the cut runs on into them, and its lacing
+    // then counts packets the file does not hold. Past it, a page not followed by the next one
+    // (a cut in the audio) is passed over to the next whole page; where none follows the walk
+    // ends and the rest is left to the library. A cut link followed by a Vorbis link of a serial
+    // not shown before is passed over (the library is shown the links on either side); followed
+    // by anything else, the links from it are not shown, but for a link cut in its audio, which
+    // the library takes at the end. Pages of serials not the link's own (of a link whose first
+    // pages are lost) are passed over up to the next link, and not shown at the end.
     SLinkCut FindLinkCut() {
         // The walk touches every page: a loose file is read in larger windows for it.
         m_windowSize = kWalkWindow;
@@ -323,33 +346,128 @@ private:
         return cut;
     }
 
+    // A later link's Vorbis headers, decoded as the walk reads their pages: the library refuses
+    // the whole file for a link whose headers do not decode.
+    class CHeaders {
+    public:
+        CHeaders() { Init(0); }
+        ~CHeaders() { Clear(); }
+        CHeaders(const CHeaders&) = delete;
+        CHeaders& operator=(const CHeaders&) = delete;
+
+        void Start(std::uint32_t serial) {
+            Clear();
+            Init(serial);
+        }
+        // Takes the stream's next whole page: false once a header does not decode.
+        bool Take(unsigned char* header, size_t headerBytes, unsigned char* body,
+                  size_t bodyBytes) {
+            ogg_page page{header, long(headerBytes), body, long(bodyBytes)};
+            m_ok = m_ok && ogg_stream_pagein(&m_stream, &page) == 0;
+            ogg_packet packet;
+            while (m_ok && m_count < 3) {
+                const int r = ogg_stream_packetout(&m_stream, &packet);
+                if (r == 0) break;
+                m_ok = r > 0 && vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0;
+                ++m_count;
+            }
+            return m_ok;
+        }
+
+    private:
+        void Init(std::uint32_t serial) {
+            ogg_stream_init(&m_stream, int(serial));
+            vorbis_info_init(&m_info);
+            vorbis_comment_init(&m_comment);
+            m_count = 0;
+            m_ok = true;
+        }
+        void Clear() {
+            vorbis_comment_clear(&m_comment);
+            vorbis_info_clear(&m_info);
+            ogg_stream_clear(&m_stream);
+        }
+
+        ogg_stream_state m_stream;
+        vorbis_info m_info;
+        vorbis_comment m_comment;
+        int m_count = 0;
+        bool m_ok = true;
+    };
+
+    // What follows a link where the walk ends it: nothing, a Vorbis link of a serial no link
+    // shown before has, one of a serial shown before, or another codec.
+    enum ENext { kNothing, kFreshVorbis, kRepeatedVorbis, kOther };
+
     SLinkCut WalkLinks() {
         const size_t size = m_size;
         unsigned char h[27 + 255];
         size_t at = 0, start = 0;
         int link = 0, packets = 0;
-        bool vorbis = false, lastBos = false;
+        bool vorbis = false, audio = false, damaged = false, lastBos = false;
         std::uint32_t serial = 0;
-        std::string codec; // of the link's first stream
-        // The link that starts at `start` is not shown when it has no Vorbis stream, or its
-        // headers are not whole.
-        auto notShown = [&](SLinkCut& cut) {
-            if (link < 2 || (vorbis && packets >= 3)) return false;
+        CHeaders decoded;
+        std::vector<unsigned char> page;
+        std::string codec;       // of the link's first stream
+        size_t orphans = kWhole; // the first page of the link's serials that are not its own
+        std::vector<std::uint32_t> linkSerials;
+        std::unordered_set<std::uint32_t> shownSerials;
+        SLinkCut cut;
+        // Ends the link that starts at `start` where `next` follows it: false when the links from
+        // it are not shown (cut.at is set), true when it is shown or passed over.
+        auto endLink = [&](ENext next) {
+            const bool headers = vorbis && packets >= 3 && !damaged;
+            const std::string number = "link " + std::to_string(link);
+            if (link < 2 || (headers && (audio || next == kNothing || next == kOther))) {
+                shownSerials.insert(linkSerials.begin(), linkSerials.end());
+                if (orphans == kWhole) return true;
+                // Pages of a link whose first pages are lost: the library takes them for the
+                // end of this link and a link it cannot open.
+                const std::string what = "a link after " + number + " has lost its first pages";
+                if (next == kNothing) {
+                    cut.at = orphans;
+                    if (cut.why.empty()) cut.why = what + " and is not played";
+                    return false;
+                }
+                if (!cut.passed.empty() && cut.passed.back().second == orphans)
+                    cut.passed.back().second = at;
+                else
+                    cut.passed.emplace_back(orphans, at);
+                if (cut.why.empty()) cut.why = what + " and is passed over";
+                return true;
+            }
+            const std::string what = !vorbis   ? " on is " + codec + ", not Vorbis,"
+                                     : headers ? " is cut before its first whole audio page"
+                                     : damaged ? " is damaged in its Vorbis headers"
+                                               : " is cut inside its Vorbis headers";
+            if (vorbis && next == kFreshVorbis) {
+                if (!cut.passed.empty() && cut.passed.back().second == start)
+                    cut.passed.back().second = at;
+                else
+                    cut.passed.emplace_back(start, at);
+                cut.passedLinks.push_back(link);
+                if (cut.why.empty()) cut.why = number + what + " and passed over";
+                return true;
+            }
             cut.at = start;
-            cut.why = "link " + std::to_string(link) + " on is " +
-                      (vorbis ? "cut inside its Vorbis headers" : codec + ", not Vorbis,") +
-                      " and not played";
+            if (cut.why.empty())
+                cut.why = number + (vorbis ? " on" : "") + what + " and not played";
+            return false;
+        };
+        // A cut page: past a link's headers the walk goes on at the next whole page (a later
+        // link, which the cut page's length may run past); inside a later link's headers, only
+        // at a later link's first page.
+        auto passCut = [&] {
+            const bool headers = vorbis && packets >= 3;
+            if (!headers && !(vorbis && link >= 2)) return false;
+            const size_t next = NextWholePage(at + 1);
+            unsigned char flags = 0;
+            if (next == kWhole || (!headers && (ReadAt(next + 5, &flags, 1) < 1 || !(flags & 2))))
+                return false;
+            at = next;
+            lastBos = false;
             return true;
         };
-        // Past a link's headers, a cut in its audio: the walk goes on at the next whole page (a
-        // later link), which the cut page's length may run past.
-        auto passCut = [&] {
-            if (!(vorbis && packets >= 3)) return false;
-            at = NextWholePage(at + 1);
-            lastBos = false;
-            return at != kWhole;
-        };
-        SLinkCut cut;
         for (;;) {
             if (ReadAt(at, h, 27) < 27 || std::memcmp(h, "OggS", 4) != 0 ||
                 ReadAt(at + 27, h + 27, h[26]) < h[26]) {
@@ -366,11 +484,13 @@ private:
                 const size_t idBytes = ReadAt(at + 27 + segments, id, sizeof id);
                 const bool isVorbis = idBytes >= 7 && std::memcmp(id, "\x01vorbis", 7) == 0;
                 if (!lastBos) { // the first stream of a link
-                    if (notShown(cut)) return cut;
+                    if (link > 0 && !endLink(LinkKind(at, shownSerials))) return cut;
                     ++link;
                     start = at;
                     packets = 0;
-                    vorbis = false;
+                    vorbis = audio = damaged = false;
+                    orphans = kWhole;
+                    linkSerials.clear();
                     static const char kFlac[] = "\x7F"
                                                 "FLAC";
                     if (isVorbis)
@@ -382,27 +502,62 @@ private:
                     else
                         codec = "of another codec";
                 }
+                linkSerials.push_back(pageSerial);
                 if (isVorbis && !vorbis) {
                     vorbis = true;
                     serial = pageSerial;
+                    decoded.Start(serial);
                 }
-            } else if (lastBos && !vorbis && notShown(cut)) {
+            } else if (lastBos && !vorbis && link >= 2 && !endLink(kNothing)) {
                 return cut;
+            } else if (orphans == kWhole && link > 0 &&
+                       std::find(linkSerials.begin(), linkSerials.end(), pageSerial) ==
+                           linkSerials.end()) {
+                orphans = at;
             }
             lastBos = bos;
             const size_t end = at + 27 + segments + body;
-            const bool headers = vorbis && packets >= 3;
-            if (end > size || (headers ? end < size && !StartsPage(end)
-                                       : !ChecksumMatches(at, h, segments, body))) {
+            const bool past = vorbis && packets >= 3 && audio;
+            if (end > size ||
+                (past ? end < size && !StartsPage(end) : !ChecksumMatches(at, h, segments, body))) {
                 if (passCut()) continue;
                 break; // a cut page holds no packet
             }
-            if (vorbis && pageSerial == serial)
+            if (vorbis && pageSerial == serial) {
+                // The first audio page: one past the headers with a granule position.
+                if (packets >= 3 &&
+                    !std::all_of(h + 6, h + 14, [](unsigned char c) { return c == 0xFF; }))
+                    audio = true;
+                // A later link's header pages are decoded.
+                if (packets < 3 && link >= 2 && !damaged) {
+                    page.resize(body);
+                    damaged = ReadAt(at + 27 + segments, page.data(), body) != body ||
+                              !decoded.Take(h, 27 + segments, page.data(), body);
+                }
                 for (size_t i = 0; i < segments; ++i) packets += h[27 + i] < 255;
+            }
             at = end;
         }
-        notShown(cut);
+        if (link > 0) endLink(kNothing);
         return cut;
+    }
+
+    // What the link whose first page is at pos is, by its first pages (one for each stream):
+    // Vorbis (of a serial not among those shown, or one of them), or another codec.
+    ENext LinkKind(size_t pos, const std::unordered_set<std::uint32_t>& shown) {
+        bool vorbis = false, repeated = false;
+        unsigned char h[27 + 255];
+        while (ReadAt(pos, h, 27) == 27 && std::memcmp(h, "OggS", 4) == 0 && (h[5] & 2) != 0 &&
+               ReadAt(pos + 27, h + 27, h[26]) == h[26]) {
+            size_t body = 0;
+            for (size_t i = 0; i < h[26]; ++i) body += h[27 + i];
+            char id[7] = {};
+            vorbis = vorbis || (ReadAt(pos + 27 + h[26], id, sizeof id) == sizeof id &&
+                                std::memcmp(id, "\x01vorbis", 7) == 0);
+            repeated = repeated || shown.count(PageSerial(h)) != 0;
+            pos += 27 + h[26] + body;
+        }
+        return !vorbis ? kOther : repeated ? kRepeatedVorbis : kFreshVorbis;
     }
 
     // Whether a page's capture pattern stands at pos.
@@ -537,12 +692,39 @@ private:
         return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
     }
 
+    // Up to n bytes of what the library is shown (the file less the links passed over) from
+    // pos into out: how many.
+    size_t ReadShown(size_t pos, char* out, size_t n) {
+        size_t done = 0;
+        while (done < n) {
+            // After the passed links that start at or before it, up to the next one.
+            const size_t shown = pos + done;
+            const size_t k = size_t(std::upper_bound(m_passedAt.begin(), m_passedAt.end(), shown) -
+                                    m_passedAt.begin());
+            const size_t at = k > 0 ? shown + m_passed[k - 1].second - m_passedAt[k - 1] : shown;
+            const size_t limit = k < m_passed.size() ? m_passed[k].first : m_size;
+            if (at >= limit) break;
+            const size_t got = ReadAt(at, out + done, std::min(n - done, limit - at));
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+    // The number in the file of the library's link (counted from 0).
+    int FileLink(int link) const {
+        int n = link + 1;
+        for (int passed : m_passedLinks) n += passed <= n ? 1 : 0;
+        return n;
+    }
+
     static size_t ReadItems(void* ptr, size_t size, size_t count, void* selfPtr) {
         auto* self = static_cast<CVorbisStream*>(selfPtr);
         if (size == 0) return 0;
-        const size_t left = self->m_pos < self->m_size ? self->m_size - self->m_pos : 0;
+        const size_t left = self->m_pos < self->m_shown ? self->m_shown - self->m_pos : 0;
         const size_t items = count < left / size ? count : left / size;
-        const size_t got = self->ReadAt(self->m_pos, ptr, items * size) / size;
+        const size_t got =
+            self->ReadShown(self->m_pos, static_cast<char*>(ptr), items * size) / size;
         self->m_pos += got * size;
         return got;
     }
@@ -550,9 +732,9 @@ private:
         auto* self = static_cast<CVorbisStream*>(selfPtr);
         ogg_int64_t base = 0;
         if (whence == SEEK_CUR) base = ogg_int64_t(self->m_pos);
-        if (whence == SEEK_END) base = ogg_int64_t(self->m_size);
+        if (whence == SEEK_END) base = ogg_int64_t(self->m_shown);
         const ogg_int64_t to = base + offset;
-        if (to < 0 || to > ogg_int64_t(self->m_size)) return -1;
+        if (to < 0 || to > ogg_int64_t(self->m_shown)) return -1;
         self->m_pos = size_t(to);
         return 0;
     }
@@ -566,7 +748,11 @@ private:
     Tamberlo::IFile* m_file = nullptr;
     const BYTE* m_memory = nullptr; // an archive member read whole; else the file is loose
     size_t m_size = 0;
-    size_t m_pos = 0; // the library's read position
+    std::vector<std::pair<size_t, size_t>> m_passed; // cut links the library is not shown
+    std::vector<size_t> m_passedAt;                  // where each would start in what is shown
+    std::vector<int> m_passedLinks;                  // their numbers
+    size_t m_shown = 0; // the bytes the library is shown: the file less those links
+    size_t m_pos = 0;   // the library's read position in them
     std::vector<char> m_window;
     size_t m_windowStart = 0;
     size_t m_windowSize = kWindow;
