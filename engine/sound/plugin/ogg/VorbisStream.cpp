@@ -115,7 +115,7 @@ public:
             const SLinkFrames reach = ReachableFrames(link);
             const ogg_int64_t told = std::min(frames, reach.frames);
             if (reach.frames - told > reach.block && m_failure.empty())
-                m_failure = "link " + std::to_string(link + 1) + " decodes to " +
+                m_failure = "link " + std::to_string(FileLink(link)) + " decodes to " +
                             std::to_string((reach.frames - told) * 1000 / info->rate) +
                             " ms more than its granule positions tell, which is not played";
             m_links.push_back({told, frames});
