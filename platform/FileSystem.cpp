@@ -397,12 +397,17 @@ int WriteTarget(const char* target, const void* data, std::size_t size, int& err
 } // namespace
 
 int WriteWholeFile(const std::string& path, const void* data, std::size_t size, int* error) {
-    int ignored = 0;
-    int& err = error ? *error : ignored;
-    err = 0;
     // An end asked for meanwhile waits for the write (its backstop too, while it goes on), from
     // its first step: finding the file and making the temporary one can take long too.
     CWriteInProgress running;
+    return WriteWholeFile(path, data, size, running, error);
+}
+
+int WriteWholeFile(const std::string& path, const void* data, std::size_t size,
+                   CWriteInProgress& running, int* error) {
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
     // A link stays a link: the file it leads to is replaced.
     const std::string target = FollowLinks(ResolveForWrite(path));
     if (target.empty()) {
@@ -413,8 +418,13 @@ int WriteWholeFile(const std::string& path, const void* data, std::size_t size, 
 }
 
 int WriteWholeFileAsNamed(const char* path, const void* data, std::size_t size) {
-    int err = 0;
     CWriteInProgress running;
+    return WriteWholeFileAsNamed(path, data, size, running);
+}
+
+int WriteWholeFileAsNamed(const char* path, const void* data, std::size_t size,
+                          CWriteInProgress& running) {
+    int err = 0;
     char target[PATH_MAX];
     if (!FollowLinksInto(path, target, sizeof target)) return 1;
     return WriteTarget(target, data, size, err, running);

@@ -14,6 +14,8 @@
 
 namespace Platform {
 
+class CWriteInProgress;
+
 // A Shift-JIS lead byte: 0x81-0x9F or 0xE0-0xFC.
 inline bool IsSjisLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -70,10 +72,16 @@ bool FollowLinksInto(const char* path, char* out, std::size_t size);
 // error number of the failure (0 when written).
 int WriteWholeFile(const std::string& path, const void* data, std::size_t size,
                    int* error = nullptr);
+// The same write as a step of running, a write in progress its caller registered and ends
+// (once the result is known where the end looks for it).
+int WriteWholeFile(const std::string& path, const void* data, std::size_t size,
+                   CWriteInProgress& running, int* error = nullptr);
 // The same write of the file named exactly so (its name is not looked up in another case),
 // making no allocation and calling only async-signal-safe functions (mkstemp aside, which
 // only opens a file): for an end that memory or a crash left without the heap.
 int WriteWholeFileAsNamed(const char* path, const void* data, std::size_t size);
+int WriteWholeFileAsNamed(const char* path, const void* data, std::size_t size,
+                          CWriteInProgress& running);
 // What a temporary file of WriteWholeFile is named after its file's name and the dot.
 inline constexpr char kWriteTempMark[] = "arcbolt-tmp-";
 // A temporary file younger than this (by its modification time) may belong to a write still

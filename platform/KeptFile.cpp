@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace Platform {
@@ -32,10 +33,13 @@ std::atomic<bool> g_refused{false};
 std::atomic<unsigned long> g_generation{0};
 std::atomic<unsigned long> g_written{0};
 
-// What the backstop's thread writes, taken out of the store (nothing is allocated for it).
+// What the end's write writes, taken out of the store (nothing is allocated for it), and that
+// write as a write in progress: from the moment the content is taken until its result is
+// recorded, so that an end waits for it even before its thread runs.
 std::string g_endPath;
 std::vector<unsigned char> g_endContent;
 unsigned long g_endGeneration = 0;
+std::optional<CWriteInProgress> g_endRunning;
 void (*g_endDone)() = nullptr;
 // The end's write put the kept content in the file.
 std::atomic<bool> g_endWritten{false};
@@ -56,10 +60,12 @@ unsigned long Keep(const std::string& path, const void* data, std::size_t size) 
 void* WriteAtEnd(void*) {
     // Without allocating, nor taking the lock: the end may come for want of memory, or in a
     // signal's handler. The one write is held, so no program's write changes g_written meanwhile.
-    const bool written =
-        WriteWholeFileAsNamed(g_endPath.c_str(), g_endContent.data(), g_endContent.size()) == 0;
+    const bool written = WriteWholeFileAsNamed(g_endPath.c_str(), g_endContent.data(),
+                                               g_endContent.size(), *g_endRunning) == 0;
     if (written && g_endGeneration > g_written.load()) g_written.store(g_endGeneration);
     g_endWritten.store(written);
+    // Only now may an end that waits for the write look at what it wrote.
+    g_endRunning.reset();
     g_endDone();
     return nullptr;
 }
@@ -103,6 +109,7 @@ bool TakeKeptContent(bool inHandler = false) {
         }
     }
     if (!g_kept || g_generation <= g_written) return false;
+    g_endRunning.emplace();
     g_endPath.swap(g_path);
     g_endContent.swap(g_content);
     g_endGeneration = g_generation;
@@ -141,10 +148,13 @@ int WriteKeptFile(const std::string& path, const void* data, std::size_t size, i
         // The backstop writes the file and then ends the process.
         poll(nullptr, 0, kEndPollMs);
     }
+    // The write counts as in progress until the one write is let go with its result recorded:
+    // an end that sees no write running finds the file as this write left it.
+    CWriteInProgress running;
     struct SRelease {
         ~SRelease() { g_writer.store(kNoWriter); }
     } release;
-    const int r = WriteWholeFile(path, data, size, error);
+    const int r = WriteWholeFile(path, data, size, running, error);
     if (r == 0) {
         std::lock_guard guard(g_lock);
         if (generation > g_written) g_written = generation;
@@ -156,13 +166,18 @@ bool StartKeptFileWrite(void (*done)()) {
     if (!TakeKeptContent()) return false;
     g_endDone = done;
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    pthread_attr_setstacksize(&attr, kEndWriteStack);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const bool started = pthread_create(&thread, &attr, &WriteAtEnd, nullptr) == 0;
-    pthread_attr_destroy(&attr);
-    return started;
+    bool started = false;
+    if (pthread_attr_init(&attr) == 0) {
+        pthread_attr_setstacksize(&attr, kEndWriteStack);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        started = pthread_create(&thread, &attr, &WriteAtEnd, nullptr) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    // No thread to be had (a thread limit, no room for its stack): the content is out of the
+    // store, so it is written here.
+    if (!started) WriteAtEnd(nullptr);
+    return true;
 }
 
 bool WriteKeptFileNow() {

@@ -21,11 +21,14 @@ void DropKeptFile();
 int WriteKeptFile(const std::string& path, const void* data, std::size_t size,
                   int* error = nullptr);
 // The backstop's write, once: takes the one write, and when the kept content is newer than the
-// program's last write, starts a thread that writes it and then calls done. The program's
-// write that holds the one write (from the moment it takes it) is a write in progress: this
-// waits for it while it makes progress (kWriteStallMs, EndRequest.h). False when no write
-// started (nothing newer kept, the program's write stalled, another end's write, no thread to
-// be had). The program never writes the file after this.
+// program's last write, starts a thread that writes it and then calls done (with no thread to
+// be had, writes it on the calling thread, allocating nothing, and calls done before it
+// returns). The program's write that holds the one write (from the moment it takes it) is a
+// write in progress: this waits for it while it makes progress (kWriteStallMs, EndRequest.h).
+// False when no write started (nothing newer kept, the program's write stalled, another end's
+// write). The program never writes the file after this.
+// Every write of the file is a write in progress (WriteInProgress.h) until its result is
+// recorded (IsKeptFileUnwritten): the end's from the moment its content leaves the store.
 bool StartKeptFileWrite(void (*done)());
 // The same write for an end that cannot wait for the backstop (EndProcess, an end for want of
 // memory): on the calling thread (which must not hold the one write), done before it returns,

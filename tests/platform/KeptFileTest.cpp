@@ -4,6 +4,7 @@
 #include "platform/KeptFile.h"
 
 #include "platform/EndRequest.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
@@ -16,7 +17,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,90 @@ TEST(KeptFileEnd, AnEndWithoutTheFileWrittenIsNoSuccess) {
             EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
         }
         EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("saves/save")), c.written ? "new" : "");
+    }
+}
+
+// The threads of a running process.
+int Threads(pid_t pid) {
+    std::error_code ec;
+    int n = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", ec), end;
+         !ec && it != end; it.increment(ec))
+        ++n;
+    return n;
+}
+
+// The backstop's write of the kept file, once begun, gets the kept content into the file however
+// its thread starts: late (a busy machine), with the program's own end coming before it runs
+// (its X server gone: the end waits for the write); or not at all (a thread limit: the write is
+// made on the backstop's own thread). Either way the program ends as SIGTERM asks. Each under
+// its own X server, at once.
+TEST(KeptFileEnd, TheBackstopsWriteIsMadeHoweverItsThreadStarts) {
+    if (!TestSupport::HasProgram("Xvfb")) GTEST_SKIP() << "Xvfb missing";
+    const struct {
+        const char* name;
+        bool late;       // every thread starts late; the X server ends once the write's is made
+        bool noThreads;  // no thread starts once the program is ready
+    } cases[] = {
+        {"its thread starts late, the end comes first", true, false},
+        {"no thread to be had", false, true},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    // Longer than the backstop's own time to see the server's end and end the program.
+    constexpr int kLateMs = 3000;
+    CTempDir dirs[kCount];
+    std::unique_ptr<TestSupport::CXvfb> servers[kCount];
+    pid_t pids[kCount] = {};
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const auto& c = cases[i];
+        ASSERT_TRUE(dirs[i].IsValid());
+        servers[i] = std::make_unique<TestSupport::CXvfb>();
+        ASSERT_TRUE(servers[i]->IsRunning());
+        dirs[i].Write("save", "old");
+        std::vector<std::string> env = servers[i]->Environment();
+        env.push_back("XDG_RUNTIME_DIR=" + dirs[i].Root());
+        TestSupport::Preload(env, "threadstart",
+                             c.late ? "ARCBOLT_TEST_THREAD_START_MS=" + std::to_string(kLateMs)
+                                    : "ARCBOLT_TEST_NO_THREADS=" + dirs[i].Path("nothreads"));
+        pids[i] = TestSupport::StartProcess({TestSupport::BinaryDir() + "/tests/xlost",
+                                             "kept" + std::to_string(i), dirs[i].Path("save")},
+                                            env, dirs[i].Path("log"));
+        ASSERT_GT(pids[i], 0);
+    }
+    int threads[kCount] = {};
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string log = dirs[i].Path("log");
+        ASSERT_TRUE(TestSupport::WaitUntil(
+            [&] { return TestSupport::ReadFileText(log) == "ready\n"; }, 120000, 20))
+            << TestSupport::ReadFileText(log);
+        if (cases[i].noThreads) dirs[i].Write("nothreads", "");
+        threads[i] = Threads(pids[i]);
+        ASSERT_EQ(kill(pids[i], SIGTERM), 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (!cases[i].late) continue;
+        SCOPED_TRACE(cases[i].name);
+        // The backstop started the write's thread (after its grace), which has not run yet.
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return Threads(pids[i]) > threads[i]; }, 120000,
+                                           20));
+        servers[i]->Stop();
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        int code = -1;
+        ASSERT_TRUE(TestSupport::WaitProcess(pids[i], 120000, &code));
+        EXPECT_EQ(code, 128 + SIGTERM);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), "kept\n");
+        // The backstop's line when it ended the program (not when the program's end did).
+        const std::string said = TestSupport::ReadFileText(dirs[i].Path("log"));
+        const std::string backstop =
+            "ready\nArcBolt was ended at once: its end did not finish in time\n";
+        EXPECT_TRUE(said == backstop || (cases[i].late && said == "ready\n")) << said;
+        int left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dirs[i].Root()))
+            left += entry.path().filename().string().find("arcbolt-tmp") != std::string::npos;
+        EXPECT_EQ(left, 0) << "a temporary file is left";
     }
 }
 
