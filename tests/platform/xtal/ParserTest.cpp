@@ -35,9 +35,9 @@ std::string LongLiteral(std::size_t n) {
 
 // A long string literal is held once as it is read and once more as its compiled constant,
 // however many routines of the parser lie between its statement and the literal: the peak of
-// resident memory grows by less than three copies of it (two, the shadow a sanitizer keeps of
-// them and a MiB for the rest). In a process of its own, its peak reset after the source is
-// made.
+// resident memory grows by less than three copies of it (two, with the shadow a sanitizer
+// keeps of them and what else the compile makes, stay under two and a half). In a process of
+// its own, its peak reset after the source is made.
 TEST(Parser, ALongLiteralIsHeldAtMostTwiceWhileItCompiles) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -50,9 +50,7 @@ TEST(Parser, ALongLiteralIsHeldAtMostTwiceWhileItCompiles) {
             const bool compiled = !env.compile(src, "long.xtal").isNull();
             const std::size_t grown = statusBytes("VmHWM:") - before;
             std::fprintf(stderr, "%zu bytes, %.2f copies\n", grown, double(grown) / double(n));
-            std::_Exit(compiled && before > 0 && grown < 2 * n + n / 4 + (std::size_t(1) << 20)
-                           ? 0
-                           : 1);
+            std::_Exit(compiled && before > 0 && grown < 2 * n + n / 2 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
