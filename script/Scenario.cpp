@@ -1,7 +1,9 @@
 #include "script/Scenario.h"
 
 #include "engine/base/UnusableFile.h"
+#include "platform/xtal/Code.h"
 #include "platform/xtal/Error.h"
+#include "platform/xtal/Function.h"
 #include "script/ScriptCallbacks.h"
 #include "script/ScriptHost.h"
 #include "script/StageScript.h"
@@ -26,11 +28,12 @@ CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path,
 }
 
 std::string CScriptScenario::GetCurStageFileName() {
-    // An index past its list (an empty list of stages) is no error of its own: the scenario
-    // names no stage, which LoadStageScript says.
+    // An index its own body reads past a list of names (its list of stages, empty or at its
+    // end) is no error of its own: the scenario names no stage, which LoadStageScript says.
+    // Any other error is reported at its line.
     bool pastItsList = false;
-    return xtal::Environment::bytes(
-        m_host.Callback(m_code, "getCurStageFileName", nullptr, 0, xtal::err::Index, &pastItsList));
+    m_stageName = m_host.Callback(m_code, "getCurStageFileName", nullptr, 0, &pastItsList);
+    return xtal::Environment::bytes(m_stageName);
 }
 
 bool CScriptScenario::IsStageEnd() { return IsScriptTrue(m_host.Callback(m_code, "IsStageEnd")); }
@@ -46,7 +49,19 @@ std::unique_ptr<Game::IStageScript> CScriptScenario::LoadStageScript(const std::
         Tamberlo::ReportOnceForFile("script", m_path, text, text);
         return nullptr;
     }
-    return CScriptStageScript::Load(m_host, path);
+    return CScriptStageScript::Load(m_host, path, StageNamedAt(path));
+}
+
+std::string CScriptScenario::StageNamedAt(const std::string& path) const {
+    if (!m_stageName.isString() || xtal::Environment::bytes(m_stageName) != path) return {};
+    if (const auto* literal = m_host.Env().literalPlace(m_stageName))
+        return literal->code->file() + ":" + std::to_string(literal->line);
+    // A name it built: at its getCurStageFileName.
+    const ScriptValue fn = LookUpScriptMember(m_host, m_code, "getCurStageFileName");
+    if (!fn.is(xtal::ObjType::Closure)) return {};
+    const xtal::Closure* c = fn.as<xtal::Closure>();
+    if (c->proto->line <= 0 || !c->code.is(xtal::ObjType::Code)) return {};
+    return c->code.as<xtal::Code>()->file() + ":" + std::to_string(c->proto->line);
 }
 
 void CScriptScenario::CollectGarbage() { m_host.Collect(); }

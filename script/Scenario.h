@@ -27,7 +27,9 @@ public:
     int NextStage() override;
     void ResetStage() override;
     // An empty path (the scenario broken or without "getCurStageFileName") is reported with
-    // the scenario's file name.
+    // the scenario's file name; a file that cannot be read, when it is the name the scenario
+    // gave last, at the scenario's line that wrote it (its literal, else its
+    // getCurStageFileName).
     std::unique_ptr<Game::IStageScript> LoadStageScript(const std::string& path) override;
     void CollectGarbage() override;
     Action::IActionScriptLoader* GetActionScriptLoader() override { return m_actionLoader; }
@@ -35,9 +37,13 @@ public:
     const ScriptValue& GetCode() const { return m_code; }
 
 private:
+    // "file:line" of the scenario that wrote path, the name it gave last; empty for another.
+    std::string StageNamedAt(const std::string& path) const;
+
     CScriptHost& m_host;
     std::string m_path;
     ScriptValue m_code;
+    ScriptValue m_stageName; // what getCurStageFileName answered last
     Action::IActionScriptLoader* m_actionLoader;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/xtal/Error.h"
 #include "platform/xtal/Lexer.h"
 #include "script/ScriptClasses.h"
+#include "script/UnknownName.h"
 
 #include <algorithm>
 #include <climits>
@@ -122,7 +123,7 @@ xtal::Value CompileFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, in
     auto* host = static_cast<CScriptHost*>(data);
     // Copied: script code runs before it returns.
     return host->CompileWithCFile(std::string(StringArgument(host->Env(), args[0])),
-                                  args[1].truthy());
+                                  args[1].truthy(), {args[0], {}});
 }
 
 xtal::Value GameBindFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void* data) {
@@ -314,7 +315,8 @@ int CScriptHost::Rand(int n) {
     return static_cast<int>(r % static_cast<std::uint32_t>(n));
 }
 
-ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run) {
+ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run,
+                                          const SNamedAt& namedAt) {
     // A running script pays first (a call from the game has no limit set: free): each place
     // searched walks the name a byte at a time, several times over.
     const std::size_t places = 1 + Tamberlo::CFile::GetSearchPath().size();
@@ -327,15 +329,18 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run)
     };
     if (const int failed = file.ReadWithSearchPath(fileName, payForSize); failed != 0) {
         FlushOutput();
-        // Why, and the script line that names it (for a script's call); once per file and
-        // reason, whichever line names it.
-        const std::string what = "compileWithCFile: " + fileName + " 読み込み失敗！ (" +
+        // Why, and the script line that wrote the name (as a wrong name's: a library's helper
+        // that was handed it, or its end, at the line that called the helper); once per file
+        // and reason, whichever line names it.
+        const std::string what = fileName + " 読み込み失敗！ (" +
                                  Tamberlo::CFile::DescribeReadFailure(fileName, failed) + ")";
-        std::string at;
-        int line = 0;
-        const bool named = m_env.vm().running() && m_env.vm().where(at, line);
-        Tamberlo::ReportOnceForFile("script", fileName, what,
-                                    named ? at + ":" + std::to_string(line) + ": " + what : what);
+        std::string place;
+        if (m_env.vm().running())
+            place = NamedAtPlace(m_env.vm(), "compileWithCFile", fileName,
+                                 namedAt.handed.isString() ? &namedAt.handed : nullptr);
+        else
+            place = (namedAt.line.empty() ? "" : namedAt.line + ": ") + "compileWithCFile: ";
+        Tamberlo::ReportOnceForFile("script", fileName, what, place + what);
         return ScriptValue();
     }
     std::string source, line;
@@ -382,11 +387,10 @@ void CScriptHost::TitleBind(const ScriptValue& code) {
 }
 
 ScriptValue CScriptHost::Callback(const ScriptValue& code, std::string_view name,
-                                  const ScriptValue* args, int argc, const char* expected,
-                                  bool* raised) {
+                                  const ScriptValue* args, int argc, bool* listEnd) {
     // A copy: the scope may change while the callback runs.
     ScriptValue callee = LookUpScriptMember(*this, code, name);
-    return Call(callee, name, args, argc, expected, raised);
+    return Call(callee, name, args, argc, listEnd);
 }
 
 bool CScriptHost::ReportOutOfMemory(std::string_view name) {
@@ -399,10 +403,10 @@ bool CScriptHost::ReportOutOfMemory(std::string_view name) {
 }
 
 ScriptValue CScriptHost::Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args,
-                              int argc, const char* expected, bool* raised) {
+                              int argc, bool* listEnd) {
     if (ReportOutOfMemory(name)) return ScriptValue::undefined();
     CBudget budget(*this);
-    ScriptValue result = m_env.callback(fn, name, args, argc, expected, raised);
+    ScriptValue result = m_env.callback(fn, name, args, argc, listEnd);
     // The line left open goes out when the game's call ends: here, not in the budget's
     // destructor, so that a log with no room for it ends the run as the game's shortages do.
     if (budget.Outermost()) FlushOutput();
@@ -424,8 +428,9 @@ bool CScriptHost::Run(const ScriptValue& code, const std::string& fileName) {
     return false;
 }
 
-bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, ScriptValue& dest) {
-    dest = host.CompileWithCFile(path, run);
+bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, ScriptValue& dest,
+                       const CScriptHost::SNamedAt& namedAt) {
+    dest = host.CompileWithCFile(path, run, namedAt);
     return !dest.isNull();
 }
 

@@ -42,11 +42,19 @@ public:
 
     xtal::Environment& Env() { return m_env; }
 
+    // Where the name of a file to compile was written, for the message when the file cannot
+    // be read: the String a running script handed (the place of its literal), or, for a call
+    // from the game, the script line ("file:line") that gave the name.
+    struct SNamedAt {
+        ScriptValue handed;
+        std::string line;
+    };
     // Reads the file through the file layer (search path and archives included), compiles it
     // and runs it when run is set. Null when the file cannot be read or does not compile;
     // both, and an error the run leaves uncaught, are reported with the file's name to the
-    // failure sink.
-    ScriptValue CompileWithCFile(const std::string& fileName, bool run);
+    // failure sink (one that cannot be read at the script line that named it).
+    ScriptValue CompileWithCFile(const std::string& fileName, bool run,
+                                 const SNamedAt& namedAt = {});
     // The game constants and classes into the code's top level; then runs the code when run
     // is set. Null code: nothing.
     void GameBind(const ScriptValue& code, bool run);
@@ -59,15 +67,14 @@ public:
 
     // A callback of the code's top level by name: undefined when the code does not define it;
     // an error it leaves uncaught is reported with its name, and answers undefined.
-    // An error of the code `expected` is not reported but noted in *raised (the caller says
-    // what it means).
+    // Given listEnd, an index its own body reads past the end of a list of names is not
+    // reported but noted in *listEnd (the caller says what it means; Environment::callback).
     ScriptValue Callback(const ScriptValue& code, std::string_view name,
                          const ScriptValue* args = nullptr, int argc = 0,
-                         const char* expected = nullptr, bool* raised = nullptr);
+                         bool* listEnd = nullptr);
     // Calls a function, fiber or code for the game, reported as Callback does.
     ScriptValue Call(const ScriptValue& fn, std::string_view name,
-                     const ScriptValue* args = nullptr, int argc = 0,
-                     const char* expected = nullptr, bool* raised = nullptr);
+                     const ScriptValue* args = nullptr, int argc = 0, bool* listEnd = nullptr);
     // Runs a file's code for the game; an error it leaves uncaught is reported with the
     // file's name ("compileWithCFile: <file>: <error>"). False when it raised.
     bool Run(const ScriptValue& code, const std::string& fileName);
@@ -154,7 +161,8 @@ private:
 };
 
 // compileWithCFile into dest (its old value replaced); true when dest holds code.
-bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, ScriptValue& dest);
+bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, ScriptValue& dest,
+                       const CScriptHost::SNamedAt& namedAt = {});
 // The member of a script object by name (of compiled code: its top level); undefined when it
 // has none, and for any value that is no script object.
 ScriptValue LookUpScriptMember(CScriptHost& host, const ScriptValue& object, std::string_view name);

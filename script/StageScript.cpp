@@ -6,10 +6,11 @@
 namespace ArcBolt::Script {
 
 std::unique_ptr<CScriptStageScript> CScriptStageScript::Load(CScriptHost& host,
-                                                             const std::string& path) {
+                                                             const std::string& path,
+                                                             const std::string& namedAt) {
     // Compiled, then its top level run once; an error there is reported with the file name.
     ScriptValue code;
-    if (!CompileScriptFile(host, path, true, code)) return nullptr;
+    if (!CompileScriptFile(host, path, true, code, {{}, namedAt})) return nullptr;
     static const SCallbackSet kStageCallbacks{
         "a stage script",
         {{"OnLandInit", 1},

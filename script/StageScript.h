@@ -20,8 +20,10 @@ public:
         : m_host(host), m_callbacks(host, std::move(code)) {}
 
     // Compiles the file and runs its top level; null when the file cannot be read or does not
-    // compile (reported with the file's name).
-    static std::unique_ptr<CScriptStageScript> Load(CScriptHost& host, const std::string& path);
+    // compile (reported with the file's name; one that cannot be read at namedAt, "file:line"
+    // of the script that named it, when given).
+    static std::unique_ptr<CScriptStageScript> Load(CScriptHost& host, const std::string& path,
+                                                    const std::string& namedAt = {});
 
     void Call(const char* name, Game::CGameContext& context) override;
     // "OnStage" is looked up on the first resume and kept only when it is a fiber.

@@ -23,19 +23,19 @@ template <class Given> bool HandedIn(xtal::VM& vm, std::size_t outward, const Gi
     return false;
 }
 
-// At the script line where what is named was written: the line of the literal that made the
-// name (given: its String); for a literal on several lines of its function, the line where
-// that function is on the way out below; else the line that called member, or, while the
-// function there was handed it (a shared library's helper), the line that called that. The
-// walk out never passes a fiber's own function (the frame beyond only resumed it). Where the
-// place is not the call's line, the call's line is beside it. Paid from the running call's
-// budget first, as a message's price, its text, and steps for the literal's look-up, each
-// frame walked and what it was handed: a script calling with a wrong name in a loop, deep in
-// a recursion, stops like any runaway.
+// Where what is named was written, as the text in front of the message: "file:line: member: ",
+// or, where that is not the line that called member, "file:line: member (at file:line): "
+// (just "member: " with no script line); *file gets the place's file. The line of the literal
+// that made the name (name: its String); for a literal on several lines of its function, the
+// line where that function is on the way out below; else the line that called member, or,
+// while the function there was handed it (a shared library's helper), the line that called
+// that. The walk out never passes a fiber's own function (the frame beyond only resumed it).
+// Steps for the literal's look-up, each frame walked and what it was handed, so that a script
+// naming one in a loop, deep in a recursion, stops like any runaway.
 template <class Given>
-void Report(xtal::VM& vm, const char* member, const Given& given, const xtal::Value* name,
-            const std::string& what) {
-    vm.charge(CScriptHost::kOutputLineSteps + xtal::VM::textSteps(what.size()) + 1);
+std::string PlaceOf(xtal::VM& vm, const char* member, const Given& given, const xtal::Value* name,
+                    std::string* placeFile = nullptr) {
+    vm.charge(1);
     const xtal::LiteralPlaces::Place* literal = name ? vm.env().literalPlace(*name) : nullptr;
     std::string file;
     int line = 0;
@@ -65,29 +65,41 @@ void Report(xtal::VM& vm, const char* member, const Given& given, const xtal::Va
         at = literal->code->file();
         atLine = literal->line;
     }
-    std::string text;
-    if (at.empty())
-        text = std::string(member) + ": ";
-    else if (file.empty() || (at == file && atLine == line))
-        text = at + ":" + std::to_string(atLine) + ": " + member + ": ";
-    else
-        text = at + ":" + std::to_string(atLine) + ": " + member + " (at " + file + ":" +
-               std::to_string(line) + "): ";
-    text += what;
+    if (placeFile) *placeFile = at;
+    if (at.empty()) return std::string(member) + ": ";
+    if (file.empty() || (at == file && atLine == line))
+        return at + ":" + std::to_string(atLine) + ": " + member + ": ";
+    return at + ":" + std::to_string(atLine) + ": " + member + " (at " + file + ":" +
+           std::to_string(line) + "): ";
+}
+
+// Reported once for each text at its place, paid from the running call's budget first, as a
+// message's price and its text.
+template <class Given>
+void Report(xtal::VM& vm, const char* member, const Given& given, const xtal::Value* name,
+            const std::string& what) {
+    vm.charge(CScriptHost::kOutputLineSteps + xtal::VM::textSteps(what.size()));
+    std::string at;
+    const std::string text = PlaceOf(vm, member, given, name, &at) + what;
     Tamberlo::ReportOnceForFile("script name", at, text, text);
 }
 
-// Report for a name: a String of its text was handed in (the bytes compared paid for).
+// Whether a String held is the name (bytes) or the text it ends with: what a helper built the
+// name from, a folder or a prefix in front (the bytes compared paid for).
+bool NameOrItsEnd(xtal::VM& vm, const std::string& bytes, const xtal::Value& held) {
+    if (!held.isString()) return false;
+    const std::string& s = held.as<xtal::String>()->str();
+    if (s.empty() || s.size() > bytes.size()) return false;
+    vm.charge(xtal::VM::textSteps(s.size()));
+    return bytes.compare(bytes.size() - s.size(), s.size(), s) == 0;
+}
+
+// Report for a name: a String of its text, or of the text it ends with, was handed in.
 void ReportName(xtal::VM& vm, const char* member, const ScriptName& name, const std::string& what) {
     const std::string& bytes = name.text;
     Report(
         vm, member,
-        [&vm, &bytes](const xtal::Value& held) {
-            if (!held.isString() || held.as<xtal::String>()->str().size() != bytes.size())
-                return false;
-            vm.charge(xtal::VM::textSteps(bytes.size()));
-            return held.as<xtal::String>()->str() == bytes;
-        },
+        [&vm, &bytes](const xtal::Value& held) { return NameOrItsEnd(vm, bytes, held); },
         &name.value, what);
 }
 
@@ -104,6 +116,14 @@ void CheckListName(xtal::VM& vm, const char* member, const Brim::Movie::CNameMap
 }
 
 } // namespace
+
+std::string NamedAtPlace(xtal::VM& vm, const char* member, const std::string& text,
+                         const xtal::Value* name) {
+    if (!vm.running()) return std::string(member) + ": ";
+    return PlaceOf(
+        vm, member, [&vm, &text](const xtal::Value& held) { return NameOrItsEnd(vm, text, held); },
+        name);
+}
 
 void CheckEffectName(xtal::VM& vm, const char* member, const ScriptName& name) {
     CheckListName(vm, member, Brim::Movie::GetSeNameMap(), "effect", "SE_ID", name);

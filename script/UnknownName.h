@@ -3,7 +3,8 @@
 // name (or id) was written ("file:line: member: ..."; where that is not the line of the call,
 // with the call's line beside it: "file:line: member (at file:line): ..."). A name a literal
 // made is named at that literal, however it travelled (kept in a field, a map, a closure);
-// any other at the line that called the functions it was handed to as an argument.
+// any other at the line that called the functions it, or the text it ends with, was handed
+// to as an argument (a library's helper that puts a folder in front of a file name).
 // The use itself goes on as before (nothing shows or plays).
 #pragma once
 
@@ -27,6 +28,13 @@ void CheckMusicName(xtal::VM& vm, const char* member, const ScriptName& name);
 // The symbol files read into library define no symbol of that name; nothing without a library.
 void CheckSymbolName(xtal::VM& vm, const char* member, const Game::ISymbolLibrary* library,
                      const ScriptName& name);
+
+// The script line where a running script wrote a name it handed to member (name: its String,
+// when known), as the wrong names above are placed: "file:line: member: ", or "file:line:
+// member (at file:line): " with the call's line beside it; "member: " when no script runs.
+// Paid from the running call's budget as their walk is.
+std::string NamedAtPlace(xtal::VM& vm, const char* member, const std::string& text,
+                         const xtal::Value* name = nullptr);
 
 // A new actor or land (what: "an actor") takes an id one made before has (taken): the stage
 // finds the earlier one by that id, so the new one never appears.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace ArcBolt::GUI {
 
@@ -78,6 +79,7 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
         std::int32_t* triple = nullptr; // max or slash: symbol, x, y
         std::string widgetName;
         const char* textOpen = nullptr; // the "<text" being read
+        const char* sizeAt = nullptr;   // the "size=" value being read
         Brim::Movie::SMotionParam draw;
         std::int32_t pos[2] = {0, 0};
         // A record whose name was registered before: filled, then dropped.
@@ -252,8 +254,20 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             auto font = [attrs](bool child) {
                 return [attrs, child](int v) { attrs(child).font = v; };
             };
-            auto size = [attrs](bool child) {
-                return [attrs, child](int v) { attrs(child).size = v; };
+            // A size of 0 shows no letters: named where it is written, and the size is left
+            // at its default; any other, a negative one too, is taken as written.
+            auto sizeAt = [st](const char* at, const char*) { st->sizeAt = at; };
+            auto size = [attrs, st, g](bool child) {
+                return [attrs, st, g, child](int v) {
+                    if (v != 0) {
+                        attrs(child).size = v;
+                        return;
+                    }
+                    g->m_reader->Report(st->sizeAt,
+                                        "a text of size 0 shows nothing (the size is the "
+                                        "letters' height in pixels): it keeps the size " +
+                                            std::to_string(attrs(child).size));
+                };
             };
             auto side = [attrs](bool child) {
                 return [attrs, child](int v) { attrs(child).side = v; };
@@ -283,7 +297,8 @@ struct CInterfaceGrammar : public boost::spirit::classic::grammar<CInterfaceGram
             };
             auto textAttrs = [&](bool child) {
                 return !keyword("font=\"", fontKinds, "a font kind", font(child)) >>
-                       !integer("size=\"", size(child)) >>
+                       !(Lit(f, "size=\"") >> sc::eps_p[sizeAt] >> Integer(f)[size(child)] >>
+                         quote) >>
                        !keyword("side=\"", textSides, "a text side", side(child)) >>
                        !(Lit(f, "color=\"") >> Text(f)[color(child)]) >>
                        !keyword("type=\"", textTypes, "a text type", type(child));

@@ -267,12 +267,23 @@ Value Environment::member(const Value& obj, std::string_view name) {
 }
 
 Value Environment::callback(const Value& fn, std::string_view name, const Value* args, int argc,
-                            const char* expected, bool* raised) {
+                            bool* listEnd) {
     if (fn.isUndefined() || fn.isNull()) return Value::undefined();
     Value result;
-    if (call(fn, args, argc, &result)) return result;
-    if (expected && raised && exceptionCode() == expected)
-        *raised = true;
+    bool ended = false;
+    if (listEnd) {
+        struct Watch {
+            VM& vm;
+            VM::ListEndWatch before;
+            ~Watch() { vm.setListEndWatch(std::move(before)); }
+        } watch{*vm_, vm_->watchListEnd()};
+        if (call(fn, args, argc, &result)) return result;
+        ended = vm_->listEnd().isObject() && exception_.identical(vm_->listEnd());
+    } else if (call(fn, args, argc, &result)) {
+        return result;
+    }
+    if (ended)
+        *listEnd = true;
     else if (sink_)
         sink_(std::string(name) + ": " + exceptionText());
     return Value::undefined();

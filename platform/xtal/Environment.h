@@ -122,10 +122,11 @@ public:
     Value member(const Value& obj, std::string_view name);
     // Calls a script callback for the host: undefined or null is not called; what the script
     // leaves uncaught is reported to the failure sink ("name: file:line: code: message") and
-    // the answer is undefined. An error of the code `expected` is not reported but noted in
-    // *raised: the caller says what it means.
+    // the answer is undefined. Given listEnd, an index read past the end of a list of names
+    // (an array of Strings only, or an empty one) in the callee's own body that ends the call
+    // is not reported but noted in *listEnd: the caller says what it means (VM::watchListEnd).
     Value callback(const Value& fn, std::string_view name, const Value* args = nullptr,
-                   int argc = 0, const char* expected = nullptr, bool* raised = nullptr);
+                   int argc = 0, bool* listEnd = nullptr);
     void setFailureSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
     // Results as the host reads them.
     static bool truth(const Value& v) { return v.truthy(); }

@@ -3,6 +3,7 @@
 #include "platform/xtal/String.h"
 #include "platform/xtal/VM.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xtal {
@@ -163,16 +164,26 @@ Token Lexer::number(Token t) {
     return t;
 }
 
+std::size_t Lexer::stringExtent() const {
+    std::size_t at = pos_;
+    while (at < src_.size() && src_[at] != '"')
+        at += src_[at] == '\\' || isLeadByte(static_cast<unsigned char>(src_[at])) ? 2 : 1;
+    return std::min(at, src_.size()) - pos_;
+}
+
 Token Lexer::string(Token t) {
     t.type = Tok::String;
     advance(); // opening quote
+    // Its text in one block, at most as long as the source it is written in: a long literal is
+    // never grown by doubling. No string may be longer than MaxStringLength, made at run time
+    // or written in the source: one is refused as soon as its text is.
+    t.text.reserve(std::min(stringExtent(), VM::MaxStringLength + 2));
     for (;;) {
         if (atEnd()) fail(t.line, t.column, "文字列が閉じていない");
+        if (t.text.size() > VM::MaxStringLength) fail(t.line, t.column, "文字列が長すぎる");
         unsigned char c = peek();
         if (c == '"') {
             advance();
-            // No string may be longer, made at run time or written in the source.
-            if (t.text.size() > VM::MaxStringLength) fail(t.line, t.column, "文字列が長すぎる");
             return t;
         }
         if (isLeadByte(c) && pos_ + 1 < src_.size()) {

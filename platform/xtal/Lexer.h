@@ -131,6 +131,9 @@ private:
     void skipSpaceAndComments();
     Token number(Token t);
     Token string(Token t);
+    // The source bytes from here to the quote that closes the string literal (or to the end):
+    // no less than the literal's text.
+    std::size_t stringExtent() const;
     Token format(Token t);
     Token scan();
 

@@ -95,7 +95,7 @@ void Parser::expect(Tok t) {
     shift();
 }
 
-void Parser::fail(const Token& at, std::string message) const {
+void Parser::fail(const Place& at, std::string message) const {
     throw ParseError{at.line, at.column, std::move(message)};
 }
 
@@ -127,7 +127,7 @@ NodePtr Parser::body() {
 
 NodePtr Parser::statement() {
     Depth d(*this);
-    Token at = tok_;
+    const Place at = tok_;
     NodePtr s;
     switch (tok_.type) {
     case Tok::Semicolon:
@@ -204,9 +204,9 @@ NodePtr Parser::statement() {
 
 // `fun name(...){}`, `method name(...){}`, `fiber name(...){}`, `class Name(Base){...}`.
 NodePtr Parser::namedDefinition(NodeKind) {
-    Token at = tok_;
+    const Place at = tok_;
     shift();
-    Token nameTok = tok_;
+    Token nameTok = std::move(tok_);
     shift();
     NodePtr value;
     if (at.type == Tok::KwClass || at.type == Tok::KwSingleton)
@@ -221,7 +221,7 @@ NodePtr Parser::namedDefinition(NodeKind) {
 }
 
 NodePtr Parser::simpleStatement() {
-    Token at = tok_;
+    const Place at = tok_;
     if (tok_.type == Tok::Ident || tok_.type == Tok::At) {
         bool ivar = tok_.type == Tok::At;
         if (!haveAhead_) {
@@ -250,7 +250,7 @@ NodePtr Parser::simpleStatement() {
     if (tok_.type == Tok::Comma) return multiStatement(std::move(e));
     if (tok_.type == Tok::LBrace) return eachStatement(std::move(e), at);
     if (isAssignOp(tok_.type)) {
-        Token opTok = tok_;
+        const Place opTok = tok_;
         if (!isTarget(*e)) fail(opTok, "代入できない式");
         shift();
         auto s = node(NodeKind::Assign, opTok);
@@ -278,7 +278,7 @@ NodePtr Parser::multiStatement(NodePtr first) {
     std::vector<NodePtr> targets;
     targets.push_back(std::move(first));
     while (accept(Tok::Comma)) targets.push_back(expression());
-    Token opTok = tok_;
+    const Place opTok = tok_;
     if (opTok.type != Tok::Colon && opTok.type != Tok::Assign) unexpected();
     for (const auto& t : targets) {
         if (opTok.type == Tok::Colon ? t->kind != NodeKind::Name : !isTarget(*t))
@@ -295,7 +295,7 @@ NodePtr Parser::multiStatement(NodePtr first) {
 }
 
 // `iterable{ |a, b| statements }`: runs the statements for each value the iterable gives.
-NodePtr Parser::eachStatement(NodePtr iterable, const Token& at) {
+NodePtr Parser::eachStatement(NodePtr iterable, const Place& at) {
     Depth d(*this);
     Nest nest(*this);
     auto s = node(NodeKind::Each, at);
@@ -325,7 +325,7 @@ NodePtr Parser::eachStatement(NodePtr iterable, const Token& at) {
 // `switch(x){ case(a, b){ ... } default{ ... } }`: the first case holding a value equal to x
 // runs; none falls through.
 NodePtr Parser::switchStatement() {
-    Token at = tok_;
+    const Place at = tok_;
     shift();
     auto blk = node(NodeKind::Block, at);
     auto def = node(NodeKind::Define, at);
@@ -345,7 +345,7 @@ NodePtr Parser::switchStatement() {
             otherwise = block();
             continue;
         }
-        Token ct = tok_;
+        const Place ct = tok_;
         expect(Tok::KwCase);
         expect(Tok::LParen);
         NodePtr cond;
@@ -386,7 +386,7 @@ NodePtr Parser::switchStatement() {
 // `if(a) x; else if(b) y; ... else z;` is one node however long the chain: a chain is not
 // nesting.
 NodePtr Parser::ifStatement() {
-    Token at = tok_;
+    const Place at = tok_;
     shift();
     auto s = node(NodeKind::If, at);
     for (;;) {
@@ -406,7 +406,7 @@ NodePtr Parser::ifStatement() {
 }
 
 NodePtr Parser::forStatement() {
-    Token at = tok_;
+    const Place at = tok_;
     shift();
     auto s = node(NodeKind::For, at);
     expect(Tok::LParen);
@@ -421,7 +421,7 @@ NodePtr Parser::forStatement() {
 }
 
 NodePtr Parser::tryStatement() {
-    Token at = tok_;
+    const Place at = tok_;
     shift();
     auto s = node(NodeKind::Try, at);
     add(*s, body());
@@ -445,7 +445,7 @@ NodePtr Parser::tryStatement() {
 
 NodePtr Parser::expression() {
     Depth d(*this);
-    Token at = tok_;
+    const Place at = tok_;
     auto e = binary(-2);
     if (tok_.type == Tok::Question) {
         Nest nest(*this);
@@ -463,14 +463,13 @@ NodePtr Parser::expression() {
 // Level -2 is ||, -1 is &&, then the table above.
 NodePtr Parser::binary(int level) {
     if (level >= levelCount) return unary();
-    Token at = tok_;
     auto left = binary(level + 1);
     for (;;) {
         Tok t = tok_.type;
         if (level == -2 || level == -1) {
             Tok want = level == -2 ? Tok::OrOr : Tok::AndAnd;
             if (t != want) return left;
-            Token opTok = tok_;
+            const Place opTok = tok_;
             shift();
             auto n = node(level == -2 ? NodeKind::Or : NodeKind::And, opTok);
             add(*n, std::move(left));
@@ -482,7 +481,7 @@ NodePtr Parser::binary(int level) {
         for (Tok cand : levels[level])
             if (cand == t && cand != Tok::End) match = true;
         if (!match) return left;
-        Token opTok = tok_;
+        const Place opTok = tok_;
         shift();
         auto n = node(NodeKind::Binary, opTok);
         n->op = t;
@@ -494,7 +493,7 @@ NodePtr Parser::binary(int level) {
 
 NodePtr Parser::unary() {
     Depth d(*this);
-    Token at = tok_;
+    const Place at = tok_;
     switch (tok_.type) {
     case Tok::Minus:
     case Tok::Plus:
@@ -552,7 +551,7 @@ void Parser::arguments(Node& call) {
 
 NodePtr Parser::postfix(NodePtr e) {
     for (;;) {
-        Token at = tok_;
+        const Place at = tok_;
         switch (tok_.type) {
         case Tok::LParen: {
             auto c = node(NodeKind::Call, at);
@@ -602,7 +601,7 @@ NodePtr Parser::postfix(NodePtr e) {
 }
 
 NodePtr Parser::primary() {
-    Token at = tok_;
+    const Place at = tok_;
     NodePtr n;
     switch (tok_.type) {
     case Tok::Int:
@@ -619,7 +618,7 @@ NodePtr Parser::primary() {
     case Tok::String:
     case Tok::Format:
         n = node(tok_.type == Tok::String ? NodeKind::String : NodeKind::Format, at);
-        n->name = tok_.text;
+        n->name = std::move(tok_.text); // the token is done with: its text is not copied
         shift();
         return n;
     case Tok::KwNull:
@@ -693,7 +692,7 @@ NodePtr Parser::primary() {
 NodePtr Parser::arrayOrMap() {
     Depth d(*this);
     Nest nest(*this);
-    Token at = tok_;
+    const Place at = tok_;
     shift();
     if (tok_.type == Tok::Colon) {
         shift();
@@ -727,7 +726,7 @@ NodePtr Parser::arrayOrMap() {
 }
 
 // After the keyword (and the name of a named definition): optional parameters, then the body.
-NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool needParams) {
+NodePtr Parser::function(const Place& at, bool isMethod, bool isFiber, bool needParams) {
     Depth d(*this);
     Nest nest(*this);
     auto f = node(NodeKind::Fun, at);
@@ -764,7 +763,7 @@ NodePtr Parser::function(const Token& at, bool isMethod, bool isFiber, bool need
 }
 
 // `name()` answering the instance variable `_name`, and `set_name(value)` setting it.
-void Parser::addAccessors(Node& cls, const std::string& ivar, const Token& at) {
+void Parser::addAccessors(Node& cls, const std::string& ivar, const Place& at) {
     std::string name = ivar.substr(1);
     if (name.empty()) fail(at, "アクセサの名前がない");
     auto var = [&] {
@@ -806,7 +805,7 @@ void Parser::addAccessors(Node& cls, const std::string& ivar, const Token& at) {
 }
 
 // After `class` (and the name of a named definition): optional bases, then the members.
-NodePtr Parser::classBody(const Token& at) {
+NodePtr Parser::classBody(const Place& at) {
     Depth d(*this);
     Nest nest(*this);
     auto c = node(NodeKind::Class, at);
@@ -828,7 +827,7 @@ NodePtr Parser::classBody(const Token& at) {
             mark = tok_.type;
             shift();
         }
-        Token mt = tok_;
+        const Place mt = tok_;
         ClassMember m;
         m.line = mt.line;
         m.column = mt.column;

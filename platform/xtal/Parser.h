@@ -24,6 +24,15 @@ public:
     NodePtr parseProgram();
 
 private:
+    // Where a token stands and what it is, without its text: what the routines keep of the
+    // token they began at (a string literal's text is never copied for it).
+    struct Place {
+        Place(const Token& t) : type(t.type), line(t.line), column(t.column) {} // NOLINT
+        Tok type;
+        int line;
+        int column;
+    };
+
     // Guards the parser's own recursion, whatever the input.
     struct Depth {
         explicit Depth(Parser& p);
@@ -42,17 +51,19 @@ private:
     void shift();
     bool accept(Tok t);
     void expect(Tok t);
-    [[noreturn]] void fail(const Token& at, std::string message) const;
+    [[noreturn]] void fail(const Place& at, std::string message) const;
     [[noreturn]] void unexpected() const;
     void grow(Node& parent, const Node& kid) const;
     void add(Node& parent, NodePtr kid) const;
-    NodePtr node(NodeKind k, const Token& at) const {
+    NodePtr node(NodeKind k, const Place& at) const {
         if (cost_) cost_->add(CompileCost::NodeSteps);
         return std::make_unique<Node>(k, at.line, at.column);
     }
     Token lex() {
-        if (cost_) cost_->add(CompileCost::TokenSteps);
-        return lexer_.next();
+        Token t = lexer_.next();
+        if (cost_)
+            cost_->add(CompileCost::TokenSteps + t.text.size() / CompileCost::TextBytesPerStep);
+        return t;
     }
 
     NodePtr statement();
@@ -64,7 +75,7 @@ private:
     NodePtr tryStatement();
     NodePtr switchStatement();
     NodePtr multiStatement(NodePtr first);
-    NodePtr eachStatement(NodePtr iterable, const Token& at);
+    NodePtr eachStatement(NodePtr iterable, const Place& at);
     NodePtr namedDefinition(NodeKind litKind);
     NodePtr expression();
     NodePtr binary(int level);
@@ -72,9 +83,9 @@ private:
     NodePtr postfix(NodePtr e);
     NodePtr primary();
     NodePtr arrayOrMap();
-    NodePtr function(const Token& at, bool isMethod, bool isFiber, bool needParams);
-    NodePtr classBody(const Token& at);
-    void addAccessors(Node& cls, const std::string& ivar, const Token& at);
+    NodePtr function(const Place& at, bool isMethod, bool isFiber, bool needParams);
+    NodePtr classBody(const Place& at);
+    void addAccessors(Node& cls, const std::string& ivar, const Place& at);
     void arguments(Node& call);
 
     Lexer lexer_;

@@ -891,8 +891,12 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
             dispatch(stopFrame);
             return true;
         } catch (const ScriptError& e) {
+            const bool listEnd = std::exchange(listEndRaising_, false);
             thrown = paidRaise(e.message.size()) ? exceptionFor(e.code.c_str(), e.message)
                                                  : exceptionFor(err::StepLimit, StepLimitText);
+            if (listEnd && e.code == err::Index && thrown.is(ObjType::Exception) &&
+                thrown.as<Exception>()->code == err::Index)
+                listEnd_.raised = thrown;
         } catch (ScriptThrow& t) {
             thrown = paidRaise(0) ? std::move(t.value) : exceptionFor(err::StepLimit, StepLimitText);
         } catch (const std::bad_alloc&) {
@@ -1246,7 +1250,19 @@ Value& VM::element(const Value& array, const Value& key) {
 }
 
 Value VM::index(const Value& obj, const Value& key) {
-    if (obj.is(ObjType::Array)) return element(obj, key);
+    if (obj.is(ObjType::Array)) {
+        std::size_t i;
+        if (listEnd_.frames == frames_.size() && key.isInt() &&
+            !obj.as<Array>()->normalize(key.asInt(), i)) {
+            // A look at each element's kind: a step for eight.
+            const auto& items = obj.as<Array>()->items();
+            std::size_t n = 0;
+            while (n < items.size() && items[n].isString()) ++n;
+            charge(n / NamesPerStep);
+            listEndRaising_ = n == items.size();
+        }
+        return element(obj, key);
+    }
     if (obj.is(ObjType::Map)) {
         Value* v = obj.as<Map>()->find(key);
         return v ? *v : Value::undefined();

@@ -122,6 +122,22 @@ public:
     // True once the limit set last was used up.
     bool stepLimitExceeded() const { return stepLimited_ && stepsLeft_ == 0; }
 
+    // Watches, until the watch is set again, for an index read past the end of a list of
+    // names (an array holding Strings only, or nothing) in the body of the function the next
+    // call runs (not in a function it calls): the exception that read raises is then
+    // listEnd(). Answers the watch it replaces, to be set back after the call.
+    struct ListEndWatch {
+        std::size_t frames = 0; // the watched function's frame count; 0: none watched
+        Value raised;
+    };
+    ListEndWatch watchListEnd() {
+        ListEndWatch before = std::move(listEnd_);
+        listEnd_ = ListEndWatch{frames_.size() + 1, Value()};
+        return before;
+    }
+    void setListEndWatch(ListEndWatch w) { listEnd_ = std::move(w); }
+    const Value& listEnd() const { return listEnd_.raised; }
+
     // Drops every frame and stack value.
     void clear();
     // True while a call into script code is in progress.
@@ -221,6 +237,8 @@ private:
     std::vector<Object*> printing_; // containers toString is inside
     Value outOfMemory_;
     std::string outOfMemoryText_;
+    ListEndWatch listEnd_;
+    bool listEndRaising_ = false; // the ScriptError on its way out is the watched read's
 };
 
 } // namespace xtal

@@ -68,8 +68,10 @@ TEST_F(Scenario, AStageWithoutANameIsReportedWithTheScenarioFile) {
     dir.Write("empty.xtal", "");
     dir.Write("nostages.xtal", "stages: [];\ncur: 0;\n"
                                "fun getCurStageFileName(){ return stages[cur]; }\n");
+    dir.Write("past.xtal", "stages: [\"s1.xtal\", \"s2.xtal\"];\ncur: 2;\n"
+                           "fun getCurStageFileName(){ return stages[cur]; }\n");
     for (const char* name :
-         {"broken.xtal", "empty.xtal", "bare.xtal", "none.xtal", "nostages.xtal"}) {
+         {"broken.xtal", "empty.xtal", "bare.xtal", "none.xtal", "nostages.xtal", "past.xtal"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<CScriptScenario> scenario;
         {
@@ -83,6 +85,68 @@ TEST_F(Scenario, AStageWithoutANameIsReportedWithTheScenarioFile) {
                                                            " names no stage (getCurStageFileName "
                                                            "gives no file name)"});
     }
+}
+
+// Only an index past the scenario's own list of stages means no stage: an index error in a
+// helper, or on another array, is the scenario's bug and is reported at its line as any
+// callback's error, besides the stage it then names none of.
+TEST_F(Scenario, AnIndexErrorPastAnotherArrayIsReportedAtItsLine) {
+    const std::string head = "stages: [\"s1.xtal\", \"s2.xtal\"];\n"
+                             "offs: [0, 1];\n"
+                             "cur: 1;\n";
+    struct SCase {
+        const char* name;
+        const char* body; // from line 4
+        int line;         // of the error
+    };
+    const SCase cases[] = {
+        {"helper.xtal",
+         "fun off(){ return offs[cur + 1]; }\n"
+         "fun getCurStageFileName(){ return stages[cur - off()]; }\n",
+         4},
+        {"other.xtal", "fun getCurStageFileName(){\n    return stages[offs[cur + 1]]; }\n", 5},
+        {"pop.xtal", "fun getCurStageFileName(){\n    return [].pop_back(); }\n", 5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, head + c.body);
+        CScriptScenario scenario(host, path);
+        TestSupport::CLogCapture log;
+        EXPECT_EQ(scenario.GetCurStageFileName(), "");
+        const auto failures = log.Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        const std::string at =
+            "getCurStageFileName: " + path + ":" + std::to_string(c.line) + ": XRE1010: ";
+        EXPECT_EQ(failures[0].rfind(at, 0), 0u) << failures[0];
+    }
+}
+
+// A stage file that cannot be read is named at the scenario's line that wrote its name: the
+// literal's line, for a name it built the line of its getCurStageFileName; a name it did not
+// give last, without a line.
+TEST_F(Scenario, AStageFileThatCannotBeReadIsNamedAtTheScenariosLine) {
+    const std::string literal = dir.Write("literal.xtal", "cur: 0;\n"
+                                                          "stages: [\n"
+                                                          "    \"" + dir.Path("s3.xtal") +
+                                                              "\"];\n"
+                                                          "fun getCurStageFileName(){\n"
+                                                          "    return stages[cur]; }\n");
+    const std::string built = dir.Write("built.xtal", "n: 4;\n\n"
+                                                      "fun getCurStageFileName(){\n"
+                                                      "    return \"" + dir.Path("s") +
+                                                          "\" ~ n ~ \".xtal\"; }\n");
+    const std::string notFound = " 読み込み失敗！ (not found)";
+    TestSupport::CLogCapture log;
+    CScriptScenario fromLiteral(host, literal);
+    EXPECT_EQ(fromLiteral.LoadStageScript(fromLiteral.GetCurStageFileName()), nullptr);
+    EXPECT_EQ(fromLiteral.LoadStageScript(dir.Path("s5.xtal")), nullptr);
+    CScriptScenario fromBuilt(host, built);
+    EXPECT_EQ(fromBuilt.LoadStageScript(fromBuilt.GetCurStageFileName()), nullptr);
+    EXPECT_EQ(log.Failures(),
+              (std::vector<std::string>{
+                  literal + ":3: compileWithCFile: " + dir.Path("s3.xtal") + notFound,
+                  "compileWithCFile: " + dir.Path("s5.xtal") + notFound,
+                  built + ":3: compileWithCFile: " + dir.Path("s4.xtal") + notFound}));
 }
 
 TEST_F(Scenario, MissingCallbacksAndOddResultsAnswerNothing) {

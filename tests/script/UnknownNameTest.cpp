@@ -202,10 +202,10 @@ TEST_F(ScriptWorld, ANameIsReportedAtTheLineWhereItIsWritten) {
 // A name a literal made is named where the literal is written, however it travelled: kept in
 // an object's field (the stages' library keeps the music name and plays it later), a map, an
 // array, a closure, handed through helpers after a variable, or to a fiber resumed later. A
-// name the script built is named at the line that called the functions it was handed to, and
-// never past a fiber's own function: the line that only resumed it passed nothing. A literal
-// used on two lines of one function (one constant) is named at each. Each case runs twice and
-// is named once.
+// name the script built is named at the line that called the functions it, or the text it ends
+// with, was handed to, and never past a fiber's own function: the line that only resumed it
+// passed nothing. A literal used on two lines of one function (one constant) is named at each.
+// Each case runs twice and is named once.
 TEST_F(ScriptWorld, ANameIsReportedWhereItsLiteralIsWrittenHoweverItTravelled) {
     CSavedNameLists saved;
     xtal::Value lib =
@@ -218,7 +218,8 @@ TEST_F(ScriptWorld, ANameIsReportedWhereItsLiteralIsWrittenHoweverItTravelled) {
                             "fun fromArray(ctx, a){ ctx.seStop(a[1]); }\n"
                             "fun run(ctx, f){ f(ctx); }\n"
                             "fun pass(ctx, n){ deeper(ctx, n); }\n"
-                            "fun deeper(ctx, n){ ctx.IsSePlay(n); }\n");
+                            "fun deeper(ctx, n){ ctx.IsSePlay(n); }\n"
+                            "fun prefixed(ctx, n){ ctx.IsSePlay(\"SE_\" ~ n); }\n");
     ASSERT_FALSE(lib.isNull());
     const std::string fx = " in the effect name list (SE_ID)";
     const std::string fiber =
@@ -257,6 +258,9 @@ TEST_F(ScriptWorld, ANameIsReportedWhereItsLiteralIsWrittenHoweverItTravelled) {
         {"built, handed through helpers",
          "\nlib.pass(ctx, \"built_\" ~ 3);\n",
          {"test.xtal:2: IsSePlay (at lib.xtal:10): no effect is named \"built_3\"" + fx}},
+        {"built from the end a helper was handed",
+         "\nlib.prefixed(ctx, \"end\");\n",
+         {"test.xtal:2: IsSePlay (at lib.xtal:11): no effect is named \"SE_end\"" + fx}},
         {"one literal on two lines",
          "fun f(){\n    ctx.IsSePlay(\"twice\");\n    lib.pass(ctx, \"twice\");\n}\nf();\n",
          {"test.xtal:2: IsSePlay: no effect is named \"twice\"" + fx,

@@ -93,10 +93,14 @@ TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
                        "  <plane src=\"q.bmp\"/>\r\n</planedef>\r\n");
     dir.Write("b.xml", "<spritedef><include src=\"b.xml\"/></spritedef>");
     dir.Write("p.bmp", "not really a picture, but there");
+    // A text of size 0 shows nothing: named where it is written, the file read on.
+    dir.Write("c.xml", "<interface>\r\n<text name=\"T\" size=\"0\">x</text>\r\n"
+                       "<text name=\"U\">y</text></interface>\r\n");
     int code = -1;
     const std::string out =
         TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("c.xml:2:22: a text of size 0 shows nothing"), std::string::npos) << out;
     EXPECT_NE(out.find("  A = a.xml"), std::string::npos) << out;
     EXPECT_NE(out.find("  plane 0 p <- p.bmp"), std::string::npos) << out;
     EXPECT_NE(out.find("a.xml:4:10: expected 'name=\"'"), std::string::npos) << out;

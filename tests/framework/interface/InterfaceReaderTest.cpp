@@ -387,4 +387,28 @@ TEST_F(Reader, AnUnclosedTextIsReportedWhereItOpened) {
     }
 }
 
+// A text of size 0 shows no letters: named at its file, line and column, as a number that
+// does not fit is, and the size keeps its default while the file is read on. Any other size,
+// a negative one too, is taken as written.
+TEST_F(Reader, ATextOfSizeZeroIsNamedWhereItIsWritten) {
+    TestSupport::CLogCapture log;
+    ASSERT_EQ(LoadInterface("\n<text name=\"A\" size=\"0\">a</text>\n"
+                            "<panel name=\"P\"><widget name=\"w\"><text size=\" -0 \">b</text>"
+                            "</widget>\n<widget name=\"v\"><text size=\"-12\"/></widget></panel>\n"
+                            "<text name=\"B\" size=\"+7\">a</text>"),
+              0);
+    const std::string what = ": a text of size 0 shows nothing (the size is the letters' height "
+                             "in pixels): it keeps the size 14";
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"ui.xml:2:22" + what,
+                                                        "ui.xml:3:47" + what}));
+    ASSERT_TRUE(Def<STextDef>("A"));
+    EXPECT_EQ(Def<STextDef>("A")->attrs.size, 14);
+    const auto* panel = Def<SContainerDef>("P");
+    ASSERT_TRUE(panel && panel->children.size() == 2);
+    EXPECT_EQ(dynamic_cast<const STextChildDef&>(*panel->children[0]).attrs.size, 14);
+    EXPECT_EQ(dynamic_cast<const STextChildDef&>(*panel->children[1]).attrs.size, -12);
+    ASSERT_TRUE(Def<STextDef>("B"));
+    EXPECT_EQ(Def<STextDef>("B")->attrs.size, 7);
+}
+
 } // namespace

@@ -262,6 +262,43 @@ TEST_F(DemoStageRun, AWrongMusicNameIsNamedAtTheStageScriptsLine) {
                                        "is named \"DUSKK\" in the music name list (BGM_ID)"});
 }
 
+// The demo's pattern with a missing actor script: stage 1 with stage.enemy(ctx, 10,
+// "action_rollr.xtal", ...), which the library hands on to OnInit as "data1/script/" ~ file.
+// It is named at the stage script's line that wrote the name, with the library's line
+// beside it; a stage file the scenario names, at the scenario's line that wrote it.
+TEST_F(DemoStageRun, AMissingScriptIsNamedAtTheLineThatWroteItsName) {
+    Tamberlo::CFile original;
+    ASSERT_EQ(original.ReadWithSearchPath("data1/script/stage1.xtal"), 0);
+    std::string source(reinterpret_cast<const char*>(original.GetMemory()), original.GetSize());
+    const std::string written = "stage.enemy(ctx, 10, \"action_gobu.xtal\"";
+    const std::size_t at = source.find(written);
+    ASSERT_NE(at, std::string::npos);
+    const int line = static_cast<int>(std::count(source.begin(), source.begin() + at, '\n')) + 1;
+    source.replace(at, written.size(), "stage.enemy(ctx, 10, \"action_rollr.xtal\"");
+    const std::string stage = m_dir.Write("stage3.xtal", source);
+    const std::string missing = m_dir.Path("stage4.xtal");
+    m_dir.Write("rollr.xtal", "stages: [\"" + stage + "\",\n"
+                              "    \"" + missing + "\"];\n"
+                              "cur: 0;\n"
+                              "fun getCurStageFileName(){ return stages[cur]; }\n"
+                              "fun nextStage(){ cur += 1; return cur; }\n");
+    m_scenario = std::make_unique<ArcBolt::Script::CScriptScenario>(
+        m_host, m_dir.Path("rollr.xtal"), &m_actionLoader);
+    TestSupport::CLogCapture log;
+    Start();
+    ASSERT_EQ(m_scene->getState(), CStageScene::kRunning);
+    for (int f = 0; f < 10; ++f) Frame({"RIGHT"});
+    m_scenario->NextStage();
+    EXPECT_EQ(m_scenario->LoadStageScript(m_scenario->GetCurStageFileName()), nullptr);
+    EXPECT_EQ(log.Messages(),
+              (std::vector<std::string>{
+                  stage + ":" + std::to_string(line) +
+                      ": compileWithCFile (at data1/script/stage_lib.xtal:68): "
+                      "data1/script/action_rollr.xtal 読み込み失敗！ (not found)",
+                  m_dir.Path("rollr.xtal") + ":2: compileWithCFile: " + missing +
+                      " 読み込み失敗！ (not found)"}));
+}
+
 // Stage 2 with the heroine one hit from falling: she walks into the enemies, falls, the stage
 // ends, and the heroine's death repeats the stage instead of moving the scenario on.
 TEST_F(DemoStageRun, HeroineFallsAndTheStageIsRepeated) {

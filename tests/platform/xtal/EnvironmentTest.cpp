@@ -187,6 +187,51 @@ TEST_F(Env, HostReportsTheMessageAnExceptionSubclassInitialized) {
     EXPECT_EQ(failures[0], "OnTick: unit.xtal:5: XRE1000: fault: gear");
 }
 
+// A callback asked to note a list's end notes only an index its own body reads past the end of
+// a list of names (Strings only, or none), that exception itself ending the call; any other
+// error, an index read in a function it calls, past another array, or a write, is reported.
+TEST_F(Env, ACallbackNotesOnlyAnIndexItsOwnBodyReadsPastAListOfNames) {
+    std::vector<std::string> failures;
+    env.setFailureSink([&](std::string_view s) { failures.emplace_back(s); });
+    struct SCase {
+        const char* body; // of f
+        bool listEnd;
+    };
+    const SCase cases[] = {
+        {"return names[2];", true},
+        {"return [][0];", true},
+        {"return names[-3];", true},
+        {"try { names[2]; } catch(e) { throw e; }", true},
+        {"return nums[2];", false},
+        {"return mixed[2];", false},
+        {"return g();", false},
+        {"try { names[2]; } catch(e) { } return [].pop_back();", false},
+        {"try { names[2]; } catch(e) { } return g();", false},
+        {"names[2] = \"c\";", false},
+        {"throw null;", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        Value code = env.compile(std::string("names: [\"a\", \"b\"];\n"
+                                             "nums: [1, 2];\n"
+                                             "mixed: [\"a\", 1];\n"
+                                             "fun g(){ return names[2]; }\n"
+                                             "fun f(){ ") +
+                                     c.body + " }\n",
+                                 "unit.xtal");
+        ASSERT_TRUE(env.run(code)) << env.exceptionText();
+        failures.clear();
+        bool listEnd = false;
+        EXPECT_TRUE(env.callback(env.member(code, "f"), "f", nullptr, 0, &listEnd).isUndefined());
+        EXPECT_EQ(listEnd, c.listEnd);
+        EXPECT_EQ(failures.size(), c.listEnd ? 0u : 1u);
+        // Not asked, it is reported.
+        failures.clear();
+        EXPECT_TRUE(env.callback(env.member(code, "f"), "f").isUndefined());
+        EXPECT_EQ(failures.size(), 1u);
+    }
+}
+
 // An uncaught exception whose class has its own to_s is reported by that text, as println
 // gives it.
 TEST_F(Env, HostReportsAnExceptionByItsOwnToS) {
