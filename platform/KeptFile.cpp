@@ -156,13 +156,17 @@ bool StartKeptFileWrite(void (*done)()) {
     if (!TakeKeptContent()) return false;
     g_endDone = done;
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    pthread_attr_setstacksize(&attr, kEndWriteStack);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const bool started = pthread_create(&thread, &attr, &WriteAtEnd, nullptr) == 0;
-    pthread_attr_destroy(&attr);
-    return started;
+    bool started = false;
+    if (pthread_attr_init(&attr) == 0) {
+        pthread_attr_setstacksize(&attr, kEndWriteStack);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        started = pthread_create(&thread, &attr, &WriteAtEnd, nullptr) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    // No room for the thread (memory ran out): the content taken is written here.
+    if (!started) WriteAtEnd(nullptr);
+    return true;
 }
 
 bool WriteKeptFileNow() {
@@ -176,6 +180,10 @@ bool WriteKeptFileInHandler() {
 bool IsKeptFileUnwritten() {
     // No lock: an end may come from any thread at any moment.
     return g_refused.load() || g_generation.load() > g_written.load();
+}
+
+bool IsKeptFileWritten() {
+    return !g_refused.load() && g_written.load() > 0 && g_written.load() >= g_generation.load();
 }
 
 } // namespace Platform

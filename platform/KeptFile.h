@@ -21,11 +21,12 @@ void DropKeptFile();
 int WriteKeptFile(const std::string& path, const void* data, std::size_t size,
                   int* error = nullptr);
 // The backstop's write, once: takes the one write, and when the kept content is newer than the
-// program's last write, starts a thread that writes it and then calls done. The program's
+// program's last write, starts a thread that writes it and then calls done (where no thread
+// can be had, memory gone, writes it on the calling thread first). The program's
 // write that holds the one write (from the moment it takes it) is a write in progress: this
 // waits for it while it makes progress (kWriteStallMs, EndRequest.h). False when no write
-// started (nothing newer kept, the program's write stalled, another end's write, no thread to
-// be had). The program never writes the file after this.
+// started (nothing newer kept, the program's write stalled, another end's write). The program
+// never writes the file after this.
 bool StartKeptFileWrite(void (*done)());
 // The same write for an end that cannot wait for the backstop (EndProcess, an end for want of
 // memory): on the calling thread (which must not hold the one write), done before it returns,
@@ -38,5 +39,8 @@ bool WriteKeptFileInHandler();
 // Whether the file misses what it was to hold: content kept that no write put in the file
 // (every write failed, or none ended), or DropKeptFile called. Async-signal-safe.
 bool IsKeptFileUnwritten();
+// Whether the file holds the latest content kept, put there in this process (by the program's
+// write or the end's). Async-signal-safe.
+bool IsKeptFileWritten();
 
 } // namespace Platform
