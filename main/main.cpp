@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     // Room for the end a shortage makes, set aside before anything else can take it; and a
     // fault (a library's abort where memory ran out) still keeps the session's save.
     Platform::SetAsideEndRoom();
+    Platform::SetShortageLines(ArcBolt::Game::CGameFrame::kOutOfMemoryMessage,
+                               ArcBolt::Game::CGameFrame::kOutOfMemoryNoSaveMessage);
     Platform::HandleFatalSignals();
     // SIGHUP, SIGINT, SIGTERM and the display's loss end the game as a quit does (the save
     // written, the lock let go); a signal then ends the process as it does by default. Every
@@ -123,10 +125,12 @@ int main(int argc, char** argv) {
         // A game that kept its save and did not reach its own end: the kept image, written
         // before the line says how it went.
         const bool written = Platform::WriteKeptFileNow();
-        if (logged)
+        if (logged) {
             CGameFrame::SayOutOfMemoryOnce(written);
-        else
+        } else if (Platform::BeginShortageLine()) {
             std::fprintf(stderr, "%s\n", CGameFrame::kOutOfMemoryNoSaveMessage);
+            Platform::EndShortageLine();
+        }
         status = CGameFrame::kOutOfMemoryStatus;
     }
     Platform::EndProcess(status);

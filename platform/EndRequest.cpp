@@ -2,6 +2,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/KeptFile.h"
+#include "platform/MemoryShortage.h"
 #include "platform/MessageBox.h"
 #include "platform/SignalAction.h"
 #include "platform/WriteInProgress.h"
@@ -72,12 +73,17 @@ bool ClaimEnd(EEnder ender) {
 }
 
 // The program's own end did not finish: one line, its files removed, then the end at once.
-// Nothing when the end is at its last step already: it ends the process.
+// Nothing when the end is at its last step already: it ends the process. A shortage's end
+// that did not finish is told as the shortage's (its line as the file went), as its own end
+// would have told it.
 void TakeEnd(int reason) {
     if (!ClaimEnd(kBackstopEnds)) return;
-    static const char kLine[] = "ArcBolt was ended at once: its end did not finish in time\n";
-    const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
-    (void)written;
+    const bool shortage = IsEndingForShortage() || reason == kEndOutOfMemory;
+    if (!shortage || !SayShortageLineInPlace(IsKeptFileWritten())) {
+        static const char kLine[] = "ArcBolt was ended at once: its end did not finish in time\n";
+        const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        (void)written;
+    }
     RemoveUnfinishedWriteFiles();
     RemoveOwnSocketFile();
     EndAtOnce(reason, 1);

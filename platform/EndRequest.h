@@ -28,7 +28,8 @@ inline constexpr int kFileNotWrittenStatus = 3;
 // message box that is up (its loop would not return otherwise) and, when the program has not
 // ended in time (BackstopWaitMs), writes the file content it keeps (KeptFile.h) as long as
 // that write goes on (or waits for the program's own write of it, and gives the end its time
-// again after it), says so in one line, removes the files surely its own (the temporary files
+// again after it), says so in one line (a shortage's end: the shortage's line, as the file went,
+// MemoryShortage.h), removes the files surely its own (the temporary files
 // of writes still running, its socket file) and ends it as the request would (the signal's
 // default action, or status 1); not when the end got to its last step (EndProcess) first.
 // SIGPIPE, where nothing else handles it, is ignored. std::bad_alloc when the thread cannot

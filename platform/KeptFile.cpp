@@ -193,4 +193,8 @@ bool IsKeptFileUnwritten() {
     return g_refused.load() || g_generation.load() > g_written.load();
 }
 
+bool IsKeptFileWritten() {
+    return !g_refused.load() && g_written.load() > 0 && g_written.load() >= g_generation.load();
+}
+
 } // namespace Platform

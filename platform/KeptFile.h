@@ -41,5 +41,8 @@ bool WriteKeptFileInHandler();
 // Whether the file misses what it was to hold: content kept that no write put in the file
 // (every write failed, or none ended), or DropKeptFile called. Async-signal-safe.
 bool IsKeptFileUnwritten();
+// Whether the file holds the latest content kept, put there in this process (by the program's
+// write or the end's). Async-signal-safe.
+bool IsKeptFileWritten();
 
 } // namespace Platform

@@ -2,7 +2,10 @@
 
 #include "platform/EndRequest.h"
 
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <new>
@@ -13,6 +16,13 @@ namespace {
 std::atomic<void*> g_room{nullptr};
 std::atomic<bool> g_shortage{false};
 std::new_handler g_handlerBefore = nullptr;
+
+std::atomic<const char*> g_lineWritten{nullptr};
+std::atomic<const char*> g_lineNotWritten{nullptr};
+// The program's sayings of the line under way; whether one ended; the backstop says it.
+std::atomic<int> g_programSays{0};
+std::atomic<bool> g_programSaid{false};
+std::atomic<bool> g_backstopSays{false};
 
 // True when the room was still there.
 bool LetGoOfRoom() {
@@ -55,6 +65,42 @@ void NoteShortage() {
 
 bool IsEndingForShortage() {
     return g_shortage.load();
+}
+
+void SetShortageLines(const char* written, const char* notWritten) {
+    g_lineWritten.store(written);
+    g_lineNotWritten.store(notWritten);
+}
+
+bool BeginShortageLine() {
+    // Either this sees the backstop's claim, or the backstop sees this saying and waits for it.
+    g_programSays.fetch_add(1);
+    if (!g_backstopSays.load()) return true;
+    g_programSays.fetch_sub(1);
+    return false;
+}
+
+void EndShortageLine() {
+    g_programSaid.store(true);
+    g_programSays.fetch_sub(1);
+}
+
+bool SayShortageLineInPlace(bool written) {
+    const char* line = written ? g_lineWritten.load() : g_lineNotWritten.load();
+    if (!line) return false;
+    g_backstopSays.store(true);
+    const long sinceMs = MonotonicMs();
+    while (g_programSays.load() > 0 && MonotonicMs() - sinceMs < kWriteStallMs)
+        poll(nullptr, 0, kEndPollMs);
+    // A line of the program's still under way is not doubled.
+    if (g_programSaid.load() || g_programSays.load() > 0) return true;
+    std::size_t length = 0;
+    while (line[length] != '\0') ++length;
+    char newline = '\n';
+    iovec parts[] = {{const_cast<char*>(line), length}, {&newline, 1}};
+    const ssize_t n = writev(STDERR_FILENO, parts, 2);
+    (void)n;
+    return true;
 }
 
 } // namespace Platform

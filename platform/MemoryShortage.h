@@ -23,4 +23,16 @@ void NoteShortage();
 // NoteShortage was called in this process.
 bool IsEndingForShortage();
 
+// The program's line for a shortage's end, for the save written and for not (texts that stay),
+// set before the end can come. Said once for the end: by the program, or by the backstop of an
+// end that did not finish in time (EndRequest.h), in place of its own line.
+void SetShortageLines(const char* written, const char* notWritten);
+// The program says the line between the two: false (say nothing, and no EndShortageLine) when
+// the backstop says it.
+bool BeginShortageLine();
+void EndShortageLine();
+// The backstop's: says the line for written unless the program said it, or says it now (waited
+// for, up to kWriteStallMs). False when no lines were set. Allocates nothing.
+bool SayShortageLineInPlace(bool written);
+
 } // namespace Platform

@@ -1,6 +1,7 @@
 #include "engine/graphics/TextPlane.h"
 
 #include "engine/graphics/DIBTextPlane.h"
+#include "platform/MemoryShortage.h"
 
 #include <utility>
 
@@ -27,6 +28,9 @@ int CTextPlane::OnRestore() {
 }
 
 int CTextPlane::Render(int mode) {
+    // A game ending for want of memory shows no more texts: their measure and glyphs would only
+    // hold its end up.
+    if (Platform::IsEndingForShortage()) return 1;
     LONG width = 0, height = 0;
     m_text.GetSize(width, height);
     if (m_vertical) std::swap(width, height);

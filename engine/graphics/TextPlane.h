@@ -20,7 +20,8 @@ public:
 
     // Each renders the text into the plane, which takes the text's size: the screen's type
     // for the plain mode, its alpha twin for the anti-aliased ones. 0 rendered; 1 the
-    // surface could not be made (also for an empty text; the last mode is then kept).
+    // surface could not be made (also for an empty text, and once the process is ending for
+    // want of memory: nothing is rendered; the last mode is then kept).
     int UpdateText();
     int UpdateTextAA2();
     int UpdateTextAA4();

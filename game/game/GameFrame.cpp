@@ -55,6 +55,11 @@ void SayOutOfMemoryLine(bool written) {
     const char* line =
         written ? CGameFrame::kOutOfMemoryMessage : CGameFrame::kOutOfMemoryNoSaveMessage;
     Tamberlo::CAppStartup::SetExitStatus(CGameFrame::kOutOfMemoryStatus);
+    // The backstop of an end that did not finish in time says it in place of its own line.
+    if (!Platform::BeginShortageLine()) return;
+    struct SSaid {
+        ~SSaid() { Platform::EndShortageLine(); }
+    } said;
     try {
         Tamberlo::CDebugLog::Print("%s", line);
     } catch (const std::bad_alloc&) {

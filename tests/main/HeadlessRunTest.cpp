@@ -16,7 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,11 +281,21 @@ constexpr char kOutOfMemoryNoSaveLine[] =
 // written anew (a new file) after "after writing the save file", the file untouched after
 // "without writing the save file"; never a silent status 0, a signal, a second line (what
 // the shortage made fail on the way), a missing font or a lost display. The runs go six at a
-// time, each in a folder of its own.
+// time, each in a folder of its own. ARCBOLT_CAP_SWEEP=1 sweeps from 100,000 to 200,000 KiB
+// instead, closely from 150,000 on, four at a time (a long run: meant beside busy loops, where
+// a shortage's end is held up past the backstop's grace); the outcomes are counted at the end.
 TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
-    const long caps[] = {40000,  45000,  50000,  55000,  60000,  100000, 140000, 155000,
-                         157500, 160000, 162500, 165000, 167500, 170000, 175000, 180000,
-                         200000, 210000, 260000};
+    std::vector<long> caps = {40000,  45000,  50000,  55000,  60000,  100000, 140000,
+                              155000, 157500, 160000, 162500, 165000, 167500, 170000,
+                              175000, 180000, 200000, 210000, 260000};
+    const char* sweep = std::getenv("ARCBOLT_CAP_SWEEP");
+    const bool sweeping = sweep && *sweep && std::string(sweep) != "0";
+    if (sweeping) {
+        caps.clear();
+        for (long cap = 100000; cap < 150000; cap += 5000) caps.push_back(cap);
+        for (long cap = 150000; cap <= 195000; cap += 2500) caps.push_back(cap);
+        caps.push_back(200000);
+    }
     const struct {
         const char* name;
         const char* keys;
@@ -301,7 +313,8 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
             runs.push_back(SRun{cap, place.name, SOwnGame()});
             ASSERT_TRUE(runs.back().game.Prepare(place.keys, save));
         }
-    constexpr std::size_t kAtOnce = 6;
+    const std::size_t kAtOnce = sweeping ? 4 : 6;
+    std::map<std::string, int> outcomes;
     for (std::size_t i = 0; i < runs.size() && i < kAtOnce; ++i) runs[i].game.Start(runs[i].cap);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SRun& run = runs[i];
@@ -313,6 +326,9 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
         EXPECT_TRUE(code == 0 || code == 1) << code;
         EXPECT_EQ(run.game.dir->Read("arcbolt.sav"), save);
         const bool written = run.game.SaveWritten();
+        std::string outcome = "status " + std::to_string(code) + (written ? ", written" : "");
+        for (const std::string& line : said) outcome += ", \"" + line + "\"";
+        ++outcomes[outcome];
         if (code == 0) {
             EXPECT_TRUE(said.empty()) << said[0];
             EXPECT_TRUE(written) << "status 0, but the save was not written";
@@ -321,22 +337,33 @@ TEST(HeadlessRunOutOfMemory, EveryCapPlaysOnOrEndsWithOneLineAndTheSave) {
                                                              : kOutOfMemoryNoSaveLine});
         }
     }
+    for (const auto& [outcome, count] : outcomes) std::printf("%3d x %s\n", count, outcome.c_str());
 }
 
 // Every byte of address space taken in a stage after an option change, at each event pump
 // from then on (as other programs might): the game ends for want of memory, its save written
 // with the change (from the room set aside, else from the image kept in memory), and then
-// the line that says so.
+// the line that says so. The same when the game's end is held up after the refusal past the
+// backstop's grace, with no room left for a thread (the backstop ends it, writing the kept
+// change): the shortage's line, not the backstop's.
 TEST(HeadlessRunOutOfMemory, MemoryGoneInAStageEndsWithTheSessionsChangeWrittenAndThenSaid) {
-    SOwnGame game;
-    ASSERT_TRUE(game.Prepare(kStageOptionChange, SaveImage()));
-    game.Start(kRoomyCap, Preload("faultat", {"ARCBOLT_TEST_FAULT=none", kFaultAfterShot,
-                                              "ARCBOLT_SHOT_DIR=" + game.dir->Root()}));
-    EXPECT_EQ(game.Wait(kPatienceMs), 1);
-    EXPECT_EQ(game.Said(), std::vector<std::string>{kOutOfMemoryLine});
+    const char* const faults[] = {"none", "hold"};
+    SOwnGame games[std::size(faults)];
+    for (std::size_t i = 0; i < std::size(faults); ++i) {
+        ASSERT_TRUE(games[i].Prepare(kStageOptionChange, SaveImage()));
+        games[i].Start(kRoomyCap,
+                       Preload("faultat", {std::string("ARCBOLT_TEST_FAULT=") + faults[i],
+                                           kFaultAfterShot,
+                                           "ARCBOLT_SHOT_DIR=" + games[i].dir->Root()}));
+    }
     SSaveFields changed;
     changed.music = 70;
-    EXPECT_EQ(game.dir->Read("arcbolt.sav"), SaveImage(changed));
+    for (std::size_t i = 0; i < std::size(faults); ++i) {
+        SCOPED_TRACE(faults[i]);
+        EXPECT_EQ(games[i].Wait(kPatienceMs), 1);
+        EXPECT_EQ(games[i].Said(), std::vector<std::string>{kOutOfMemoryLine});
+        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage(changed));
+    }
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include "platform/InstanceChannel.h"
 #include "platform/KeptFile.h"
+#include "platform/MemoryShortage.h"
 #include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -148,6 +149,67 @@ TEST(EndRequest, TheBackstopWritesTheKeptFileUnlessTheProgramWroteIt) {
         for (const auto& entry : std::filesystem::directory_iterator(dirs[i].Root()))
             left += entry.path().filename().string().find("arcbolt-tmp") != std::string::npos;
         EXPECT_EQ(left, 0) << "a temporary file is left";
+        EXPECT_EQ(SocketFiles(dirs[i]), 0);
+    }
+}
+
+// A shortage's end held up past the grace (the game still at its work after the refusal): the
+// backstop ends it as the shortage's own end would, with the shortage's line in place of its
+// own, as the file went (the kept change written by the backstop, or nothing written), and with
+// that end's status; no line of its own after the program's. The children run at once.
+TEST(EndRequest, TheBackstopOfAShortagesEndSaysTheShortagesLine) {
+    const struct {
+        const char* name;
+        bool lines;       // the program set its shortage lines
+        bool kept;        // a change kept
+        bool dropped;     // the file may not be written
+        int signal;       // asked for first (0: none)
+        bool said;        // the program said its line before it got stuck
+        const char* file; // the file at the end
+        const char* out;  // what was said
+        int status;       // exit status (-signal for a signal)
+    } cases[] = {
+        {"a change kept", true, true, false, 0, false, "new", "written\n", 1},
+        {"nothing kept", true, false, false, 0, false, "old", "not written\n", 1},
+        {"the file may not be written", true, true, true, 0, false, "old", "not written\n", 1},
+        {"a signal asked for first", true, true, false, SIGTERM, false, "new", "written\n",
+         -SIGTERM},
+        {"the program said its line", true, true, false, 0, true, "new", "said\n", 1},
+        {"no lines set", false, true, false, 0, false, "new", kBackstopLine, 1},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dirs[kCount];
+    pid_t pids[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        const std::string path = dirs[i].Path("save");
+        dirs[i].Write("save", "old");
+        const auto& c = cases[i];
+        pids[i] = StartEndingChild(dirs[i], [&] {
+            if (c.lines) Platform::SetShortageLines("written", "not written");
+            if (c.kept) Platform::KeepFile(path, "new", 3);
+            if (c.dropped) Platform::DropKeptFile();
+            if (c.signal) Platform::RequestEnd(c.signal);
+            Platform::NoteShortage();
+            if (c.said && Platform::BeginShortageLine()) {
+                if (write(STDERR_FILENO, "said\n", 5) != 5) _exit(5);
+                Platform::EndShortageLine();
+            }
+        });
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int status = WaitForChild(pids[i]);
+        if (cases[i].status < 0) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), -cases[i].status);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), cases[i].status);
+        }
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), cases[i].file);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("stderr")), cases[i].out);
         EXPECT_EQ(SocketFiles(dirs[i]), 0);
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/graphics/FastDraw.h"
 #include "platform/DisplayDevice.h"
 #include "platform/FontCache.h"
+#include "platform/MemoryShortage.h"
 
 using namespace Tamberlo;
 
@@ -127,6 +128,26 @@ TEST_F(TextPlaneTest, AnEmptyTextFailsAndKeepsTheLastMode) {
     plane.GetGdiText()->SetText("");
     EXPECT_EQ(plane.UpdateText(), 1);
     EXPECT_EQ(plane.GetRenderMode(), CTextPlane::RENDER_AA4);
+}
+
+// Once memory ran out the game is ending: no text is measured or drawn any more, a display
+// change included (in a child: the mark stays for the process).
+TEST_F(TextPlaneTest, NothingIsRenderedOnceTheProcessEndsForWantOfMemory) {
+    EXPECT_EXIT(
+        {
+            CFastDraw screen;
+            SetDisplay(screen, SURFACE_XRGB8888);
+            CTextPlane plane(&screen);
+            SetSample(plane.GetGdiText());
+            if (plane.UpdateTextAA2() != 0) _exit(2);
+            Platform::NoteShortage();
+            for (int mode : {CTextPlane::RENDER_PLAIN, CTextPlane::RENDER_AA2,
+                             CTextPlane::RENDER_AA4})
+                if (Update(plane, mode) != 1) _exit(3);
+            if (plane.OnRestore() != 1) _exit(4);
+            _exit(plane.GetRenderMode() == CTextPlane::RENDER_AA2 ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TextPlaneTest, ADisplayChangeRendersTheTextAgainInTheNewType) {
