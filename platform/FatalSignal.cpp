@@ -72,9 +72,10 @@ void OnFatalSignal(int sig) {
         // Another thread's: the end the first one makes comes.
         for (;;) pause();
     }
-    // A write that goes on is never cut; one of the thread that stopped makes no progress.
-    for (SWriteActivity w;
-         (w = GetWriteActivity()).running > 0 && MonotonicMs() - w.lastProgressMs < kEndGraceMs;) {
+    // Another thread's write that goes on is never cut; one that stopped makes no progress.
+    // The faulting thread's own writes go on only once the handler returns: none is waited for.
+    for (SWriteActivity w; (w = GetWriteActivity()).running > RunningWritesOfThisThread() &&
+                           MonotonicMs() - w.lastProgressMs < kEndGraceMs;) {
         const timespec step{0, kEndPollMs * 1000000L};
         nanosleep(&step, nullptr);
     }

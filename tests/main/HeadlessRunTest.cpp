@@ -194,6 +194,18 @@ struct SOwnGame {
         struct stat st {};
         return stat(dir->Path("arcbolt.sav").c_str(), &st) == 0 && st.st_ino != inode;
     }
+    // The setting of a private run-time folder of its own, where its socket file goes.
+    std::string RuntimeSetting() const {
+        mkdir(dir->Path("run").c_str(), 0700);
+        return "XDG_RUNTIME_DIR=" + dir->Path("run");
+    }
+    // What it left behind: a temporary file of the save's write, its socket file.
+    std::string LeftBehind() const {
+        return RunCommand({"/bin/sh", "-c",
+                           "ls \"$0\" | grep arcbolt-tmp; ls \"$0/run\" | grep arcbolt-instance",
+                           dir->Root()},
+                          {});
+    }
 };
 
 // The test library tests/NAME.so preloaded into the program, with its settings.
@@ -262,6 +274,40 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
         EXPECT_EQ(RunCommand({"/bin/sh", "-c", "ls \"$0\" | grep -c arcbolt-tmp", games[i].dir->Root()},
                              {}),
                   "0\n");
+    }
+}
+
+// A fault in the thread that writes the quit's save, as it syncs the file (the session's
+// change: F4): that write cannot go on and is not waited for; the handler writes the session's
+// save itself, says so, and the process ends with the signal.
+TEST(HeadlessRunFault, AFaultInTheSavesWriteIsMadeGoodByTheHandler) {
+    struct SCase {
+        const char* fault;
+        int signal;
+        const char* name;
+    };
+    std::vector<SCase> cases = {{"abort", SIGABRT, "SIGABRT"}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers take SIGSEGV themselves, with their own report.
+    cases.push_back({"segv", SIGSEGV, "SIGSEGV"});
+#endif
+    SSaveFields before;
+    before.fullScreen = 0;
+    std::vector<SOwnGame> games(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(games[i].Prepare("250 F4\n270 ESC\n", SaveImage(before)));
+        games[i].Start(0, Preload("faultat", {std::string("ARCBOLT_TEST_FAULT=") + cases[i].fault,
+                                              "ARCBOLT_TEST_FAULT_AT=save",
+                                              games[i].RuntimeSetting()}));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].fault);
+        EXPECT_EQ(games[i].Wait(kPatienceMs), 128 + cases[i].signal);
+        EXPECT_EQ(games[i].Said(),
+                  std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
+                                           "): the game ends after writing the save file"});
+        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage());
+        EXPECT_EQ(games[i].LeftBehind(), "");
     }
 }
 
