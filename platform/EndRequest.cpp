@@ -47,22 +47,21 @@ void OnEndSignal(int sig) {
     errno = savedErrno;
 }
 
+// Another thread ends the process (a fatal signal's handler): its end comes.
+[[noreturn]] void WaitForTheEnd() {
+    for (;;) pause();
+}
+
 // Ends the process as the request would have (a signal's default action), else with status,
-// without the program's own teardown.
+// without the program's own teardown; once the end is this thread's (ClaimProcessEnd).
 [[noreturn]] void EndAtOnce(int reason, int status) {
+    if (!ClaimProcessEnd()) WaitForTheEnd();
     // An end that lost the save is no success, whatever asked for it.
     if ((reason > 0 || status == 0) && IsKeptFileUnwritten()) {
         reason = 0;
         status = kFileNotWrittenStatus;
     }
-    if (reason > 0) {
-        signal(reason, SIG_DFL);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, reason);
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        kill(getpid(), reason);
-    }
+    if (reason > 0) EndWithDefaultAction(reason);
     _exit(status);
 }
 
@@ -74,7 +73,7 @@ bool ClaimEnd(EEnder ender) {
 // The program's own end did not finish: one line, its files removed, then the end at once.
 // Nothing when the end is at its last step already: it ends the process.
 void TakeEnd(int reason) {
-    if (!ClaimEnd(kBackstopEnds)) return;
+    if (IsProcessEndClaimedElsewhere() || !ClaimEnd(kBackstopEnds)) return;
     static const char kLine[] = "ArcBolt was ended at once: its end did not finish in time\n";
     const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
     (void)written;
@@ -193,6 +192,8 @@ int GetEndRequest() {
 }
 
 void EndProcess(int status) {
+    // A fatal signal's handler ends the process with its signal and its line.
+    if (IsProcessEndClaimedElsewhere()) WaitForTheEnd();
     // An end before the program wrote its file (a connection lost that nothing could wait
     // for) keeps the content it keeps, as the backstop would.
     WriteKeptFileNow();

@@ -29,17 +29,6 @@ std::atomic<long> g_handling{0};
 // The program's process: a child forked from it (the message box's) writes nothing of its.
 pid_t g_program = 0;
 
-[[noreturn]] void EndWithDefaultAction(int sig) {
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    // A signal the thread cannot take (blocked elsewhere): the process ends all the same.
-    _exit(128 + sig);
-}
-
 void Append(char* line, std::size_t& at, std::size_t size, const char* text) {
     const std::size_t n = std::strlen(text);
     if (at + n >= size) return;
@@ -72,6 +61,9 @@ void OnFatalSignal(int sig) {
         // Another thread's: the end the first one makes comes.
         for (;;) pause();
     }
+    // Every other end waits for this one; one that got there first ends the process.
+    if (!ClaimProcessEnd())
+        for (;;) pause();
     // Another thread's write that goes on is never cut; one that stopped makes no progress.
     // The faulting thread's own writes go on only once the handler returns: none is waited for.
     for (SWriteActivity w; (w = GetWriteActivity()).running > RunningWritesOfThisThread() &&

@@ -277,6 +277,42 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
     }
 }
 
+// The quit's save (the session's change: F4) on a slow disk, and a fault on the first thread
+// while the write goes on (sent as the file's first sync begins; each sync takes two seconds,
+// less than the handler's wait for a write making progress): the write is waited for and
+// not made again, the game's own end after it waits for the handler's, and the process ends
+// with the fault's signal and its line.
+TEST(HeadlessRunFault, AFaultDuringTheQuitsWriteEndsWithItsSignalOnceTheWriteIsDone) {
+    struct SCase {
+        int signal;
+        const char* name;
+    };
+    std::vector<SCase> cases = {{SIGABRT, "SIGABRT"}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers take SIGSEGV themselves, with their own report.
+    cases.push_back({SIGSEGV, "SIGSEGV"});
+#endif
+    SSaveFields before;
+    before.fullScreen = 0;
+    std::vector<SOwnGame> games(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(games[i].Prepare("250 F4\n270 ESC\n", SaveImage(before)));
+        games[i].Start(0, Preload("slowfsync", {"ARCBOLT_TEST_FSYNC_MS=2000",
+                                                "ARCBOLT_TEST_FSYNC_SIGNAL=" +
+                                                    std::to_string(cases[i].signal),
+                                                games[i].RuntimeSetting()}));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(games[i].Wait(kPatienceMs), 128 + cases[i].signal);
+        EXPECT_EQ(games[i].Said(),
+                  std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
+                                           "): the game ends after writing the save file"});
+        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage());
+        EXPECT_EQ(games[i].LeftBehind(), "");
+    }
+}
+
 // A fault in the thread that writes the quit's save, as it syncs the file (the session's
 // change: F4): that write cannot go on and is not waited for; the handler writes the session's
 // save itself, says so, and the process ends with the signal.
