@@ -1,5 +1,6 @@
 #include "platform/EndRequest.h"
 
+#include "platform/FatalSignal.h"
 #include "platform/InstanceChannel.h"
 #include "platform/KeptFile.h"
 #include "platform/MessageBox.h"
@@ -102,6 +103,7 @@ void WaitForWakeUp(long ms) {
 }
 
 void Watch() {
+    GiveThreadFaultStack();
     char byte;
     for (;;) {
         const ssize_t n = read(g_pipe[0], &byte, 1);

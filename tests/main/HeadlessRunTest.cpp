@@ -246,10 +246,12 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
         cases.push_back({"abort", SIGABRT, "SIGABRT", starved});
         cases.push_back({"ill", SIGILL, "SIGILL", starved});
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        // The sanitizers take these themselves, with their own report.
+        // The sanitizers take these themselves, with their own report (a stack overflow too).
         cases.push_back({"segv", SIGSEGV, "SIGSEGV", starved});
         cases.push_back({"bus", SIGBUS, "SIGBUS", starved});
         cases.push_back({"fpe", SIGFPE, "SIGFPE", starved});
+        // The game thread's stack runs out: the handler runs on a stack of its own.
+        cases.push_back({"overflow", SIGSEGV, "SIGSEGV", starved});
 #endif
     }
     SSaveFields changed;
@@ -261,7 +263,8 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
                        Preload("faultat", {std::string("ARCBOLT_TEST_FAULT=") + cases[i].fault,
                                            cases[i].starved ? "ARCBOLT_TEST_STARVE=1" : "ARCBOLT_TEST_STARVE=0",
                                            kFaultAfterShot,
-                                           "ARCBOLT_SHOT_DIR=" + games[i].dir->Root()}));
+                                           "ARCBOLT_SHOT_DIR=" + games[i].dir->Root(),
+                                           games[i].RuntimeSetting()}));
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::string(cases[i].fault) + (cases[i].starved ? ", starved" : ""));
@@ -270,10 +273,8 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
                   std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
                                            "): the game ends after writing the save file"});
         EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage(changed));
-        // Nothing left behind: no temporary file of the write.
-        EXPECT_EQ(RunCommand({"/bin/sh", "-c", "ls \"$0\" | grep -c arcbolt-tmp", games[i].dir->Root()},
-                             {}),
-                  "0\n");
+        // Nothing left behind: no temporary file of the write, no socket file.
+        EXPECT_EQ(games[i].LeftBehind(), "");
     }
 }
 
@@ -315,7 +316,8 @@ TEST(HeadlessRunFault, AFaultDuringTheQuitsWriteEndsWithItsSignalOnceTheWriteIsD
 
 // A fault in the thread that writes the quit's save, as it syncs the file (the session's
 // change: F4): that write cannot go on and is not waited for; the handler writes the session's
-// save itself, says so, and the process ends with the signal.
+// save itself, says so, and the process ends with the signal. A stack overflow there too: the
+// handler has a stack of its own.
 TEST(HeadlessRunFault, AFaultInTheSavesWriteIsMadeGoodByTheHandler) {
     struct SCase {
         const char* fault;
@@ -326,6 +328,7 @@ TEST(HeadlessRunFault, AFaultInTheSavesWriteIsMadeGoodByTheHandler) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizers take SIGSEGV themselves, with their own report.
     cases.push_back({"segv", SIGSEGV, "SIGSEGV"});
+    cases.push_back({"overflow", SIGSEGV, "SIGSEGV"});
 #endif
     SSaveFields before;
     before.fullScreen = 0;

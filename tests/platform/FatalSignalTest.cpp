@@ -1,10 +1,11 @@
 // The fault handler in a process of its own (forked): every other end of the process waits for
-// the one it makes.
+// the one it makes, and a thread that ran out of its stack still gets it.
 #include "platform/FatalSignal.h"
 
 #include "platform/EndRequest.h"
 #include "platform/KeptFile.h"
 #include "platform/SignalAction.h"
+#include "platform/ThreadHandle.h"
 #include "platform/WriteInProgress.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -87,5 +88,49 @@ TEST(FatalSignal, AnEndWhileTheHandlerRunsWaitsForTheFaultsEnd) {
         EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("err")), kAbortNotSaved);
     }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Takes a kilobyte of the stack for each call, far more often than any stack holds.
+[[gnu::noinline]] int Recurse(volatile char* above, unsigned long left) {
+    if (left == 0) return 0;
+    volatile char here[1024];
+    here[0] = above[0];
+    return Recurse(here, left - 1) + here[1];
+}
+
+unsigned RecurseOnThread(void*) {
+    volatile char start[1] = {0};
+    return static_cast<unsigned>(Recurse(start, ~0UL));
+}
+
+// A stack overflow of the first thread, or of a thread the program made: the handler runs on
+// the thread's own signal stack, writes the kept file and ends the process with SIGSEGV.
+TEST(FatalSignal, AStackOverflowIsHandledOnItsOwnStack) {
+    const bool onFirst[] = {true, false};
+    constexpr std::size_t kCount = std::size(onFirst);
+    CTempDir dirs[kCount];
+    pid_t pids[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        const std::string path = dirs[i].Path("save");
+        const bool first = onFirst[i];
+        pids[i] = Fork(dirs[i].Path("err"), [&path, first] {
+            Platform::HandleFatalSignals();
+            Platform::KeepFile(path, "new", 3);
+            if (first) RecurseOnThread(nullptr);
+            if (!Platform::CThreadHandle::Begin(&RecurseOnThread, nullptr)) _exit(7);
+            for (;;) pause();
+        });
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(onFirst[i] ? "the first thread" : "a thread of the program");
+        EXPECT_EQ(EndingSignal(pids[i]), SIGSEGV);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("err")),
+                  "ArcBolt crashed (SIGSEGV): the game ends after writing the save file\n");
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), "new");
+    }
+}
+#endif
 
 } // namespace
