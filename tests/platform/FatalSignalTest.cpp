@@ -89,7 +89,6 @@ TEST(FatalSignal, AnEndWhileTheHandlerRunsWaitsForTheFaultsEnd) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Takes a kilobyte of the stack for each call, far more often than any stack holds.
 [[gnu::noinline]] int Recurse(volatile char* above, unsigned long left) {
     if (left == 0) return 0;
@@ -106,6 +105,9 @@ unsigned RecurseOnThread(void*) {
 // A stack overflow of the first thread, or of a thread the program made: the handler runs on
 // the thread's own signal stack, writes the kept file and ends the process with SIGSEGV.
 TEST(FatalSignal, AStackOverflowIsHandledOnItsOwnStack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer takes SIGSEGV itself (a stack overflow is its own report)";
+#endif
     const bool onFirst[] = {true, false};
     constexpr std::size_t kCount = std::size(onFirst);
     CTempDir dirs[kCount];
@@ -131,6 +133,5 @@ TEST(FatalSignal, AStackOverflowIsHandledOnItsOwnStack) {
         EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), "new");
     }
 }
-#endif
 
 } // namespace
