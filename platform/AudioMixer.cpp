@@ -1,6 +1,7 @@
 #include "platform/AudioMixer.h"
 
 #include "platform/EndRequest.h"
+#include "platform/FatalSignal.h"
 #include "platform/MemoryShortage.h"
 #include "platform/SdlSupport.h"
 
@@ -124,6 +125,8 @@ void CAudioMixer::Render(std::int16_t* out, int frames) {
 }
 
 void CAudioMixer::Callback(void* self, std::uint8_t* stream, int len) {
+    // The device's thread is SDL's: it gets its fault stack as it first calls here.
+    GiveThreadFaultStack();
     static_cast<CAudioMixer*>(self)->Render(reinterpret_cast<std::int16_t*>(stream),
                                            len / int(sizeof(std::int16_t) * kChannels));
 }

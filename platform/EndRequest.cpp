@@ -1,5 +1,6 @@
 #include "platform/EndRequest.h"
 
+#include "platform/FatalSignal.h"
 #include "platform/InstanceChannel.h"
 #include "platform/KeptFile.h"
 #include "platform/MemoryShortage.h"
@@ -48,22 +49,21 @@ void OnEndSignal(int sig) {
     errno = savedErrno;
 }
 
+// Another thread ends the process (a fatal signal's handler): its end comes.
+[[noreturn]] void WaitForTheEnd() {
+    for (;;) pause();
+}
+
 // Ends the process as the request would have (a signal's default action), else with status,
-// without the program's own teardown.
+// without the program's own teardown; once the end is this thread's (ClaimProcessEnd).
 [[noreturn]] void EndAtOnce(int reason, int status) {
+    if (!ClaimProcessEnd()) WaitForTheEnd();
     // An end that lost the save is no success, whatever asked for it.
     if ((reason > 0 || status == 0) && IsKeptFileUnwritten()) {
         reason = 0;
         status = kFileNotWrittenStatus;
     }
-    if (reason > 0) {
-        signal(reason, SIG_DFL);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, reason);
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        kill(getpid(), reason);
-    }
+    if (reason > 0) EndWithDefaultAction(reason);
     _exit(status);
 }
 
@@ -77,7 +77,7 @@ bool ClaimEnd(EEnder ender) {
 // that did not finish is told as the shortage's (its line as the file went), as its own end
 // would have told it.
 void TakeEnd(int reason) {
-    if (!ClaimEnd(kBackstopEnds)) return;
+    if (IsProcessEndClaimedElsewhere() || !ClaimEnd(kBackstopEnds)) return;
     const bool shortage = IsEndingForShortage() || reason == kEndOutOfMemory;
     if (!shortage || !SayShortageLineInPlace(IsKeptFileWritten())) {
         static const char kLine[] = "ArcBolt was ended at once: its end did not finish in time\n";
@@ -109,6 +109,7 @@ void WaitForWakeUp(long ms) {
 }
 
 void Watch() {
+    GiveThreadFaultStack();
     char byte;
     for (;;) {
         const ssize_t n = read(g_pipe[0], &byte, 1);
@@ -199,6 +200,8 @@ int GetEndRequest() {
 }
 
 void EndProcess(int status) {
+    // A fatal signal's handler ends the process with its signal and its line.
+    if (IsProcessEndClaimedElsewhere()) WaitForTheEnd();
     // An end before the program wrote its file (a connection lost that nothing could wait
     // for) keeps the content it keeps, as the backstop would.
     WriteKeptFileNow();

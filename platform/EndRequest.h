@@ -54,7 +54,8 @@ long BackstopWaitMs(long nowMs, long requestMs, const SWriteActivity& writes);
 // removed, standard output and error are flushed, and the process ends as the end request asks
 // (a signal's default action), else with status. From there the end is its own: a backstop
 // that has not begun to end the process no longer does (sanitizer builds check for leaks
-// first, which may take longer than kEndGraceMs).
+// first, which may take longer than kEndGraceMs). An end a fatal signal's handler claimed
+// (FatalSignal.h) is that handler's: this, and the backstop, wait for it.
 [[noreturn]] void EndProcess(int status);
 
 } // namespace Platform

@@ -66,12 +66,9 @@ volatile sig_atomic_t g_fileArmed = 0;
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT};
 
 void OnEndingSignal(int sig) {
-    const int savedErrno = errno;
     RemoveOwnSocketFile();
     // Then end as the signal would have.
-    signal(sig, SIG_DFL);
-    raise(sig);
-    errno = savedErrno;
+    EndWithDefaultAction(sig);
 }
 
 // Handles the ending signals nobody else handles (or ignores), once.

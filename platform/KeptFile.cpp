@@ -6,7 +6,9 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,8 +20,10 @@
 namespace Platform {
 namespace {
 
-enum EWriter { kNoWriter, kProgramWrites, kBackstopWrites };
-std::atomic<int> g_writer{kNoWriter};
+// Who holds the one write: nobody, the end, or the program (the id of the thread that writes).
+constexpr long kNoWriter = 0;
+constexpr long kBackstopWrites = -1;
+std::atomic<long> g_writer{kNoWriter};
 
 // Held only while the fields below are swapped or read, never across a write.
 std::mutex g_lock;
@@ -43,7 +47,13 @@ std::optional<CWriteInProgress> g_endRunning;
 void (*g_endDone)() = nullptr;
 // The end's write put the kept content in the file.
 std::atomic<bool> g_endWritten{false};
+// The thread that makes the end's write (0 before it).
+std::atomic<long> g_endWriter{0};
 constexpr std::size_t kEndWriteStack = std::size_t(512) << 10;
+
+long ThisThread() {
+    return syscall(SYS_gettid);
+}
 
 unsigned long Keep(const std::string& path, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -58,6 +68,7 @@ unsigned long Keep(const std::string& path, const void* data, std::size_t size) 
 }
 
 void* WriteAtEnd(void*) {
+    g_endWriter.store(ThisThread());
     // Without allocating, nor taking the lock: the end may come for want of memory, or in a
     // signal's handler. The one write is held, so no program's write changes g_written meanwhile.
     const bool written = WriteWholeFileAsNamed(g_endPath.c_str(), g_endContent.data(),
@@ -77,9 +88,9 @@ void* WriteAtEnd(void*) {
 bool TakeWriteForEnd() {
     const long sinceMs = MonotonicMs();
     for (;;) {
-        int holder = kNoWriter;
+        long holder = kNoWriter;
         if (g_writer.compare_exchange_strong(holder, kBackstopWrites)) return true;
-        if (holder != kProgramWrites ||
+        if (holder == kBackstopWrites ||
             MonotonicMs() - std::max(sinceMs, GetWriteActivity().lastProgressMs) >= kWriteStallMs)
             return false;
         poll(nullptr, 0, kEndPollMs);
@@ -87,13 +98,15 @@ bool TakeWriteForEnd() {
 }
 
 // Takes the one write for the end, and the kept content when it is newer than the program's
-// last write (nothing is allocated). In a signal's handler the one write is tried once (the
-// handler waited for a write under way before) and the lock only tried: the thread that holds
-// either may be the one that stopped.
+// last write (nothing is allocated). In a signal's handler the one write is tried once, and
+// taken from the calling thread's own write (which the fault cut), and the lock only tried:
+// the thread that holds it may be the one that stopped.
 bool TakeKeptContent(bool inHandler = false) {
     if (inHandler) {
-        int none = kNoWriter;
-        if (!g_writer.compare_exchange_strong(none, kBackstopWrites)) return false;
+        long holder = kNoWriter;
+        if (!g_writer.compare_exchange_strong(holder, kBackstopWrites) &&
+            (holder != ThisThread() || !g_writer.compare_exchange_strong(holder, kBackstopWrites)))
+            return false;
     } else if (!TakeWriteForEnd()) {
         return false;
     }
@@ -127,6 +140,14 @@ bool WriteKeptFileHere(bool inHandler) {
     return g_endWritten.load();
 }
 
+// The file holds what it is to hold: the end's write put the kept content in it, or a write
+// put in the newest content kept.
+bool IsKeptContentInFile() {
+    if (g_endWritten.load()) return true;
+    const unsigned long written = g_written.load();
+    return !g_refused.load() && written > 0 && g_generation.load() <= written;
+}
+
 } // namespace
 
 void KeepFile(const std::string& path, const void* data, std::size_t size) {
@@ -143,8 +164,8 @@ void DropKeptFile() {
 
 int WriteKeptFile(const std::string& path, const void* data, std::size_t size, int* error) {
     const unsigned long generation = Keep(path, data, size);
-    for (int none = kNoWriter; !g_writer.compare_exchange_strong(none, kProgramWrites);
-         none = kNoWriter) {
+    const long self = ThisThread();
+    for (long none = kNoWriter; !g_writer.compare_exchange_strong(none, self); none = kNoWriter) {
         // The backstop writes the file and then ends the process.
         poll(nullptr, 0, kEndPollMs);
     }
@@ -185,7 +206,31 @@ bool WriteKeptFileNow() {
 }
 
 bool WriteKeptFileInHandler() {
-    return WriteKeptFileHere(true);
+    const long self = ThisThread();
+    const long sinceMs = MonotonicMs();
+    // Until the file holds the newest content kept, or nothing more can be done for it.
+    while (!g_refused.load() && g_generation.load() > g_written.load()) {
+        if (TakeKeptContent(true)) {
+            g_endDone = [] {};
+            WriteAtEnd(nullptr);
+            break;
+        }
+        const long holder = g_writer.load();
+        if (holder == kBackstopWrites && !g_endWritten.load() && g_endWriter.load() == self &&
+            g_endRunning) {
+            // The end's write this thread was making, cut by the fault: made again.
+            g_endDone = [] {};
+            WriteAtEnd(nullptr);
+            break;
+        }
+        // Another thread's write is waited for while it makes progress.
+        if ((holder == kBackstopWrites && g_endWritten.load()) ||
+            MonotonicMs() - std::max(sinceMs, GetWriteActivity().lastProgressMs) >= kEndGraceMs)
+            break;
+        const timespec step{0, kEndPollMs * 1000000L};
+        nanosleep(&step, nullptr);
+    }
+    return IsKeptContentInFile();
 }
 
 bool IsKeptFileUnwritten() {
@@ -194,7 +239,7 @@ bool IsKeptFileUnwritten() {
 }
 
 bool IsKeptFileWritten() {
-    return !g_refused.load() && g_written.load() > 0 && g_written.load() >= g_generation.load();
+    return IsKeptContentInFile();
 }
 
 } // namespace Platform

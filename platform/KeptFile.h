@@ -35,8 +35,11 @@ bool StartKeptFileWrite(void (*done)());
 // allocating nothing. True when the end's write (this one, or the backstop's or an end's
 // before it) has written the file.
 bool WriteKeptFileNow();
-// The same from a signal's handler (async-signal-safe): the kept content's lock is only tried
-// (for 100 ms), so a thread stopped while it held it costs the write, not a deadlock.
+// The same from a fatal signal's handler (async-signal-safe): another thread's write that holds
+// the one write is waited for while it makes progress (kEndGraceMs since its last step); the
+// calling thread's own write, which the fault cut, is made again here. The kept content's lock
+// is only tried (for 100 ms), so a thread stopped while it held it costs the write, not a
+// deadlock. True when the file holds the newest content kept (whichever write put it there).
 bool WriteKeptFileInHandler();
 // Whether the file misses what it was to hold: content kept that no write put in the file
 // (every write failed, or none ended), or DropKeptFile called. Async-signal-safe.

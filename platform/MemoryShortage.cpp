@@ -48,6 +48,8 @@ void OnRefusal() {
 
 bool SetAsideEndRoom() {
     static const bool made = [] {
+        // Writable and accounted: under strict overcommit its commit comes back for the end too
+        // (that limit counts it with MAP_NORESERVE as well).
         void* room = mmap(nullptr, kEndRoomBytes, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (room != MAP_FAILED) g_room.store(room);

@@ -10,7 +10,8 @@ namespace Platform {
 inline constexpr std::size_t kEndRoomBytes = std::size_t(8) << 20;
 
 // Once, first thing in the program, before any thread: sets aside kEndRoomBytes of address space
-// (writable and never touched, so it uses no memory, but counts against every limit on it), and
+// (writable and never touched: it takes no RAM, but costs kEndRoomBytes of `ulimit -v` and, under
+// strict overcommit, as much of the commit limit; both come back at the first refusal), and
 // makes each refusal of operator new (std::nothrow's too) a shortage: NoteShortage, after which
 // the refused request is made again, once, with the room. A later refusal goes to the handler
 // that was set before, else raises std::bad_alloc. False when the room could not be had (the

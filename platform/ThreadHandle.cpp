@@ -1,6 +1,7 @@
 #include "platform/ThreadHandle.h"
 
 #include "platform/Event.h"
+#include "platform/FatalSignal.h"
 
 #include <new>
 #include <system_error>
@@ -11,7 +12,10 @@ CThreadHandle* CThreadHandle::Begin(Entry entry, void* arg) {
     auto* handle = new (std::nothrow) CThreadHandle;
     if (!handle) return nullptr;
     try {
-        handle->m_thread = std::thread([entry, arg] { entry(arg); });
+        handle->m_thread = std::thread([entry, arg] {
+            GiveThreadFaultStack();
+            entry(arg);
+        });
     } catch (const std::system_error&) {
         delete handle;
         return nullptr;

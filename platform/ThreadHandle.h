@@ -11,7 +11,8 @@ class CThreadHandle {
 public:
     using Entry = unsigned (*)(void* arg);
 
-    // Starts a thread running entry(arg); null when the thread could not be made.
+    // Starts a thread running entry(arg), with its stack for the fault handler
+    // (GiveThreadFaultStack, FatalSignal.h); null when the thread could not be made.
     static CThreadHandle* Begin(Entry entry, void* arg);
 
     // A thread never joined is detached (destroying a joinable std::thread would end the

@@ -24,6 +24,10 @@ SSlot g_slots[kMaxWritesInProgress];
 std::atomic<int> g_running{0};
 std::atomic<long> g_lastProgressMs{0};
 std::atomic<long> g_lastEndMs{0};
+// The calling thread's writes running (a plain value: nothing to make as a thread starts).
+// Counted within g_running, so that a handler that comes between never takes one of another
+// thread for its own.
+thread_local int t_running = 0;
 
 } // namespace
 
@@ -36,6 +40,7 @@ long MonotonicMs() {
 CWriteInProgress::CWriteInProgress() {
     g_lastProgressMs.store(MonotonicMs());
     g_running.fetch_add(1);
+    ++t_running;
 }
 
 CWriteInProgress::CWriteInProgress(const char* tempPath, int fd) : CWriteInProgress() {
@@ -63,6 +68,7 @@ void CWriteInProgress::SetFile(const char* tempPath, int fd) {
 CWriteInProgress::~CWriteInProgress() {
     if (m_slot >= 0) g_slots[m_slot].state.store(kFree);
     g_lastEndMs.store(MonotonicMs());
+    --t_running;
     g_running.fetch_sub(1);
 }
 
@@ -72,6 +78,10 @@ void CWriteInProgress::Progress() {
 
 SWriteActivity GetWriteActivity() {
     return SWriteActivity{g_running.load(), g_lastProgressMs.load(), g_lastEndMs.load()};
+}
+
+int RunningWritesOfThisThread() {
+    return t_running;
 }
 
 void RemoveUnfinishedWriteFiles() {

@@ -40,6 +40,9 @@ struct SWriteActivity {
     long lastEndMs = 0;
 };
 SWriteActivity GetWriteActivity();
+// How many of the writes running are the calling thread's (a fault's handler does not wait
+// for those: they go on only once it returns). Async-signal-safe.
+int RunningWritesOfThisThread();
 
 // Removes the temporary files of the writes still running, each only while it is the file the
 // write made. Makes no allocation.

@@ -196,6 +196,18 @@ struct SOwnGame {
         struct stat st {};
         return stat(dir->Path("arcbolt.sav").c_str(), &st) == 0 && st.st_ino != inode;
     }
+    // The setting of a private run-time folder of its own, where its socket file goes.
+    std::string RuntimeSetting() const {
+        mkdir(dir->Path("run").c_str(), 0700);
+        return "XDG_RUNTIME_DIR=" + dir->Path("run");
+    }
+    // What it left behind: a temporary file of the save's write, its socket file.
+    std::string LeftBehind() const {
+        return RunCommand({"/bin/sh", "-c",
+                           "ls \"$0\" | grep arcbolt-tmp; ls \"$0/run\" | grep arcbolt-instance",
+                           dir->Root()},
+                          {});
+    }
 };
 
 // The test library tests/NAME.so preloaded into the program, with its settings.
@@ -236,10 +248,12 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
         cases.push_back({"abort", SIGABRT, "SIGABRT", starved});
         cases.push_back({"ill", SIGILL, "SIGILL", starved});
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        // The sanitizers take these themselves, with their own report.
+        // The sanitizers take these themselves, with their own report (a stack overflow too).
         cases.push_back({"segv", SIGSEGV, "SIGSEGV", starved});
         cases.push_back({"bus", SIGBUS, "SIGBUS", starved});
         cases.push_back({"fpe", SIGFPE, "SIGFPE", starved});
+        // The game thread's stack runs out: the handler runs on a stack of its own.
+        cases.push_back({"overflow", SIGSEGV, "SIGSEGV", starved});
 #endif
     }
     SSaveFields changed;
@@ -251,7 +265,8 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
                        Preload("faultat", {std::string("ARCBOLT_TEST_FAULT=") + cases[i].fault,
                                            cases[i].starved ? "ARCBOLT_TEST_STARVE=1" : "ARCBOLT_TEST_STARVE=0",
                                            kFaultAfterShot,
-                                           "ARCBOLT_SHOT_DIR=" + games[i].dir->Root()}));
+                                           "ARCBOLT_SHOT_DIR=" + games[i].dir->Root(),
+                                           games[i].RuntimeSetting()}));
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::string(cases[i].fault) + (cases[i].starved ? ", starved" : ""));
@@ -260,10 +275,80 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
                   std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
                                            "): the game ends after writing the save file"});
         EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage(changed));
-        // Nothing left behind: no temporary file of the write.
-        EXPECT_EQ(RunCommand({"/bin/sh", "-c", "ls \"$0\" | grep -c arcbolt-tmp", games[i].dir->Root()},
-                             {}),
-                  "0\n");
+        // Nothing left behind: no temporary file of the write, no socket file.
+        EXPECT_EQ(games[i].LeftBehind(), "");
+    }
+}
+
+// The quit's save (the session's change: F4) on a slow disk, and a fault on the first thread
+// while the write goes on (sent as the file's first sync begins; each sync takes two seconds,
+// less than the handler's wait for a write making progress): the write is waited for and
+// not made again, the game's own end after it waits for the handler's, and the process ends
+// with the fault's signal and its line.
+TEST(HeadlessRunFault, AFaultDuringTheQuitsWriteEndsWithItsSignalOnceTheWriteIsDone) {
+    struct SCase {
+        int signal;
+        const char* name;
+    };
+    std::vector<SCase> cases = {{SIGABRT, "SIGABRT"}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers take SIGSEGV themselves, with their own report.
+    cases.push_back({SIGSEGV, "SIGSEGV"});
+#endif
+    SSaveFields before;
+    before.fullScreen = 0;
+    std::vector<SOwnGame> games(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(games[i].Prepare("250 F4\n270 ESC\n", SaveImage(before)));
+        games[i].Start(0, Preload("slowfsync", {"ARCBOLT_TEST_FSYNC_MS=2000",
+                                                "ARCBOLT_TEST_FSYNC_SIGNAL=" +
+                                                    std::to_string(cases[i].signal),
+                                                games[i].RuntimeSetting()}));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(games[i].Wait(kPatienceMs), 128 + cases[i].signal);
+        EXPECT_EQ(games[i].Said(),
+                  std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
+                                           "): the game ends after writing the save file"});
+        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage());
+        EXPECT_EQ(games[i].LeftBehind(), "");
+    }
+}
+
+// A fault in the thread that writes the quit's save, as it syncs the file (the session's
+// change: F4): that write cannot go on and is not waited for; the handler writes the session's
+// save itself, says so, and the process ends with the signal. A stack overflow there too: the
+// handler has a stack of its own.
+TEST(HeadlessRunFault, AFaultInTheSavesWriteIsMadeGoodByTheHandler) {
+    struct SCase {
+        const char* fault;
+        int signal;
+        const char* name;
+    };
+    std::vector<SCase> cases = {{"abort", SIGABRT, "SIGABRT"}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers take SIGSEGV themselves, with their own report.
+    cases.push_back({"segv", SIGSEGV, "SIGSEGV"});
+    cases.push_back({"overflow", SIGSEGV, "SIGSEGV"});
+#endif
+    SSaveFields before;
+    before.fullScreen = 0;
+    std::vector<SOwnGame> games(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(games[i].Prepare("250 F4\n270 ESC\n", SaveImage(before)));
+        games[i].Start(0, Preload("faultat", {std::string("ARCBOLT_TEST_FAULT=") + cases[i].fault,
+                                              "ARCBOLT_TEST_FAULT_AT=save",
+                                              games[i].RuntimeSetting()}));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].fault);
+        EXPECT_EQ(games[i].Wait(kPatienceMs), 128 + cases[i].signal);
+        EXPECT_EQ(games[i].Said(),
+                  std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
+                                           "): the game ends after writing the save file"});
+        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage());
+        EXPECT_EQ(games[i].LeftBehind(), "");
     }
 }
 

@@ -1,0 +1,137 @@
+// The fault handler in a process of its own (forked): every other end of the process waits for
+// the one it makes, and a thread that ran out of its stack still gets it.
+#include "platform/FatalSignal.h"
+
+#include "platform/EndRequest.h"
+#include "platform/KeptFile.h"
+#include "platform/SignalAction.h"
+#include "platform/ThreadHandle.h"
+#include "platform/WriteInProgress.h"
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+// Starts a process that runs body with its standard error in the file err; its pid.
+template <class Body> pid_t Fork(const std::string& err, Body body) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) _exit(9);
+    body();
+    _exit(8);
+}
+
+// The signal that ended the process (0 when it exited).
+int EndingSignal(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+constexpr char kAbortNotSaved[] =
+    "ArcBolt crashed (SIGABRT): the game ends without writing the save file\n";
+
+// A fault on the first thread while another thread's write goes on: the handler waits for
+// the write; that thread's end after it (EndProcess: a quit's, a signal's, a lost display's)
+// waits for the handler's, and the process ends with the fault's signal and its line.
+TEST(FatalSignal, AnEndWhileTheHandlerRunsWaitsForTheFaultsEnd) {
+    const struct {
+        const char* name;
+        int request; // the end asked for before
+        int status;  // given to EndProcess
+    } cases[] = {
+        {"a quit", 0, 0},
+        {"SIGTERM", SIGTERM, 0},
+        {"a lost display", Platform::kEndDisplayLost, 1},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dirs[kCount];
+    pid_t pids[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        const auto& c = cases[i];
+        pids[i] = Fork(dirs[i].Path("err"), [&c] {
+            Platform::HandleFatalSignals();
+            Platform::RequestEnd(c.request);
+            const pthread_t first = pthread_self();
+            std::thread([first, &c] {
+                {
+                    Platform::CWriteInProgress write;
+                    pthread_kill(first, SIGABRT);
+                    // The handler has begun: it waits for this write.
+                    while (!Platform::IsProcessEndClaimedElsewhere()) {
+                        write.Progress();
+                        usleep(1000);
+                    }
+                }
+                Platform::EndProcess(c.status);
+            }).detach();
+            for (;;) pause();
+        });
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(EndingSignal(pids[i]), SIGABRT);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("err")), kAbortNotSaved);
+    }
+}
+
+// Takes a kilobyte of the stack for each call, far more often than any stack holds.
+[[gnu::noinline]] int Recurse(volatile char* above, unsigned long left) {
+    if (left == 0) return 0;
+    volatile char here[1024];
+    here[0] = above[0];
+    return Recurse(here, left - 1) + here[1];
+}
+
+unsigned RecurseOnThread(void*) {
+    volatile char start[1] = {0};
+    return static_cast<unsigned>(Recurse(start, ~0UL));
+}
+
+// A stack overflow of the first thread, or of a thread the program made: the handler runs on
+// the thread's own signal stack, writes the kept file and ends the process with SIGSEGV.
+TEST(FatalSignal, AStackOverflowIsHandledOnItsOwnStack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer takes SIGSEGV itself (a stack overflow is its own report)";
+#endif
+    const bool onFirst[] = {true, false};
+    constexpr std::size_t kCount = std::size(onFirst);
+    CTempDir dirs[kCount];
+    pid_t pids[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        const std::string path = dirs[i].Path("save");
+        const bool first = onFirst[i];
+        pids[i] = Fork(dirs[i].Path("err"), [&path, first] {
+            Platform::HandleFatalSignals();
+            Platform::KeepFile(path, "new", 3);
+            if (first) RecurseOnThread(nullptr);
+            if (!Platform::CThreadHandle::Begin(&RecurseOnThread, nullptr)) _exit(7);
+            for (;;) pause();
+        });
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(onFirst[i] ? "the first thread" : "a thread of the program");
+        EXPECT_EQ(EndingSignal(pids[i]), SIGSEGV);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("err")),
+                  "ArcBolt crashed (SIGSEGV): the game ends after writing the save file\n");
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), "new");
+    }
+}
+
+} // namespace
