@@ -28,7 +28,11 @@ namespace {
 
 constexpr char kMessage[] = "activate";
 constexpr char kAnswer[] = "ok";
+// Connections waiting for their message at most; how long (ms) each may take to send it (a
+// copy sends it as soon as it is connected); connections accepted in one turn at most.
 constexpr std::size_t kMaxPending = 8;
+constexpr long kMessageMs = 1000;
+constexpr int kAcceptsPerTurn = 64;
 
 std::mutex g_lock; // the listener's state below, as ListenFor/StopListening change it
 int g_listener = -1;
@@ -131,47 +135,89 @@ void Take(int fd) {
     (void)sent;
 }
 
-// The taker thread: accepts the connections of this user (at most kMaxPending waiting for
-// their message), takes each message as it arrives, until a byte comes on stopFd. It holds
-// nothing on the heap: a child forked from the program has no such thread, and nothing of it
-// may read as leaked there.
+// Reads a connection's message: false while none has come (the connection waits on), true once
+// it is over (the message taken, or something else came or the sender went: to close). A copy
+// sends its whole message at once.
+bool ReadMessage(int fd) {
+    char buf[sizeof kMessage] = {};
+    const ssize_t n = recv(fd, buf, sizeof buf - 1, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+    if (n == static_cast<ssize_t>(sizeof kMessage - 1) && std::memcmp(buf, kMessage, n) == 0)
+        Take(fd);
+    return true;
+}
+
+long MonotonicNowMs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A connection waiting for its message, and when it is given up.
+struct SPending {
+    int fd;
+    long deadlineMs;
+};
+
+// The taker thread: accepts the connections of this user and takes each message as it
+// arrives, until a byte comes on stopFd. A connection whose message is there when it is
+// accepted is answered at once; the others wait in a small table, each for kMessageMs at most,
+// the oldest giving way to a new one when it is full: connections that send nothing hold
+// nothing for long, and keep no later copy out. It holds nothing on the heap: a child forked
+// from the program has no such thread, and nothing of it may read as leaked there.
 void* TakeRequests(void* arg) {
     STakerFds* own = static_cast<STakerFds*>(arg);
     const int listener = own->listener;
     const int stopFd = own->stop;
     sem_post(&own->running);
-    int pending[kMaxPending];
+    SPending pending[kMaxPending];
     std::size_t count = 0;
+    auto drop = [&](std::size_t i) {
+        close(pending[i].fd);
+        pending[i] = pending[--count];
+    };
     pollfd fds[2 + kMaxPending];
     for (;;) {
+        // Those whose time is up go; the poll waits for the next one's at most.
+        const long now = MonotonicNowMs();
+        int timeoutMs = -1;
+        for (std::size_t i = count; i-- > 0;) {
+            const long left = pending[i].deadlineMs - now;
+            if (left <= 0)
+                drop(i);
+            else if (timeoutMs < 0 || left < timeoutMs)
+                timeoutMs = static_cast<int>(left);
+        }
         fds[0] = {stopFd, POLLIN, 0};
         fds[1] = {listener, POLLIN, 0};
-        for (std::size_t i = 0; i < count; ++i) fds[2 + i] = {pending[i], POLLIN, 0};
-        if (poll(fds, 2 + count, -1) < 0) {
+        for (std::size_t i = 0; i < count; ++i) fds[2 + i] = {pending[i].fd, POLLIN, 0};
+        const std::size_t polled = count;
+        if (poll(fds, 2 + polled, timeoutMs) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[0].revents != 0) break;
-        for (std::size_t i = count; i-- > 0;) {
-            if (fds[2 + i].revents == 0) continue;
-            char buf[sizeof kMessage] = {};
-            const ssize_t n = recv(pending[i], buf, sizeof buf - 1, MSG_DONTWAIT);
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-            if (n == static_cast<ssize_t>(sizeof kMessage - 1) && std::memcmp(buf, kMessage, n) == 0)
-                Take(pending[i]);
-            close(pending[i]);
-            pending[i] = pending[--count];
-        }
-        if (fds[1].revents != 0) {
-            for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
-                if (count >= kMaxPending || !PeerIsThisUser(fd))
-                    close(fd);
-                else
-                    pending[count++] = fd;
+        for (std::size_t i = polled; i-- > 0;)
+            if (fds[2 + i].revents != 0 && ReadMessage(pending[i].fd)) drop(i);
+        if (fds[1].revents == 0) continue;
+        // A flood of connections still lets the stop be seen between turns.
+        for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
+            const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) break;
+            if (!PeerIsThisUser(fd) || ReadMessage(fd)) {
+                close(fd);
+                continue;
             }
+            if (count == kMaxPending) {
+                std::size_t oldest = 0;
+                for (std::size_t i = 1; i < count; ++i)
+                    if (pending[i].deadlineMs < pending[oldest].deadlineMs) oldest = i;
+                drop(oldest);
+            }
+            pending[count++] = {fd, MonotonicNowMs() + kMessageMs};
         }
     }
-    for (std::size_t i = 0; i < count; ++i) close(pending[i]);
+    for (std::size_t i = 0; i < count; ++i) close(pending[i].fd);
     return nullptr;
 }
 

@@ -16,7 +16,8 @@ std::uint64_t HashLockName(const std::string& lockName);
 // A socket file is removed when listening stops, when the process ends through exit(), and
 // on SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGABRT (where nobody else handles them; the
 // process then ends as the signal would have) - only while it is still the file this
-// process bound, and never by a child forked from it.
+// process bound, and never by a child forked from it. A connection that has not sent its
+// message a second after it was taken is closed.
 bool ListenForActivation(const std::string& lockName);
 void StopListeningForActivation();
 // Removes the socket file when it is still the one this process bound, and never in a child

@@ -148,9 +148,10 @@ bool CMutex::IsFirstInstance(const std::string& name, int waitMs) {
                          "this copy ends: start it again once that one has ended",
                          Platform::AsIs(LockFilePath(mutexName)).c_str());
     else
-        CDebugLog::Print("CMutex::IsFirstInstance: another copy seems to run (it holds %s) but "
-                         "did not answer; this copy ends",
-                         Platform::AsIs(LockFilePath(mutexName)).c_str());
+        CDebugLog::Print(
+            "ArcBolt is already running but did not answer, so this copy ends; "
+            "if no ArcBolt window shows, end that copy and start again (lock file: %s)",
+            Platform::AsIs(LockFilePath(mutexName)).c_str());
     CAppStartup::SetExitStatus(1);
     return false;
 }

@@ -12,8 +12,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -271,6 +273,82 @@ TEST(InstanceChannel, AListenerThatNeverAcceptsIsGivenUpAfterTheLimit) {
     // Returning at all is the point: a blocking connect waits here for ever.
     EXPECT_EQ(Platform::SendActivation(name, 200), Platform::EActivation::kNoAnswer);
     CloseAll(fds);
+}
+
+// Opens up to n connections to the listener of a name, each sending `sends` (nothing when
+// empty) and never reading: the ones that got through (a connect the full queue refuses is
+// dropped).
+std::vector<int> ConnectAndSend(const std::string& name, int n, const std::string& sends) {
+    sockaddr_un addr;
+    const socklen_t len = AbstractAddress(name, &addr);
+    std::vector<int> fds;
+    for (int i = 0; i < n; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0) break;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+            close(fd);
+            continue;
+        }
+        if (!sends.empty()) {
+            EXPECT_EQ(send(fd, sends.data(), sends.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(sends.size()));
+        }
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+// Connections of this user that send nothing, or not the whole message, or do not read the
+// answer, stay open around a later start: it is answered all the same, at once, as many of
+// them as there are (the listener takes a few at a time while they wait).
+TEST(InstanceChannel, ConnectionsThatSendNothingKeepNoLaterStartOut) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    const struct {
+        const char* way;
+        int connections;
+        const char* sends;
+    } ways[] = {
+        {"as many as wait at a time, sending nothing", 8, ""},
+        {"many at once, sending nothing", 64, ""},
+        {"sending part of the message", 8, "act"},
+        {"sending the message, never reading", 8, "activate"},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        const std::string name = UniqueName("idle");
+        ASSERT_TRUE(Platform::ListenForActivation(name));
+        const std::vector<int> fds = ConnectAndSend(name, w.connections, w.sends);
+        EXPECT_GE(fds.size(), 8u);
+        EXPECT_EQ(Platform::SendActivation(name, 60000), Platform::EActivation::kSent);
+        CloseAll(fds);
+        Platform::StopListeningForActivation();
+    }
+}
+
+// A connection that sends nothing is closed a short while after the listener took it, more of
+// them than wait at a time included: none holds a place for good.
+TEST(InstanceChannel, AConnectionThatSendsNothingIsClosed) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    const std::string name = UniqueName("closed");
+    ASSERT_TRUE(Platform::ListenForActivation(name));
+    const std::vector<int> fds = ConnectAndSend(name, 9, "");
+    ASSERT_EQ(fds.size(), 9u);
+    // A minute from their connects for all of them.
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long left =
+            60000 - (now.tv_sec - start.tv_sec) * 1000 - (now.tv_nsec - start.tv_nsec) / 1000000;
+        pollfd p{fds[i], POLLIN, 0};
+        char byte;
+        EXPECT_TRUE(poll(&p, 1, static_cast<int>(std::max(left, 0L))) == 1 &&
+                    recv(fds[i], &byte, 1, MSG_DONTWAIT) == 0)
+            << "connection " << i << " is still open after a minute";
+    }
+    CloseAll(fds);
+    Platform::StopListeningForActivation();
 }
 
 // Tests that play another local user (a child process that drops to "nobody").

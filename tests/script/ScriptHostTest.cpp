@@ -141,19 +141,29 @@ std::string FunctionsSource(int n) {
 
 // A script calling compileWithCFile in a loop pays for each look-up on disk (a step for each
 // byte of the name beside), for each byte of the file it finds before reading it, and for the
-// compile's work as it is done (each function's prototype, each name in scope compared), so the
-// loop runs out of its budget in a bounded number of calls: a missing file, a new name each
-// time, a 1 MiB name, the demo's stage library, a file whose first byte does not read, many
-// functions, the same failing at its last line, a function of many locals each read, a class of
-// many methods each naming a name, and an actor's script loaded by createAction and OnInit.
+// compile's work as it is done (each token read, node made and instruction made, each
+// function's prototype, each name in scope compared), so the loop runs out of its budget in a
+// bounded number of calls: a missing file, a new name each time, a 1 MiB name, the demo's stage
+// library, a file whose first byte does not read, many functions, the same failing at its last
+// line, a function of many locals each read, a class of many methods each naming a name, one
+// long expression, a function of many small statements, and an actor's script loaded by
+// createAction and OnInit.
 TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
     using ArcBolt::Script::CScriptHost;
     using xtal::CompileCost;
     constexpr std::uint64_t kBudget = 2'000'000;
     constexpr int kFunctions = 1000, kLocals = 1500, kMethods = 1500;
+    // Few enough that each of the token's, the node's and the instruction's share counts.
+    constexpr int kTerms = 600, kStatements = 150;
     std::string locals = "fun f(){ x: 0;\n", methods = "class C{\n";
     for (int i = 0; i < kLocals; ++i) locals += "a" + std::to_string(i) + ": x;\n";
     for (int i = 0; i < kMethods; ++i) methods += "m" + std::to_string(i) + "(){ return y; }\n";
+    // [1, 1, ...]: each term two tokens, a node and an instruction; a.g(a); seven tokens, four
+    // nodes (the statement, the call, both a's) and four instructions (both a's, the call, its
+    // result dropped).
+    std::string expression = "x: [", statements = "fun f(a){\n";
+    for (int i = 0; i < kTerms; ++i) expression += "1, ";
+    for (int i = 0; i < kStatements; ++i) statements += "a.g(a);\n";
     std::ifstream demo(TestSupport::SourceDir() + "/data/data1/script/stage_lib.xtal",
                        std::ios::binary);
     struct SFile {
@@ -169,6 +179,12 @@ TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
          kFunctions * CompileCost::ProtoSteps},
         {"locals.xtal", locals + "}\n", std::uint64_t(kLocals) * kLocals / 2 * CompileCost::NameSteps},
         {"methods.xtal", methods + "}\n", std::uint64_t(kMethods) * kMethods * CompileCost::NameSteps},
+        {"expression.xtal", expression + "];\n",
+         kTerms * (2 * CompileCost::TokenSteps + CompileCost::NodeSteps + CompileCost::InstrSteps)},
+        {"statements.xtal", statements + "}\n",
+         kStatements * (7 * CompileCost::TokenSteps + 4 * CompileCost::NodeSteps +
+                        4 * CompileCost::InstrSteps) +
+             CompileCost::ProtoSteps},
     };
     struct SCase {
         std::string call;

@@ -10,15 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -294,7 +296,72 @@ TEST(MutexTest, ASecondCopyThatReachesNobodySaysSoOnceAndFails) {
         CAppStartup::SetExitStatus(0);
         const auto failures = log.Failures();
         ASSERT_EQ(failures.size(), 1u) << listener;
-        EXPECT_NE(failures[0].find("another copy seems to run"), std::string::npos) << failures[0];
+        // The player's line, the lock file's path last.
+        EXPECT_EQ(failures[0].find("ArcBolt is already running but did not answer"), 0u)
+            << failures[0];
+        const std::string path = CMutex::LockFilePath(name);
+        const std::size_t at = failures[0].find(path);
+        ASSERT_NE(at, std::string::npos) << failures[0];
+        const std::string after = failures[0].substr(at + path.size());
+        EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](unsigned char c) {
+            return std::isalnum(c);
+        })) << failures[0];
+    }
+}
+
+// Connections of this user to the running copy's channel that send nothing, held (as many as
+// it keeps waiting and more) or coming and going all the while: a second copy is answered, and
+// ends as shown, quietly.
+TEST(MutexTest, ConnectionsThatSendNothingKeepNoSecondCopyOut) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr); // the abstract address
+    for (const bool comeAndGo : {false, true}) {
+        SCOPED_TRACE(comeAndGo ? "they come and go" : "they are held");
+        const std::string name = UniqueName("idle");
+        SLockFileRemover remover{name};
+        CMutex first;
+        ASSERT_TRUE(first.IsFirstInstance(name));
+        sockaddr_un addr{};
+        const socklen_t len = InstanceAddress(name, addr);
+        auto connectIdle = [&] {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+                ::close(fd);
+                fd = -1;
+            }
+            return fd;
+        };
+        std::vector<int> held;
+        for (int i = 0; i < 16; ++i)
+            if (const int fd = connectIdle(); fd >= 0) held.push_back(fd);
+        EXPECT_GE(held.size(), 8u);
+        // New ones all the time, the oldest of them let go.
+        std::atomic<bool> stop{false};
+        std::thread churn;
+        if (comeAndGo)
+            churn = std::thread([&] {
+                std::vector<int> open;
+                while (!stop.load()) {
+                    if (const int fd = connectIdle(); fd >= 0) open.push_back(fd);
+                    if (open.size() > 32) {
+                        ::close(open.front());
+                        open.erase(open.begin());
+                    }
+                }
+                for (int fd : open) ::close(fd);
+            });
+        Platform::PollActivation();
+        CAppStartup::SetExitStatus(0);
+        TestSupport::CLogCapture log;
+        CMutex second;
+        EXPECT_FALSE(second.IsFirstInstance(name));
+        stop.store(true);
+        if (churn.joinable()) churn.join();
+        for (int fd : held) ::close(fd);
+        EXPECT_TRUE(Platform::PollActivation());
+        EXPECT_EQ(CAppStartup::GetExitStatus(), 0);
+        const auto failures = log.Failures();
+        EXPECT_TRUE(failures.empty()) << failures[0];
+        CAppStartup::SetExitStatus(0);
     }
 }
 

@@ -978,14 +978,15 @@ const Case arrayMethodCases[] = {
 INSTANTIATE_TEST_SUITE_P(ArrayMethods, ScriptCase, testing::ValuesIn(arrayMethodCases), caseName);
 
 // The in-line array methods and map erase are the built-ins only: a replaced member is called,
-// and a push past the heap limit is refused as the native's is.
+// and a push past the heap limit is refused as the native's is (fill's million items take
+// several times the limit: a push let through ends the loop, and the call succeeds).
 TEST(VMArrayMethods, ReplacedMemberIsCalledAndTheHeapLimitHolds) {
     xtal::Environment env;
     std::string out;
     env.setOutput([&](std::string_view s) { out += s; });
     Value code = env.compile("fun run(a){ a.push_back(1); a.push_back(2); m: [1: 0]; "
                              "return a.size() ~ a.pop_back() ~ a.size() ~ m.erase(0 + 1); } "
-                             "fun fill(){ a: []; while(true){ a.push_back(1); } }",
+                             "fun fill(){ a: []; for(i: 0; i < 1048576; ++i){ a.push_back(1); } }",
                              "array.xtal");
     ASSERT_FALSE(code.isNull());
     ASSERT_TRUE(env.run(code));
