@@ -144,8 +144,8 @@ bool CMutex::IsFirstInstance(const std::string& name, int waitMs) {
     }
     // Nothing was shown: say why this copy ends, and end as a failed start.
     if (ending)
-        CDebugLog::Print("CMutex::IsFirstInstance: another copy is still ending (it holds %s); "
-                         "this copy ends: start it again once that one has ended",
+        CDebugLog::Print("Another copy of ArcBolt is still ending, so this copy ends; "
+                         "start it again once that one has ended (lock file: %s)",
                          Platform::AsIs(LockFilePath(mutexName)).c_str());
     else
         CDebugLog::Print(

@@ -866,7 +866,8 @@ TEST(ShutdownOnAFrozenServer, AStartBesideTheEndingCopyRunsOrSaysWhy) {
         } else {
             EXPECT_EQ(s.code, 1) << said;
             EXPECT_EQ(Count(said, "\n"), 1u) << said;
-            EXPECT_NE(said.find("another copy is still ending"), std::string::npos) << said;
+            EXPECT_NE(said.find("Another copy of ArcBolt is still ending"), std::string::npos)
+                << said;
         }
     }
     cleanUp();
