@@ -26,7 +26,8 @@ target_include_directories(arcbolt_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(arcbolt_options INTERFACE -Wall -Wextra)
 # Text in the program's own literals is Shift-JIS in memory, as the data is.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(arcbolt_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP932>)
+    target_compile_options(arcbolt_options INTERFACE
+        $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP932>)
 endif()
 
 if(ARCBOLT_SANITIZE STREQUAL "address")
@@ -42,7 +43,8 @@ if(ARCBOLT_FUZZ)
     # No recovery: any undefined behaviour ends the run as a crash the fuzzer reports.
     target_compile_options(arcbolt_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
         -fno-sanitize-recover=all)
-    target_link_options(arcbolt_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
+    target_link_options(arcbolt_options INTERFACE -fsanitize=address,undefined
+        -fno-sanitize-recover=all)
 endif()
 
 # arcbolt_library(NAME DIR [DEPS ...] [EXCLUDE subdir ...])

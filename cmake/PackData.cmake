@@ -1,4 +1,5 @@
-# Builds the packed data tree: cmake -DSOURCE=<data> -DOUTPUT=<folder> -DDPACK=<dpack> -P PackData.cmake
+# Builds the packed data tree:
+#   cmake -DSOURCE=<data> -DOUTPUT=<folder> -DDPACK=<dpack> -P PackData.cmake
 # The loose files at the top of SOURCE and of SOURCE/data1 are copied; every folder of
 # SOURCE/data1 becomes an archive named after it (data1/image -> data1/image.dat), of the
 # kind and with the options of the table below (folders not in it: "dornpkDx", compressed).

@@ -110,8 +110,9 @@ void OutputDebugStringA(const char* text) {
     while (text[length] != '\0' && static_cast<unsigned char>(text[length]) < 0x80) ++length;
     if (text[length] == '\0') {
         const char newline = '\n';
-        iovec parts[] = {{const_cast<char*>(text), length},
-                         {const_cast<char*>(&newline), length > 0 && text[length - 1] == '\n' ? 0u : 1u}};
+        iovec parts[] = {
+            {const_cast<char*>(text), length},
+            {const_cast<char*>(&newline), length > 0 && text[length - 1] == '\n' ? 0u : 1u}};
         std::fflush(stderr);
         const ssize_t written = writev(STDERR_FILENO, parts, 2);
         (void)written;

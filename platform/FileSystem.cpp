@@ -381,7 +381,8 @@ int WriteTarget(const char* target, const void* data, std::size_t size, int& err
     // The rename itself lasts only once the folder is synced.
     const char* slash = std::strrchr(target, '/');
     char folder[PATH_MAX] = ".";
-    if (slash) CopyPath(folder, sizeof folder, target, static_cast<std::size_t>(slash - target) + 1);
+    if (slash)
+        CopyPath(folder, sizeof folder, target, static_cast<std::size_t>(slash - target) + 1);
     const int dirFd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
         err = errno;

@@ -38,7 +38,9 @@ std::string CScriptScenario::GetCurStageFileName() {
 
 bool CScriptScenario::IsStageEnd() { return IsScriptTrue(m_host.Callback(m_code, "IsStageEnd")); }
 
-int CScriptScenario::NextStage() { return xtal::Environment::toInt(m_host.Callback(m_code, "nextStage")); }
+int CScriptScenario::NextStage() {
+    return xtal::Environment::toInt(m_host.Callback(m_code, "nextStage"));
+}
 
 void CScriptScenario::ResetStage() { m_host.Callback(m_code, "resetStage"); }
 

@@ -91,7 +91,8 @@ template <> struct ScriptArg<ScriptName> {
 template <> struct ScriptArg<const ScriptName&> : ScriptArg<ScriptName> {};
 // A bound type by reference: the native object of the value (never null; a reference to no
 // object or a stale one is refused before the member runs).
-template <class T> struct ScriptArg<T&, std::void_t<decltype(ScriptClassOf<std::remove_const_t<T>>::Cell)>> {
+template <class T>
+struct ScriptArg<T&, std::void_t<decltype(ScriptClassOf<std::remove_const_t<T>>::Cell)>> {
     using U = std::remove_const_t<T>;
     static xtal::Value Class(xtal::Environment& env) { return ClassValueOf<U>(env); }
     static T& Get(xtal::Environment& env, const xtal::Value& v) {
@@ -269,7 +270,8 @@ template <auto Field> struct IntFieldAccess {
     }
 };
 
-template <auto Field> void ScriptClassBuilder::DefIntField(const char* name, const char* setterName) {
+template <auto Field>
+void ScriptClassBuilder::DefIntField(const char* name, const char* setterName) {
     Def<&IntFieldAccess<Field>::Get>(name);
     Def<&IntFieldAccess<Field>::Set>(setterName);
 }

@@ -67,8 +67,8 @@ std::string Lower(std::string s) {
 bool IsCloseTo(const std::string& name, const std::string& callback) {
     // More edits apart than allowed by their lengths alone: no distance to work out.
     const std::size_t most = callback.size() >= 8 ? 2 : 1;
-    const std::size_t apart =
-        name.size() > callback.size() ? name.size() - callback.size() : callback.size() - name.size();
+    const std::size_t apart = name.size() > callback.size() ? name.size() - callback.size()
+                                                            : callback.size() - name.size();
     if (apart > most) return false;
     if (Lower(name) == Lower(callback)) return true;
     return EditDistance(name, callback) <= most;

@@ -133,12 +133,14 @@ xtal::Value GameBindFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, i
 
 void DefineConstants(xtal::Environment& env, const xtal::Value& code, const SConstant* first,
                      const SConstant* last) {
-    for (; first != last; ++first) env.defineMember(code, first->name, xtal::Value::integer(first->value));
+    for (; first != last; ++first)
+        env.defineMember(code, first->name, xtal::Value::integer(first->value));
 }
 
 void DefineClasses(xtal::Environment& env, const xtal::Value& code, const SNamedClass* first,
                    const SNamedClass* last) {
-    for (; first != last; ++first) env.defineMember(code, first->name, GetScriptClass(env, **first->cell));
+    for (; first != last; ++first)
+        env.defineMember(code, first->name, GetScriptClass(env, **first->cell));
 }
 
 } // namespace
@@ -188,7 +190,8 @@ CScriptHost::CScriptHost() {
         if (s->prebind) s->prebind->fn(m_env, GetScriptClass(m_env, *s));
 
     auto global = [&](const SConstant* first, const SConstant* last) {
-        for (; first != last; ++first) m_env.defineGlobal(first->name, xtal::Value::integer(first->value));
+        for (; first != last; ++first)
+            m_env.defineGlobal(first->name, xtal::Value::integer(first->value));
     };
     auto fn = [&](const char* name, xtal::NativeFn f, std::vector<xtal::NativeParam> params) {
         m_env.defineGlobal(name, m_env.makeMethod(name, f, xtal::Value(), std::move(params), this));
@@ -306,7 +309,8 @@ void CScriptHost::Report(std::string_view text) {
 
 int CScriptHost::Atan(int x, int y) {
     // 65536 steps per turn scaled to 511: never 511 itself.
-    return static_cast<int>(static_cast<std::int64_t>(Tamberlo::CSinTable::Atan(x, y)) * 511 / 65536);
+    return static_cast<int>(static_cast<std::int64_t>(Tamberlo::CSinTable::Atan(x, y)) * 511 /
+                            65536);
 }
 
 int CScriptHost::Rand(int n) {
@@ -434,7 +438,8 @@ bool CompileScriptFile(CScriptHost& host, const std::string& path, bool run, Scr
     return !dest.isNull();
 }
 
-ScriptValue LookUpScriptMember(CScriptHost& host, const ScriptValue& object, std::string_view name) {
+ScriptValue LookUpScriptMember(CScriptHost& host, const ScriptValue& object,
+                               std::string_view name) {
     if (object.is(xtal::ObjType::Code)) {
         const ScriptValue* found = host.Env().findMember(object, name);
         return found ? *found : ScriptValue::undefined();

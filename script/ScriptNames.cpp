@@ -17,7 +17,8 @@ void AddNames(const xtal::Environment& env, const Map& names, const std::string&
               std::vector<SScriptName>& out) {
     std::vector<SScriptName> part;
     for (const auto& entry : names) part.push_back({group, env.symbolName(entry.first)});
-    std::sort(part.begin(), part.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::sort(part.begin(), part.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
     out.insert(out.end(), part.begin(), part.end());
 }
 
@@ -37,7 +38,8 @@ std::vector<SScriptName> ListScriptNames(CScriptHost& host) {
         });
         if (!builtin) globals.push_back({"global", name});
     }
-    std::sort(globals.begin(), globals.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::sort(globals.begin(), globals.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
     out.insert(out.end(), globals.begin(), globals.end());
 
     xtal::Value game = env.compile("", "names");

@@ -109,7 +109,8 @@ void CheckListName(xtal::VM& vm, const char* member, const Brim::Movie::CNameMap
     if (list.Find(name.text) >= 0) return;
     // The hint walks the list, a step a name, and folds the name (its end blanks cut, its
     // letters lowered: two walks a byte at a time).
-    vm.charge(static_cast<std::size_t>(list.GetCount()) + 2 * xtal::VM::scanSteps(name.text.size()));
+    vm.charge(static_cast<std::size_t>(list.GetCount()) +
+              2 * xtal::VM::scanSteps(name.text.size()));
     ReportName(vm, member, name,
                std::string("no ") + what + " is named \"" + name.text + "\" in the " + what +
                    " name list (" + id + ")" + list.MissHint(name.text));

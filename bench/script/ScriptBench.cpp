@@ -55,9 +55,10 @@ const char* const luaMethods = "local Counter = {} Counter.__index = Counter\n"
                                "c:add(1) end return c:get() end\n"
                                "result = run()";
 
-const char* const xtalFiber = "fiber gen(){ i: 0; while(true){ yield i; ++i; } }\n"
-                              "fun run(){ s: 0; for(i: 0; i < 100000; ++i){ s += gen(); } return s; }\n"
-                              "result: run();";
+const char* const xtalFiber =
+    "fiber gen(){ i: 0; while(true){ yield i; ++i; } }\n"
+    "fun run(){ s: 0; for(i: 0; i < 100000; ++i){ s += gen(); } return s; }\n"
+    "result: run();";
 const char* const luaFiber =
     "local gen = coroutine.wrap(function() local i = 0 while true do coroutine.yield(i) i = i + 1 "
     "end end)\n"
@@ -626,9 +627,10 @@ BUDGET(DeepFiberResume,
        "fun down(n){ if(n == 0){ while(true){ yield 1; } } return down(n - 1); } "
        "deep: fiber{ down(9000); }; deep();",
        "while(true){ deep(); }")
-BUDGET(ThrowAtopADeepStack,
-       "fun spin(n){ if(n == 0){ while(true){ try { throw 1; } catch(e){ } } } return spin(n - 1); }",
-       "spin(9000);")
+BUDGET(
+    ThrowAtopADeepStack,
+    "fun spin(n){ if(n == 0){ while(true){ try { throw 1; } catch(e){ } } } return spin(n - 1); }",
+    "spin(9000);")
 BUDGET(RethrowThroughDeepStack,
        "fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } }",
        "while(true){ try { chain(9000); } catch(e){ } }")
@@ -780,11 +782,13 @@ BUDGET(EmptyArrays, "", "x: 0; while(true){ x = []; }")
 BUDGET(NestedArrays, "", "x: 0; while(true){ x = [[[[[[[[1]]]]]]]]; }")
 BUDGET(MapOf17Entries, "", [] {
     std::string m;
-    for (int i = 0; i < 17; ++i) m += (i ? ", " : "") + std::to_string(i) + ": " + std::to_string(i);
+    for (int i = 0; i < 17; ++i)
+        m += (i ? ", " : "") + std::to_string(i) + ": " + std::to_string(i);
     return "x: 0; while(true){ x = [" + m + "]; }";
 }())
 BUDGET(FiberEachTurn, "", "x: 0; while(true){ x = fiber{ yield 1; }; }")
-BUDGET(ClosureOver10Cells, "", budgetCells + "x: 0; while(true){ x = fun(){ return " + sumOf(10) + "; }; }")
+BUDGET(ClosureOver10Cells, "",
+       budgetCells + "x: 0; while(true){ x = fun(){ return " + sumOf(10) + "; }; }")
 BUDGET(ClosureOver200Cells, "",
        budgetCells + "x: 0; while(true){ x = fun(){ return " + sumOf(200) + "; }; }")
 BUDGET(CellsEachTurn, "", "x: 0; while(true){ " + budgetCells.substr(0, budgetCells.find("a10:")) +
@@ -841,7 +845,8 @@ std::string manyFunctions(int n) {
     BENCHMARK(XtalBudgetCompile##name)->Unit(benchmark::kMillisecond);
 
 COMPILE(DemoLibrary, [] {
-    std::ifstream in(TestSupport::SourceDir() + "/data/data1/script/stage_lib.xtal", std::ios::binary);
+    std::ifstream in(TestSupport::SourceDir() + "/data/data1/script/stage_lib.xtal",
+                     std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }())
 COMPILE(BadFirstByte, "\x01" + manyFunctions(25000).substr(0, 1 << 20))

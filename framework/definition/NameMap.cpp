@@ -54,7 +54,8 @@ std::string CNameMap::MissHint(const std::string& name) const {
     std::string why;
     if (storedBare != nameBare) why = "names are case-sensitive";
     if (stored.substr(storedBare.size()) != name.substr(nameBare.size()))
-        why += std::string(why.empty() ? "" : ", and ") + "blanks at the end of a name are part of it";
+        why +=
+            std::string(why.empty() ? "" : ", and ") + "blanks at the end of a name are part of it";
     return "; the list has \"" + stored + "\" (" + why + ")";
 }
 

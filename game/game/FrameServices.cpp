@@ -17,7 +17,9 @@ bool CFrameServices::IsSePlay(const std::string& name) {
     return IsSePlayByName(name, m_frame.GetSoundEffects());
 }
 
-void CFrameServices::StopSe(const std::string& name) { StopSeByName(name, m_frame.GetSoundEffects()); }
+void CFrameServices::StopSe(const std::string& name) {
+    StopSeByName(name, m_frame.GetSoundEffects());
+}
 
 void CFrameServices::StopAllSe() { m_frame.GetSoundEffects().RequestStopAll(); }
 

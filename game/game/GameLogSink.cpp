@@ -25,7 +25,8 @@ void CGameLogSink::Printf(const char* format, ...) {
     if (n < 0) buffer[0] = '\0';
     // A game that ends for want of memory says so in one line: what the shortage made fail
     // on the way (a picture, a surface, a script) is not told.
-    if (Platform::IsEndingForShortage() && std::strcmp(buffer, CGameFrame::kOutOfMemoryMessage) != 0 &&
+    if (Platform::IsEndingForShortage() &&
+        std::strcmp(buffer, CGameFrame::kOutOfMemoryMessage) != 0 &&
         std::strcmp(buffer, CGameFrame::kOutOfMemoryNoSaveMessage) != 0)
         return;
     OutputDebugStringA(buffer);

@@ -2,7 +2,9 @@
 
 namespace ArcBolt::Game {
 
-void CGameSceneBase::Run(Brim::Task::CTaskContext& context) { RunWithOwnContext(context, m_context); }
+void CGameSceneBase::Run(Brim::Task::CTaskContext& context) {
+    RunWithOwnContext(context, m_context);
+}
 
 void CGameSceneBase::moveTasks(Brim::Task::CTaskContext& context) { RunChildrenForMove(context); }
 

@@ -75,7 +75,8 @@ void CStageScene::BuildGui() {
     pause->OnInit(m_context);
     SetPauseWindow(pause);
     auto& symbols = db.GetSymbolDB();
-    SetClips(symbols.CreateSymbolByName("READY_FIGHT"), symbols.CreateSymbolByName("BACK_MAKU_CLOSE"),
+    SetClips(symbols.CreateSymbolByName("READY_FIGHT"),
+             symbols.CreateSymbolByName("BACK_MAKU_CLOSE"),
              symbols.CreateSymbolByName("BACK_MAKU_OPEN"));
 }
 
@@ -123,7 +124,9 @@ void CStageScene::ConnectWorld(Brim::Task::CTaskContext& context) {
                                      std::make_unique<CSymbolDBLibrary>());
 }
 
-void CStageScene::SetStageScript(std::unique_ptr<IStageScript> script) { m_script = std::move(script); }
+void CStageScene::SetStageScript(std::unique_ptr<IStageScript> script) {
+    m_script = std::move(script);
+}
 
 void CStageScene::OnInit(Brim::Task::CTaskContext& context) {
     CollectGarbage();
@@ -284,7 +287,9 @@ void CStageScene::AddToDrawList(Brim::Task::ITaskBase* task, int priority, bool 
     m_layers.AddToDrawList(task, priority, owned);
 }
 
-void CStageScene::ReleaseFromDrawList(Brim::Task::ITaskBase* task) { m_layers.ReleaseFromDrawList(task); }
+void CStageScene::ReleaseFromDrawList(Brim::Task::ITaskBase* task) {
+    m_layers.ReleaseFromDrawList(task);
+}
 
 void CStageScene::RemoveOwnedFromDrawList(int priority, bool destroy) {
     m_layers.RemoveOwnedFromDrawList(priority, destroy);

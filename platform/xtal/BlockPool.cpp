@@ -26,8 +26,9 @@ std::size_t classOf(std::size_t bytes) {
     return (BlockPool::classBytes(bytes) - BlockPool::classBytes(1)) / BlockPool::Granule;
 }
 
-constexpr std::size_t Classes =
-    (BlockPool::classBytes(BlockPool::MaxPooled) - BlockPool::classBytes(1)) / BlockPool::Granule + 1;
+constexpr std::size_t ClassSpan =
+    BlockPool::classBytes(BlockPool::MaxPooled) - BlockPool::classBytes(1);
+constexpr std::size_t Classes = ClassSpan / BlockPool::Granule + 1;
 
 struct FreeBlock {
     FreeBlock* next;

@@ -105,7 +105,7 @@ using Symbol = std::uint32_t;
     X(EraseLocal) /* as IndexLocal; before the 4 instructions of obj.erase(key); as a statement: \
                      skips them when they would call the built-in Map erase, and erases; cache \
                      bits from 2 up: the class epoch that call was last found at */             \
-    X(OpConst) /* b: constant index of a number, pad: a binary Op; [x] -> x op constant */          \
+    X(OpConst) /* b: constant index of a number, pad: a binary Op; [x] -> x op constant */       \
     X(IndexConst) /* b: constant index of a String key; [obj] -> obj[key] */                     \
     X(SetIndexConst) /* as IndexConst; [obj, value] -> obj[key] = value */                       \
     /* Fused forms: each is followed by unused slots, as many as the instructions it stands for    \
@@ -140,7 +140,8 @@ using Symbol = std::uint32_t;
                        and a number local, the operator in place */                                \
     X(IndexLocalStore) /* as IndexLocal, before a StoreLocal: what a Map or an Array gives goes \
                           straight to the local */                                                 \
-    X(LoadLocalStore) /* as LoadLocal, before a StoreLocal: the value goes straight to that local */ \
+    X(LoadLocalStore) /* as LoadLocal, before a StoreLocal: the value goes straight to that \
+                         local */                                                                  \
     X(NewArray)     /* a: element count; pad 1: adds them to the Array below them instead */       \
     X(NewMap)       /* a: pair count; pad 1: adds them to the Map below them instead */            \
     X(Closure)      /* b: prototype index */                                                       \

@@ -390,9 +390,10 @@ void Compiler::markCaptured(FuncState& fs, int id) {
         else if (in.op == Op::LocalIndexConst)
             in.cache |= 1;
         else if (in.op == Op::OpLocalLocal || in.op == Op::AssignOpLocalLocal ||
-                 in.op == Op::LocalLocalOp || in.op == Op::IndexLocal || in.op == Op::IndexLocalOp ||
-                 in.op == Op::IndexLocalStore || in.op == Op::SetIndexLocal ||
-                 in.op == Op::AssignIndexLocal || in.op == Op::EraseLocal)
+                 in.op == Op::LocalLocalOp || in.op == Op::IndexLocal ||
+                 in.op == Op::IndexLocalOp || in.op == Op::IndexLocalStore ||
+                 in.op == Op::SetIndexLocal || in.op == Op::AssignIndexLocal ||
+                 in.op == Op::EraseLocal)
             in.cache |= (in.a == l.slot ? 1 : 0) | (in.b == l.slot ? 2 : 0);
     }
     for (std::size_t at : l.defs) {

@@ -136,7 +136,8 @@ public:
 
     // The host's message texts: given an error's code and the environment's own text, answers
     // the text the error carries (the host may word or translate it). Unset: the own text.
-    void setMessageTexts(std::function<std::string(std::string_view code, std::string_view text)> m) {
+    using MessageTexts = std::function<std::string(std::string_view code, std::string_view text)>;
+    void setMessageTexts(MessageTexts m) {
         messages_ = std::move(m);
         vm_->prepareOutOfMemory();
     }

@@ -666,7 +666,8 @@ bool VM::invoke(std::size_t at, int argc, const Value& selfIn, bool selfGiven, s
         pushFrame(callee.as<Closure>(), at, n, selfIn, selfGiven, flags);
         return true;
     }
-    if (callee.is(ObjType::Fiber)) return resume(callee.as<Fiber>(), at, argc, selfIn, selfGiven, flags);
+    if (callee.is(ObjType::Fiber))
+        return resume(callee.as<Fiber>(), at, argc, selfIn, selfGiven, flags);
     Value result;
     if (callee.is(ObjType::NativeFunction)) {
         NativeFunction* nf = callee.as<NativeFunction>();
@@ -898,7 +899,8 @@ bool VM::execute(std::size_t stopFrame, std::size_t callAt, Value& thrown) {
                 thrown.as<Exception>()->code == err::Index)
                 listEnd_.raised = thrown;
         } catch (ScriptThrow& t) {
-            thrown = paidRaise(0) ? std::move(t.value) : exceptionFor(err::StepLimit, StepLimitText);
+            thrown =
+                paidRaise(0) ? std::move(t.value) : exceptionFor(err::StepLimit, StepLimitText);
         } catch (const std::bad_alloc&) {
             thrown = outOfMemory();
         } catch (const std::length_error&) {

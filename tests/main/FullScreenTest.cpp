@@ -101,9 +101,10 @@ TEST_F(FullScreen, WithoutAWindowManagerTheWindowShowsTheWholeFrame) {
         RunCommand({"mkdir", "-p", shots}, {}, &code);
         m_dir.Write(std::string(c.name) + "/keys.txt", c.keys);
         std::vector<std::string> env = x.Environment();
-        env.insert(env.end(), {"SDL_AUDIODRIVER=dummy", "ARCBOLT_INPUT_SCRIPT=" + root + "/keys.txt",
-                               "ARCBOLT_SHOT_FRAMES=" + std::to_string(kShotFrame),
-                               "ARCBOLT_SHOT_DIR=" + shots});
+        env.insert(env.end(),
+                   {"SDL_AUDIODRIVER=dummy", "ARCBOLT_INPUT_SCRIPT=" + root + "/keys.txt",
+                    "ARCBOLT_SHOT_FRAMES=" + std::to_string(kShotFrame),
+                    "ARCBOLT_SHOT_DIR=" + shots});
         const std::string log = root + "/run.log";
         const pid_t pid =
             StartProcess({"/bin/sh", "-c", "cd \"$0\" && exec ./arcbolt", root}, env, log);

@@ -166,9 +166,9 @@ struct SOwnGame {
                                "ARCBOLT_MESSAGEBOX_ANSWER=ok",
                                "ARCBOLT_INPUT_SCRIPT=" + dir->Path("keys.txt")});
         const std::string cap = capKiB > 0 ? "ulimit -v " + std::to_string(capKiB) + " && " : "";
-        pid = StartProcess({"/bin/sh", "-c", "ulimit -c 0 && " + cap + "cd \"$0\" && exec ./arcbolt",
-                            dir->Root()},
-                           env, dir->Path("output.txt"));
+        pid = StartProcess(
+            {"/bin/sh", "-c", "ulimit -c 0 && " + cap + "cd \"$0\" && exec ./arcbolt", dir->Root()},
+            env, dir->Path("output.txt"));
     }
     // The exit code (128 + the signal's number for a signal; -1 when it did not end in time).
     int Wait(int patienceMs) {
@@ -261,12 +261,13 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
     std::vector<SOwnGame> games(cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         ASSERT_TRUE(games[i].Prepare(kStageOptionChange, SaveImage()));
-        games[i].Start(cases[i].starved ? kRoomyCap : 0,
-                       Preload("faultat", {std::string("ARCBOLT_TEST_FAULT=") + cases[i].fault,
-                                           cases[i].starved ? "ARCBOLT_TEST_STARVE=1" : "ARCBOLT_TEST_STARVE=0",
-                                           kFaultAfterShot,
-                                           "ARCBOLT_SHOT_DIR=" + games[i].dir->Root(),
-                                           games[i].RuntimeSetting()}));
+        games[i].Start(
+            cases[i].starved ? kRoomyCap : 0,
+            Preload("faultat",
+                    {std::string("ARCBOLT_TEST_FAULT=") + cases[i].fault,
+                     cases[i].starved ? "ARCBOLT_TEST_STARVE=1" : "ARCBOLT_TEST_STARVE=0",
+                     kFaultAfterShot, "ARCBOLT_SHOT_DIR=" + games[i].dir->Root(),
+                     games[i].RuntimeSetting()}));
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::string(cases[i].fault) + (cases[i].starved ? ", starved" : ""));

@@ -436,7 +436,9 @@ std::string GameWindowState(const CXvfb& x) {
     const std::string id = tree.substr(start, tree.find(' ', start) - start);
     const std::string info = RunCommand({"xwininfo", "-id", id}, x.Environment());
     const std::size_t state = info.find("Map State: ");
-    return state == std::string::npos ? "" : info.substr(state + 11, info.find('\n', state) - state - 11);
+    return state == std::string::npos
+               ? ""
+               : info.substr(state + 11, info.find('\n', state) - state - 11);
 }
 
 // A game with a run-time folder and an X server of its own.
@@ -489,8 +491,9 @@ int WaitForAnEndThatLeavesNothing(const SGame& g, const std::string& runtime) {
 // never maps its window or maps it late, openbox still starting, a logout (100 ms after the
 // signal the X server stops answering as it ends, then it is gone), a disk whose syncs take
 // longer than the end's grace, a home folder on a network where making the save's temporary
-// file takes as long. Each copy under its own X server, all at once. Every end is the game's own (the backstop's line never comes), keeps the session's
-// change in the save, and leaves neither the save's temporary file nor the socket file.
+// file takes as long. Each copy under its own X server, all at once. Every end is the game's own
+// (the backstop's line never comes), keeps the session's change in the save, and leaves neither the
+// save's temporary file nor the socket file.
 TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
     if (!HasProgram("xwininfo") || !HasProgram("Xvfb") || !HasProgram("openbox"))
         GTEST_SKIP() << "x11-utils, Xvfb or openbox missing (bash tools/setup.sh installs them)";
@@ -554,8 +557,8 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
             Preload(env, "slowfsync", "ARCBOLT_TEST_FSYNC_MS=" + std::to_string(cases[i].syncMs));
             env.push_back("ARCBOLT_TEST_MKSTEMP_MS=" + std::to_string(cases[i].makeMs));
         }
-        own[i].game.pid =
-            StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log, cases[i].quits ? "ok" : "");
+        own[i].game.pid = StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log,
+                                    cases[i].quits ? "ok" : "");
         ASSERT_GT(own[i].game.pid, 0);
     }
     // Each game is sent SIGTERM once it got to its moment (and its server ended after it).
@@ -582,7 +585,8 @@ TEST(ShutdownOnADesktop, EveryEndKeepsTheSaveAndLeavesNothing) {
                     own[i].server->Stop();
                 }
             }
-            return std::all_of(std::begin(signalled), std::end(signalled), [](bool b) { return b; });
+            return std::all_of(std::begin(signalled), std::end(signalled),
+                               [](bool b) { return b; });
         },
         kPatienceMs * 2, 20);
     for (std::size_t i = 0; i < kCount; ++i) {
@@ -635,7 +639,8 @@ TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
         std::vector<std::string> env = own[i].game.Environment(*own[i].server, kShotFrame);
         Preload(env, "slowteardown",
                 "ARCBOLT_TEST_TEARDOWN_MS=" + std::to_string(Platform::kEndGraceMs * 2));
-        own[i].game.pid = StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log, cases[i].answer);
+        own[i].game.pid =
+            StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log, cases[i].answer);
         ASSERT_GT(own[i].game.pid, 0);
     }
     // A quit ends by itself; the others are ended at frame 300.
@@ -688,8 +693,9 @@ TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
     for (std::size_t i = 0; i < kCount; ++i) {
         ASSERT_NO_FATAL_FAILURE(
             PrepareOnItsOwnServer(dir, i, "250 F4\n", own[i]));
-        own[i].game.pid = StartGame(own[i].game.program, own[i].game.Environment(*own[i].server, kShotFrame),
-                                 own[i].runtime, own[i].game.log);
+        own[i].game.pid =
+            StartGame(own[i].game.program, own[i].game.Environment(*own[i].server, kShotFrame),
+                      own[i].runtime, own[i].game.log);
         ASSERT_GT(own[i].game.pid, 0);
     }
     const std::vector<bool> signalled = ActWhenThere(
@@ -745,9 +751,9 @@ TEST(ShutdownOnAFrozenServer, SigtermKeepsTheSessionsChange) {
         ASSERT_NO_FATAL_FAILURE(
             PrepareOnItsOwnServer(dir, i, cases[i].keys, own[i]));
     for (std::size_t i = 0; i < kCount; ++i) {
-        own[i].game.pid = StartGame(own[i].game.program,
-                                 own[i].game.Environment(*own[i].server, cases[i].shot), own[i].runtime,
-                                 own[i].game.log);
+        own[i].game.pid =
+            StartGame(own[i].game.program, own[i].game.Environment(*own[i].server, cases[i].shot),
+                      own[i].runtime, own[i].game.log);
         ASSERT_GT(own[i].game.pid, 0);
     }
     const std::vector<bool> signalled = ActWhenThere(

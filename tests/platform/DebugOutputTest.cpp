@@ -29,7 +29,8 @@ TEST(DebugOutputTest, ConvertsShiftJisToUtf8) {
 // Text from the system goes into a Shift-JIS message as it is: converting it again would
 // garble every name outside ASCII.
 TEST(DebugOutputTest, SystemTextIsLeftAsItIs) {
-    const std::string utf8Path = "/d/\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF \xE6\x9C\xA8/a.sav"; // データ 木
+    const std::string utf8Path =
+        "/d/\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF \xE6\x9C\xA8/a.sav"; // データ 木
     struct Case {
         std::string message;
         std::string utf8;

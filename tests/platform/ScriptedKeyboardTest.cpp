@@ -33,7 +33,8 @@ std::vector<std::vector<int>> Read(CScriptedKeyboard& keyboard, int n) {
 
 TEST(ScriptedKeyboard, ScriptLinesPressKeysInTheirFrames) {
     CScriptedKeyboard keyboard;
-    ASSERT_TRUE(keyboard.Parse("# a comment\r\n\n1 ESC   # quit\n2-3 F4 44#two keys\r\n  # x\n3 UP\n"));
+    ASSERT_TRUE(
+        keyboard.Parse("# a comment\r\n\n1 ESC   # quit\n2-3 F4 44#two keys\r\n  # x\n3 UP\n"));
     const std::vector<std::vector<int>> want = {{}, {0x01}, {0x2C, 0x3E}, {0x2C, 0x3E, 0xC8}, {}};
     EXPECT_EQ(Read(keyboard, 5), want);
     EXPECT_EQ(keyboard.GetFramesRead(), 5);

@@ -23,7 +23,8 @@ struct ActionScripts : ScriptWorld {
                   "fun getPastAction(n){ s: CActionState(); s.setActionID(12 + n); return s; }\r\n"
                   "fun getPastMuki(n){ return MUKI_LEFT; }\r\n"
                   "fun changeActionState(a, b){ println(a * 10 + b); }");
-        dir.Write("odd.xtal", "fun getPastAction(n){ return 5; } fun getPastMuki(n){ return \"x\"; }");
+        dir.Write("odd.xtal",
+                  "fun getPastAction(n){ return 5; } fun getPastMuki(n){ return \"x\"; }");
     }
 };
 

@@ -41,7 +41,8 @@ struct Scenario : ScriptWorld {
                   "fun OnStageInit(c){ c.setGameState(c.getGameState() * 10 + 2); }\r\n"
                   "fiber OnStage(c){ yield false; c.setGameState(5); yield null; yield true; }\r\n"
                   "fun IsKiruneDeath(){ return 0; }");
-        dir.Write("plain.xtal", "fun OnStage(c){ return true; } fun IsKiruneDeath(){ return null; }");
+        dir.Write("plain.xtal",
+                  "fun OnStage(c){ return true; } fun IsKiruneDeath(){ return null; }");
         dir.Write("broken.xtal", "fun OnStage(c){ return ");
     }
 };
@@ -58,7 +59,8 @@ TEST_F(Scenario, CallbacksOrderTheStages) {
     EXPECT_EQ(scenario.GetCurStageFileName(), "s1.xtal");
     EXPECT_EQ(scenario.GetActionScriptLoader(), nullptr);
     ArcBolt::Script::CScriptActionLoader loader(host);
-    EXPECT_EQ(CScriptScenario(host, dir.Path("bare.xtal"), &loader).GetActionScriptLoader(), &loader);
+    EXPECT_EQ(CScriptScenario(host, dir.Path("bare.xtal"), &loader).GetActionScriptLoader(),
+              &loader);
 }
 
 // A scenario that names no stage (broken, empty, no String, or an empty list of stages) is
@@ -196,12 +198,13 @@ TEST_F(Scenario, StageScriptRunsItsTopLevelThenCallbacksAndTheFiber) {
 TEST_F(Scenario, AStageScriptReachesTheStageNamesThroughItsLibrary) {
     dir.Write("names_lib.xtal", "ENEMY: KIND_ENEMY;\nfun kinds(){ return KIND_PLAYER ~ \"/\" ~ "
                                 "MUKI_LEFT; }\n");
-    dir.Write("names_stage.xtal",
-              "lib: compileWithCFile(\"" + dir.Path("names_lib.xtal") +
-                  "\", false);\ngameBind(lib, false);\nlib();\n"
-                  "println(lib.KIND_ENEMY, \" \", lib.ENEMY, \" \", lib.kinds(), \" \", "
-                  "lib.kinds, \" \", (lib::kinds)());\n"
-                  "fun OnStageInit(ctx){ println(KIND_ENEMY); }\nfiber OnStage(ctx){ yield true; }\n");
+    dir.Write(
+        "names_stage.xtal",
+        "lib: compileWithCFile(\"" + dir.Path("names_lib.xtal") +
+            "\", false);\ngameBind(lib, false);\nlib();\n"
+            "println(lib.KIND_ENEMY, \" \", lib.ENEMY, \" \", lib.kinds(), \" \", "
+            "lib.kinds, \" \", (lib::kinds)());\n"
+            "fun OnStageInit(ctx){ println(KIND_ENEMY); }\nfiber OnStage(ctx){ yield true; }\n");
     TestSupport::CLogCapture log;
     out.clear();
     auto stage = CScriptStageScript::Load(host, dir.Path("names_stage.xtal"));
@@ -225,7 +228,8 @@ TEST_F(Scenario, AnOnStageThatIsNoFiberNeverEndsTheStage) {
 }
 
 TEST_F(Scenario, AnErrorInACallbackIsReportedWithItsNameAndTheStageGoesOn) {
-    dir.Write("raise.xtal", "fun OnStageInit(c){ c.nothing(); } fiber OnStage(c){ yield c.nothing(); }");
+    dir.Write("raise.xtal",
+              "fun OnStageInit(c){ c.nothing(); } fiber OnStage(c){ yield c.nothing(); }");
     TestSupport::CLogCapture log;
     auto stage = CScriptStageScript::Load(host, dir.Path("raise.xtal"));
     ASSERT_NE(stage, nullptr);

@@ -35,7 +35,8 @@ constexpr char kWork[] = "n: 0;\n"
 constexpr char kThrower[] =
     "class U{ to_s(){ for(i: 0; i < 100000; ++i){ } return \"made its text\"; } }\n";
 
-std::vector<std::string> Matching(const std::vector<std::string>& messages, const std::string& part) {
+std::vector<std::string> Matching(const std::vector<std::string>& messages,
+                                  const std::string& part) {
     std::vector<std::string> found;
     for (const auto& m : messages)
         if (m.find(part) != std::string::npos) found.push_back(m);
@@ -297,15 +298,15 @@ TEST_F(ScriptBudget, CatchingTheErrorDoesNotRenewTheBudget) {
 // value reaches the game; a text joined with `~` or a call costs steps, so the call ends right
 // there, reported at the handler's line (a printed line pays too: ScriptHostOutput).
 TEST_F(ScriptBudget, AHandlerAfterTheBudgetCanReadCompareAndReturnOnly) {
-    xtal::Value code = Env().compile(
-        "fun reads(){ try { while(true){ } } catch(e){\n"
-        "  m: e.message; f: e.file; l: e.line;\n"
-        "  if(e.code == \"XRE1014\" && l > 0 && m != \"\"){ return e.code; } return \"other\"; } }\n"
-        "fun joins(){ try { while(true){ } } catch(e){\n"
-        "  println(\"caught \" ~ e.code); } }\n"
-        "fun calls(){ try { while(true){ } } catch(e){\n"
-        "  reads(); return 1; } }\n",
-        "handler.xtal");
+    xtal::Value code = Env().compile("fun reads(){ try { while(true){ } } catch(e){\n"
+                                     "  m: e.message; f: e.file; l: e.line;\n"
+                                     "  if(e.code == \"XRE1014\" && l > 0 && m != \"\"){ return "
+                                     "e.code; } return \"other\"; } }\n"
+                                     "fun joins(){ try { while(true){ } } catch(e){\n"
+                                     "  println(\"caught \" ~ e.code); } }\n"
+                                     "fun calls(){ try { while(true){ } } catch(e){\n"
+                                     "  reads(); return 1; } }\n",
+                                     "handler.xtal");
     ASSERT_FALSE(code.isNull());
     TestSupport::CLogCapture log;
     ASSERT_TRUE(host.Run(code, "handler.xtal"));

@@ -44,7 +44,8 @@ TEST_F(ScriptWorld, AtanScalesTheTurnTo511AndWraps) {
         {-1, -1, 319}, {0, -1, 383},   {1, -1, 447},   {100, -1, 510},  {1000, -1, 0},
     };
     for (const auto& c : cases) {
-        std::string src = "println(Atan(" + std::to_string(c.x) + ", " + std::to_string(c.y) + "));";
+        std::string src =
+            "println(Atan(" + std::to_string(c.x) + ", " + std::to_string(c.y) + "));";
         EXPECT_EQ(Print(src), std::to_string(c.angle) + "\n") << src;
     }
 }
@@ -127,7 +128,8 @@ TEST_F(CompileFile, ReadsLinesAndEndsTheLastOneWithANewline) {
     EXPECT_TRUE(host.CompileWithCFile(dir.Path("empty.xtal"), true).is(xtal::ObjType::Code));
     EXPECT_EQ(out, "");
     // Scripts call it too, and get the code.
-    EXPECT_EQ(Print("c: compileWithCFile(\"" + dir.Path("crlf.xtal") + "\", false); println(c === null);"),
+    EXPECT_EQ(Print("c: compileWithCFile(\"" + dir.Path("crlf.xtal") +
+                    "\", false); println(c === null);"),
               "false\n");
 }
 
@@ -177,8 +179,10 @@ TEST_F(CompileFile, AScriptsCompilesArePaidFromTheCallsBudget) {
         {"many.xtal", FunctionsSource(kFunctions), kFunctions * CompileCost::ProtoSteps},
         {"late.xtal", FunctionsSource(kFunctions) + "fun (;\n",
          kFunctions * CompileCost::ProtoSteps},
-        {"locals.xtal", locals + "}\n", std::uint64_t(kLocals) * kLocals / 2 * CompileCost::NameSteps},
-        {"methods.xtal", methods + "}\n", std::uint64_t(kMethods) * kMethods * CompileCost::NameSteps},
+        {"locals.xtal", locals + "}\n",
+         std::uint64_t(kLocals) * kLocals / 2 * CompileCost::NameSteps},
+        {"methods.xtal", methods + "}\n",
+         std::uint64_t(kMethods) * kMethods * CompileCost::NameSteps},
         {"expression.xtal", expression + "];\n",
          kTerms * (2 * CompileCost::TokenSteps + CompileCost::NodeSteps + CompileCost::InstrSteps)},
         {"statements.xtal", statements + "}\n",
@@ -617,9 +621,9 @@ TEST(ScriptHostOutput, ALogWithNoRoomForTheOpenLineReachesTheGame) {
 // goes on.
 TEST_F(ScriptWorld, ThrownObjectWithABadToSIsReported) {
     TestSupport::CLogCapture log;
-    xtal::Value code = Env().compile(
-        "class U{ to_s(){ return this; } } fun OnStage(ctx){ throw U(); } fun Answer(){ return 7; }",
-        "stage.xtal");
+    xtal::Value code = Env().compile("class U{ to_s(){ return this; } } fun OnStage(ctx){ throw "
+                                     "U(); } fun Answer(){ return 7; }",
+                                     "stage.xtal");
     ASSERT_TRUE(Env().run(code));
     xtal::Value arg = host.Ref(&world.ctx);
     EXPECT_TRUE(host.Callback(code, "OnStage", &arg, 1).isUndefined());

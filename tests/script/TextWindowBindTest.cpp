@@ -52,9 +52,10 @@ TEST_F(TextWindowBind, ArgumentsAreChecked) {
 }
 
 TEST_F(TextWindowBind, AScriptMadeWindowWithoutPartsOnlyKeepsItsOwnState) {
-    EXPECT_EQ(Print("w: CTextWindow(); w.setTextSize(10); w.changeNameAndText(9, \"x\");"
-                    " w.visible(true); println(w.IsShake()); w.setShake(1, 1); println(w.IsShake());"),
-              "false\ntrue\n");
+    EXPECT_EQ(
+        Print("w: CTextWindow(); w.setTextSize(10); w.changeNameAndText(9, \"x\");"
+              " w.visible(true); println(w.IsShake()); w.setShake(1, 1); println(w.IsShake());"),
+        "false\ntrue\n");
 }
 
 TEST_F(TextWindowBind, AStageWithoutAWindowGivesNull) {

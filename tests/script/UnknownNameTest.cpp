@@ -109,17 +109,17 @@ TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndOrOtherCaseIsShownAs
     const std::string hint = " (blanks at the end of a name are part of it)";
     const std::string caseHint = " (names are case-sensitive)";
     const std::pair<const char*, std::string> cases[] = {
-        {"ctx.sePlay(\"ROLL\", false, true)",
-         "sePlay: no effect is named \"ROLL\" in the effect name list (SE_ID); the list has \"ROLL \"" +
-             hint},
+        {"ctx.sePlay(\"ROLL\", false, true)", "sePlay: no effect is named \"ROLL\" in the effect "
+                                              "name list (SE_ID); the list has \"ROLL \"" +
+                                                  hint},
         {"ctx.seStop(\"JUMP  \")",
          "seStop: no effect is named \"JUMP  \" in the effect name list (SE_ID); the list has "
          "\"JUMP\t\"" +
              hint},
-        {"ctx.IsSePlay(\"\x91\x96\x82\xE9\")",
-         "IsSePlay: no effect is named \"\x91\x96\x82\xE9\" in the effect name list (SE_ID); the list "
-         "has \"\x91\x96\x82\xE9\x81\x40\"" +
-             hint},
+        {"ctx.IsSePlay(\"\x91\x96\x82\xE9\")", "IsSePlay: no effect is named \"\x91\x96\x82\xE9\" "
+                                               "in the effect name list (SE_ID); the list "
+                                               "has \"\x91\x96\x82\xE9\x81\x40\"" +
+                                                   hint},
         {"ctx.bgmPlay(\"STAGE \", 0)",
          "bgmPlay: no music is named \"STAGE \" in the music name list (BGM_ID); the list has "
          "\"STAGE\"" +

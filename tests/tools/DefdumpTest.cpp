@@ -14,7 +14,8 @@ namespace {
 TEST(Defdump, ReadsTheDemoDataWithoutAProblem) {
     int code = -1;
     const std::string out = TestSupport::RunCommand(
-        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code, 60000);
+        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code,
+        60000);
     EXPECT_EQ(code, 0) << out;
     for (const char* id : {"LOGO", "TITLE", "TITLE_XTAL", "STAGE_GUI", "ED", "SCENARIO_STAGE",
                            "BGM_ID", "BGM", "SE_ID", "SE"})
@@ -48,8 +49,8 @@ TEST(Defdump, TheDemoTreeReadsTheSameWithCrLfOrLfLineEnds) {
         }
         EXPECT_GT(converted, 0);
         int code = -1;
-        dumps[crlf] =
-            TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+        dumps[crlf] = TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()},
+                                              {}, &code, 60000);
         EXPECT_EQ(code, 0) << dumps[crlf];
         for (std::size_t at; (at = dumps[crlf].find(dir.Root())) != std::string::npos;)
             dumps[crlf].replace(at, dir.Root().size(), "ROOT");
@@ -61,12 +62,14 @@ TEST(Defdump, TheDemoTreeReadsTheSameWithCrLfOrLfLineEnds) {
 TEST(Defdump, PrintsInterfaceDefinitionsAndTheWidgetsTheyBuild) {
     int code = -1;
     std::string out = TestSupport::RunCommand(
-        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code, 60000);
+        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code,
+        60000);
     EXPECT_EQ(code, 0) << out;
-    for (const char* line : {"interface data1/gui/logo.xml\n  symbol 0 logo graphic",
-                             "  panel LOGO type 0 at (400, 300)",
-                             "    builds CPanel key 0 at (400, 300) alpha 255 scale 256/256 angle 0\n"
-                             "      CGraphic key 0 at (0, 0)"})
+    for (const char* line :
+         {"interface data1/gui/logo.xml\n  symbol 0 logo graphic",
+          "  panel LOGO type 0 at (400, 300)",
+          "    builds CPanel key 0 at (400, 300) alpha 255 scale 256/256 angle 0\n"
+          "      CGraphic key 0 at (0, 0)"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 
     CTempDir dir;
@@ -76,12 +79,14 @@ TEST(Defdump, PrintsInterfaceDefinitionsAndTheWidgetsTheyBuild) {
               "</widget></menu_element><panel name=\"P\" type=\"CTRL\"><widget name=\"m\"><obj/>"
               "</widget></panel><menu name=\"M\"><item name=\"i\"><menu_element name=\"E\"/>"
               "<pos x=\"5\" y=\"6\"/></item></menu><panel name=\"P\"></panel></interface>");
-    out = TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+    out = TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code,
+                                  60000);
     EXPECT_EQ(code, 1) << out;
-    for (const char* line : {"    builds CPopupPanel key 0", "      page task key -1", "      page task key 0",
-                             "    item i <- E at (5, 6)", "    builds CMenu key 0",
-                             "      CMenuElement key 0 at (5, 6)", "        image 1 CGraphic key 1",
-                             "        image 2 CText key 2", "ui.xml:1:336: \"P\" is defined already"})
+    for (const char* line :
+         {"    builds CPopupPanel key 0", "      page task key -1", "      page task key 0",
+          "    item i <- E at (5, 6)", "    builds CMenu key 0",
+          "      CMenuElement key 0 at (5, 6)", "        image 1 CGraphic key 1",
+          "        image 2 CText key 2", "ui.xml:1:336: \"P\" is defined already"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
@@ -97,8 +102,8 @@ TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
     dir.Write("c.xml", "<interface>\r\n<text name=\"T\" size=\"0\">x</text>\r\n"
                        "<text name=\"U\">y</text></interface>\r\n");
     int code = -1;
-    const std::string out =
-        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+    const std::string out = TestSupport::RunCommand(
+        {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     EXPECT_NE(out.find("c.xml:2:22: a text of size 0 shows nothing"), std::string::npos) << out;
     EXPECT_NE(out.find("  A = a.xml"), std::string::npos) << out;
@@ -127,8 +132,8 @@ TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
                         "<widget name=\"w\"><symbol name=\"no_picture\"/><pos x=\"0\" y=\"0\"/>"
                         "</widget></panel></interface>");
     int code = -1;
-    const std::string out =
-        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+    const std::string out = TestSupport::RunCommand(
+        {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     EXPECT_NE(out.find("stage.xml:4:25: names symbol \"g_back\", which no file defines"),
               std::string::npos)
@@ -147,8 +152,8 @@ TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
     dir.Write("stage.xml", "<symbol>\r\n<movieclip name=\"BACK\"><layer>\r\n"
                            "<keyframe><symbol name=\"shared\"/></keyframe>\r\n"
                            "</layer></movieclip>\r\n</symbol>\r\n");
-    const std::string clean =
-        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+    const std::string clean = TestSupport::RunCommand(
+        {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 0) << clean;
 }
 
@@ -172,8 +177,8 @@ TEST(Defdump, ReportsClipSoundsNoNameListNames) {
                            "</layer></movieclip>\r\n</symbol>\r\n");
     dir.Write("stage.xml", "<symbol><include src=\"clips.xml\"/></symbol>");
     int code = -1;
-    const std::string out =
-        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+    const std::string out = TestSupport::RunCommand(
+        {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     for (const char* line :
          {"clips.xml:4:19: clip \"roll\" names the effect \"ROL\", which no effect list names: "
@@ -216,8 +221,8 @@ TEST(Defdump, ReportsPlanesSpritesAndRectanglesNoDefinitionOrPictureHolds) {
                              "<graphic name=\"g\"><sprite name=\"ok\"/></graphic>\r\n"
                              "<graphic name=\"h\"><sprite name=\"gone\"/></graphic>\r\n</symbol>");
     int code = -1;
-    const std::string out =
-        TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+    const std::string out = TestSupport::RunCommand(
+        {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
     EXPECT_EQ(code, 1) << out;
     for (const char* line :
          {"sprites.xml:3:41: sprite \"big\": its rectangle (0, 0)-(8, 4) reaches outside "
@@ -256,7 +261,8 @@ namespace {
 TEST(Defdump, ReadsTheDemoSymbolFile) {
     int code = -1;
     const std::string out = TestSupport::RunCommand(
-        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code, 60000);
+        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code,
+        60000);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("symbol data1/symbol/kirune.xml"), std::string::npos) << out;
     EXPECT_NE(out.find("symbol 8 kirune_walk movieclip NORMAL [ 0x8 1x8 2x8 3x8 ]"),
@@ -268,7 +274,8 @@ TEST(Defdump, ReadsTheDemoSymbolFile) {
 TEST(Defdump, EveryDemoClipShowsSymbolsItsFilesDefine) {
     int code = -1;
     const std::string out = TestSupport::RunCommand(
-        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code, 60000);
+        {TestSupport::BinaryDir() + "/defdump", TestSupport::SourceDir() + "/data"}, {}, &code,
+        60000);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("STAGE1_BACK movieclip"), std::string::npos) << out;
     EXPECT_NE(out.find("STAGE2_BACK movieclip"), std::string::npos) << out;
@@ -290,8 +297,9 @@ TEST(Clipart, TheAttackPictureIsTheOneTheToolDraws) {
     ASSERT_EQ(code, 0);
     const std::string drawn = dir.Read("data1/image/kirune_attack.bmp");
     EXPECT_GT(drawn.size(), 54u);
-    EXPECT_EQ(TestSupport::ReadFileText(TestSupport::SourceDir() + "/data/data1/image/kirune_attack.bmp"),
-              drawn);
+    EXPECT_EQ(
+        TestSupport::ReadFileText(TestSupport::SourceDir() + "/data/data1/image/kirune_attack.bmp"),
+        drawn);
 }
 
 } // namespace

@@ -220,7 +220,8 @@ TEST_F(DpackTest, MembersAreFoundByTheNamesTheirLooseFilesAreFoundBy) {
         {"data1/X.txt. ", "plain"},
     };
     // The loose tree gives the same answers.
-    for (const auto& c : cases) EXPECT_EQ(Member("src/" + std::string(c.asked).substr(6)), c.read) << c.asked;
+    for (const auto& c : cases)
+        EXPECT_EQ(Member("src/" + std::string(c.asked).substr(6)), c.read) << c.asked;
     for (const char* kind : {"pack", "ex", "dx"}) {
         SCOPED_TRACE(kind);
         ASSERT_EQ(Dpack(std::string("create --kind ") + kind + " data1.dat src"), 0);
@@ -247,7 +248,8 @@ TEST_F(DpackTest, APackedTreeReadsUtf8NamedFilesAsTheLooseTreeDoes) {
     int code = -1;
     const std::string out = TestSupport::RunCommand(
         {"cmake", "-DSOURCE=" + m_root + "loose", "-DOUTPUT=" + m_root + "packed",
-         "-DDPACK=" + TestSupport::BinaryDir() + "/dpack", "-P", TestSupport::SourceDir() + "/cmake/PackData.cmake"},
+         "-DDPACK=" + TestSupport::BinaryDir() + "/dpack", "-P",
+         TestSupport::SourceDir() + "/cmake/PackData.cmake"},
         {}, &code);
     ASSERT_EQ(code, 0) << out;
     ASSERT_TRUE(fs::exists(m_root + "packed/data1/image.dat"));

@@ -17,7 +17,8 @@ std::uint32_t Le32(const std::string& d, std::size_t at) {
 TEST(Mkicon, DrawsA32BitIconWithATransparentSurround) {
     CTempDir dir;
     int code = -1;
-    TestSupport::RunCommand({TestSupport::BinaryDir() + "/mkicon", dir.Path("icon.bmp")}, {}, &code);
+    TestSupport::RunCommand({TestSupport::BinaryDir() + "/mkicon", dir.Path("icon.bmp")}, {},
+                            &code);
     ASSERT_EQ(code, 0);
     std::string bmp = dir.Read("icon.bmp");
     ASSERT_EQ(bmp.size(), 54u + 32 * 32 * 4);
@@ -31,7 +32,8 @@ TEST(Mkicon, DrawsA32BitIconWithATransparentSurround) {
     EXPECT_EQ(pixel(16, 16), 0xFFFFD820u) << "the bolt at the centre";
 
     // The icon in the demo data is the one the tool draws.
-    std::string shipped = TestSupport::ReadFileText(TestSupport::SourceDir() + "/data/IDI_ICON1.bmp");
+    std::string shipped =
+        TestSupport::ReadFileText(TestSupport::SourceDir() + "/data/IDI_ICON1.bmp");
     EXPECT_EQ(shipped, bmp);
     TestSupport::RunCommand({TestSupport::BinaryDir() + "/mkicon"}, {}, &code);
     EXPECT_EQ(code, 2) << "usage";

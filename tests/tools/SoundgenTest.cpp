@@ -35,7 +35,8 @@ TEST(Soundgen, WritesTheCommittedFixtures) {
 TEST(Soundgen, WritesTheDemoSounds) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    const std::string cmd = "'" + TestSupport::BinaryDir() + "/soundgen' --demo '" + dir.Root() + "'";
+    const std::string cmd =
+        "'" + TestSupport::BinaryDir() + "/soundgen' --demo '" + dir.Root() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string committed = TestSupport::SourceDir() + "/data/data1/sound/";
     for (const char* name :

@@ -205,8 +205,8 @@ SSymbolCheck g_symbolCheck;
 void CollectSymbols(const CSymbolDB& db) {
     for (const auto& [name, index] : db.GetNames().GetMap()) g_symbolCheck.defined.insert(name);
     for (const auto& u : db.GetUnresolved())
-        g_symbolCheck.unresolved.emplace(u.where,
-                                         SSymbolCheck::SName{u.name, db.GetSymbolIndex(u.name) >= 0});
+        g_symbolCheck.unresolved.emplace(
+            u.where, SSymbolCheck::SName{u.name, db.GetSymbolIndex(u.name) >= 0});
 }
 
 // A clip entry or widget shows nothing when its symbol was not defined before it.
@@ -302,7 +302,8 @@ void DumpInterface(ArcBolt::GUI::CInterfaceDB& db) {
         line += def->kind >= 0 && def->kind <= kWidgetMenuElement ? kKinds[def->kind] : "?";
         line += " " + name;
         auto* container = dynamic_cast<const SContainerDef*>(def.get());
-        if (container) line += " type " + std::to_string(container->subType) + Placement(container->placement);
+        if (container)
+            line += " type " + std::to_string(container->subType) + Placement(container->placement);
         Print(line);
         if (container) DumpChildren(*container);
         std::unique_ptr<Brim::Task::ITaskBase> widget(db.Create(name));

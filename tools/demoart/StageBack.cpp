@@ -78,8 +78,10 @@ std::uint32_t StageBack1(int x, int y) {
         return light ? Pack(52, 120, 56) : Pack(30, 90 + (y % 12), 44);
     }
     // Far hills, blue with distance, and nearer green ones.
-    const int far = 380 - static_cast<int>(40 * std::sin(x * 0.006 + 0.5) + 18 * std::sin(x * 0.021));
-    const int near = 440 - static_cast<int>(26 * std::sin(x * 0.011 + 2) + 10 * std::sin(x * 0.037));
+    const int far =
+        380 - static_cast<int>(40 * std::sin(x * 0.006 + 0.5) + 18 * std::sin(x * 0.021));
+    const int near =
+        440 - static_cast<int>(26 * std::sin(x * 0.011 + 2) + 10 * std::sin(x * 0.037));
     if (y >= near) return Blend(90, 150, 110, 70, 130, 80, y - near, 120);
     if (y >= far) return Blend(130, 160, 200, 110, 150, 170, y - far, 160);
     // Clouds, then the sky from deep blue to pale near the hills.

@@ -189,7 +189,8 @@ TEST(MersenneTwister, DamagedIndexStaysInsideTheState) {
             CSerialStream s;
             s.SerializeObject(a);
             for (int i = 0; i < 4; ++i)
-                s.GetBuffer()[CMersenneTwister::N * 4 + i] = static_cast<std::uint8_t>(index >> (8 * i));
+                s.GetBuffer()[CMersenneTwister::N * 4 + i] =
+                    static_cast<std::uint8_t>(index >> (8 * i));
             s.SetStoringFlag(false);
             *s.GetPosition() = 0;
             s.SerializeObject(into);

@@ -430,7 +430,8 @@ TEST(MutexTest, ASecondCopyWaitsForAnEndingCopy) {
             EXPECT_EQ(CAppStartup::GetExitStatus(), 0);
         } else {
             ASSERT_EQ(failures.size(), 1u);
-            EXPECT_NE(failures[0].find("Another copy of ArcBolt is still ending"), std::string::npos)
+            EXPECT_NE(failures[0].find("Another copy of ArcBolt is still ending"),
+                      std::string::npos)
                 << failures[0];
             EXPECT_EQ(CAppStartup::GetExitStatus(), 1);
         }

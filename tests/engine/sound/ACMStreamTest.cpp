@@ -638,7 +638,8 @@ int VersionOf(const std::string& frames) {
 std::string ChunkOf(const std::string& riff, const char* id) {
     for (std::size_t at = 12; at + 8 <= riff.size();) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(riff.data()) + at + 4;
-        const std::size_t size = std::size_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+        const std::size_t size =
+            std::size_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
         if (riff.compare(at, 4, id) == 0) return riff.substr(at + 8, size);
         at += 8 + size + (size & 1);
     }
@@ -668,8 +669,8 @@ TEST(ACMStream, ToolWrittenMpeg2AndFreeFormatAreRefusedAsWhatTheyAre) {
         int version;
         const std::string& why;
     } cases[] = {
-        {"44100 Hz mono at 32 kbit/s resampled to 24000 Hz", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000",
-         "-b 32 --resample 24", 2, mpeg2},
+        {"44100 Hz mono at 32 kbit/s resampled to 24000 Hz",
+         "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000", "-b 32 --resample 24", 2, mpeg2},
         {"44100 Hz mono at 32 kbit/s", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000", "-b 32", 2,
          mpeg2},
         {"44100 Hz mono at the lowest VBR quality", "-r 44100 -c 1 -b 16 %s synth 3 sine 200-5000",
@@ -709,9 +710,8 @@ TEST(ACMStream, ToolWrittenMpeg2AndFreeFormatAreRefusedAsWhatTheyAre) {
         ASSERT_EQ(VersionOf(mp3.substr(first)), c.version);
         ASSERT_EQ(b[first + 2] >> 4 == 0, &c.why == &free) << "free format or not";
         for (const std::string& file : {mp3, SoundTest::Noise(700, 5) + mp3}) {
-            const std::string path = dir.Loose("low" + tag + (file.size() == mp3.size() ? "" : "j") +
-                                                   ".mp3",
-                                               file);
+            const std::string path =
+                dir.Loose("low" + tag + (file.size() == mp3.size() ? "" : "j") + ".mp3", file);
             CACMStream s;
             EXPECT_EQ(s.Open(path.c_str()), 2);
             EXPECT_EQ(s.GetFormat(), nullptr);

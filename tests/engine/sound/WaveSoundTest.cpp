@@ -157,7 +157,8 @@ TEST(WaveStaticSound, AnEffectThatCannotPlayNamesItsFileOnce) {
 TEST(WaveStaticSound, WaveOutputKeepsStaticSoundsAndMutesThemWithoutFocus) {
     CLaunchDir dir;
     CPullOutput out;
-    const std::string file = dir.Loose("s.wav", WaveFile::Wave(44100, 16, 1, SoundTest::Noise(4000)));
+    const std::string file =
+        dir.Loose("s.wav", WaveFile::Wave(44100, 16, 1, SoundTest::Noise(4000)));
     {
         CWaveStaticSound local(&out.output);
         EXPECT_EQ(out.output.GetSoundList().size(), 1u);
@@ -243,7 +244,8 @@ TEST(WaveOutput, BuffersAnswerOneUntilMadeAndNullBuffersMinusOne) {
     DTL::CRefPtr<ISoundBuffer> copy = made->Duplicate();
     ASSERT_TRUE(copy->IsValid());
     copy->Play(false);
-    EXPECT_EQ(out.Render(4), std::string("\x01\x00\x01\x00\x02\x00\x02\x00\x03\x00\x03\x00\x04\x00\x04\x00", 16));
+    EXPECT_EQ(out.Render(4),
+              std::string("\x01\x00\x01\x00\x02\x00\x02\x00\x03\x00\x03\x00\x04\x00\x04\x00", 16));
     // Pan and frequency need the option's flags.
     EXPECT_EQ(made->SetPan(100), 2);
     EXPECT_EQ(made->SetFrequency(22050), 2);

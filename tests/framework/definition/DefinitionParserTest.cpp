@@ -168,21 +168,28 @@ TEST_F(DefinitionParserTest, AnAttributeGivenTwiceIsNamed) {
     } cases[] = {
         {"rect.xml", sprite + "<rect left=\"0\" top=\"0\" top=\"0\" right=\"8\" bottom=\"8\"/>",
          "rect.xml:3:24: the attribute \"top\" is given twice (first at 3:16): expected "
-         "'right=\"'" + kRest,
+         "'right=\"'" +
+             kRest,
          [](const std::string& f) { return CSpriteDB().LoadSpriteDef(f, ""); }},
-        {"id.xml", kDecl + std::string("<config>") + Entry("A", "a") + "\r\n<confinfo id=\"B\"\r\n id=\"C\" src=\"c\"/></config>",
+        {"id.xml",
+         kDecl + std::string("<config>") + Entry("A", "a") +
+             "\r\n<confinfo id=\"B\"\r\n id=\"C\" src=\"c\"/></config>",
          "id.xml:4:2: the attribute \"id\" is given twice (first at 3:11): expected 'src=\"'" +
              kRest,
          [](const std::string& f) { return CConfigTable().Load(f); }},
-        {"value.xml", kDecl + std::string("<config><confinfo id=\"x src=\" src=\"b\" src=\"c\"/></config>"),
+        {"value.xml",
+         kDecl + std::string("<config><confinfo id=\"x src=\" src=\"b\" src=\"c\"/></config>"),
          "value.xml:2:39: the attribute \"src\" is given twice (first at 2:31): expected '/>'" +
              kRest,
          [](const std::string& f) { return CConfigTable().Load(f); }},
-        {"comment.xml", kDecl + std::string("<config><confinfo id=\"A\" <!-- x=\" --> src=\"b\" src=\"c\"/></config>"),
+        {"comment.xml",
+         kDecl +
+             std::string("<config><confinfo id=\"A\" <!-- x=\" --> src=\"b\" src=\"c\"/></config>"),
          "comment.xml:2:47: the attribute \"src\" is given twice (first at 2:39): expected '/>'" +
              kRest,
          [](const std::string& f) { return CConfigTable().Load(f); }},
-        {"other.xml", kDecl + std::string("<config>") + Entry("A", "a") + "<confinfo src=\"b\"/></config>",
+        {"other.xml",
+         kDecl + std::string("<config>") + Entry("A", "a") + "<confinfo src=\"b\"/></config>",
          "other.xml:2:45: expected 'id=\"'" + kRest,
          [](const std::string& f) { return CConfigTable().Load(f); }},
     };
@@ -197,7 +204,8 @@ TEST_F(DefinitionParserTest, AnAttributeGivenTwiceIsNamed) {
     }
     // What stood before the error is stored, as before.
     CConfigTable table;
-    Put("kept.xml", kDecl + std::string("<config>") + Entry("A", "a") + "<confinfo id=\"B\" id=\"C\"/></config>");
+    Put("kept.xml", kDecl + std::string("<config>") + Entry("A", "a") +
+                        "<confinfo id=\"B\" id=\"C\"/></config>");
     EXPECT_EQ(table.Load("kept.xml"), kLoadSyntaxError);
     EXPECT_EQ(table.GetConfigSrc("A"), "a");
 }

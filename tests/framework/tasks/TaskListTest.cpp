@@ -53,7 +53,8 @@ private:
 
 std::vector<std::string> Names(const CTaskList& list) {
     std::vector<std::string> names;
-    for (ITaskBase* child : list.getChildren()) names.push_back(static_cast<CProbe*>(child)->Name());
+    for (ITaskBase* child : list.getChildren())
+        names.push_back(static_cast<CProbe*>(child)->Name());
     return names;
 }
 

@@ -132,7 +132,9 @@ protected:
         std::vector<std::uint32_t> pixels;
         int w = 0, h = 0;
         ASSERT_TRUE(ReadPresentedPicture(GetApp()->GetHWnd(), pixels, w, h));
-        auto at = [&](int x, int y) { return pixels[size_t(y * h / kHeight) * w + x * w / kWidth]; };
+        auto at = [&](int x, int y) {
+            return pixels[size_t(y * h / kHeight) * w + x * w / kWidth];
+        };
         const auto& task = GetScreenFade()->GetFadeTask();
         m_probe->shots.push_back(
             {task.GetAlpha(), task.IsVisible(), at(150, 150) & 0xFFFFFF, at(20, 500) & 0xFFFFFF});

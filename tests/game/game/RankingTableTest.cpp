@@ -199,7 +199,8 @@ TEST(RankingTable, NewEntriesSurviveTheSaveFile) {
     file.Load(back);
     EXPECT_EQ(back.ranking.GetEntry(0, 0).fields, save.ranking.GetEntry(0, 0).fields);
     EXPECT_EQ(back.ranking.GetEntry(2, 0).fields, save.ranking.GetEntry(2, 0).fields);
-    for (int g = 0; g < CRankingTable::kGroups; ++g) EXPECT_EQ(Times(back.ranking, g), Times(save.ranking, g));
+    for (int g = 0; g < CRankingTable::kGroups; ++g)
+        EXPECT_EQ(Times(back.ranking, g), Times(save.ranking, g));
 }
 
 } // namespace

@@ -103,10 +103,12 @@ private:
         SFrame f{GetSceneManager()->getCurrentSceneId(), 0, -1, 0, -1,
                  static_cast<int>(GetFrameTimer()->GetFPS()), -1};
         if (f.sceneId == Brim::Task::SCENE_ID_STAGE) {
-            auto* stage = dynamic_cast<CStageScene*>(GetSceneManager()->getCurrentScene().GetPointer());
+            auto* stage =
+                dynamic_cast<CStageScene*>(GetSceneManager()->getCurrentScene().GetPointer());
             if (stage) {
                 f.state = stage->getState();
-                const bool fresh = m_run->frames.empty() || m_run->frames.back().state == CStageScene::kDone;
+                const bool fresh =
+                    m_run->frames.empty() || m_run->frames.back().state == CStageScene::kDone;
                 if (fresh && f.state == CStageScene::kFadingIn) {
                     ++m_stages;
                     m_running = 0;

@@ -89,7 +89,8 @@ TEST(BlockPool, BlocksAreTheAllocatorsOwnSize) {
 // rest freed: of what the allocator counts in use for them, at most that stays.
 TEST(BlockPool, KeepsAtMostMaxKeptOfTheAllocatorsMemory) {
     // Sizes of different classes: a thread's arena may be the one an earlier thread freed into.
-    for (std::size_t n : {std::size_t(16), std::size_t(40), std::size_t(100), BlockPool::MaxPooled}) {
+    for (std::size_t n :
+         {std::size_t(16), std::size_t(40), std::size_t(100), BlockPool::MaxPooled}) {
         // A thread of its own starts with empty lists and hands them back as it ends.
         std::size_t kept = 0;
         std::thread([n, &kept] {

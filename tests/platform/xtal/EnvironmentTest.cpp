@@ -669,7 +669,8 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
     }
     // 200 locals that the closures of the rows below capture, and 17 map entries.
     std::string cells, seventeen;
-    for (int i = 0; i < 200; ++i) cells += "a" + std::to_string(i) + ": " + std::to_string(i) + "; ";
+    for (int i = 0; i < 200; ++i)
+        cells += "a" + std::to_string(i) + ": " + std::to_string(i) + "; ";
     for (int i = 0; i < 17; ++i) seventeen += (i ? ", " : "") + std::to_string(i) + ": 1";
     auto sum = [](int n) {
         std::string s = "a0";
@@ -715,8 +716,8 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          20000},
         {twin, "m: [:]; s: t ~ \"\"; while(true){ s ~= \"b\"; x: m[s]; done = done + 1; }", 1024,
          20000},
-        {twin, "m: [:]; s: t ~ \"\"; while(true){ s ~= \"b\"; m.has(s); done = done + 1; }",
-         1024, 20000},
+        {twin, "m: [:]; s: t ~ \"\"; while(true){ s ~= \"b\"; m.has(s); done = done + 1; }", 1024,
+         20000},
         // Reading numbers from long texts.
         {"d: \"1\"; for(i: 0; i < 16; ++i){ d ~= d; } ",
          "while(true){ n: d.to_i(); done = done + 1; }", 8192, 20000},
@@ -763,7 +764,8 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"class Bad{ to_s(){ throw \"no\"; } } bad: [Bad()]; ",
          "while(true){ try { bad.to_s(); } catch(e){ } done = done + 1; }",
          xtal::VM::CatchSteps + xtal::VM::RaiseSteps, 20000},
-        {"", "while(true){ try { x: " + std::string(60000, 'n') + "; } catch(e){ } done = done + 1; }",
+        {"",
+         "while(true){ try { x: " + std::string(60000, 'n') + "; } catch(e){ } done = done + 1; }",
          xtal::VM::CatchSteps + xtal::VM::RaiseSteps + xtal::VM::scanSteps(60000), 200000},
         {"fun chain(n){ if(n == 0){ throw 1; } try { chain(n - 1); } catch(e){ throw e; } } ",
          "while(true){ try { chain(100); } catch(e){ } done = done + 1; }", 25600, 20000},
@@ -774,8 +776,8 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          "while(true){ s.each(); done = done + 1; }", 1024 * 9, 200000},
         {"s: \"abcdefg,\"; for(i: 0; i < 7; ++i){ s ~= s; } ",
          "while(true){ s.split(\",\"); done = done + 1; }", 129 * 9, 200000},
-        {"form: %f\"%(p0)s\"; ", "while(true){ form(" + named + "); done = done + 1; }",
-         2000 * 9, 200000},
+        {"form: %f\"%(p0)s\"; ", "while(true){ form(" + named + "); done = done + 1; }", 2000 * 9,
+         200000},
         // Instructions that make objects pay ObjectSteps for each, before making it: array and
         // map literals (a map's entries a step each), a fiber (its closure and itself), a
         // closure (a step for each cell it captures), the cells of captured locals, an
@@ -785,16 +787,17 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
         {"", "while(true){ x: []; done = done + 1; }", xtal::VM::ObjectSteps, 20000},
         {"", "while(true){ x: [[[[[[[[1]]]]]]]]; done = done + 1; }", 8 * xtal::VM::ObjectSteps,
          200000},
-        {"", "while(true){ x: [" + seventeen + "]; done = done + 1; }",
-         xtal::VM::ObjectSteps + 17, 200000},
+        {"", "while(true){ x: [" + seventeen + "]; done = done + 1; }", xtal::VM::ObjectSteps + 17,
+         200000},
         {"", "while(true){ x: fiber{ yield 1; }; done = done + 1; }", 2 * xtal::VM::ObjectSteps,
          20000},
         {"", cells + "while(true){ x: fun(){ return " + sum(10) + "; }; done = done + 1; }",
          xtal::VM::ObjectSteps + 10, 20000},
         {"", cells + "while(true){ x: fun(){ return " + sum(200) + "; }; done = done + 1; }",
          xtal::VM::ObjectSteps + 200, 200000},
-        {"", "while(true){ " + cells.substr(0, cells.find("a10:")) + "x: fun(){ return " +
-                 sum(10) + "; }; done = done + 1; }",
+        {"",
+         "while(true){ " + cells.substr(0, cells.find("a10:")) + "x: fun(){ return " + sum(10) +
+             "; }; done = done + 1; }",
          11 * xtal::VM::ObjectSteps + 10, 200000},
         {"class P{ } ", "while(true){ x: P(); done = done + 1; }", xtal::VM::ObjectSteps, 20000},
         {"a: \"abcd\"; b: \"efgh\"; ", "while(true){ x: a ~ b; done = done + 1; }",
@@ -827,8 +830,8 @@ TEST(EnvironmentLimits, BuiltinsPayForTheirWorkInSteps) {
          20000},
         // A class listing a base of 49 ancestors 50 times: each class it brings is looked for
         // among those already there.
-        {chain, "while(true){ class C(" + repeat("B49, ", 49) + "B49){ } done = done + 1; }",
-         25000, 20000},
+        {chain, "while(true){ class C(" + repeat("B49, ", 49) + "B49){ } done = done + 1; }", 25000,
+         20000},
     };
     for (const auto& row : rows) {
         const std::string& w = row.work;
@@ -1050,9 +1053,10 @@ void useMemoryFreedAfterRunningOut() {
         "s: \"abcdefghijklmnopqrstuvwxyz0123456789\"; return (s ~ s).length;",
         "f: fiber{ yield 7; }; return f();",
     };
-    std::string src = "fun chain(){ head: null; while(true){ p: head; head = fun(){ return p; }; } } "
-                      "fun after(use){ c: \"none\"; try { chain(); } catch(e){ c = e.code; } "
-                      "return c ~ \" \" ~ use(); }";
+    std::string src =
+        "fun chain(){ head: null; while(true){ p: head; head = fun(){ return p; }; } } "
+        "fun after(use){ c: \"none\"; try { chain(); } catch(e){ c = e.code; } "
+        "return c ~ \" \" ~ use(); }";
     for (std::size_t i = 0; i < std::size(uses); ++i)
         src += " fun use" + std::to_string(i) + "(){ " + uses[i] + " }";
     std::string report;

@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Switch, ScriptCase, testing::ValuesIn(switchCases),
 const Case blockCases[] = {
     {"array_each", "s: 0; [1, 2, 3].each{ |v| s += v; } println(s);", "6\n", ""},
     {"array_directly", "[\"a\", \"b\"]{ |v| print(v); } println();", "ab\n", ""},
-    {"map_each_key_value", "m: [\"a\": 1, \"b\": 2]; m.each{ |k, v| print(k, v, \";\"); } println();",
-     "a1;b2;\n", ""},
+    {"map_each_key_value",
+     "m: [\"a\": 1, \"b\": 2]; m.each{ |k, v| print(k, v, \";\"); } println();", "a1;b2;\n", ""},
     {"fiber_values_until_it_ends",
      "fiber g(){ yield 1; yield 2; return 99; } g{ |v| print(v); } println();", "12\n", ""},
     {"break_and_continue",
@@ -66,8 +66,8 @@ const Case blockCases[] = {
     {"yield_inside_block_in_fiber",
      "fiber f(){ [10, 20].each{ |v| yield v; } } println(f()); println(f()); println(f());",
      "10\n20\nundefined\n", ""},
-    {"return_from_inside", "fun find(a){ a.each{ |v| if(v > 1){ return v; } } } println(find([1, 5, 9]));",
-     "5\n", ""},
+    {"return_from_inside",
+     "fun find(a){ a.each{ |v| if(v > 1){ return v; } } } println(find([1, 5, 9]));", "5\n", ""},
     {"not_iterable", "5{ |v| }", "", "XRE1009"},
 };
 INSTANTIATE_TEST_SUITE_P(Blocks, ScriptCase, testing::ValuesIn(blockCases),
@@ -93,8 +93,7 @@ const Case exceptionCases[] = {
      "class E(Exception){ _n: 0; initialize(m, n){ _n = n; } n(){ return _n; } } "
      "try{ throw E(\"m\", 4); } catch(e){ println(e.message, e.n); }",
      "m4\n", ""},
-    {"subclass_uncaught_reports_place", "class E(Exception){}\nthrow E(\"x\");", "",
-     "XRE1000"},
+    {"subclass_uncaught_reports_place", "class E(Exception){}\nthrow E(\"x\");", "", "XRE1000"},
     {"subclass_initialize_sets_message",
      "class E(Exception){ initialize(m){ Exception::initialize(\"E: \" ~ m); } } "
      "println(E(\"x\").message); try{ throw E(\"bad\"); } catch(e){ println(e.message, \" \", "
@@ -105,11 +104,12 @@ const Case exceptionCases[] = {
      "n(){ return _n; } } e: E(\"m\", 4); println(e.message, \" \", e.n);",
      "m4 4\n", ""},
     {"subclass_initialize_without_message",
-     "class E(Exception){ initialize(m){ Exception::initialize(); } } println(E(\"x\").message.size);",
+     "class E(Exception){ initialize(m){ Exception::initialize(); } } "
+     "println(E(\"x\").message.size);",
      "0\n", ""},
     {"subclass_without_initialize_takes_any_count",
-     "class E(Exception){} println(E(\"a\", 1, 2).message); println(E().message.size);",
-     "a\n0\n", ""},
+     "class E(Exception){} println(E(\"a\", 1, 2).message); println(E().message.size);", "a\n0\n",
+     ""},
     // One text for an exception whose class has its own to_s, however it is asked for.
     {"subclass_to_s_is_its_text",
      "class E(Exception){ to_s(){ return \"E!\"; } } e: E(\"m\"); println(e); println(\"\" ~ e); "
@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Multiple, ScriptCase, testing::ValuesIn(multiCases),
 const Case methodCases[] = {
     {"string_split", "println(\"a,b,,c\".split(\",\"));", "[\"a\", \"b\", \"\", \"c\"]\n", ""},
     {"string_split_keeps_sjis_pairs", "println(\"\x83\x5c,x\".split(\"\\\\\").size);", "1\n", ""},
-    {"string_each_and_cat", "\"ab\".each{ |c| print(c, \".\"); } println(\"x\".cat(1), \"\".empty);",
-     "a.b.x1true\n", ""},
+    {"string_each_and_cat",
+     "\"ab\".each{ |c| print(c, \".\"); } println(\"x\".cat(1), \"\".empty);", "a.b.x1true\n", ""},
     {"array_slice_resize_index",
      "a: [1, 2, 3, 4]; println(a.slice(1, 2), a.slice(-1), a.index_of(3), a.index_of(9)); "
      "a.resize(2); println(a);",

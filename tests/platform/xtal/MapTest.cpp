@@ -88,7 +88,8 @@ const Case walkCases[] = {
     {"text_of_a_map_whose_entry_packs_it",
      // The text of entry 80 erases the 80 before it, and the map packs while it is printed.
      "m: [:]; made: [0]; class P{ _k: 0; initialize(k){ _k = k; } "
-     "to_s(){ made[0] += 1; if(_k == 80){ for(i: 0; i < 80; ++i){ m.erase(i); } } return \"p\"; } } "
+     "to_s(){ made[0] += 1; if(_k == 80){ for(i: 0; i < 80; ++i){ m.erase(i); } } return \"p\"; } "
+     "} "
      "for(i: 0; i < 100; ++i){ m[i] = P(i); } t: m.to_s(); println(made[0], \" \", m.size());",
      "100 20\n", ""},
     {"text_of_a_map_whose_to_s_erases_its_own_entry",
@@ -725,7 +726,8 @@ TEST(Map, ObjectsStoredAnyWayAreDroppedWithTheMap) {
 
 // The same through scripts, as the heap limit sees it: room a cleared or emptied container
 // held is room a new one can take.
-#define TAKE_32_MB "a: []; a.resize(1000000); c: []; c.resize(1000000); println(a.size() + c.size());"
+#define TAKE_32_MB                                                                                 \
+    "a: []; a.resize(1000000); c: []; c.resize(1000000); println(a.size() + c.size());"
 const Case roomCases[] = {
     {"cleared_map_gives_back_its_count",
      "m: [:]; for(i: 0; i < 200000; ++i){ m[i] = i; } m.clear(); " TAKE_32_MB, "2000000\n", ""},

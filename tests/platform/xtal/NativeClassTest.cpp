@@ -75,9 +75,11 @@ struct Bound : testing::Test {
                 return Value();
             },
             {env.param("other", gauge)});
-        env.defineMethod(gauge, "explode", [](VM&, const Value&, const Value*, int, void*) -> Value {
-            throw std::runtime_error("gauge broke");
-        }, {});
+        env.defineMethod(gauge, "explode",
+                         [](VM&, const Value&, const Value*, int, void*) -> Value {
+                             throw std::runtime_error("gauge broke");
+                         },
+                         {});
     }
 
     // Runs src with the classes defined on its code; answers the error code ("" when none).

@@ -374,7 +374,8 @@ const Case localIndexCases[] = {
      "m{ |k, v| mm: m; ++n; if(v % 2 == 0){ mm.erase(k); } } println(n, \" \", m.size()); } t();",
      "100 50\n", ""},
     {"mod_of_locals",
-     "fun t(){ a: -7; b: 3; c: 7; d: -3; println(a % b, \" \", c % b, \" \", c % d, \" \", a % d); } "
+     "fun t(){ a: -7; b: 3; c: 7; d: -3; println(a % b, \" \", c % b, \" \", c % d, \" \", a % d); "
+     "} "
      "t();",
      "-1 1 1 -1\n", ""},
     {"mod_by_zero", "fun t(){ a: 7; b: 0; println(a % b); } t();", "", "XRE1002"},

@@ -205,8 +205,10 @@ const Case integerCases[] = {
     {"binary_past_32_bits", "x: 0b1_0000_0000_0000_0000_0000_0000_0000_0000;", "", "XCE1001 1:4"},
     // A Float's whole part may be any size; the kind is known only at its '.', 'e' or 'f'.
     {"float_whole_part_past_32_bits",
-     "println(4294967296.0 == 65536.0 * 65536.0, \" \", 9007199254740992.0 == 2097152.0 * 4294967296.0, \" \", "
-     "18446744073709551616e0 == 4294967296.0 * 4294967296.0, \" \", 4294967296f == 4294967296.0, \" \", "
+     "println(4294967296.0 == 65536.0 * 65536.0, \" \", 9007199254740992.0 == 2097152.0 * "
+     "4294967296.0, \" \", "
+     "18446744073709551616e0 == 4294967296.0 * 4294967296.0, \" \", 4294967296f == 4294967296.0, "
+     "\" \", "
      "1_099_511_627_776.0 == 1024.0 * 1073741824.0);",
      "true true true true true\n", ""},
 };
@@ -217,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(Integers, ScriptCase, testing::ValuesIn(integerCases), 
 // or the end of the text, makes the source malformed, wherever it stands.
 const Case shiftJisCases[] = {
     {"pair_in_name", "\x95\x5C: 1; println(\x95\x5C);", "1\n", ""},
-    {"trail_bounds", "a\x81\x40\x81\x7E\x81\x80\x81\xFC" "b: 2; println(a\x81\x40\x81\x7E\x81\x80\x81\xFC" "b);",
+    {"trail_bounds",
+     "a\x81\x40\x81\x7E\x81\x80\x81\xFC"
+     "b: 2; println(a\x81\x40\x81\x7E\x81\x80\x81\xFC"
+     "b);",
      "2\n", ""},
     {"lead_bounds", "\x9F\x40\xE0\x40\xFC\x40: 3; println(\x9F\x40\xE0\x40\xFC\x40);", "3\n", ""},
     {"lone_lead_at_end", "x: 1;\n\x81", "", "XCE1001 2:1"},

@@ -876,15 +876,14 @@ const Case textKeyCases[] = {
      "fun f(){ m: [\"a\": 1, \"b\": [2]]; return m[\"a\"] ~ m[\"b\"][0] ~ m[\"c\"]; } "
      "println(f());",
      "12undefined\n", ""},
-    {"local_map_made_key", "fun f(){ m: [:]; m[\"a\" ~ \"b\"] = 3; return m[\"ab\"]; } println(f());",
-     "3\n", ""},
+    {"local_map_made_key",
+     "fun f(){ m: [:]; m[\"a\" ~ \"b\"] = 3; return m[\"ab\"]; } println(f());", "3\n", ""},
     {"local_array_refuses_text_key", "fun f(){ a: [1]; return a[\"k\"]; } f();", "", "XRE1001"},
     {"local_int_has_no_index", "fun f(o){ return o[\"k\"]; } f(5);", "", "XRE1009"},
     {"local_instance_has_no_index", "class A{ } fun f(){ a: A(); return a[\"k\"]; } f();", "",
      "XRE1009"},
     {"local_holds_the_only_reference",
-     "fun f(){ m: [\"k\": [\"v\": 4]]; m = m[\"k\"]; return m[\"v\"]; } println(f());", "4\n",
-     ""},
+     "fun f(){ m: [\"k\": [\"v\": 4]]; m = m[\"k\"]; return m[\"v\"]; } println(f());", "4\n", ""},
     {"captured_before_and_after",
      "fun f(){ m: [\"k\": 1]; x: m[\"k\"]; g: fun(){ m = [\"k\": 5]; }; y: m[\"k\"]; g(); "
      "return x ~ y ~ m[\"k\"]; } println(f());",
@@ -949,8 +948,8 @@ const Case localCopyCases[] = {
      "fun f(a){ g: fun(){ return a; }; x: 0; x = a; a = 5; return x ~ g(); } println(f(1));",
      "15\n", ""},
     {"to_itself", "fun f(a){ a = a; b: a; b = b; return b; } println(f(\"s\"));", "s\n", ""},
-    {"store_reached_by_a_jump", "fun f(a, b){ x: a || b; return x; } println(f(null, 5) ~ f(3, 5));",
-     "53\n", ""},
+    {"store_reached_by_a_jump",
+     "fun f(a, b){ x: a || b; return x; } println(f(null, 5) ~ f(3, 5));", "53\n", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(LocalCopy, ScriptCase, testing::ValuesIn(localCopyCases), caseName);

@@ -99,9 +99,9 @@ TEST_F(HostText, UncaughtObjectWithABadToSIsReported) {
         EXPECT_FALSE(env.call(fn(thrower), nullptr, 0)) << thrower;
         EXPECT_EQ(env.exceptionCode(), "");
         std::string text = env.exceptionText();
-        EXPECT_EQ(text.rfind(thrower == std::string("throwU") ? "<instance of U>" : "<instance of S>",
-                             0),
-                  0u)
+        EXPECT_EQ(
+            text.rfind(thrower == std::string("throwU") ? "<instance of U>" : "<instance of S>", 0),
+            0u)
             << text;
         EXPECT_NE(text.find("XRE1001"), std::string::npos) << text;
     }
