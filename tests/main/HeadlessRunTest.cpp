@@ -232,6 +232,18 @@ constexpr long kRoomyCap = 400000;
 // A game is slow to start beside busy loops, and slower under a cap.
 constexpr int kPatienceMs = 600000;
 
+// The game ended with the fault's signal and its one line, the save file as given, and nothing
+// left behind: no temporary file of the write, no socket file.
+void ExpectFaultEndAfterTheSave(SOwnGame& game, int signal, const char* name,
+                                const std::string& save) {
+    EXPECT_EQ(game.Wait(kPatienceMs), 128 + signal);
+    EXPECT_EQ(game.Said(),
+              std::vector<std::string>{std::string("ArcBolt crashed (") + name +
+                                       "): the game ends after writing the save file"});
+    EXPECT_EQ(game.dir->Read("arcbolt.sav"), save);
+    EXPECT_EQ(game.LeftBehind(), "");
+}
+
 // A library's fault (an abort where memory ran out, a crash) in a stage after an option
 // change: the session's save is written from the image kept in memory (also when the fault
 // came with no memory left at all), one line says so, and the process ends with the signal.
@@ -271,13 +283,7 @@ TEST(HeadlessRunFault, AFaultInAStageKeepsTheSessionsChangeAndEndsWithItsSignal)
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::string(cases[i].fault) + (cases[i].starved ? ", starved" : ""));
-        EXPECT_EQ(games[i].Wait(kPatienceMs), 128 + cases[i].signal);
-        EXPECT_EQ(games[i].Said(),
-                  std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
-                                           "): the game ends after writing the save file"});
-        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage(changed));
-        // Nothing left behind: no temporary file of the write, no socket file.
-        EXPECT_EQ(games[i].LeftBehind(), "");
+        ExpectFaultEndAfterTheSave(games[i], cases[i].signal, cases[i].name, SaveImage(changed));
     }
 }
 
@@ -308,12 +314,7 @@ TEST(HeadlessRunFault, AFaultDuringTheQuitsWriteEndsWithItsSignalOnceTheWriteIsD
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(games[i].Wait(kPatienceMs), 128 + cases[i].signal);
-        EXPECT_EQ(games[i].Said(),
-                  std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
-                                           "): the game ends after writing the save file"});
-        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage());
-        EXPECT_EQ(games[i].LeftBehind(), "");
+        ExpectFaultEndAfterTheSave(games[i], cases[i].signal, cases[i].name, SaveImage());
     }
 }
 
@@ -344,12 +345,7 @@ TEST(HeadlessRunFault, AFaultInTheSavesWriteIsMadeGoodByTheHandler) {
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].fault);
-        EXPECT_EQ(games[i].Wait(kPatienceMs), 128 + cases[i].signal);
-        EXPECT_EQ(games[i].Said(),
-                  std::vector<std::string>{std::string("ArcBolt crashed (") + cases[i].name +
-                                           "): the game ends after writing the save file"});
-        EXPECT_EQ(games[i].dir->Read("arcbolt.sav"), SaveImage());
-        EXPECT_EQ(games[i].LeftBehind(), "");
+        ExpectFaultEndAfterTheSave(games[i], cases[i].signal, cases[i].name, SaveImage());
     }
 }
 

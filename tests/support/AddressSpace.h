@@ -10,7 +10,8 @@
 
 namespace TestSupport {
 
-// The process's address space now, from /proc (0 when it cannot be read).
+// The process's address space now, or another field of /proc/self/status in bytes (VmRSS:,
+// VmHWM:); 0 when it cannot be read.
 inline std::size_t AddressSpaceNow(const char* field = "VmSize:") {
     std::ifstream status("/proc/self/status");
     std::string word;

@@ -2,6 +2,7 @@
 #include "platform/xtal/CompileCost.h"
 #include "platform/xtal/Environment.h"
 #include "platform/xtal/Parser.h"
+#include "support/AddressSpace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,6 @@
 #include <string>
 
 namespace {
-
-// A field of /proc/self/status in bytes (VmRSS, VmHWM).
-std::size_t statusBytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == field) {
-            std::size_t kib = 0;
-            status >> kib;
-            return kib << 10;
-        }
-    return 0;
-}
 
 // "x: "aaa...";" with n bytes in the literal.
 std::string LongLiteral(std::size_t n) {
@@ -46,9 +34,9 @@ TEST(Parser, ALongLiteralIsHeldAtMostTwiceWhileItCompiles) {
             const std::string src = LongLiteral(n);
             xtal::Environment env;
             std::ofstream("/proc/self/clear_refs") << "5";
-            const std::size_t before = statusBytes("VmRSS:");
+            const std::size_t before = TestSupport::AddressSpaceNow("VmRSS:");
             const bool compiled = !env.compile(src, "long.xtal").isNull();
-            const std::size_t grown = statusBytes("VmHWM:") - before;
+            const std::size_t grown = TestSupport::AddressSpaceNow("VmHWM:") - before;
             std::fprintf(stderr, "%zu bytes, %.2f copies\n", grown, double(grown) / double(n));
             std::_Exit(compiled && before > 0 && grown < 2 * n + n / 2 ? 0 : 1);
         },
