@@ -542,8 +542,8 @@ TEST(EnvironmentLimits, ExceptionTextsAndSuspendedFibersCountAgainstTheHeap) {
         "fun make(){ return Exception(big); }",
         "class E(Exception){} fun make(){ return E(big); }",
         "fun make(){ e: Exception(); e.initialize(big); return e; }",
-        "fun deep(n){ if(n == 0){ yield 0; return 0; } return deep(n - 1) + 1; } "
-        "fun make(){ f: fiber{ deep(5000); }; f(); return f; }",
+        ("fun deep(n){ if(n == 0){ yield 0; return 0; } return deep(n - 1) + 1; } "
+         "fun make(){ f: fiber{ deep(5000); }; f(); return f; }"),
     };
     for (const char* keeper : keepers) {
         Environment env;
