@@ -569,3 +569,104 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
         EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
     }
 }
+
+// A file cut without re-encoding, as `ffmpeg -ss N -c copy` cuts it, keeps packets from before
+// the cut and moves every granule position back by N s: its first audio page's position is
+// less than what its packets decode to up to there, and it plays from that difference on (vcut
+// writes such a start on purpose, of a few hundred frames). Files of oggenc and ffmpeg cut at
+// 1 s and 1.5 s (at 1 s, ffmpeg keeps the packets of oggenc's file from its first page on),
+// alone, read whole from an archive, and chained around a whole link: what plays is the
+// original from the cut on, the length told is what plays, and a seek lands on the sample.
+// Sample for sample: the cut holds the original's packets unchanged, and a Vorbis packet
+// decodes to the same samples whatever came before the packet ahead of it.
+TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
+    for (const char* program : {"oggenc", "oggdec", "sox", "ffmpeg", "vcut"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+                               "s.wav synth 4 sine 300-3000 pinknoise vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "o.ogg " + root + "s.wav"));
+    ASSERT_TRUE(
+        SoundTest::Run("ffmpeg -v error -y -i " + root + "s.wav -c:a libvorbis " + root + "f.ogg"));
+    struct Piece {
+        std::string file;     // Ogg
+        std::string expected; // 16-bit stereo PCM
+    };
+    // Each encoder's whole file, and cut by ffmpeg or vcut at 1 s or 1.5 s.
+    auto whole = [&](const std::string& source) {
+        const std::string path = root + source + ".ogg";
+        return Piece{SoundTest::Slurp(path),
+                     SoundTest::RawDecode("oggdec -Q -R -o " + root + "w.raw " + path,
+                                          root + "w.raw")};
+    };
+    auto cut = [&](const std::string& source, const std::string& seconds, bool vcut) {
+        const std::string in = root + source + ".ogg", out = root + "c.ogg";
+        const std::string command =
+            vcut ? "vcut " + in + " " + root + "before.ogg " + out + " +" + seconds + " >/dev/null"
+                 : "ffmpeg -v error -y -ss " + seconds + " -i " + in + " -c copy " + out;
+        const std::size_t frames = std::size_t(std::lround(std::stod(seconds) * 44100));
+        const std::string all = whole(source).expected;
+        return SoundTest::Run(command)
+                   ? Piece{SoundTest::Slurp(out), all.substr(std::min(frames * 4, all.size()))}
+                   : Piece{};
+    };
+    const Piece o = whole("o"), f = whole("f");
+    ASSERT_EQ(o.expected.size(), 44100u * 4u * 4u);
+    ASSERT_EQ(f.expected.size(), 44100u * 4u * 4u);
+    struct Case {
+        std::string name;
+        std::vector<Piece> links;
+    };
+    const Case cases[] = {
+        {"oggenc's, cut by ffmpeg at 1 s", {cut("o", "1", false)}},
+        {"oggenc's, cut by ffmpeg at 1.5 s", {cut("o", "1.5", false)}},
+        {"ffmpeg's, cut by ffmpeg at 1 s", {cut("f", "1", false)}},
+        {"ffmpeg's, cut by ffmpeg at 1.5 s", {cut("f", "1.5", false)}},
+        {"oggenc's, cut by vcut at 1 s", {cut("o", "1", true)}},
+        {"ffmpeg's, cut by vcut at 1.5 s", {cut("f", "1.5", true)}},
+        {"chained: cut, whole, cut", {cut("f", "1", false), o, cut("o", "1.5", false)}},
+    };
+    auto firstDifference = [](const std::string& a, const std::string& b) {
+        const auto d = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        return "frame " + std::to_string((d.first - a.begin()) / 4) + " of " +
+               std::to_string(a.size() / 4) + " and " + std::to_string(b.size() / 4);
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file, expected;
+        std::vector<int> seeks; // around each link's start
+        for (const Piece& p : c.links) {
+            ASSERT_FALSE(p.file.empty());
+            const int at = int(expected.size() / 4 * 1000 / 44100);
+            for (int ms : {at, at + 1, at + 5, at + 13, at + 14, at + 15, at + 906, at + 908})
+                seeks.push_back(ms);
+            file += p.file;
+            expected += p.expected;
+        }
+        const std::string name = dir.Loose("cut" + std::to_string(n++) + ".ogg", file);
+        DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+        ASSERT_NE(s->GetFormat(), nullptr);
+        EXPECT_STREQ(s->GetFailure(), "");
+        const std::string plays = Decode(name);
+        EXPECT_TRUE(plays == expected) << firstDifference(plays, expected);
+        EXPECT_TRUE(Decode(dir.Member("bgm", "cut.ogg", file)) == expected);
+        const int length = s->GetLength();
+        EXPECT_EQ(length, int(plays.size() / 4 * 1000 / 44100));
+        for (int ms = 0; ms < length; ms += 97) seeks.push_back(ms);
+        std::string piece(4096, '\0');
+        for (int ms : seeks) {
+            if (ms >= length) continue;
+            SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
+            ASSERT_EQ(s->SetCurrentPos(ms), 0);
+            EXPECT_EQ(s->GetCurrentPos(), ms);
+            const std::size_t at = std::size_t(44100) * std::size_t(ms) / 1000 * 4;
+            const std::size_t want = std::min(piece.size(), expected.size() - at);
+            std::string got;
+            for (DWORD k; got.size() < want &&
+                          (k = s->Read(piece.data(), DWORD(want - got.size()))) != 0 && k <= want;)
+                got.append(piece, 0, k);
+            EXPECT_TRUE(got == expected.substr(at, want)) << firstDifference(got, expected.substr(at, want));
+        }
+    }
+}

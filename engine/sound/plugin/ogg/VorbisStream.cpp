@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -111,14 +112,15 @@ public:
             }
             // A last granule position past what the link's packets decode to is not believed
             // (the link plays its packets); audio past a position that ends the link early is
-            // not played (the decoder would go on), and is named.
+            // not played (the decoder would go on), and is named. What a link's start skips
+            // does not play.
             const SLinkFrames reach = ReachableFrames(link);
-            const ogg_int64_t told = std::min(frames, reach.frames);
-            if (reach.frames - told > reach.block && m_failure.empty())
+            const ogg_int64_t told = std::min(frames, reach.frames - reach.skip);
+            if (reach.frames - reach.skip - told > reach.block && m_failure.empty())
                 m_failure = "link " + std::to_string(FileLink(link)) + " decodes to " +
-                            std::to_string((reach.frames - told) * 1000 / info->rate) +
+                            std::to_string((reach.frames - reach.skip - told) * 1000 / info->rate) +
                             " ms more than its granule positions tell, which is not played";
-            m_links.push_back({told, frames});
+            m_links.push_back({told, frames, reach.skip, reach.head});
             m_frames += told;
         }
         if (!ended && m_failure.empty()) m_failure = "the file ends inside the stream";
@@ -131,12 +133,15 @@ public:
         m_format.cbSize = 0;
         // Fresh from the open, the library can start a chain whose links differ in block size
         // at its second link: the stream is placed at its start.
-        if (!SeekTo(0)) ov_raw_seek(&m_vorbis, 0);
-        PlaceAt(0);
+        if (!Place(0)) {
+            ov_raw_seek(&m_vorbis, 0);
+            PlaceAt(0);
+        }
         return 0;
     }
 
     int Close() override {
+        m_head.Stop();
         if (m_vorbisOpen) ov_clear(&m_vorbis);
         m_vorbisOpen = false;
         delete m_file;
@@ -164,18 +169,7 @@ public:
     int SetCurrentPos(int ms) override {
         if (!m_vorbisOpen || ms < 0) return 1;
         if (ms > 0 && ms >= GetLength()) return 2;
-        const ogg_int64_t frame = ogg_int64_t(m_format.nSamplesPerSec) * ms / 1000;
-        // The library counts each link by its granule positions, this stream by what plays.
-        ogg_int64_t start = 0, libraryStart = 0;
-        size_t link = 0;
-        while (link + 1 < m_links.size() && frame >= start + m_links[link].frames) {
-            start += m_links[link].frames;
-            libraryStart += m_links[link].libraryFrames;
-            ++link;
-        }
-        if (!SeekTo(libraryStart + (frame - start))) return 1;
-        PlaceAt(frame);
-        return 0;
+        return Place(ogg_int64_t(m_format.nSamplesPerSec) * ms / 1000) ? 0 : 1;
     }
 
     int GetCurrentPos() override {
@@ -192,7 +186,35 @@ public:
         auto* out = static_cast<char*>(buffer);
         DWORD got = 0;
         while (got < bytes) {
-            if (m_linkLeft == 0 && m_link + 1 >= m_links.size()) break; // the end told
+            if (m_linkLeft == 0) {
+                if (m_link + 1 >= m_links.size()) break; // the end told
+                // The library does not read on into a link whose start is skipped, nor from a
+                // link it did not play: the next link is placed.
+                if (m_links[m_link + 1].skip > 0 || !m_libraryPlaced) {
+                    if (!Place(m_position)) {
+                        if (m_failure.empty()) m_failure = "the data does not decode";
+                        break;
+                    }
+                    continue;
+                }
+            }
+            if (m_head.Left() > 0 && m_linkLeft > 0) {
+                const ogg_int64_t want =
+                    std::min<ogg_int64_t>((bytes - got) / m_format.nBlockAlign, m_linkLeft);
+                const ogg_int64_t n = m_head.Read(out + got, want);
+                if (n < want && m_head.Left() > 0) {
+                    // What the head does not give is passed over: the library goes on past it.
+                    if (m_failure.empty()) m_failure = "the data does not decode";
+                    const ogg_int64_t lost = std::min(m_head.Left(), m_linkLeft - n);
+                    m_head.Stop();
+                    m_linkLeft -= lost;
+                    m_position += lost;
+                }
+                m_linkLeft -= n;
+                m_position += n;
+                got += DWORD(n * m_format.nBlockAlign);
+                continue;
+            }
             int section = 0;
             const long n = ov_read(&m_vorbis, out + got, int(bytes - got), 0, 2, 1, &section);
             if (n == 0) break;
@@ -210,6 +232,12 @@ public:
                 DWORD(info->rate) != m_format.nSamplesPerSec || size_t(section) >= m_links.size())
                 break;
             if (size_t(section) != m_link) {
+                // Read on into a link whose start is skipped (the link before gave less than
+                // told), the library is placed at what plays (at a later link each time).
+                if (size_t(section) > m_link && m_links[size_t(section)].skip > 0) {
+                    if (!Place(LinkStart(size_t(section)))) break;
+                    continue;
+                }
                 m_link = size_t(section);
                 m_linkLeft = m_links[m_link].frames;
             }
@@ -228,16 +256,44 @@ public:
     const char* GetFailure() override { return m_failure.c_str(); }
 
 private:
-    // Places the stream so that the next Read starts at the frame. The library's own sample seek
-    // lands late in a link whose blocks are longer than the first link's, so this goes to the
-    // page before the frame and decodes forward to it, as far as the position tells.
-    bool SeekTo(ogg_int64_t frame) {
-        if (ov_pcm_seek_page(&m_vorbis, frame) != 0) return false;
+    // Places the stream so that the next Read starts at the frame: the library at it, or, in a
+    // link's head, the head at it and the library at the head's end.
+    bool Place(ogg_int64_t frame) {
+        m_head.Stop();
+        m_libraryPlaced = true;
+        if (m_links.empty()) return false;
+        const SLinkAt at = FindLink(frame);
+        const SLink l = m_links[at.link];
+        const ogg_int64_t inLink = frame - at.start;
+        // The library's frame where the head ends, where there is one.
+        const ogg_int64_t headEnd = l.skip > 0 ? at.libraryStart + l.head : -1;
+        if (inLink < std::min(l.head, l.frames)) {
+            if (!StartHead(at.link, inLink)) return false;
+            if (l.frames <= l.head)
+                m_libraryPlaced = false;
+            else if (!SeekTo(headEnd, headEnd)) {
+                m_head.Stop();
+                return false;
+            }
+        } else if (!SeekTo(at.libraryStart + inLink, headEnd)) {
+            return false;
+        }
+        PlaceAt(frame);
+        return true;
+    }
+
+    // Places the library so that its next read starts at the frame. Its own sample seek lands
+    // late in a link whose blocks are longer than the first link's, so this goes to the page
+    // before the frame and decodes forward to it, as far as the position tells. The library
+    // decodes a link's first audio page whole, and so never lands before the end of the link's
+    // head (headEnd; -1 where there is none): its page seek to one past there lands on it.
+    bool SeekTo(ogg_int64_t frame, ogg_int64_t headEnd) {
+        if (ov_pcm_seek_page(&m_vorbis, frame == headEnd ? frame + 1 : frame) != 0) return false;
         char scratch[4096]; // whole frames of 2 or 4 bytes
         for (;;) {
             const ogg_int64_t at = ov_pcm_tell(&m_vorbis);
             if (at == frame) return true;
-            if (at < 0 || at > frame) return false;
+            if (at < 0 || at < headEnd || at > frame) return false;
             const ogg_int64_t left = (frame - at) * m_format.nBlockAlign;
             const int want = int(left < ogg_int64_t(sizeof scratch) ? left : sizeof scratch);
             int section = 0;
@@ -251,22 +307,61 @@ private:
     // left to play.
     void PlaceAt(ogg_int64_t frame) {
         m_position = frame;
-        m_link = 0;
-        ogg_int64_t left = frame;
-        while (m_link + 1 < m_links.size() && left >= m_links[m_link].frames)
-            left -= m_links[m_link++].frames;
-        m_linkLeft = m_links.empty() ? 0 : std::max<ogg_int64_t>(m_links[m_link].frames - left, 0);
+        const SLinkAt at = FindLink(frame);
+        m_link = at.link;
+        m_linkLeft = m_links.empty()
+                         ? 0
+                         : std::max<ogg_int64_t>(m_links[m_link].frames - (frame - at.start), 0);
+    }
+
+    // The link a frame plays in (the last one past the end), and where that link starts in
+    // what plays and in the library's count (each link by its granule positions).
+    struct SLinkAt {
+        size_t link = 0;
+        ogg_int64_t start = 0;
+        ogg_int64_t libraryStart = 0;
+    };
+    SLinkAt FindLink(ogg_int64_t frame) const {
+        SLinkAt at;
+        while (at.link + 1 < m_links.size() && frame >= at.start + m_links[at.link].frames) {
+            at.start += m_links[at.link].frames;
+            at.libraryStart += m_links[at.link].libraryFrames;
+            ++at.link;
+        }
+        return at;
+    }
+
+    // Where the link starts in what plays.
+    ogg_int64_t LinkStart(size_t link) const {
+        ogg_int64_t start = 0;
+        for (size_t i = 0; i < link && i < m_links.size(); ++i) start += m_links[i].frames;
+        return start;
+    }
+
+    // Starts the link's head at its frame (of what plays).
+    bool StartHead(size_t link, ogg_int64_t frame) {
+        const int l = int(link);
+        if (l >= m_vorbis.links || !m_vorbis.offsets || !m_vorbis.serialnos) return false;
+        const ogg_int64_t to =
+            l + 1 < m_vorbis.links ? m_vorbis.offsets[l + 1] : ogg_int64_t(m_shown);
+        const SLink& k = m_links[link];
+        return m_head.Start(*this, m_vorbis.offsets[l], to, int(m_vorbis.serialnos[l]),
+                            k.skip + frame, k.skip + std::min(k.head, k.frames));
     }
 
     struct SLinkFrames {
         ogg_int64_t frames = 0; // what the link's audio packets decode to
         ogg_int64_t block = 0;  // the most one packet gives
+        ogg_int64_t skip = 0;   // of those, the frames before the first that plays
+        ogg_int64_t head = 0;   // the frames that play from the link's first audio page
     };
 
     // The frames the library's link decodes to when no granule position cuts it: each audio
     // packet after the first gives a quarter of its block and of the one before (the packets
     // of the link's stream in the link's bytes, read through the library's own read and seek,
-    // whose place is kept).
+    // whose place is kept). A first audio page (the first with a granule position past the
+    // headers) whose position is less than what the packets up to it decode to starts the
+    // link late by the difference, unless it also ends the link (then the end is cut).
     SLinkFrames ReachableFrames(int link) {
         SLinkFrames reach;
         vorbis_info* info = ov_info(&m_vorbis, link);
@@ -283,6 +378,7 @@ private:
         ogg_stream_init(&stream, int(m_vorbis.serialnos[link]));
         m_windowSize = kWalkWindow;
         long last = 0;
+        bool firstPage = false;
         for (ogg_int64_t at = m_vorbis.offsets[link]; at < to;) {
             const size_t want = size_t(std::min<ogg_int64_t>(to - at, 65536));
             char* into = ogg_sync_buffer(&sync, long(want));
@@ -302,6 +398,14 @@ private:
                     if (block <= 0) continue; // a hole, a header or a packet that does not decode
                     if (last > 0) reach.frames += last / 4 + block / 4;
                     last = block;
+                }
+                const ogg_int64_t granule = ogg_page_granulepos(&page);
+                if (!firstPage && last > 0 && granule != -1) {
+                    firstPage = true;
+                    if (!ogg_page_eos(&page) && granule >= 0 && granule < reach.frames) {
+                        reach.skip = reach.frames - granule;
+                        reach.head = granule;
+                    }
                 }
             }
         }
@@ -740,6 +844,150 @@ private:
     }
     static long Tell(void* self) { return long(static_cast<CVorbisStream*>(self)->m_pos); }
 
+    // A link's head: the frames its first audio page decodes to past its start's skip, decoded
+    // here from the link's first page (the library decodes that page whole and then drops only
+    // what its last packet gives, with the frames that play), as 16-bit PCM the way the library
+    // gives it. The link's bytes are read as the library is shown them, a piece at a time.
+    class CLinkHead {
+    public:
+        CLinkHead() = default;
+        ~CLinkHead() { Stop(); }
+        CLinkHead(const CLinkHead&) = delete;
+        CLinkHead& operator=(const CLinkHead&) = delete;
+
+        // The link's bytes [from, to) of its serial, to give its frames [at, end) counted from
+        // its first audio packet: false when its headers do not decode.
+        bool Start(CVorbisStream& owner, ogg_int64_t from, ogg_int64_t to, int serial,
+                   ogg_int64_t at, ogg_int64_t end) {
+            Stop();
+            m_owner = &owner;
+            m_pos = from;
+            m_to = to;
+            m_serial = serial;
+            m_at = at;
+            m_end = end;
+            m_decoded = 0;
+            m_headers = 0;
+            ogg_sync_init(&m_sync);
+            ogg_stream_init(&m_stream, serial);
+            vorbis_info_init(&m_info);
+            vorbis_comment_init(&m_comment);
+            m_running = true;
+            if (!Feed() || !m_decoding) {
+                Stop();
+                return false;
+            }
+            return true;
+        }
+
+        ogg_int64_t Left() const { return m_running && m_end > m_at ? m_end - m_at : 0; }
+
+        // Up to `frames` frames into out: how many (fewer where the data ends or does not
+        // decode).
+        ogg_int64_t Read(char* out, ogg_int64_t frames) {
+            ogg_int64_t done = 0;
+            while (done < frames && Left() > 0) {
+                float** pcm = nullptr;
+                const int ready = vorbis_synthesis_pcmout(&m_dsp, &pcm);
+                if (ready <= 0) {
+                    if (!Feed()) break;
+                    continue;
+                }
+                ogg_int64_t take = ready;
+                if (m_decoded < m_at) {
+                    take = std::min(take, m_at - m_decoded); // before the frames wanted
+                } else {
+                    take = std::min({take, frames - done, m_end - m_at});
+                    auto* to = reinterpret_cast<unsigned char*>(out) +
+                               size_t(done) * 2 * size_t(m_info.channels);
+                    for (ogg_int64_t j = 0; j < take; ++j)
+                        for (int c = 0; c < m_info.channels; ++c) {
+                            // As the library rounds: to the nearest, ties to even.
+                            const long v = std::clamp(std::lrint(double(pcm[c][j] * 32768.f)),
+                                                      -32768L, 32767L);
+                            *to++ = static_cast<unsigned char>(v & 0xFF);
+                            *to++ = static_cast<unsigned char>(v >> 8 & 0xFF);
+                        }
+                    done += take;
+                    m_at += take;
+                }
+                vorbis_synthesis_read(&m_dsp, int(take));
+                m_decoded += take;
+            }
+            return done;
+        }
+
+        void Stop() {
+            if (!m_running) return;
+            if (m_decoding) {
+                vorbis_block_clear(&m_block);
+                vorbis_dsp_clear(&m_dsp);
+            }
+            vorbis_comment_clear(&m_comment);
+            vorbis_info_clear(&m_info);
+            ogg_stream_clear(&m_stream);
+            ogg_sync_clear(&m_sync);
+            m_running = m_decoding = false;
+        }
+
+    private:
+        // Takes the link's next packet: its headers up to the decoder's start, then one audio
+        // packet into the decoder. False at the link's end or where its headers do not decode.
+        bool Feed() {
+            for (;;) {
+                ogg_packet packet;
+                const int out = ogg_stream_packetout(&m_stream, &packet);
+                if (out < 0) continue; // a hole
+                if (out > 0 && m_headers < 3) {
+                    if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) != 0) return false;
+                    if (++m_headers < 3) continue;
+                    if (vorbis_synthesis_init(&m_dsp, &m_info) != 0) return false;
+                    vorbis_block_init(&m_dsp, &m_block);
+                    m_decoding = true;
+                    return true;
+                }
+                if (out > 0) {
+                    // Counted here: the decoder is not to cut by granule positions.
+                    packet.granulepos = -1;
+                    if (vorbis_synthesis(&m_block, &packet) == 0 &&
+                        vorbis_synthesis_blockin(&m_dsp, &m_block) == 0)
+                        return true;
+                    continue; // a packet that does not decode
+                }
+                ogg_page page;
+                const int got = ogg_sync_pageout(&m_sync, &page);
+                if (got > 0) {
+                    if (ogg_page_serialno(&page) == m_serial) ogg_stream_pagein(&m_stream, &page);
+                    continue;
+                }
+                if (got < 0) continue;
+                if (m_pos >= m_to) return false;
+                const size_t want = size_t(std::min<ogg_int64_t>(m_to - m_pos, 65536));
+                char* into = ogg_sync_buffer(&m_sync, long(want));
+                const size_t n = into ? m_owner->ReadShown(size_t(m_pos), into, want) : 0;
+                if (n == 0) return false;
+                ogg_sync_wrote(&m_sync, long(n));
+                m_pos += ogg_int64_t(n);
+            }
+        }
+
+        CVorbisStream* m_owner = nullptr;
+        ogg_int64_t m_pos = 0, m_to = 0; // the link's bytes still to read
+        int m_serial = 0;
+        ogg_int64_t m_decoded = 0; // the frames taken from the decoder
+        ogg_int64_t m_at = 0;      // the next frame to give
+        ogg_int64_t m_end = 0;     // and the first not to
+        int m_headers = 0;
+        bool m_running = false;  // the states below are set up
+        bool m_decoding = false; // and the decoder
+        ogg_sync_state m_sync{};
+        ogg_stream_state m_stream{};
+        vorbis_info m_info{};
+        vorbis_comment m_comment{};
+        vorbis_dsp_state m_dsp{};
+        vorbis_block m_block{};
+    };
+
     static constexpr size_t kWindow = 65536;
     static constexpr size_t kWalkWindow = 1 << 20;
 
@@ -763,8 +1011,12 @@ private:
     struct SLink {
         ogg_int64_t frames;        // what the link plays
         ogg_int64_t libraryFrames; // what the library counts for it (by its granule positions)
+        ogg_int64_t skip;          // what its packets decode to before what plays
+        ogg_int64_t head;          // what plays from its first audio page (decoded by m_head)
     };
     std::vector<SLink> m_links; // the links that play
+    CLinkHead m_head;            // the head of the link read, while it gives frames
+    bool m_libraryPlaced = true; // whether the library reads on from what plays
     ogg_int64_t m_position = 0; // the frame the next Read starts at
     size_t m_link = 0;          // the link it is in
     ogg_int64_t m_linkLeft = 0; // and that link's frames still to play
