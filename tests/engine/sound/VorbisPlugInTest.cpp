@@ -37,6 +37,15 @@ protected:
         return all;
     }
 
+    // Up to `bytes` bytes read on from the stream's place.
+    static std::string ReadOn(IWaveStream& s, std::size_t bytes) {
+        std::string got, piece(bytes, '\0');
+        for (DWORD n; got.size() < bytes &&
+                      (n = s.Read(piece.data(), DWORD(bytes - got.size()))) != 0 && n <= bytes;)
+            got.append(piece, 0, n);
+        return got;
+    }
+
     CLaunchDir dir;
     CWaveStreamFactory factory;
     const std::string ogg = SoundTest::Slurp(SoundTest::kFixtures + "tone.ogg");
@@ -250,16 +259,12 @@ TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
         EXPECT_TRUE(Decode("chain.ogg") == expected);
         DTL::CRefPtr<IWaveStream> s = factory.Create("chain.ogg");
         ASSERT_EQ(s->GetLength(), 3200);
-        std::string piece(4096, '\0');
         for (int ms = 0; ms < 3200; ms += 7) {
             SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
             ASSERT_EQ(s->SetCurrentPos(ms), 0);
             const std::size_t at = std::size_t(44100) * std::size_t(ms) / 1000 * 4;
-            const std::size_t want = std::min(piece.size(), expected.size() - at);
-            std::string got;
-            for (DWORD n; got.size() < want &&
-                          (n = s->Read(piece.data(), DWORD(want - got.size()))) != 0 && n <= want;)
-                got.append(piece, 0, n);
+            const std::size_t want = std::min<std::size_t>(4096, expected.size() - at);
+            const std::string got = ReadOn(*s, want);
             EXPECT_TRUE(got == expected.substr(at, want)) << got.size() << " bytes";
         }
     }
@@ -595,9 +600,9 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
     // Each encoder's whole file, and cut by ffmpeg or vcut at 1 s or 1.5 s.
     auto whole = [&](const std::string& source) {
         const std::string path = root + source + ".ogg";
-        return Piece{SoundTest::Slurp(path),
-                     SoundTest::RawDecode("oggdec -Q -R -o " + root + "w.raw " + path,
-                                          root + "w.raw")};
+        return Piece{
+            SoundTest::Slurp(path),
+            SoundTest::RawDecode("oggdec -Q -R -o " + root + "w.raw " + path, root + "w.raw")};
     };
     auto cut = [&](const std::string& source, const std::string& seconds, bool vcut) {
         const std::string in = root + source + ".ogg", out = root + "c.ogg";
@@ -654,19 +659,15 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
         const int length = s->GetLength();
         EXPECT_EQ(length, int(plays.size() / 4 * 1000 / 44100));
         for (int ms = 0; ms < length; ms += 97) seeks.push_back(ms);
-        std::string piece(4096, '\0');
         for (int ms : seeks) {
             if (ms >= length) continue;
             SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
             ASSERT_EQ(s->SetCurrentPos(ms), 0);
             EXPECT_EQ(s->GetCurrentPos(), ms);
             const std::size_t at = std::size_t(44100) * std::size_t(ms) / 1000 * 4;
-            const std::size_t want = std::min(piece.size(), expected.size() - at);
-            std::string got;
-            for (DWORD k; got.size() < want &&
-                          (k = s->Read(piece.data(), DWORD(want - got.size()))) != 0 && k <= want;)
-                got.append(piece, 0, k);
-            EXPECT_TRUE(got == expected.substr(at, want)) << firstDifference(got, expected.substr(at, want));
+            const std::string want = expected.substr(at, 4096);
+            const std::string got = ReadOn(*s, want.size());
+            EXPECT_TRUE(got == want) << firstDifference(got, want);
         }
     }
 }

@@ -1014,12 +1014,12 @@ private:
         ogg_int64_t skip;          // what its packets decode to before what plays
         ogg_int64_t head;          // what plays from its first audio page (decoded by m_head)
     };
-    std::vector<SLink> m_links; // the links that play
+    std::vector<SLink> m_links;  // the links that play
     CLinkHead m_head;            // the head of the link read, while it gives frames
     bool m_libraryPlaced = true; // whether the library reads on from what plays
-    ogg_int64_t m_position = 0; // the frame the next Read starts at
-    size_t m_link = 0;          // the link it is in
-    ogg_int64_t m_linkLeft = 0; // and that link's frames still to play
+    ogg_int64_t m_position = 0;  // the frame the next Read starts at
+    size_t m_link = 0;           // the link it is in
+    ogg_int64_t m_linkLeft = 0;  // and that link's frames still to play
     WAVEFORMATEX m_format{};
     std::string m_failure;
 };
