@@ -346,7 +346,8 @@ private:
             l + 1 < m_vorbis.links ? m_vorbis.offsets[l + 1] : ogg_int64_t(m_shown);
         const SLink& k = m_links[link];
         return m_head.Start(*this, m_vorbis.offsets[l], to, int(m_vorbis.serialnos[l]),
-                            k.skip + frame, k.skip + std::min(k.head, k.frames));
+                            m_format.nChannels, k.skip + frame,
+                            k.skip + std::min(k.head, k.frames));
     }
 
     struct SLinkFrames {
@@ -856,8 +857,8 @@ private:
         CLinkHead& operator=(const CLinkHead&) = delete;
 
         // The link's bytes [from, to) of its serial, to give its frames [at, end) counted from
-        // its first audio packet: false when its headers do not decode.
-        bool Start(CVorbisStream& owner, ogg_int64_t from, ogg_int64_t to, int serial,
+        // its first audio packet: false when its headers do not decode to the channel count.
+        bool Start(CVorbisStream& owner, ogg_int64_t from, ogg_int64_t to, int serial, int channels,
                    ogg_int64_t at, ogg_int64_t end) {
             Stop();
             m_owner = &owner;
@@ -873,7 +874,7 @@ private:
             vorbis_info_init(&m_info);
             vorbis_comment_init(&m_comment);
             m_running = true;
-            if (!Feed() || !m_decoding) {
+            if (!Feed() || !m_decoding || m_info.channels != channels) {
                 Stop();
                 return false;
             }
