@@ -30,17 +30,18 @@ int CWaveStaticSound::Load(const std::string& fileName) {
     DTL::CRefPtr<IWaveStream> stream = m_output->GetOption()->GetStreamFactory()->Create(fileName);
     const WAVEFORMATEX* f = stream->GetFormat();
     if (!f) return 0;
-    // The data grows with what is read, to the end of the stream or to the bound: the length
-    // the stream tells only sizes the first room (a file may claim hours it does not hold).
+    // The data grows with what is read, to the end of the stream or to the bound, one read's
+    // piece at a time: the length the stream tells sizes nothing (a file may claim hours it
+    // does not hold), and no piece is copied while it grows. The pieces go to the sound buffer
+    // one at a time, each let go once written.
     const DWORD block = f->nBlockAlign ? f->nBlockAlign : 1;
     const DWORD bound = kMaxBytes - kMaxBytes % block;
-    const int length = stream->GetLength();
-    const std::uint64_t hint =
-        length > 0 ? (std::uint64_t(length) + 1) * f->nAvgBytesPerSec / 1000u : 0;
+    // A little under a read, so that a piece and the allocator's own words take whole pages.
+    const DWORD pieceBytes = (kReadBytes - 64) - (kReadBytes - 64) % block;
     const std::uint8_t fill = f->wBitsPerSample == 8 ? 0x80 : 0;
-    std::vector<std::uint8_t> data;
-    data.reserve(std::size_t(std::min<std::uint64_t>(hint + block, bound)));
+    std::vector<std::vector<std::uint8_t>> pieces;
     DWORD n = 0;
+    DWORD filled = 0; // of the last piece
     bool cut = false;
     for (;;) {
         if (n >= bound) {
@@ -50,14 +51,12 @@ int CWaveStaticSound::Load(const std::string& fileName) {
             cut = more > 0 && more <= block;
             break;
         }
-        const DWORD want = std::min(kReadBytes - kReadBytes % block, bound - n);
-        if (data.size() < std::size_t(n) + want) {
-            if (data.capacity() < std::size_t(n) + want)
-                data.reserve(std::size_t(std::min<std::uint64_t>(
-                    std::max<std::uint64_t>(std::uint64_t(n) + want, 2 * data.capacity()), bound)));
-            data.resize(std::size_t(n) + want, fill);
+        if (pieces.empty() || filled == pieces.back().size()) {
+            pieces.emplace_back(std::min(pieceBytes, bound - n));
+            filled = 0;
         }
-        const DWORD got = stream->Read(data.data() + n, want);
+        const DWORD want = DWORD(pieces.back().size()) - filled;
+        const DWORD got = stream->Read(pieces.back().data() + filled, want);
         if (got > want) {
             if (n > 0) break; // what came before the failure plays
             CDebugLog::Print("CWaveStaticSound::Load stream->Read()に失敗！");
@@ -65,6 +64,7 @@ int CWaveStaticSound::Load(const std::string& fileName) {
         }
         if (got == 0) break;
         n += got;
+        filled += got;
     }
     std::string partly;
     if (const char* failure = stream->GetFailure(); failure && *failure) partly = failure;
@@ -79,23 +79,30 @@ int CWaveStaticSound::Load(const std::string& fileName) {
     if (!partly.empty()) CSoundFailureLog::Report(fileName, "一部だけ鳴らす: " + partly);
     n -= n % block;
     const DWORD bytes = n ? n : block; // an empty file still gets a silent buffer
-    if (data.size() < bytes) data.resize(bytes, fill);
+    if (n == 0) pieces.assign(1, std::vector<std::uint8_t>(block, fill));
     m_buffer = m_output->CreateBuffer();
     if (m_buffer->Create(*f, bytes, false, m_output->GetOption().Get()) != 0) {
         CDebugLog::Print("CWaveStaticSound::Load サウンドバッファの作成に失敗！");
         m_buffer = DTL::CRefPtr<ISoundBuffer>(new CNullSoundBuffer);
         return 1;
     }
-    void* part = nullptr;
-    DWORD size = 0;
-    if (m_buffer->Lock(0, bytes, &part, &size, nullptr, nullptr) != 0) {
-        CDebugLog::Print("CWaveStaticSound::Load GetBuffer()->Lock()に失敗！");
-        return 2;
-    }
-    std::memcpy(part, data.data(), size < bytes ? size : bytes);
-    if (m_buffer->Unlock(part, size, nullptr, 0) != 0) {
-        CDebugLog::Print("CWaveStaticSound::Load GetBuffer()->Unlock()に失敗！");
-        return 4;
+    DWORD written = 0;
+    for (std::vector<std::uint8_t>& piece : pieces) {
+        if (written >= bytes) break;
+        const DWORD want = std::min(DWORD(piece.size()), bytes - written);
+        void* part = nullptr;
+        DWORD size = 0;
+        if (m_buffer->Lock(written, want, &part, &size, nullptr, nullptr) != 0) {
+            CDebugLog::Print("CWaveStaticSound::Load GetBuffer()->Lock()に失敗！");
+            return 2;
+        }
+        std::memcpy(part, piece.data(), size < want ? size : want);
+        if (m_buffer->Unlock(part, size, nullptr, 0) != 0) {
+            CDebugLog::Print("CWaveStaticSound::Load GetBuffer()->Unlock()に失敗！");
+            return 4;
+        }
+        written += want;
+        std::vector<std::uint8_t>().swap(piece);
     }
     WAVEFORMATEX own{};
     m_byteRate = m_buffer->GetFormat(own) == 0 ? int(own.nAvgBytesPerSec) : 0;

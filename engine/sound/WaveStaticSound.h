@@ -16,7 +16,8 @@ public:
     // The most PCM one static sound holds (6 min 20 s of 44100-Hz 16-bit stereo); a stream
     // that goes on past it is cut there and its file named once.
     static constexpr DWORD kMaxBytes = DWORD(64) << 20;
-    // What one read of the stream asks for while the data grows.
+    // The most one read of the stream asks for while the data grows: the data is held in
+    // pieces of about this size, each written to the sound buffer at its turn and let go.
     static constexpr DWORD kReadBytes = DWORD(256) << 10;
 
     explicit CWaveStaticSound(IWaveOutput* output);

@@ -13,15 +13,10 @@
 #include "support/Xvfb.h"
 #include "tools/soundgen/WaveFile.h"
 
+#include "tests/engine/sound/HeapPeak.h"
+
 #include <malloc.h>
 #include <mpg123.h>
-#if defined(__SANITIZE_ADDRESS__)
-#define SOUND_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SOUND_TEST_ASAN 1
-#endif
-#endif
 #ifdef SOUND_TEST_ASAN
 // The address sanitizer's count of the bytes its allocator holds.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -214,14 +209,16 @@ inline std::size_t HeapInUse() {
 
 // A stream of 44100-Hz 16-bit stereo PCM ("*.endless") that tells the length it is given and
 // holds as many bytes as it is given (~0: no end), whatever the file: a file that claims a
-// length it does not hold, or that goes on for hours. Each read notes what the heap holds then
-// above a baseline, so a test sees the most its reader held while reading.
+// length it does not hold, or that goes on for hours; byte i is i * 7 + 1. A read gives at most
+// the step it is told (0: what it is asked). Each read notes what the heap holds then above a
+// baseline, so a test sees the most its reader held while reading.
 class CEndlessStream : public Tamberlo::IWaveStream {
 public:
     static inline int claimed = 0;
     static inline std::uint64_t holds = ~std::uint64_t(0);
     static inline std::size_t baseline = 0;
     static inline std::size_t mostHeld = 0;
+    static inline DWORD step = 0;
 
     // Makes the class known and tells the factory its extension.
     static void Register(Tamberlo::IWaveStreamFactory& factory) {
@@ -231,10 +228,12 @@ public:
         });
         factory.GetClassMap()->Set("endless", "CEndlessStream");
     }
-    // Says what the next opened stream claims and holds, and starts a new baseline.
-    static void Set(int claimedMs, std::uint64_t holdsBytes) {
+    // Says what the next opened stream claims, holds and gives a read, and starts a new
+    // baseline.
+    static void Set(int claimedMs, std::uint64_t holdsBytes, DWORD stepBytes = 0) {
         claimed = claimedMs;
         holds = holdsBytes;
+        step = stepBytes;
         baseline = HeapInUse();
         mostHeld = 0;
     }
@@ -255,6 +254,7 @@ public:
     DWORD Read(void* buffer, DWORD bytes) override {
         const std::size_t now = HeapInUse();
         if (now > baseline && now - baseline > mostHeld) mostHeld = now - baseline;
+        if (step && bytes > step) bytes = step;
         const std::uint64_t n = std::min<std::uint64_t>(bytes / 4 * 4, holds - m_at);
         auto* out = static_cast<std::uint8_t*>(buffer);
         for (std::uint64_t i = 0; i < n; ++i) out[i] = std::uint8_t((m_at + i) * 7 + 1);

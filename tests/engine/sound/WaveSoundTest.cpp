@@ -31,6 +31,17 @@ bool AllZero(const std::string& b) {
     return b.find_first_not_of('\0') == std::string::npos;
 }
 
+// The first bytes a sound's buffer holds (empty when it does not hold as many).
+std::string BufferBytes(const CWaveStaticSound& sound, DWORD bytes) {
+    DTL::CRefPtr<ISoundBuffer> buffer = sound.GetBuffer();
+    void* p = nullptr;
+    DWORD size = 0;
+    if (buffer->Lock(0, bytes, &p, &size, nullptr, nullptr) != 0) return {};
+    std::string held(static_cast<const char*>(p), size);
+    buffer->Unlock(p, size, nullptr, 0);
+    return held;
+}
+
 } // namespace
 
 TEST(WaveStaticSound, PlaysItsWholeFileOnceFromOneBuffer) {
@@ -316,8 +327,11 @@ TEST(WaveSound, StopKeepsTheVolumeAndStreamModeSwitchesKeepTheSettings) {
 
 // A static sound's data grows with what its stream gives, to the end or to a bound of its own:
 // the length a stream tells only sizes the first room. A stream that goes on past the bound is
-// cut there and its file named once; the length told is what the buffer plays. The most the
-// heap holds while the stream is read stays within the bound (and one read).
+// cut there and its file named once; the length told is what the buffer plays, and the buffer
+// holds what was read. The most the heap holds while the stream is read stays within the bound
+// (and one read); over the whole load, the data read and one read, then the sound buffer as
+// much again: never a copy more of the data (a block grown beside the old one, the whole buffer
+// locked at once).
 TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
     const std::uint64_t bound = CWaveStaticSound::kMaxBytes;
     const int boundMs = int(bound * 1000 / 176400);
@@ -325,14 +339,17 @@ TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
         const char* name;
         int claimed;
         std::uint64_t holds;
+        DWORD step;
         int length;
         bool cut;
     } cases[] = {
-        {"claims 1000 s and goes on without end", 1000000, ~std::uint64_t(0), boundMs, true},
-        {"claims 24 days and holds 1 s", 0x7FFFFFFF, 176400, 1000, false},
-        {"claims 1 s and holds 3 s", 1000, 3 * 176400, 3000, false},
-        {"claims no length and holds 2 s", -1, 2 * 176400, 2000, false},
-        {"holds the bound exactly", 1000000, bound, boundMs, false},
+        {"claims 1000 s and goes on without end", 1000000, ~std::uint64_t(0), 0, boundMs, true},
+        {"claims 24 days and holds 1 s", 0x7FFFFFFF, 176400, 0, 1000, false},
+        {"claims 1 s and holds 3 s", 1000, 3 * 176400, 0, 3000, false},
+        {"claims 1 s and holds 3 s, 1000 bytes a read", 1000, 3 * 176400, 1000, 3000, false},
+        {"claims no length and holds 2 s", -1, 2 * 176400, 0, 2000, false},
+        {"claims 10 min and holds 5 min", 600000, 300 * 176400, 0, 300000, false},
+        {"holds the bound exactly", 1000000, bound, 0, boundMs, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,11 +358,17 @@ TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
         SoundTest::CEndlessStream::Register(*out.output.GetOption()->GetStreamFactory());
         const std::string name = dir.Loose("s.endless", "x");
         TestSupport::CLogCapture log;
-        SoundTest::CEndlessStream::Set(c.claimed, c.holds);
+        SoundTest::CEndlessStream::Set(c.claimed, c.holds, c.step);
         CWaveStaticSound sound(&out.output);
+        SoundTest::CHeapPeak::Start();
         ASSERT_EQ(sound.Load(name), 0);
+        const std::uint64_t data = std::min(c.holds, bound);
         EXPECT_LE(SoundTest::CEndlessStream::mostHeld, bound + CWaveStaticSound::kReadBytes);
+        EXPECT_LE(SoundTest::CHeapPeak::Most(), 2 * (data + CWaveStaticSound::kReadBytes));
         EXPECT_EQ(sound.GetLength(), c.length);
+        std::string read(data, '\0');
+        for (std::uint64_t i = 0; i < data; ++i) read[i] = char(i * 7 + 1);
+        EXPECT_TRUE(BufferBytes(sound, DWORD(data)) == read);
         const std::vector<std::string> failures = log.Failures();
         ASSERT_EQ(failures.size(), c.cut ? 1u : 0u);
         if (c.cut) {
@@ -356,6 +379,34 @@ TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
         // Loaded again, the file is not named again.
         ASSERT_EQ(sound.Load(name), 0);
         EXPECT_EQ(log.Failures().size(), failures.size());
+    }
+}
+
+// Long WAVE files of sox loaded as static sounds, 5 minutes and 7 (cut at the bound): the
+// most the heap holds over the load is the data read and one read, then the sound buffer as
+// much again, and the buffer holds the file's data as it stands.
+TEST(WaveStaticSound, ALongWaveIsHeldOnceAsReadAndOnceInItsBuffer) {
+    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    for (int minutes : {5, 7}) {
+        SCOPED_TRACE(minutes);
+        CLaunchDir dir;
+        CPullOutput out;
+        const std::string path = CFile::GetLaunchDir() + "long.wav";
+        ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + path + " synth " +
+                                   std::to_string(minutes * 60) + " sine 300-3000 vol 0.4"));
+        const std::uint64_t whole = std::uint64_t(minutes) * 60 * 176400;
+        const std::uint64_t data = std::min<std::uint64_t>(whole, CWaveStaticSound::kMaxBytes);
+        TestSupport::CLogCapture log;
+        CWaveStaticSound sound(&out.output);
+        SoundTest::CHeapPeak::Start();
+        ASSERT_EQ(sound.Load(path), 0);
+        EXPECT_LE(SoundTest::CHeapPeak::Most(), 2 * (data + CWaveStaticSound::kReadBytes));
+        EXPECT_EQ(sound.GetLength(), int(data * 1000 / 176400));
+        EXPECT_EQ(log.Failures().size(), whole > data ? 1u : 0u);
+        const std::string file = SoundTest::Slurp(path);
+        const std::size_t at = file.find("data");
+        ASSERT_LT(at, 200u);
+        EXPECT_TRUE(BufferBytes(sound, DWORD(data)) == file.substr(at + 8, data));
     }
 }
 

@@ -1,0 +1,28 @@
+// The most the heap has held above a starting point, counted at every allocation and release:
+// a peak that lasts only between two looks (a block copied into a larger one) counts too.
+// Bytes are counted as asked for. The address sanitizer's build counts through its allocator's
+// hooks (every allocation); the other builds through the test program's own global operator
+// new and delete.
+#pragma once
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SOUND_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOUND_TEST_ASAN 1
+#endif
+#endif
+
+#include <cstdint>
+
+namespace SoundTest {
+
+class CHeapPeak {
+public:
+    // Counts anew from what the heap holds now.
+    static void Start();
+    // The most held above the start since then.
+    static std::uint64_t Most();
+};
+
+} // namespace SoundTest
