@@ -185,11 +185,13 @@ TEST(KeptFileEnd, TheBackstopsWriteIsMadeHoweverItsThreadStarts) {
 }
 
 // Of the end's write: its thread's count of its writes running once it is done, as it calls
-// done; -1 before.
-std::atomic<int> g_writerCount{-1};
+// done (noted then).
+std::atomic<int> g_writerCount{0};
+std::atomic<bool> g_writerNoted{false};
 
 void NoteWriterCount() {
     g_writerCount.store(Platform::RunningWritesOfThisThread());
+    g_writerNoted.store(true);
 }
 
 // The end's write on a thread of its own is that thread's write, from its start to its end:
@@ -205,7 +207,7 @@ TEST(KeptFileEnd, TheEndsWriteIsCountedOnTheThreadThatMakesIt) {
     if (pid == 0) {
         Platform::KeepFile(path, "new", 3);
         if (!Platform::StartKeptFileWrite(&NoteWriterCount)) _exit(7);
-        for (int ms = 0; g_writerCount.load() < 0 && ms < 60000; ++ms) usleep(1000);
+        for (int ms = 0; !g_writerNoted.load() && ms < 60000; ++ms) usleep(1000);
         const std::string counts = "the writer's " + std::to_string(g_writerCount.load()) +
                                    ", the starter's " +
                                    std::to_string(Platform::RunningWritesOfThisThread());
