@@ -59,7 +59,7 @@ void OnEndSignal(int sig) {
 [[noreturn]] void EndAtOnce(int reason, int status) {
     if (!ClaimProcessEnd()) WaitForTheEnd();
     // An end that lost the save is no success, whatever asked for it.
-    if ((reason > 0 || status == 0) && IsKeptFileUnwritten()) {
+    if ((reason > 0 || status == 0) && IsKeptContentMissingFromFile()) {
         reason = 0;
         status = kFileNotWrittenStatus;
     }
@@ -79,7 +79,7 @@ bool ClaimEnd(EEnder ender) {
 void TakeEnd(int reason) {
     if (IsProcessEndClaimedElsewhere() || !ClaimEnd(kBackstopEnds)) return;
     const bool shortage = IsEndingForShortage() || reason == kEndOutOfMemory;
-    if (!shortage || !SayShortageLineInPlace(IsKeptFileWritten())) {
+    if (!shortage || !SayShortageLineInPlace(IsKeptContentInFile())) {
         static const char kLine[] = "ArcBolt was ended at once: its end did not finish in time\n";
         const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
         (void)written;

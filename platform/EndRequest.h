@@ -20,7 +20,7 @@ inline constexpr int kWriteStallMs = 60000;
 // How often (ms) the backstop looks at a write that holds the end.
 inline constexpr int kEndPollMs = 100;
 // The status of an end whose file (the save) did not get what it was to hold
-// (IsKeptFileUnwritten): in place of 0 and of a signal's default action.
+// (IsKeptContentMissingFromFile): in place of 0 and of a signal's default action.
 inline constexpr int kFileNotWrittenStatus = 3;
 
 // Once per process, before other threads start: SIGHUP, SIGINT and SIGTERM (where nothing else

@@ -4,12 +4,12 @@
 #include "platform/InstanceChannel.h"
 #include "platform/KeptFile.h"
 #include "platform/SignalAction.h"
+#include "platform/ThreadId.h"
 #include "platform/WriteInProgress.h"
 
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -67,7 +67,7 @@ void SayFault(int sig, bool written) {
 
 void OnFatalSignal(int sig) {
     if (getpid() != g_program) EndWithDefaultAction(sig);
-    const long self = syscall(SYS_gettid);
+    const long self = ThisThreadId();
     long none = 0;
     if (!g_handling.compare_exchange_strong(none, self)) {
         // A fault of the handler itself: no second try.

@@ -3,6 +3,7 @@
 #include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
 #include "platform/SignalAction.h"
+#include "platform/Time.h"
 
 #include <poll.h>
 #include <pthread.h>
@@ -147,12 +148,6 @@ bool ReadMessage(int fd) {
     return true;
 }
 
-long MonotonicNowMs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // A connection waiting for its message, and when it is given up.
 struct SPending {
     int fd;
@@ -179,7 +174,7 @@ void* TakeRequests(void* arg) {
     pollfd fds[2 + kMaxPending];
     for (;;) {
         // Those whose time is up go; the poll waits for the next one's at most.
-        const long now = MonotonicNowMs();
+        const long now = MonotonicMs();
         int timeoutMs = -1;
         for (std::size_t i = count; i-- > 0;) {
             const long left = pending[i].deadlineMs - now;
@@ -214,7 +209,7 @@ void* TakeRequests(void* arg) {
                     if (pending[i].deadlineMs < pending[oldest].deadlineMs) oldest = i;
                 drop(oldest);
             }
-            pending[count++] = {fd, MonotonicNowMs() + kMessageMs};
+            pending[count++] = {fd, MonotonicMs() + kMessageMs};
         }
     }
     for (std::size_t i = 0; i < count; ++i) close(pending[i].fd);

@@ -2,11 +2,11 @@
 
 #include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
+#include "platform/ThreadId.h"
 #include "platform/WriteInProgress.h"
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -39,7 +39,8 @@ std::atomic<unsigned long> g_written{0};
 
 // What the end's write writes, taken out of the store (nothing is allocated for it), and that
 // write as a write in progress: from the moment the content is taken until its result is
-// recorded, so that an end waits for it even before its thread runs.
+// recorded, so that an end waits for it even before its thread runs. It is handed over to
+// the thread that makes it, which takes it on and ends it.
 std::string g_endPath;
 std::vector<unsigned char> g_endContent;
 unsigned long g_endGeneration = 0;
@@ -50,10 +51,6 @@ std::atomic<bool> g_endWritten{false};
 // The thread that makes the end's write (0 before it).
 std::atomic<long> g_endWriter{0};
 constexpr std::size_t kEndWriteStack = std::size_t(512) << 10;
-
-long ThisThread() {
-    return syscall(SYS_gettid);
-}
 
 unsigned long Keep(const std::string& path, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -68,7 +65,8 @@ unsigned long Keep(const std::string& path, const void* data, std::size_t size) 
 }
 
 void* WriteAtEnd(void*) {
-    g_endWriter.store(ThisThread());
+    g_endWriter.store(ThisThreadId());
+    g_endRunning->TakeOn();
     // Without allocating, nor taking the lock: the end may come for want of memory, or in a
     // signal's handler. The one write is held, so no program's write changes g_written meanwhile.
     const bool written = WriteWholeFileAsNamed(g_endPath.c_str(), g_endContent.data(),
@@ -105,7 +103,8 @@ bool TakeKeptContent(bool inHandler = false) {
     if (inHandler) {
         long holder = kNoWriter;
         if (!g_writer.compare_exchange_strong(holder, kBackstopWrites) &&
-            (holder != ThisThread() || !g_writer.compare_exchange_strong(holder, kBackstopWrites)))
+            (holder != ThisThreadId() ||
+             !g_writer.compare_exchange_strong(holder, kBackstopWrites)))
             return false;
     } else if (!TakeWriteForEnd()) {
         return false;
@@ -122,7 +121,7 @@ bool TakeKeptContent(bool inHandler = false) {
         }
     }
     if (!g_kept || g_generation <= g_written) return false;
-    g_endRunning.emplace();
+    g_endRunning.emplace(CWriteInProgress::kHandedOver);
     g_endPath.swap(g_path);
     g_endContent.swap(g_content);
     g_endGeneration = g_generation;
@@ -138,14 +137,6 @@ bool WriteKeptFileHere(bool inHandler) {
         WriteAtEnd(nullptr);
     }
     return g_endWritten.load();
-}
-
-// The file holds what it is to hold: the end's write put the kept content in it, or a write
-// put in the newest content kept.
-bool IsKeptContentInFile() {
-    if (g_endWritten.load()) return true;
-    const unsigned long written = g_written.load();
-    return !g_refused.load() && written > 0 && g_generation.load() <= written;
 }
 
 } // namespace
@@ -164,7 +155,7 @@ void DropKeptFile() {
 
 int WriteKeptFile(const std::string& path, const void* data, std::size_t size, int* error) {
     const unsigned long generation = Keep(path, data, size);
-    const long self = ThisThread();
+    const long self = ThisThreadId();
     for (long none = kNoWriter; !g_writer.compare_exchange_strong(none, self); none = kNoWriter) {
         // The backstop writes the file and then ends the process.
         poll(nullptr, 0, kEndPollMs);
@@ -206,7 +197,7 @@ bool WriteKeptFileNow() {
 }
 
 bool WriteKeptFileInHandler() {
-    const long self = ThisThread();
+    const long self = ThisThreadId();
     const long sinceMs = MonotonicMs();
     // Until the file holds the newest content kept, or nothing more can be done for it.
     while (!g_refused.load() && g_generation.load() > g_written.load()) {
@@ -233,13 +224,15 @@ bool WriteKeptFileInHandler() {
     return IsKeptContentInFile();
 }
 
-bool IsKeptFileUnwritten() {
+bool IsKeptContentMissingFromFile() {
     // No lock: an end may come from any thread at any moment.
     return g_refused.load() || g_generation.load() > g_written.load();
 }
 
-bool IsKeptFileWritten() {
-    return IsKeptContentInFile();
+bool IsKeptContentInFile() {
+    if (g_endWritten.load()) return true;
+    const unsigned long written = g_written.load();
+    return !g_refused.load() && written > 0 && g_generation.load() <= written;
 }
 
 } // namespace Platform

@@ -28,7 +28,8 @@ int WriteKeptFile(const std::string& path, const void* data, std::size_t size,
 // False when no write started (nothing newer kept, the program's write stalled, another end's
 // write). The program never writes the file after this.
 // Every write of the file is a write in progress (WriteInProgress.h) until its result is
-// recorded (IsKeptFileUnwritten): the end's from the moment its content leaves the store.
+// recorded (IsKeptContentMissingFromFile): the end's from the moment its content leaves the
+// store, handed over to the thread that makes it.
 bool StartKeptFileWrite(void (*done)());
 // The same write for an end that cannot wait for the backstop (EndProcess, an end for want of
 // memory): on the calling thread (which must not hold the one write), done before it returns,
@@ -41,11 +42,12 @@ bool WriteKeptFileNow();
 // is only tried (for 100 ms), so a thread stopped while it held it costs the write, not a
 // deadlock. True when the file holds the newest content kept (whichever write put it there).
 bool WriteKeptFileInHandler();
-// Whether the file misses what it was to hold: content kept that no write put in the file
-// (every write failed, or none ended), or DropKeptFile called. Async-signal-safe.
-bool IsKeptFileUnwritten();
+// Whether content was kept that the file misses: kept content no write put in the file (every
+// write failed, or none ended), or DropKeptFile called. False when nothing was kept.
+// Async-signal-safe.
+bool IsKeptContentMissingFromFile();
 // Whether the file holds the latest content kept, put there in this process (by the program's
-// write or the end's). Async-signal-safe.
-bool IsKeptFileWritten();
+// write or the end's). False when nothing was kept. Async-signal-safe.
+bool IsKeptContentInFile();
 
 } // namespace Platform

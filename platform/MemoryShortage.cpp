@@ -1,6 +1,7 @@
 #include "platform/MemoryShortage.h"
 
 #include "platform/EndRequest.h"
+#include "platform/Time.h"
 
 #include <poll.h>
 #include <sys/mman.h>

@@ -28,8 +28,8 @@ bool IsEndingForShortage();
 // set before the end can come. Said once for the end: by the program, or by the backstop of an
 // end that did not finish in time (EndRequest.h), in place of its own line.
 void SetShortageLines(const char* written, const char* notWritten);
-// The program says the line between the two: false (say nothing, and no EndShortageLine) when
-// the backstop says it.
+// The program says its line between these two calls. BeginShortageLine answers false when the
+// backstop says the line instead: the program then says nothing and makes no EndShortageLine.
 bool BeginShortageLine();
 void EndShortageLine();
 // The backstop's: says the line for written unless the program said it, or says it now (waited

@@ -1,5 +1,7 @@
 #include "platform/SignalAction.h"
 
+#include "platform/ThreadId.h"
+
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,10 +14,6 @@ namespace {
 
 // The thread that ends the process (0: none yet).
 std::atomic<long> g_ender{0};
-
-long ThisThread() {
-    return syscall(SYS_gettid);
-}
 
 // A thread of this process (a child forked from it holds its parent's claim, of a thread it
 // does not have).
@@ -39,7 +37,7 @@ bool SetIfDefault(int sig, void (*handler)(int), int flags) {
 
 bool ClaimProcessEnd() {
     const int savedErrno = errno;
-    const long self = ThisThread();
+    const long self = ThisThreadId();
     long holder = 0;
     bool claimed = false;
     while (!(claimed = g_ender.compare_exchange_strong(holder, self))) {
@@ -56,7 +54,7 @@ bool ClaimProcessEnd() {
 bool IsProcessEndClaimedElsewhere() {
     const int savedErrno = errno;
     const long holder = g_ender.load();
-    const bool elsewhere = holder != 0 && holder != ThisThread() && IsThreadOfThisProcess(holder);
+    const bool elsewhere = holder != 0 && holder != ThisThreadId() && IsThreadOfThisProcess(holder);
     errno = savedErrno;
     return elsewhere;
 }

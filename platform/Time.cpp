@@ -10,13 +10,7 @@ namespace {
 
 class CSystemTime : public ITimeSource {
 public:
-    DWORD Now() override {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        const unsigned long long ms = static_cast<unsigned long long>(ts.tv_sec) * 1000ULL +
-                                      static_cast<unsigned long long>(ts.tv_nsec) / 1000000ULL;
-        return static_cast<DWORD>(ms);
-    }
+    DWORD Now() override { return static_cast<DWORD>(MonotonicMs()); }
 
     void Sleep(DWORD ms) override {
         timespec ts{};
@@ -44,6 +38,12 @@ void SetTimeSource(ITimeSource* source) {
 
 ITimeSource* GetTimeSource() {
     return &Source();
+}
+
+long MonotonicMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
 DWORD GetTickCount() {

@@ -24,6 +24,10 @@ DWORD GetTickCount();
 DWORD timeGetTime();
 void Sleep(DWORD ms);
 
+// The system's monotonic clock in ms, never a time source installed: the bounds of the
+// process's ends run on it. Async-signal-safe.
+long MonotonicMs();
+
 // Timer resolution: the clock already has a 1 ms resolution here, so raising it does nothing.
 struct TIMECAPS {
     UINT wPeriodMin;

@@ -3,6 +3,8 @@
 // anyway, the temporary files of the writes still running are removed.
 #pragma once
 
+#include "platform/Time.h"
+
 #include <sys/types.h>
 
 namespace Platform {
@@ -10,11 +12,17 @@ namespace Platform {
 // How many writes may run at once and be waited for; a write beyond them is not.
 inline constexpr int kMaxWritesInProgress = 8;
 
+// Each write is the calling thread's own (RunningWritesOfThisThread), and ends on that thread;
+// one handed over to a thread that makes it is no thread's own until that thread takes it on.
 class CWriteInProgress {
 public:
+    enum EHandOver { kHandedOver };
+
     // A write that has begun, with no temporary file yet (its names are being made, its file
     // created): an end waits for it from here. The write starts making progress.
     CWriteInProgress();
+    // The same for a write another thread is to make (TakeOn).
+    explicit CWriteInProgress(EHandOver);
     // A write into the temporary file tempPath, open as fd, as below.
     CWriteInProgress(const char* tempPath, int fd);
     // The write has ended: its temporary file is renamed or removed.
@@ -22,17 +30,23 @@ public:
     CWriteInProgress(const CWriteInProgress&) = delete;
     CWriteInProgress& operator=(const CWriteInProgress&) = delete;
 
+    // The calling thread makes the write handed over, and ends it; nothing for a write that is
+    // already a thread's own. Async-signal-safe.
+    void TakeOn();
     // The write made its temporary file tempPath, open as fd (the file is known by its device
-    // and inode, so that only that file is ever removed); a step of the write.
+    // and inode, so that only that file is ever removed); a step of the write. A write made
+    // again (a fault cut it) replaces its file: the one before is removed while it is still
+    // that file.
     void SetFile(const char* tempPath, int fd);
     // A step of the write is done.
     void Progress();
 
 private:
     int m_slot = -1;
+    bool m_own = false;
 };
 
-// What the writes are doing: the number running, the monotonic time (ms) of their last
+// What the writes are doing: the number running, the time (MonotonicMs) of their last
 // progress, and of the last end of one (0 before any).
 struct SWriteActivity {
     int running = 0;
@@ -47,8 +61,5 @@ int RunningWritesOfThisThread();
 // Removes the temporary files of the writes still running, each only while it is the file the
 // write made. Makes no allocation.
 void RemoveUnfinishedWriteFiles();
-
-// The monotonic clock in ms.
-long MonotonicMs();
 
 } // namespace Platform

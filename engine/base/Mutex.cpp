@@ -6,7 +6,7 @@
 #include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceChannel.h"
-#include "platform/WriteInProgress.h"
+#include "platform/Time.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,6 @@
 // The fault handler in a process of its own (forked): every other end of the process waits for
-// the one it makes, and a thread that ran out of its stack still gets it.
+// the one it makes, it waits for no write that no thread makes, and a thread that ran out of
+// its stack still gets it.
 #include "platform/FatalSignal.h"
 
 #include "platform/EndRequest.h"
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -33,11 +33,15 @@ template <class Body> pid_t Fork(const std::string& err, Body body) {
     _exit(8);
 }
 
-// The signal that ended the process (0 when it exited).
+// The signal that ended the process (0 when it exited; -1 when it had not ended in two
+// minutes, and was killed).
 int EndingSignal(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    int code = 0;
+    if (!TestSupport::WaitProcess(pid, 120000, &code)) {
+        TestSupport::KillProcess(pid);
+        return -1;
+    }
+    return code > 128 ? code - 128 : 0;
 }
 
 constexpr char kAbortNotSaved[] =
@@ -70,8 +74,10 @@ TEST(FatalSignal, AnEndWhileTheHandlerRunsWaitsForTheFaultsEnd) {
                 {
                     Platform::CWriteInProgress write;
                     pthread_kill(first, SIGABRT);
-                    // The handler has begun: it waits for this write.
-                    while (!Platform::IsProcessEndClaimedElsewhere()) {
+                    // The handler has begun: it waits for this write. A handler that never
+                    // claims the end gets a minute (then the process exits).
+                    for (int ms = 0; !Platform::IsProcessEndClaimedElsewhere(); ++ms) {
+                        if (ms == 60000) _exit(6);
                         write.Progress();
                         usleep(1000);
                     }
@@ -86,6 +92,64 @@ TEST(FatalSignal, AnEndWhileTheHandlerRunsWaitsForTheFaultsEnd) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(EndingSignal(pids[i]), SIGABRT);
         EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("err")), kAbortNotSaved);
+    }
+}
+
+// Short writes on a thread of their own, one every millisecond, for ever: the writes' last
+// progress is never older than that.
+void StartShortWrites() {
+    std::thread([] {
+        for (;;) {
+            { Platform::CWriteInProgress write; }
+            usleep(1000);
+        }
+    }).detach();
+}
+
+void RaiseAbort() {
+    raise(SIGABRT);
+}
+
+// A write that no thread goes on with is not waited for: the faulting thread's own (cut by
+// the fault), or the end's write once its thread, done with it, faults. Beside them another
+// thread's short writes come and go without end: a handler that waited for a write of no
+// thread would wait for ever.
+TEST(FatalSignal, TheHandlerWaitsForNoWriteThatNoThreadMakes) {
+    const struct {
+        const char* name;
+        bool endsWrite; // the end's write's thread faults after it; else the first thread
+        const char* said;
+        const char* save;
+    } cases[] = {
+        {"the faulting thread's own write", false, kAbortNotSaved, ""},
+        {"the end's write, ended on its thread", true,
+         "ArcBolt crashed (SIGABRT): the game ends after writing the save file\n", "new"},
+    };
+    constexpr std::size_t kCount = std::size(cases);
+    CTempDir dirs[kCount];
+    pid_t pids[kCount];
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        const std::string path = dirs[i].Path("save");
+        const bool endsWrite = cases[i].endsWrite;
+        pids[i] = Fork(dirs[i].Path("err"), [&path, endsWrite] {
+            Platform::HandleFatalSignals();
+            StartShortWrites();
+            if (endsWrite) {
+                Platform::KeepFile(path, "new", 3);
+                if (!Platform::StartKeptFileWrite(&RaiseAbort)) _exit(7);
+                for (;;) pause();
+            }
+            Platform::CWriteInProgress write;
+            RaiseAbort();
+        });
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(EndingSignal(pids[i]), SIGABRT);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("err")), cases[i].said);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), cases[i].save);
     }
 }
 

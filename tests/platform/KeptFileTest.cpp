@@ -4,6 +4,8 @@
 #include "platform/KeptFile.h"
 
 #include "platform/EndRequest.h"
+#include "platform/FileSystem.h"
+#include "platform/WriteInProgress.h"
 #include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -25,6 +28,15 @@
 namespace {
 
 constexpr int kLost = Platform::kFileNotWrittenStatus;
+
+// The temporary files of writes (WriteWholeFile) in the folder dir.
+int TempFilesIn(const std::string& dir) {
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        left +=
+            entry.path().filename().string().find(Platform::kWriteTempMark) != std::string::npos;
+    return left;
+}
 
 TEST(KeptFileEnd, AnEndWithoutTheFileWrittenIsNoSuccess) {
     enum EWrite { kNone, kWrite, kKeep };
@@ -168,10 +180,82 @@ TEST(KeptFileEnd, TheBackstopsWriteIsMadeHoweverItsThreadStarts) {
         const std::string backstop =
             "ready\nArcBolt was ended at once: its end did not finish in time\n";
         EXPECT_TRUE(said == backstop || (cases[i].late && said == "ready\n")) << said;
-        int left = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(dirs[i].Root()))
-            left += entry.path().filename().string().find("arcbolt-tmp") != std::string::npos;
-        EXPECT_EQ(left, 0) << "a temporary file is left";
+        EXPECT_EQ(TempFilesIn(dirs[i].Root()), 0) << "a temporary file is left";
+    }
+}
+
+// Of the end's write: its thread's count of its writes running once it is done, as it calls
+// done (noted then).
+std::atomic<int> g_writerCount{0};
+std::atomic<bool> g_writerNoted{false};
+
+void NoteWriterCount() {
+    g_writerCount.store(Platform::RunningWritesOfThisThread());
+    g_writerNoted.store(true);
+}
+
+// The end's write on a thread of its own is that thread's write, from its start to its end:
+// once it is done, neither that thread nor the one that started it counts a write of its own
+// running (else a fault's handler on either would wait for a write that no thread makes, or
+// take another thread's for its own).
+TEST(KeptFileEnd, TheEndsWriteIsCountedOnTheThreadThatMakesIt) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::string path = dir.Path("save");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Platform::KeepFile(path, "new", 3);
+        if (!Platform::StartKeptFileWrite(&NoteWriterCount)) _exit(7);
+        for (int ms = 0; !g_writerNoted.load() && ms < 60000; ++ms) usleep(1000);
+        const std::string counts = "the writer's " + std::to_string(g_writerCount.load()) +
+                                   ", the starter's " +
+                                   std::to_string(Platform::RunningWritesOfThisThread());
+        dir.Write("counts", counts);
+        _exit(0);
+    }
+    int code = -1;
+    ASSERT_TRUE(TestSupport::WaitProcess(pid, 120000, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(TestSupport::ReadFileText(dir.Path("counts")), "the writer's 0, the starter's 0");
+    EXPECT_EQ(TestSupport::ReadFileText(path), "new");
+}
+
+// A fault in the end's write, as it syncs its temporary file: the handler makes the write
+// again (its thread cannot go on with it), removes the temporary file the fault cut, and
+// ends the process with the signal once the file holds the kept content.
+TEST(KeptFileEnd, AFaultInTheEndsWriteIsMadeGoodWithoutItsCutFile) {
+    struct SCase {
+        const char* fault;
+        int signal;
+        const char* name;
+    };
+    std::vector<SCase> cases = {{"abort", SIGABRT, "SIGABRT"}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers take SIGSEGV themselves, with their own report.
+    cases.push_back({"segv", SIGSEGV, "SIGSEGV"});
+#endif
+    std::vector<CTempDir> dirs(cases.size());
+    std::vector<pid_t> pids(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(dirs[i].IsValid());
+        std::vector<std::string> env = {std::string("ARCBOLT_TEST_FAULT=") + cases[i].fault};
+        TestSupport::Preload(env, "faultat", "ARCBOLT_TEST_FAULT_AT=save");
+        pids[i] = TestSupport::StartProcess(
+            {TestSupport::BinaryDir() + "/tests/keptend", dirs[i].Path("arcbolt.sav")}, env,
+            dirs[i].Path("log"));
+        ASSERT_GT(pids[i], 0);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].fault);
+        int code = -1;
+        ASSERT_TRUE(TestSupport::WaitProcess(pids[i], 120000, &code));
+        EXPECT_EQ(code, 128 + cases[i].signal);
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("log")),
+                  std::string("ArcBolt crashed (") + cases[i].name +
+                      "): the game ends after writing the save file\n");
+        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("arcbolt.sav")), "kept\n");
+        EXPECT_EQ(TempFilesIn(dirs[i].Root()), 0) << "a temporary file is left";
     }
 }
 

@@ -44,4 +44,40 @@ TEST(WriteInProgress, OnlyTheFilesOfWritesStillRunningAreRemoved) {
     for (int fd : {a, b, c, other}) close(fd);
 }
 
+// A write made again (after a fault cut it) in a new temporary file: the file of the write
+// before is removed, only while it is still that file, and the new one is the write's file
+// from then on.
+TEST(WriteInProgress, AWriteMadeAgainReplacesItsFile) {
+    const struct {
+        const char* name;
+        bool replaced; // another file took the name of the write's first file meanwhile
+    } cases[] = {{"the first file", false}, {"another file under its name", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        ASSERT_TRUE(dir.IsValid());
+        const std::string cut = dir.Path("a.arcbolt-tmp-aaaaaa"),
+                          again = dir.Path("a.arcbolt-tmp-bbbbbb");
+        const int first = Create(cut), second = Create(again);
+        ASSERT_TRUE(first >= 0 && second >= 0);
+        int other = -1;
+        {
+            Platform::CWriteInProgress write(cut.c_str(), first);
+            if (c.replaced) {
+                ASSERT_EQ(unlink(cut.c_str()), 0);
+                other = Create(cut);
+                ASSERT_GE(other, 0);
+            }
+            write.SetFile(again.c_str(), second);
+            EXPECT_EQ(std::filesystem::exists(cut), c.replaced);
+            EXPECT_TRUE(std::filesystem::exists(again));
+            Platform::RemoveUnfinishedWriteFiles();
+            EXPECT_FALSE(std::filesystem::exists(again));
+            EXPECT_EQ(std::filesystem::exists(cut), c.replaced);
+        }
+        for (int fd : {first, second, other})
+            if (fd >= 0) close(fd);
+    }
+}
+
 } // namespace
