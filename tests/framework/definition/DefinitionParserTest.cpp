@@ -258,11 +258,11 @@ TEST_F(DefinitionParserTest, AFileSavedAsUtf16IsNamedSoInOneLine) {
     }
     const std::string padding(600, '\0');
     TestSupport::CLogCapture log;
-    Put("padded.xml", "<symbol><movieclip name=\"m\"></movieclip></symbol>" + padding);
+    Put("padded.xml", kDecl + std::string("<symbol>\r\n</symbol>\r\n") + padding);
     CSymbolDB padded;
     EXPECT_EQ(padded.Load("padded.xml"), kLoadRead);
     EXPECT_TRUE(log.Failures().empty());
-    Put("broken.xml", "<symbol><movieclip" + padding);
+    Put("broken.xml", kDecl + std::string("<symbol>\r\n<movieclip") + padding);
     EXPECT_EQ(CSymbolDB().Load("broken.xml"), kLoadSyntaxError);
     ASSERT_EQ(log.Failures().size(), 1u);
     EXPECT_FALSE(log.Failures()[0].ends_with(hint)) << log.Failures()[0];
