@@ -149,7 +149,8 @@ TEST(Defdump, NamesAFileSavedAsUtf16) {
             EXPECT_EQ(out.find(line, first + 1), std::string::npos) << line << "\n" << out;
         }
         const auto config = out.find("data1/config.xml:1:1: expected '<?xml'");
-        EXPECT_NE(out.find(hint, config), std::string::npos) << out;
+        ASSERT_NE(config, std::string::npos) << out;
+        EXPECT_TRUE(out.substr(config, out.find('\n', config) - config).ends_with(hint)) << out;
         EXPECT_EQ(out.find("data1/config.xml: not read"), std::string::npos) << out;
     }
 }
