@@ -125,7 +125,8 @@ TEST(Defdump, NamesAFileSavedAsUtf16) {
     const struct {
         const char* to;
         const char* mark; // a U+FEFF before the text, in UTF-8
-    } encodings[] = {{"UTF-16", ""}, {"UTF-16LE", ""}, {"UTF-16BE", ""}, {"UTF-16BE", "\xEF\xBB\xBF"}};
+    } encodings[] = {
+        {"UTF-16", ""}, {"UTF-16LE", ""}, {"UTF-16BE", ""}, {"UTF-16BE", "\xEF\xBB\xBF"}};
     for (const auto& e : encodings) {
         SCOPED_TRACE(std::string(e.to) + (*e.mark ? " with its mark" : ""));
         CTempDir dir;
