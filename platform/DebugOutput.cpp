@@ -1,5 +1,6 @@
 #include "platform/DebugOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
@@ -123,4 +124,21 @@ void OutputDebugStringA(const char* text) {
     // One write per message, so that concurrent messages do not interleave.
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+}
+
+bool Platform::IsUtf16(std::string_view text) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (text.size() >= 2 &&
+        ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+        return true;
+    const std::size_t pairs = std::min<std::size_t>(text.size() / 2, 256);
+    std::size_t first = 0;
+    std::size_t second = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const bool low = byte(2 * i) == 0;
+        const bool high = byte(2 * i + 1) == 0;
+        first += low && !high ? 1 : 0;
+        second += high && !low ? 1 : 0;
+    }
+    return pairs > 0 && std::max(first, second) * 4 >= pairs;
 }

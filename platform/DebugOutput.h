@@ -18,4 +18,12 @@ namespace Platform {
 std::string AsIs(const std::string& text);
 // The bytes are well-formed UTF-8 (ASCII is too).
 bool IsUtf8(std::string_view text);
+// Text saved as UTF-16: a byte-order mark (FF FE or FE FF) at its start, or, without one, a
+// NUL byte beside a byte that is none, in the same half of at least a quarter of its first
+// byte pairs (the ASCII of a text in UTF-16), which no Shift-JIS text has (NUL padding has
+// both halves NUL). Looks at 256 pairs at most.
+bool IsUtf16(std::string_view text);
+// Added to the message of a text file that fails to read when IsUtf16 holds for it.
+inline constexpr std::string_view kUtf16Hint =
+    " (the file reads as UTF-16: save it as Shift-JIS)";
 } // namespace Platform

@@ -30,9 +30,10 @@ CScriptScenario::CScriptScenario(CScriptHost& host, const std::string& path,
 std::string CScriptScenario::GetCurStageFileName() {
     // An index its own body reads past a list of names (its list of stages, empty or at its
     // end) is no error of its own: the scenario names no stage, which LoadStageScript says.
-    // Any other error is reported at its line.
+    // Any other error is reported at its line, and that is all that is said.
     bool pastItsList = false;
     m_stageName = m_host.Callback(m_code, "getCurStageFileName", nullptr, 0, &pastItsList);
+    m_stageNameFailed = m_host.Raised() && !pastItsList;
     return xtal::Environment::bytes(m_stageName);
 }
 
@@ -46,6 +47,7 @@ void CScriptScenario::ResetStage() { m_host.Callback(m_code, "resetStage"); }
 
 std::unique_ptr<Game::IStageScript> CScriptScenario::LoadStageScript(const std::string& path) {
     if (path.empty()) {
+        if (m_stageNameFailed) return nullptr; // its error was reported
         const std::string text = "compileWithCFile: " + m_path +
                                  " names no stage (getCurStageFileName gives no file name)";
         Tamberlo::ReportOnceForFile("script", m_path, text, text);

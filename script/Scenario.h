@@ -27,9 +27,9 @@ public:
     int NextStage() override;
     void ResetStage() override;
     // An empty path (the scenario broken or without "getCurStageFileName") is reported with
-    // the scenario's file name; a file that cannot be read, when it is the name the scenario
-    // gave last, at the scenario's line that wrote it (its literal, else its
-    // getCurStageFileName).
+    // the scenario's file name, unless getCurStageFileName's error was reported; a file that
+    // cannot be read, when it is the name the scenario gave last, at the scenario's line that
+    // wrote it (its literal, else its getCurStageFileName).
     std::unique_ptr<Game::IStageScript> LoadStageScript(const std::string& path) override;
     void CollectGarbage() override;
     Action::IActionScriptLoader* GetActionScriptLoader() override { return m_actionLoader; }
@@ -44,6 +44,7 @@ private:
     std::string m_path;
     ScriptValue m_code;
     ScriptValue m_stageName; // what getCurStageFileName answered last
+    bool m_stageNameFailed = false; // its last call ended in an error, reported at its line
     Action::IActionScriptLoader* m_actionLoader;
 };
 

@@ -101,24 +101,6 @@ xtal::Value RandFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, 
     return xtal::Value::integer(CScriptHost::Rand(args[0].asInt()));
 }
 
-// Text saved as UTF-16: a byte-order mark (FF FE or FE FF) at its start, or, without one, a NUL
-// byte in the same half of at least a quarter of its first character pairs (the ASCII of a
-// script in UTF-16), which no Shift-JIS text has. Looks at 256 pairs at most.
-bool IsUtf16(std::string_view text) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    if (text.size() >= 2 &&
-        ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
-        return true;
-    const std::size_t pairs = std::min<std::size_t>(text.size() / 2, 256);
-    std::size_t first = 0;
-    std::size_t second = 0;
-    for (std::size_t i = 0; i < pairs; ++i) {
-        first += byte(2 * i) == 0 ? 1 : 0;
-        second += byte(2 * i + 1) == 0 ? 1 : 0;
-    }
-    return pairs > 0 && std::max(first, second) * 4 >= pairs;
-}
-
 xtal::Value CompileFn(xtal::VM&, const xtal::Value&, const xtal::Value* args, int, void* data) {
     auto* host = static_cast<CScriptHost*>(data);
     // Copied: script code runs before it returns.
@@ -361,12 +343,12 @@ ScriptValue CScriptHost::CompileWithCFile(const std::string& fileName, bool run,
         const std::string read = std::to_string(std::hash<std::string>{}(source));
         // Scripts are Shift-JIS: a file saved as UTF-8 fails where a character of it does not
         // read as Shift-JIS; one saved as UTF-16 at its first bytes, whatever they make.
-        const bool utf16 = IsUtf16(source);
+        const bool utf16 = Platform::IsUtf16(source);
         const bool utf8 = !utf16 && Platform::IsUtf8(source);
         for (const auto& e : m_env.errors()) {
             std::string text = "compileWithCFile: " + fileName + ": " + e.text();
             if (utf16)
-                text += " (the file reads as UTF-16: save it as Shift-JIS)";
+                text += Platform::kUtf16Hint;
             else if (utf8 && e.message == xtal::BadShiftJisMessage)
                 text += " (the file reads as UTF-8: save it as Shift-JIS)";
             Tamberlo::ReportOnceForFile("script", fileName, text + '\0' + read, text);
@@ -408,12 +390,17 @@ bool CScriptHost::ReportOutOfMemory(std::string_view name) {
 
 ScriptValue CScriptHost::Call(const ScriptValue& fn, std::string_view name, const ScriptValue* args,
                               int argc, bool* listEnd) {
-    if (ReportOutOfMemory(name)) return ScriptValue::undefined();
+    if (ReportOutOfMemory(name)) {
+        m_raised = true;
+        return ScriptValue::undefined();
+    }
     CBudget budget(*this);
     ScriptValue result = m_env.callback(fn, name, args, argc, listEnd);
+    const bool raised = m_env.callbackRaised();
     // The line left open goes out when the game's call ends: here, not in the budget's
     // destructor, so that a log with no room for it ends the run as the game's shortages do.
     if (budget.Outermost()) FlushOutput();
+    m_raised = raised;
     return result;
 }
 

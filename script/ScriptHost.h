@@ -75,6 +75,13 @@ public:
     // Calls a function, fiber or code for the game, reported as Callback does.
     ScriptValue Call(const ScriptValue& fn, std::string_view name,
                      const ScriptValue* args = nullptr, int argc = 0, bool* listEnd = nullptr);
+    // Whether the Call or Callback that returned last ended in an error (reported, or noted
+    // in *listEnd) rather than a return.
+    bool Raised() const { return m_raised; }
+    // Reports a script's run-time error to the debug log once per text (callback, file, line
+    // and message): a repeat is only counted, and the count of each is reported when the host
+    // ends, so an error in a per-frame callback is not reported every frame.
+    void Report(std::string_view text);
     // Runs a file's code for the game; an error it leaves uncaught is reported with the
     // file's name ("compileWithCFile: <file>: <error>"). False when it raised.
     bool Run(const ScriptValue& code, const std::string& fileName);
@@ -122,10 +129,6 @@ private:
         }
         return ScriptValue::undefined();
     }
-    // Reports a script's run-time error to the debug log once per text (callback, file, line
-    // and message): a repeat is only counted, and the count of each is reported when the host
-    // ends, so an error in a per-frame callback is not reported every frame.
-    void Report(std::string_view text);
     // Most texts whose repeats are counted; past them, new ones are reported every time.
     static constexpr std::size_t kReportedPlaces = 1024;
 
@@ -153,6 +156,7 @@ private:
     xtal::Environment m_env;
     std::uint64_t m_stepBudget = kStepBudget;
     bool m_ranOut = false;
+    bool m_raised = false;
     bool m_runawayStopped = false; // in the outermost call now running
     bool m_outOfMemory = false;    // a Ref for the next call from the game was not made
     std::map<std::string, std::uint32_t> m_reported; // each error reported, and its repeats

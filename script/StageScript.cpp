@@ -1,6 +1,9 @@
 #include "script/StageScript.h"
 
 #include "game/game/GameContext.h"
+#include "platform/xtal/Code.h"
+#include "platform/xtal/Fiber.h"
+#include "platform/xtal/Function.h"
 #include "script/ScriptHost.h"
 
 namespace ArcBolt::Script {
@@ -39,7 +42,21 @@ bool CScriptStageScript::ResumeStage(Game::CGameContext& context) {
     }
     if (m_fiber.isNull()) return false;
     ScriptValue args[] = {m_host.Ref(&context)};
-    return IsScriptTrue(m_callbacks.Call(m_fiber, "OnStage", args, 1));
+    const bool wasAlive = m_fiber.as<xtal::Fiber>()->alive();
+    if (IsScriptTrue(m_callbacks.Call(m_fiber, "OnStage", args, 1))) return true;
+    // A return that does not end the stage ends the fiber as an error would: named when it
+    // returns, at the line of the return.
+    const auto* fiber = m_fiber.as<xtal::Fiber>();
+    if (!wasAlive || fiber->alive() || fiber->returnLine <= 0 ||
+        !fiber->fn.is(xtal::ObjType::Closure))
+        return false;
+    const xtal::Closure* fn = fiber->fn.as<xtal::Closure>();
+    if (!fn->code.is(xtal::ObjType::Code)) return false;
+    m_host.Report("OnStage: " + fn->code.as<xtal::Code>()->file() + ":" +
+                  std::to_string(fiber->returnLine) +
+                  ": returned without ending the stage (a true value ends it): nothing "
+                  "resumes it again, so the stage does not end by itself");
+    return false;
 }
 
 bool CScriptStageScript::IsKiruneDeath() {

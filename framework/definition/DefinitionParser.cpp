@@ -3,6 +3,7 @@
 #include "engine/base/UnusableFile.h"
 #include "framework/definition/DefinitionPath.h"
 #include "framework/definition/IncludeStack.h"
+#include "platform/DebugOutput.h"
 
 #include <algorithm>
 #include <cstring>
@@ -125,6 +126,8 @@ std::string CDefinitionReader::RepeatedAttribute(const char* at, const char*& ea
 void CDefinitionReader::ReportSyntaxError() const {
     // The parse stops at the failure: nothing after it is stored.
     static const char kRestLost[] = "; the rest of the file is not read";
+    // A file saved as UTF-16 fails at its first bytes: the text stops at its first NUL.
+    const std::string hint(m_text.ReadsAsUtf16() ? Platform::kUtf16Hint : std::string_view());
     const char* at = m_failure.GetPosition() ? m_failure.GetPosition() : m_text.Begin();
     std::string message =
         "expected " + (m_failure.GetPosition() ? m_failure.Describe() : std::string("more text"));
@@ -138,7 +141,7 @@ void CDefinitionReader::ReportSyntaxError() const {
         std::string where = " at the end of the file";
         if (at != m_text.End()) where = " at " + Position(at);
         Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " + message +
-                         where + kRestLost);
+                         where + kRestLost + hint);
         return;
     }
     if (at == m_text.End())
@@ -153,7 +156,7 @@ void CDefinitionReader::ReportSyntaxError() const {
                    ">\" at " + Position(m_failure.GetMarkupClose()) + ": is its \"</" +
                    m_failure.GetMarkupName() + ">\" missing?)";
     }
-    Report(at, message);
+    Report(at, message + hint);
 }
 
 std::string CDefinitionReader::Position(const char* at) const {

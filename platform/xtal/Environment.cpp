@@ -268,6 +268,8 @@ Value Environment::member(const Value& obj, std::string_view name) {
 
 Value Environment::callback(const Value& fn, std::string_view name, const Value* args, int argc,
                             bool* listEnd) {
+    // Set when the call is over: calls nested in it set it too.
+    callbackRaised_ = false;
     if (fn.isUndefined() || fn.isNull()) return Value::undefined();
     Value result;
     bool ended = false;
@@ -277,15 +279,20 @@ Value Environment::callback(const Value& fn, std::string_view name, const Value*
             VM::ListEndWatch before;
             ~Watch() { vm.setListEndWatch(std::move(before)); }
         } watch{*vm_, vm_->watchListEnd()};
-        if (call(fn, args, argc, &result)) return result;
+        if (call(fn, args, argc, &result)) {
+            callbackRaised_ = false;
+            return result;
+        }
         ended = vm_->listEnd().isObject() && exception_.identical(vm_->listEnd());
     } else if (call(fn, args, argc, &result)) {
+        callbackRaised_ = false;
         return result;
     }
     if (ended)
         *listEnd = true;
     else if (sink_)
         sink_(std::string(name) + ": " + exceptionText());
+    callbackRaised_ = true;
     return Value::undefined();
 }
 

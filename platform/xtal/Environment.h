@@ -127,6 +127,8 @@ public:
     // is not reported but noted in *listEnd: the caller says what it means (VM::watchListEnd).
     Value callback(const Value& fn, std::string_view name, const Value* args = nullptr,
                    int argc = 0, bool* listEnd = nullptr);
+    // Whether the callback that returned last raised (reported, or noted in *listEnd).
+    bool callbackRaised() const { return callbackRaised_; }
     void setFailureSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
     // Results as the host reads them.
     static bool truth(const Value& v) { return v.truthy(); }
@@ -170,6 +172,7 @@ private:
     std::vector<CompileError> errors_;
     std::function<void(std::string_view)> out_;
     std::function<void(std::string_view)> sink_;
+    bool callbackRaised_ = false;
     std::function<std::string(std::string_view, std::string_view)> messages_;
     std::vector<Value> classTable_;
     Value byteStrings_[256];

@@ -7,6 +7,7 @@ void Fiber::reset() {
     handlers.clear();
     stack.clear();
     state = State::Fresh;
+    returnLine = 0;
 }
 
 void Fiber::reserve(std::size_t frameCount, std::size_t handlerCount, std::size_t valueCount) {

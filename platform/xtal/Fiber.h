@@ -33,6 +33,8 @@ public:
     Value fn; // the closure it runs
     State state = State::Fresh;
     std::size_t baseFrame = 0; // while running: the VM frame the fiber's function runs in
+    // Done: the line of the return that ended it; 0 when an error ended it.
+    int returnLine = 0;
     std::vector<VM::Frame> frames;     // while suspended: base and limit relative to the call slot
     std::vector<VM::Handler> handlers; // frame relative to the first frame, sp to the call slot
     std::vector<Value> stack;          // the values above the call slot

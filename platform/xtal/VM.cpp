@@ -556,6 +556,7 @@ bool VM::resume(Fiber* fb, std::size_t at, int argc, const Value& selfIn, bool s
     case Fiber::State::Running:
         raise(err::NotCallable, "実行中のファイバーは呼び出せない");
     case Fiber::State::Fresh: {
+        fb->returnLine = 0;
         std::size_t first = frames_.size();
         pushFrame(fb->fn.as<Closure>(), at, n, selfIn, selfGiven,
                   static_cast<std::uint8_t>(flags | FiberBase));
@@ -1254,7 +1255,8 @@ Value& VM::element(const Value& array, const Value& key) {
 Value VM::index(const Value& obj, const Value& key) {
     if (obj.is(ObjType::Array)) {
         std::size_t i;
-        if (listEnd_.frames == frames_.size() && key.isInt() &&
+        // Only past the end: a negative index out of range is the script's error.
+        if (listEnd_.frames == frames_.size() && key.isInt() && key.asInt() >= 0 &&
             !obj.as<Array>()->normalize(key.asInt(), i)) {
             // A look at each element's kind: a step for eight.
             const auto& items = obj.as<Array>()->items();
@@ -2345,7 +2347,11 @@ void VM::dispatch(std::size_t stopFrame) {
                 std::uint8_t flags = f->flags;
                 if (flags & Construct) result = f->self;
                 if (flags & FiberBase) {
-                    running_.back()->state = Fiber::State::Done;
+                    Fiber* done = running_.back();
+                    done->state = Fiber::State::Done;
+                    const auto& lines = f->fn->proto->lines;
+                    const auto at = static_cast<std::size_t>(ip - code);
+                    done->returnLine = at < lines.size() ? lines[at] : 0;
                     running_.pop_back();
                 }
                 Value* callee = base - 1;

@@ -123,7 +123,8 @@ public:
     bool stepLimitExceeded() const { return stepLimited_ && stepsLeft_ == 0; }
 
     // Watches, until the watch is set again, for an index read past the end of a list of
-    // names (an array holding Strings only, or nothing) in the body of the function the next
+    // names (an index at or past its size, not a negative one before its start; an array
+    // holding Strings only, or nothing) in the body of the function the next
     // call runs (not in a function it calls): the exception that read raises is then
     // listEnd(). Answers the watch it replaces, to be set back after the call.
     struct ListEndWatch {

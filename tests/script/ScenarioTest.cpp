@@ -89,9 +89,10 @@ TEST_F(Scenario, AStageWithoutANameIsReportedWithTheScenarioFile) {
     }
 }
 
-// Only an index past the scenario's own list of stages means no stage: an index error in a
-// helper, or on another array, is the scenario's bug and is reported at its line as any
-// callback's error, besides the stage it then names none of.
+// Only an index past the end of the scenario's own list of stages means no stage: an index
+// error in a helper, on another array, or before the start of its list (a negative index), is
+// the scenario's bug and is reported at its line as any callback's error, and that is all
+// that is said: the stage it then names none of is not named again.
 TEST_F(Scenario, AnIndexErrorPastAnotherArrayIsReportedAtItsLine) {
     const std::string head = "stages: [\"s1.xtal\", \"s2.xtal\"];\n"
                              "offs: [0, 1];\n"
@@ -108,13 +109,17 @@ TEST_F(Scenario, AnIndexErrorPastAnotherArrayIsReportedAtItsLine) {
          4},
         {"other.xtal", "fun getCurStageFileName(){\n    return stages[offs[cur + 1]]; }\n", 5},
         {"pop.xtal", "fun getCurStageFileName(){\n    return [].pop_back(); }\n", 5},
+        {"sum.xtal", "fun getCurStageFileName(){\n    return stages[cur + offs[cur + 1]]; }\n",
+         5},
+        {"negative.xtal", "fun getCurStageFileName(){\n    return stages[-3]; }\n", 5},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Write(c.name, head + c.body);
         CScriptScenario scenario(host, path);
         TestSupport::CLogCapture log;
-        EXPECT_EQ(scenario.GetCurStageFileName(), "");
+        for (int load = 0; load < 2; ++load)
+            EXPECT_EQ(scenario.LoadStageScript(scenario.GetCurStageFileName()), nullptr);
         const auto failures = log.Failures();
         ASSERT_EQ(failures.size(), 1u);
         const std::string at =
@@ -237,6 +242,72 @@ TEST_F(Scenario, AnErrorInACallbackIsReportedWithItsNameAndTheStageGoesOn) {
     EXPECT_TRUE(AnyContains(log.Messages(), "OnStageInit"));
     EXPECT_FALSE(stage->ResumeStage(world.ctx));
     EXPECT_TRUE(AnyContains(log.Messages(), "OnStage:"));
+}
+
+// An OnStage that returns without a true value ends as one that raised does: it is named once,
+// at the line of its return (the last line run, for one that runs off its end), and later
+// frames resume nothing. One that raised is named by its error only; a return of a true value
+// ends the stage and says nothing.
+TEST_F(Scenario, AnOnStageThatReturnsWithoutEndingTheStageIsNamedAtItsLine) {
+    const std::string returned =
+        ": returned without ending the stage (a true value ends it): nothing resumes it again, "
+        "so the stage does not end by itself";
+    struct SCase {
+        const char* name;
+        const char* script;
+        int resumes;         // the one that ends the fiber
+        bool ends;           // that resume ends the stage
+        std::string failure; // after "OnStage: <file>"
+    };
+    const SCase cases[] = {
+        {"step.xtal",
+         "fun step(c){ return null; }\n"
+         "fiber OnStage(c){\n"
+         "    return step(c); }\n",
+         1, false, ":3" + returned},
+        {"later.xtal",
+         "fiber OnStage(c){\n"
+         "    yield false;\n"
+         "    yield null;\n"
+         "    return false; }\n",
+         3, false, ":4" + returned},
+        {"offend.xtal",
+         "fiber OnStage(c){\n"
+         "    yield false;\n"
+         "    c.setGameState(7);\n"
+         "}\n",
+         2, false, ":3" + returned},
+        {"raised.xtal",
+         "fiber OnStage(c){\n"
+         "    yield false;\n"
+         "    return c.nothing(); }\n",
+         2, false, ":3: XRE"},
+        {"true.xtal",
+         "fiber OnStage(c){\n"
+         "    yield false;\n"
+         "    return true; }\n",
+         2, true, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.script);
+        TestSupport::CLogCapture log;
+        auto stage = CScriptStageScript::Load(host, path);
+        ASSERT_NE(stage, nullptr);
+        for (int resume = 1; resume < c.resumes; ++resume)
+            EXPECT_FALSE(stage->ResumeStage(world.ctx));
+        EXPECT_TRUE(log.Failures().empty());
+        EXPECT_EQ(stage->ResumeStage(world.ctx), c.ends);
+        for (int later = 0; later < 3; ++later) EXPECT_FALSE(stage->ResumeStage(world.ctx));
+        const auto failures = log.Failures();
+        if (c.failure.empty()) {
+            EXPECT_TRUE(failures.empty());
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        const std::string at = "OnStage: " + path + c.failure;
+        EXPECT_EQ(failures[0].rfind(at, 0), 0u) << failures[0];
+    }
 }
 
 TEST_F(Scenario, TheDemoScenarioPlaysTwoStagesAndEndsAfterTheSecond) {

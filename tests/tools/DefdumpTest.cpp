@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(Defdump, ReadsTheDemoDataWithoutAProblem) {
@@ -113,6 +115,45 @@ TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
 
     TestSupport::RunCommand({TestSupport::BinaryDir() + "/defdump", dir.Path("none")}, {}, &code);
     EXPECT_EQ(code, 2);
+}
+
+// A definition file saved as UTF-16 (iconv's output, with a byte-order mark or without, either
+// byte order) shows no root element: it is named once with what the game says of it, the
+// config index as the game reads it.
+TEST(Defdump, NamesAFileSavedAsUtf16) {
+    const std::string hint = " (the file reads as UTF-16: save it as Shift-JIS)";
+    const struct {
+        const char* to;
+        const char* mark; // a U+FEFF before the text, in UTF-8
+    } encodings[] = {
+        {"UTF-16", ""}, {"UTF-16LE", ""}, {"UTF-16BE", ""}, {"UTF-16BE", "\xEF\xBB\xBF"}};
+    for (const auto& e : encodings) {
+        SCOPED_TRACE(std::string(e.to) + (*e.mark ? " with its mark" : ""));
+        CTempDir dir;
+        dir.Write("source.txt", std::string(e.mark) + "<?xml?>\r\n<symbol></symbol>\r\n");
+        dir.Write("config.txt", std::string(e.mark) + "<?xml?>\r\n<config></config>\r\n");
+        ::mkdir(dir.Path("data1").c_str(), 0755);
+        for (const auto& [from, to] : {std::pair{"source.txt", "night.xml"},
+                                       std::pair{"config.txt", "data1/config.xml"}}) {
+            const std::string command = std::string("iconv -f UTF-8 -t ") + e.to + " '" +
+                                        dir.Path(from) + "' > '" + dir.Path(to) + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        }
+        int code = -1;
+        const std::string out = TestSupport::RunCommand(
+            {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+        EXPECT_EQ(code, 1) << out;
+        for (const std::string& line : {"night.xml: not read" + hint,
+                                        std::string("data1/config.xml:1:1: expected '<?xml'")}) {
+            const auto first = out.find(line);
+            EXPECT_NE(first, std::string::npos) << line << "\n" << out;
+            EXPECT_EQ(out.find(line, first + 1), std::string::npos) << line << "\n" << out;
+        }
+        const auto config = out.find("data1/config.xml:1:1: expected '<?xml'");
+        ASSERT_NE(config, std::string::npos) << out;
+        EXPECT_TRUE(out.substr(config, out.find('\n', config) - config).ends_with(hint)) << out;
+        EXPECT_EQ(out.find("data1/config.xml: not read"), std::string::npos) << out;
+    }
 }
 
 TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {

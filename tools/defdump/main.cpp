@@ -358,6 +358,11 @@ void DumpFile(const std::string& file) {
     }
     case EDialect::kUnknown:
         Print("(not read) " + file);
+        // Saved as UTF-16, its text stops at its first NUL: no root element stands in it. The
+        // config index has been named as it was read.
+        if (text.ReadsAsUtf16() && file != kConfig)
+            Tamberlo::CDebugLog::Print("%s: not read%s", file.c_str(),
+                                       std::string(Platform::kUtf16Hint).c_str());
         break;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "DefinitionFixture.h"
 
+#include <cstdlib>
 #include <functional>
 
 using namespace Brim::Movie;
@@ -208,6 +209,63 @@ TEST_F(DefinitionParserTest, AnAttributeGivenTwiceIsNamed) {
                         "<confinfo id=\"B\" id=\"C\"/></config>");
     EXPECT_EQ(table.Load("kept.xml"), kLoadSyntaxError);
     EXPECT_EQ(table.GetConfigSrc("A"), "a");
+}
+
+// A definition file saved as UTF-16 (iconv's output: with a byte-order mark or without, either
+// byte order) is named in one line, in every dialect, with what the script loader says of a
+// script saved so. A Shift-JIS file padded with NUL bytes is none: it reads as before, and its
+// own syntax error gets no such words.
+TEST_F(DefinitionParserTest, AFileSavedAsUtf16IsNamedSoInOneLine) {
+    const std::string hint = " (the file reads as UTF-16: save it as Shift-JIS)";
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n";
+    struct SDialect {
+        const char* file;
+        std::string body;
+        std::function<int(const std::string&)> read;
+    };
+    const SDialect dialects[] = {
+        {"night.xml", decl + "<symbol><movieclip name=\"m\"></movieclip></symbol>\r\n",
+         [](const std::string& f) { return CSymbolDB().Load(f); }},
+        {"c.xml", decl + "<config>" + Entry("A", "a") + "</config>\r\n",
+         [](const std::string& f) { return CConfigTable().Load(f); }},
+        {"ui.xml", decl + "<interface><panel name=\"P\"></panel></interface>\r\n",
+         [](const std::string& f) { return ArcBolt::GUI::CInterfaceDB().Load(f); }},
+        {"sprites.xml", decl + "<spritedef></spritedef>\r\n",
+         [](const std::string& f) { return CSpriteDB().LoadSpriteDef(f, ""); }},
+    };
+    // iconv's encodings; a leading U+FEFF in the UTF-8 source becomes the byte-order mark.
+    const struct {
+        const char* to;
+        bool mark;
+    } encodings[] = {{"UTF-16", false}, {"UTF-16LE", false}, {"UTF-16BE", false},
+                     {"UTF-16BE", true}};
+    for (const SDialect& d : dialects) {
+        for (const auto& e : encodings) {
+            SCOPED_TRACE(std::string(d.file) + " " + e.to + (e.mark ? " with its mark" : ""));
+            Put("source.txt", (e.mark ? "\xEF\xBB\xBF" : "") + d.body);
+            const std::string command = std::string("iconv -f UTF-8 -t ") + e.to + " '" +
+                                        m_dir.Path("source.txt") + "' > '" + m_dir.Path(d.file) +
+                                        "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            TestSupport::CLogCapture log;
+            EXPECT_EQ(d.read(d.file), kLoadSyntaxError);
+            const auto failures = log.Failures();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].rfind(std::string(d.file) + ":1:1: expected ", 0), 0u)
+                << failures[0];
+            EXPECT_TRUE(failures[0].ends_with(hint)) << failures[0];
+        }
+    }
+    const std::string padding(600, '\0');
+    TestSupport::CLogCapture log;
+    Put("padded.xml", kDecl + std::string("<symbol>\r\n</symbol>\r\n") + padding);
+    CSymbolDB padded;
+    EXPECT_EQ(padded.Load("padded.xml"), kLoadRead);
+    EXPECT_TRUE(log.Failures().empty());
+    Put("broken.xml", kDecl + std::string("<symbol>\r\n<movieclip") + padding);
+    EXPECT_EQ(CSymbolDB().Load("broken.xml"), kLoadSyntaxError);
+    ASSERT_EQ(log.Failures().size(), 1u);
+    EXPECT_FALSE(log.Failures()[0].ends_with(hint)) << log.Failures()[0];
 }
 
 // Runs a token over a text with the skip rule; true when it matched the whole text.

@@ -189,7 +189,8 @@ TEST_F(Env, HostReportsTheMessageAnExceptionSubclassInitialized) {
 
 // A callback asked to note a list's end notes only an index its own body reads past the end of
 // a list of names (Strings only, or none), that exception itself ending the call; any other
-// error, an index read in a function it calls, past another array, or a write, is reported.
+// error, an index read in a function it calls, past another array, before the start of a list
+// (a negative index out of range), or a write, is reported.
 TEST_F(Env, ACallbackNotesOnlyAnIndexItsOwnBodyReadsPastAListOfNames) {
     std::vector<std::string> failures;
     env.setFailureSink([&](std::string_view s) { failures.emplace_back(s); });
@@ -200,7 +201,8 @@ TEST_F(Env, ACallbackNotesOnlyAnIndexItsOwnBodyReadsPastAListOfNames) {
     const SCase cases[] = {
         {"return names[2];", true},
         {"return [][0];", true},
-        {"return names[-3];", true},
+        {"return names[-3];", false},
+        {"return [][-1];", false},
         {"try { names[2]; } catch(e) { throw e; }", true},
         {"return nums[2];", false},
         {"return mixed[2];", false},
