@@ -19,9 +19,8 @@ public:
     static constexpr std::size_t InstrSteps = 16;
     static constexpr std::size_t ProtoSteps = 256;
     static constexpr std::size_t NameSteps = 1;
-    // A token's text (a string literal's) costs a step more for each this many bytes, as text
-    // a built-in makes does.
-    static constexpr std::size_t TextBytesPerStep = 64;
+    // A token's text (a string literal's) costs beside, as text a built-in makes does
+    // (VM::textSteps).
 
     // pay takes the steps owed and may throw: the compile stops there. None: free.
     CompileCost() = default;

@@ -4,6 +4,7 @@
 #include "platform/xtal/Ast.h"
 #include "platform/xtal/CompileCost.h"
 #include "platform/xtal/Lexer.h"
+#include "platform/xtal/VM.h"
 
 #include <string>
 #include <string_view>
@@ -62,7 +63,7 @@ private:
     Token lex() {
         Token t = lexer_.next();
         if (cost_)
-            cost_->add(CompileCost::TokenSteps + t.text.size() / CompileCost::TextBytesPerStep);
+            cost_->add(CompileCost::TokenSteps + VM::textSteps(t.text.size()));
         return t;
     }
 

@@ -351,6 +351,100 @@ TEST(InstanceChannel, AConnectionThatSendsNothingIsClosed) {
     Platform::StopListeningForActivation();
 }
 
+// Nanoseconds on the clock the listener's times are taken from.
+long long MonotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A listener under a name (the abstract address) in a child process of its own, so that a test
+// can hold it still. Ends with the object.
+class CChildListener {
+public:
+    explicit CChildListener(const std::string& name) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            alarm(120); // a child nobody ends ends itself
+            if (!Platform::ListenForActivation(name)) _exit(2);
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(3);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        m_ready = m_pid > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+    }
+    ~CChildListener() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    CChildListener(const CChildListener&) = delete;
+    CChildListener& operator=(const CChildListener&) = delete;
+
+    bool Ready() const { return m_ready; }
+    // Holds the child still (it takes no connection), until Release.
+    bool Hold() {
+        int status = 0;
+        return m_ready && kill(m_pid, SIGSTOP) == 0 &&
+               waitpid(m_pid, &status, WUNTRACED) == m_pid && WIFSTOPPED(status);
+    }
+    void Release() {
+        if (m_ready) kill(m_pid, SIGCONT);
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
+// A start whose message is there when the listener takes its connection is answered then,
+// taking no place among the connections that wait for theirs: the eight that send nothing,
+// taken just before it (a full table), are all left open, each until its time is up.
+TEST(InstanceChannel, AStartIsAnsweredWithoutTakingTheirPlaceFromThoseThatWait) {
+    TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    // A trial tells only while the waiting ones' time (a second from when they were taken)
+    // cannot be up yet: one that got that far (a very busy machine) is made again.
+    for (int trial = 0; trial < 20; ++trial) {
+        const std::string name = UniqueName("start-beside-idle");
+        CChildListener listener(name);
+        ASSERT_TRUE(listener.Ready());
+        // Held still while all nine are queued, the start's message sent: it then takes them in
+        // the order they came.
+        ASSERT_TRUE(listener.Hold());
+        const std::vector<int> idle = ConnectAndSend(name, 8, "");
+        const std::vector<int> start = ConnectAndSend(name, 1, "activate");
+        const long long released = MonotonicNs();
+        listener.Release();
+        ASSERT_EQ(idle.size(), 8u);
+        ASSERT_EQ(start.size(), 1u);
+        pollfd p{start[0], POLLIN, 0};
+        char answer[3] = {};
+        EXPECT_TRUE(poll(&p, 1, 60000) == 1 && recv(start[0], answer, 2, 0) == 2 &&
+                    std::string(answer) == "ok")
+            << "the start was not answered";
+        std::size_t closed = 0;
+        for (int fd : idle) {
+            pollfd q{fd, POLLIN, 0};
+            closed += poll(&q, 1, 0) == 1 ? 1 : 0;
+        }
+        const bool tells = MonotonicNs() - released <= 999000000;
+        CloseAll(idle);
+        CloseAll(start);
+        if (closed == 0 || tells) {
+            EXPECT_EQ(closed, 0u) << "a connection that waits was closed for the start";
+            return;
+        }
+    }
+    GTEST_SKIP() << "no trial looked at the waiting connections within their second";
+}
+
 // Tests that play another local user (a child process that drops to "nobody").
 class CForeignUser : public ::testing::Test {
 protected:

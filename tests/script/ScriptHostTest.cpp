@@ -290,6 +290,27 @@ TEST_F(CompileFile, AnUnreadableFileIsNamedWithTheReasonAndTheLineThatNamesIt) {
     ::chmod(locked.c_str(), 0600);
 }
 
+// A name a literal made is named at that literal when it reaches compileWithCFile kept in a
+// variable, read there or handed on through a helper, not at a line it passed through.
+TEST_F(CompileFile, AKeptLiteralIsNamedWhereItIsWritten) {
+    const std::string notFound = " 読み込み失敗！ (not found)";
+    const std::string read = dir.Path("read.xtal");
+    const std::string handed = dir.Path("handed.xtal");
+    TestSupport::CLogCapture log;
+    ASSERT_EQ(Run("fun load(f){ compileWithCFile(f, false); }\n"
+                  "r: \"" + read + "\";\n"
+                  "fun loadR(){ compileWithCFile(r, false); }\n"
+                  "loadR();\n"
+                  "h: \"" + handed + "\";\n"
+                  "load(h);\n"),
+              "")
+        << errorText;
+    EXPECT_EQ(log.Failures(),
+              (std::vector<std::string>{
+                  "test.xtal:2: compileWithCFile (at test.xtal:3): " + read + notFound,
+                  "test.xtal:5: compileWithCFile (at test.xtal:1): " + handed + notFound}));
+}
+
 // A script saved as UTF-16, with a byte-order mark or without (either byte order), fails at its
 // first bytes; the message then says the file is UTF-16. A Shift-JIS file does not get it.
 TEST_F(CompileFile, AScriptSavedAsUtf16IsNamedSo) {

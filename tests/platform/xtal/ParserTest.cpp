@@ -52,7 +52,7 @@ TEST(Parser, ALiteralsTextIsPaidForByItsLength) {
     xtal::Parser parser(src, &cost);
     parser.parseProgram();
     cost.settle();
-    EXPECT_GE(paid, n / xtal::CompileCost::TextBytesPerStep);
+    EXPECT_GE(paid, xtal::VM::textSteps(n));
 }
 
 } // namespace
