@@ -49,6 +49,26 @@ void OnEndSignal(int sig) {
     errno = savedErrno;
 }
 
+// sig is handled here (not by default, as in a process forked from the program).
+bool IsOwnHandler(int sig) {
+    struct sigaction now {};
+    return sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+           now.sa_handler == OnEndSignal;
+}
+
+// A signal sent is a request from then on, not from when its handler runs: on a busy machine
+// the thread the kernel picked for it may not run before another end (the display's loss, a
+// shortage) is met. One that waits is recorded now, as its handler will record it.
+void TakeSentEndSignal() {
+    if (!g_watching.load()) return;
+    const sigset_t pending = GetPendingSignals(kWatchedSignals);
+    for (int sig : kWatchedSignals)
+        if (sigismember(&pending, sig) == 1 && IsOwnHandler(sig)) {
+            RequestEnd(sig);
+            return;
+        }
+}
+
 // Another thread ends the process (a fatal signal's handler): its end comes.
 [[noreturn]] void WaitForTheEnd() {
     for (;;) pause();
@@ -181,21 +201,20 @@ bool IsWatchingEndRequests() {
 }
 
 void DropEndRequestHandlers() {
-    for (int sig : kWatchedSignals) {
-        struct sigaction now {};
-        if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
-            now.sa_handler == OnEndSignal)
-            signal(sig, SIG_DFL);
-    }
+    for (int sig : kWatchedSignals)
+        if (IsOwnHandler(sig)) signal(sig, SIG_DFL);
 }
 
 void RequestEnd(int reason) {
+    // A signal sent before stands, though its handler has not run yet.
+    if (reason < 0 && g_request.load() == 0) TakeSentEndSignal();
     int none = 0;
     if (reason == 0 || !g_request.compare_exchange_strong(none, reason)) return;
     if (g_pipe[1] >= 0) WakeWatch();
 }
 
 int GetEndRequest() {
+    if (g_request.load() == 0) TakeSentEndSignal();
     return g_request.load();
 }
 

@@ -40,9 +40,13 @@ bool IsWatchingEndRequests();
 // In a process forked from the program: the signals get their default action back (the
 // request would reach the parent's pipe, not this process). Async-signal-safe.
 void DropEndRequestHandlers();
-// Records an end request (the first one counts). Async-signal-safe.
+// Records an end request (the first one counts). A signal counts from the moment it was sent:
+// one still waiting for its handler (the thread the kernel picked for it has not run yet) is
+// recorded here before the display's loss or a shortage, and by GetEndRequest.
+// Async-signal-safe.
 void RequestEnd(int reason);
 // 0 while no end was asked for; else the signal's number, kEndDisplayLost or kEndOutOfMemory.
+// Async-signal-safe.
 int GetEndRequest();
 // How much longer (ms, 0 or less: none) the backstop waits at nowMs for an end requested at
 // requestMs, given what the writes are doing. Monotonic times.

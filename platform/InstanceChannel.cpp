@@ -119,11 +119,8 @@ bool PeerIsThisUser(int fd) {
 // waits to be handled (the thread that will handle it may not have run yet on a busy machine).
 bool IsEnding() {
     if (g_ending.load() || GetEndRequest() != 0) return true;
-    sigset_t pending;
-    if (sigpending(&pending) != 0) return false;
-    for (int sig : kEndingSignals)
-        if (sigismember(&pending, sig) == 1) return true;
-    return false;
+    const sigset_t pending = GetPendingSignals(kEndingSignals);
+    return !sigisemptyset(&pending);
 }
 
 // A complete "activate" from a copy of this user: taken and answered, or, when the program is

@@ -12,11 +12,11 @@ namespace Platform {
 // minimising of a full-screen window on focus loss, window pictures without a 3D renderer.
 // The first call also sets how X failures are met: a protocol error is ignored, and the loss
 // of the X server is said in one line (by the program, not by a process forked from it),
-// unless an end was asked for before (the loss is then part of that end); the loss of the
-// connection of a window made with WatchDisplayOf is an end request (EndRequest.h) and
-// nothing touches X again, any other connection's ends the process at once (EndProcess: as the
-// request asks, else status 1). Once the probe found a video driver, every start uses that
-// one.
+// unless an end was asked for before (the loss is then part of that end; a signal sent before
+// counts though its handler has not run yet, EndRequest.h); the loss of the connection of a
+// window made with WatchDisplayOf is an end request (EndRequest.h) and nothing touches X
+// again, any other connection's ends the process at once (EndProcess: as the request asks,
+// else status 1). Once the probe found a video driver, every start uses that one.
 void PrepareSdl();
 // PrepareSdl, then starts SDL's video; a refused start with the probed driver is tried again
 // for a moment (an X server resetting as its last client left). False when it does not start.

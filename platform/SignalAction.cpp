@@ -59,6 +59,22 @@ bool IsProcessEndClaimedElsewhere() {
     return elsewhere;
 }
 
+sigset_t GetPendingSignals(std::span<const int> sigs) {
+    const int savedErrno = errno;
+    sigset_t asked, before, all, pending;
+    sigemptyset(&asked);
+    sigemptyset(&pending);
+    for (int sig : sigs) sigaddset(&asked, sig);
+    // sigpending shows only what the calling thread holds back: held back for the look, then
+    // let through again (one that waits may then be handled on this thread).
+    if (pthread_sigmask(SIG_BLOCK, &asked, &before) == 0) {
+        if (sigpending(&all) == 0) sigandset(&pending, &all, &asked);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    errno = savedErrno;
+    return pending;
+}
+
 void EndWithDefaultAction(int sig) {
     if (!ClaimProcessEnd())
         for (;;) pause();

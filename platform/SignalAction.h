@@ -2,6 +2,10 @@
 // the process is ended with a signal's default action.
 #pragma once
 
+#include <signal.h>
+
+#include <span>
+
 namespace Platform {
 
 // Gives sig the handler (or SIG_IGN) when it has its default action: true when it did. flags
@@ -16,6 +20,11 @@ bool ClaimProcessEnd();
 // Another thread of this process claimed the end: the caller's end comes from there.
 // Async-signal-safe.
 bool IsProcessEndClaimedElsewhere();
+
+// Of sigs, those sent to the process or to the calling thread that wait to be handled (the
+// thread the kernel picked to run the handler has not run yet). Nothing is taken: each is
+// handled as it would have been. Async-signal-safe.
+sigset_t GetPendingSignals(std::span<const int> sigs);
 
 // Ends the process with sig's default action (the handler put back, sig let through, raised
 // on the calling thread), once the end is the calling thread's (ClaimProcessEnd; else it

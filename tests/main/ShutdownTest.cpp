@@ -670,7 +670,9 @@ TEST(ShutdownAfterTheSave, NothingButTheEndFollowsTheSave) {
 // An end asked for, then the X server lost while the game ends (a logout: the session's server
 // goes soon after its signal, or stops answering first): the loss is part of that end. Nothing
 // is said of it, the status is the signal's, the save holds the session's change and the socket
-// file is gone. Several copies of each way at once, each under its own X server.
+// file is gone. The signal counts from when it was sent, not from when its handler ran: a game
+// whose threads all hold it back (its handler cannot run before the loss) ends the same way.
+// Several copies of each way at once, each under its own X server.
 TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
     if (!HasProgram("xwininfo") || !HasProgram("Xvfb")) GTEST_SKIP() << "x11-utils or Xvfb missing";
     const struct SWay {
@@ -678,12 +680,15 @@ TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
         int frozenBeforeMs; // the server stops answering this long before the signal (-1: not)
         int frozenAfterMs;  // ... or this long after it (-1: not)
         int endsAfterMs;    // the server ends this long after the signal
+        bool held;          // the game's threads hold the end signals back
     } ways[] = {
-        {"the server ends 100 ms after SIGTERM", -1, -1, 100},
-        {"the server stops answering 100 ms after SIGTERM and ends 100 ms later", -1, 100, 200},
+        {"the server ends 100 ms after SIGTERM", -1, -1, 100, false},
+        {"the server stops answering 100 ms after SIGTERM and ends 100 ms later", -1, 100, 200,
+         false},
         // The game waits on the server as the signal comes.
         {"the server stops answering, SIGTERM 100 ms later, the end 100 ms after it", 100, -1,
-         100},
+         100, false},
+        {"SIGTERM held back, the server's end at once", -1, -1, 0, true},
     };
     constexpr std::size_t kCopies = 3;
     constexpr std::size_t kCount = std::size(ways) * kCopies;
@@ -693,9 +698,10 @@ TEST(ShutdownAfterTheSave, ALostDisplayAfterARequestIsPartOfThatEnd) {
     for (std::size_t i = 0; i < kCount; ++i) {
         ASSERT_NO_FATAL_FAILURE(
             PrepareOnItsOwnServer(dir, i, "250 F4\n", own[i]));
-        own[i].game.pid =
-            StartGame(own[i].game.program, own[i].game.Environment(*own[i].server, kShotFrame),
-                      own[i].runtime, own[i].game.log);
+        std::vector<std::string> env = own[i].game.Environment(*own[i].server, kShotFrame);
+        if (ways[i % std::size(ways)].held)
+            Preload(env, "holdsignals", "ARCBOLT_TEST_HOLD_SIGNALS=1");
+        own[i].game.pid = StartGame(own[i].game.program, env, own[i].runtime, own[i].game.log);
         ASSERT_GT(own[i].game.pid, 0);
     }
     const std::vector<bool> signalled = ActWhenThere(

@@ -305,6 +305,57 @@ TEST(EndRequest, TheBackstopWaitsForWritesOnlyWhileTheyGoOn) {
     }
 }
 
+// A signal sent is an end request before its handler runs (on a busy machine the thread the
+// kernel picked for it may run only after the game's thread met another end): asked for, it is
+// there, and it comes before the display's loss or a shortage met meanwhile; one the program does
+// not handle (ignored) asks for nothing. Nothing takes the signal: let through, it is handled
+// and the request stays. Each in a child whose threads all hold the signal back, so its handler
+// cannot run first.
+TEST(EndRequest, ASignalSentIsARequestBeforeItsHandlerRuns) {
+    const auto lost = [] { Platform::RequestEnd(Platform::kEndDisplayLost); };
+    const struct {
+        const char* name;
+        int signal;
+        bool ignored;   // the program ignores it: no handler of the end's
+        void (*then)(); // another end met before the handler runs
+        int request;
+    } cases[] = {
+        {"SIGTERM, asked for", SIGTERM, false, [] {}, SIGTERM},
+        {"SIGHUP, then the display's loss", SIGHUP, false, lost, SIGHUP},
+        {"SIGINT, then a shortage", SIGINT, false, [] { Platform::NoteShortage(); }, SIGINT},
+        {"an ignored SIGTERM, then the display's loss", SIGTERM, true, lost,
+         Platform::kEndDisplayLost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            sigset_t held, pending;
+            sigemptyset(&held);
+            sigaddset(&held, c.signal);
+            // Before the watcher's thread starts: it holds the signal back too.
+            pthread_sigmask(SIG_BLOCK, &held, nullptr);
+            if (c.ignored) signal(c.signal, SIG_IGN);
+            Platform::WatchEndRequests();
+            kill(getpid(), c.signal);
+            c.then();
+            if (Platform::GetEndRequest() != c.request) _exit(10);
+            if (sigpending(&pending) != 0 || sigismember(&pending, c.signal) != 1) _exit(11);
+            // Let through on this thread alone: handled as it comes back.
+            pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+            pthread_sigmask(SIG_BLOCK, &held, nullptr);
+            if (sigpending(&pending) != 0 || sigismember(&pending, c.signal) != 0) _exit(12);
+            _exit(Platform::GetEndRequest() == c.request ? 0 : 13);
+        }
+        const int status = WaitForChild(pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not the request; 11: the signal was taken; "
+                                             "12: not handled once let through; 13: the request "
+                                             "changed as it was handled";
+    }
+}
+
 // The X server's connection as the server ends: writes after the other end closed. They must
 // fail with EPIPE (Xlib then reports the lost display), not kill the program with SIGPIPE.
 TEST(EndRequest, AWriteToAClosedConnectionFailsInsteadOfEndingTheProgram) {

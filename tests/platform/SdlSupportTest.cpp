@@ -244,21 +244,26 @@ TEST(SdlSupport, AVideoStartWithoutRoomIsAShortageAndStartsNothing) {
 // save) and removes its socket file; after a request the loss is part of that end and is not
 // said (Xlib alone would print and exit with status 1). The program's own write of that file,
 // begun and still making its temporary file (a home folder on a network), is waited for.
+// A signal counts from when it was sent: the server's end comes right after it, and a signal
+// held back in every thread (its handler has not run as the loss is met) is a request too.
 // Each way in copies at once, each under its own X server.
 TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
     const struct SWay {
         const char* name;
-        int signal; // sent 100 ms before the server ends; 0: none
-        bool writes; // the program's write of the file begins as it starts
+        int signal;       // sent just before the server ends; 0: none
+        const char* when; // xlost's WHEN: "start" (its write begins at once), "held"
         int status;
         bool said; // the display's loss is said
     } ways[] = {
-        {"SIGTERM, then the server's end", SIGTERM, false, 128 + SIGTERM, false},
-        {"SIGINT, then the server's end", SIGINT, false, 128 + SIGINT, false},
-        {"the server's end alone", 0, false, 1, true},
-        {"SIGTERM, then the server's end, during a write", SIGTERM, true, 128 + SIGTERM, false},
-        {"the server's end alone, during a write", 0, true, 1, true},
+        {"SIGTERM, then the server's end", SIGTERM, "", 128 + SIGTERM, false},
+        {"SIGINT, then the server's end", SIGINT, "", 128 + SIGINT, false},
+        {"the server's end alone", 0, "", 1, true},
+        {"SIGTERM, then the server's end, during a write", SIGTERM, "start", 128 + SIGTERM,
+         false},
+        {"the server's end alone, during a write", 0, "start", 1, true},
+        {"SIGTERM held back, then the server's end", SIGTERM, "held", 128 + SIGTERM, false},
     };
+    const auto writes = [](const SWay& w) { return std::string(w.when) == "start"; };
     // Making the write's temporary file takes longer than all the servers take to end.
     constexpr int kMakeMs = 20000;
     constexpr std::size_t kCopies = 2;
@@ -276,11 +281,11 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
         env.push_back("XDG_RUNTIME_DIR=" + runtime);
         std::vector<std::string> argv = {TestSupport::BinaryDir() + "/tests/xlost",
                                          std::to_string(i), dir.Path("save" + std::to_string(i))};
-        if (ways[i % std::size(ways)].writes) {
-            argv.push_back("start");
+        const SWay& w = ways[i % std::size(ways)];
+        if (*w.when) argv.push_back(w.when);
+        if (writes(w))
             TestSupport::Preload(env, "slowfsync",
                                  "ARCBOLT_TEST_MKSTEMP_MS=" + std::to_string(kMakeMs));
-        }
         pids[i] = TestSupport::StartProcess(argv, env, dir.Path("log" + std::to_string(i)));
         ASSERT_GT(pids[i], 0);
     }
@@ -293,10 +298,7 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
         ASSERT_TRUE(TestSupport::WaitUntil(
             [&] { return TestSupport::ReadFileText(log) == "ready\n"; }, 120000, 20))
             << TestSupport::ReadFileText(log);
-        if (w.signal != 0) {
-            ASSERT_EQ(kill(pids[i], w.signal), 0);
-            TestSupport::SleepMs(100);
-        }
+        if (w.signal != 0) ASSERT_EQ(kill(pids[i], w.signal), 0);
         servers[i]->Stop();
     }
     for (std::size_t i = 0; i < kCount; ++i) {
@@ -315,7 +317,7 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
             sockets += entry.is_socket();
         EXPECT_EQ(sockets, 0) << "the socket file is left";
         EXPECT_EQ(TestSupport::ReadFileText(dir.Path("save" + std::to_string(i))),
-                  w.writes ? "written\n" : "kept\n");
+                  writes(w) ? "written\n" : "kept\n");
     }
     int temporary = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
