@@ -50,6 +50,10 @@ if(ARCBOLT_FUZZ)
     target_link_options(arcbolt_sanitize INTERFACE -fsanitize=address,undefined
         -fno-sanitize-recover=all)
 endif()
+# A plug-in checks no object's type: that needs the program's type data, which the program does
+# not export (the plug-in would not load).
+target_compile_options(arcbolt_sanitize INTERFACE
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>:-fno-sanitize=vptr>)
 target_link_libraries(arcbolt_options INTERFACE arcbolt_sanitize)
 
 # arcbolt_library(NAME DIR [DEPS ...] [EXCLUDE subdir ...])

@@ -44,7 +44,8 @@ public:
     using CFile::ReadWithSearchPath;
     int ReadWithSearchPath(const std::string& name) override {
         if (!g_member) return CFile::ReadWithSearchPath(name);
-        return ReadFromMemory(g_member->empty() ? nullptr : g_member->data(),
+        static const BYTE none = 0; // an empty member is read too
+        return ReadFromMemory(g_member->empty() ? &none : g_member->data(),
                               DWORD(g_member->size()));
     }
 };
