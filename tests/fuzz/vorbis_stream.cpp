@@ -120,10 +120,13 @@ bool operator==(const SOutcome& a, const SOutcome& b) {
 
 } // namespace
 
-// libvorbisfile 1.3.7 loses 8 bytes (a list of serial numbers) when ov_open_callbacks fails on
-// some damaged chains, with its own stdio callbacks too; its static functions have no names in
-// the system's library, so the suppression names the library.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so.3\n"; }
+// libvorbisfile 1.3.7 loses a list of serial numbers and a link's codec setup (made by
+// vorbis_info_init) when ov_open_callbacks fails on some damaged chains, with its own stdio
+// callbacks too; its static functions have no names in the system's library, so the suppression
+// names the library.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so.3\nleak:vorbis_info_init\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CDebugLog::GetInstance().SetSink(DTL::CRefPtr<ILogSink>(new CNullLogSink));
