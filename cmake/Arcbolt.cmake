@@ -30,22 +30,31 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=CP932>)
 endif()
 
+# The build's sanitizer flags, for the program's own code and the plug-ins built with it. A
+# plug-in takes the runtime from the program that loads it: linked with these flags, a shared
+# library gets none of its own (gcc's runtime is itself shared, clang's only goes into programs).
+add_library(arcbolt_sanitize INTERFACE)
 if(ARCBOLT_SANITIZE STREQUAL "address")
     set(_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 elseif(ARCBOLT_SANITIZE STREQUAL "thread")
     set(_san -fsanitize=thread -fno-omit-frame-pointer)
 endif()
 if(_san)
-    target_compile_options(arcbolt_options INTERFACE ${_san})
-    target_link_options(arcbolt_options INTERFACE ${_san})
+    target_compile_options(arcbolt_sanitize INTERFACE ${_san})
+    target_link_options(arcbolt_sanitize INTERFACE ${_san})
 endif()
 if(ARCBOLT_FUZZ)
     # No recovery: any undefined behaviour ends the run as a crash the fuzzer reports.
-    target_compile_options(arcbolt_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    target_compile_options(arcbolt_sanitize INTERFACE -fsanitize=fuzzer-no-link,address,undefined
         -fno-sanitize-recover=all)
-    target_link_options(arcbolt_options INTERFACE -fsanitize=address,undefined
+    target_link_options(arcbolt_sanitize INTERFACE -fsanitize=address,undefined
         -fno-sanitize-recover=all)
 endif()
+# A plug-in checks no object's type: that needs the program's type data, which the program does
+# not export (the plug-in would not load).
+target_compile_options(arcbolt_sanitize INTERFACE
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>:-fno-sanitize=vptr>)
+target_link_libraries(arcbolt_options INTERFACE arcbolt_sanitize)
 
 # arcbolt_library(NAME DIR [DEPS ...] [EXCLUDE subdir ...])
 # A static library of every .cpp below DIR (an interface target while DIR has none).

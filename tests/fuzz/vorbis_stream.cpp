@@ -1,0 +1,173 @@
+// The Ogg Vorbis plug-in on arbitrary bytes, opened as the game opens a file: ogg.so is loaded
+// from beside this program and its stream made by name ("CVorbisStream"), reading through the
+// file layer it is offered ("CFile"). Each input is opened as a loose file and as an archive
+// member is seen (no stream, the bytes in memory, exactly sized so a read past them is caught);
+// each is asked its length, decoded to the end, sought into and decoded again, and the two must
+// agree.
+//
+// Seeds (corpus/vorbis_stream), from sox tones encoded by `oggenc -q 0`: a 0.5 s, 0.4 s and
+// 0.6 s link at 8000 Hz mono (a, b, d) and a 1.2 s one at 11025 Hz stereo (c):
+//   short.ogg           a
+//   chain.ogg           a then b
+//   cut-then-whole.ogg  a, b cut 500 bytes into its first audio page, then d
+//   other-format.ogg    a then c
+//   trimmed.ogg         `ffmpeg -ss 0.2 -i c.ogg -c copy trimmed.ogg`
+#include "engine/base/DebugLog.h"
+#include "engine/base/File.h"
+#include "engine/base/ObjectCreater.h"
+#include "engine/sound/WaveStream.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Tamberlo;
+
+// The bytes an archive member holds while an input runs as one; null for a loose file.
+const std::vector<BYTE>* g_member = nullptr;
+
+// The file layer offered to the plug-in: the plain one, or while g_member is set, an archive
+// member's view of it.
+class CFuzzFile : public CFile {
+public:
+    int Open(const std::string& name, const std::string& mode) override {
+        return g_member ? 1 : CFile::Open(name, mode);
+    }
+    using CFile::ReadWithSearchPath;
+    int ReadWithSearchPath(const std::string& name) override {
+        if (!g_member) return CFile::ReadWithSearchPath(name);
+        static const BYTE none = 0; // an empty member is read too
+        return ReadFromMemory(g_member->empty() ? &none : g_member->data(),
+                              DWORD(g_member->size()));
+    }
+};
+
+class CFuzzFileCreator : public IClassCreator {
+public:
+    void* Create() override { return static_cast<IFile*>(new CFuzzFile); }
+};
+
+int g_fd = -1;           // the loose file: a memory file
+std::string g_path;      // its name
+
+// What one open gives, for comparing the two routes.
+struct SOutcome {
+    int open = -1;
+    int length = -1;
+    std::string failure;
+    std::string decoded;      // from the start to the end
+    int seek = -1;            // SetCurrentPos's answer
+    std::string afterSeek;    // from the position sought to the end
+};
+
+// Reads to the end in odd-sized pieces: whole frames, never more than asked.
+std::string DecodeToEnd(IWaveStream& s, DWORD blockAlign) {
+    std::string all;
+    std::string piece(4093, '\0');
+    for (;;) {
+        const DWORD n = s.Read(piece.data(), DWORD(piece.size()));
+        if (n == 0 || n == DWORD(-1)) break;
+        if (n > piece.size() || n % blockAlign != 0) std::abort();
+        all.append(piece, 0, n);
+    }
+    return all;
+}
+
+SOutcome Run(const std::string& name, std::uint32_t seekSeed) {
+    SOutcome out;
+    auto* s = static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
+    if (!s) std::abort();
+    out.open = s->Open(name.c_str());
+    out.failure = s->GetFailure();
+    if (out.open == 0) {
+        const WAVEFORMATEX* f = s->GetFormat();
+        if (!f || f->nChannels < 1 || f->nChannels > 2 || f->wBitsPerSample != 16 ||
+            f->nBlockAlign != 2 * f->nChannels || f->nSamplesPerSec == 0)
+            std::abort();
+        const DWORD align = f->nBlockAlign;
+        const std::uint64_t rate = f->nSamplesPerSec;
+        out.length = s->GetLength();
+        if (out.length < 0) std::abort();
+        // Never more than the length told.
+        out.decoded = DecodeToEnd(*s, align);
+        if (out.decoded.size() / align * 1000 / rate > std::uint64_t(out.length)) std::abort();
+        const int ms = out.length > 0 ? int(seekSeed % std::uint32_t(out.length)) : 0;
+        out.seek = s->SetCurrentPos(ms);
+        if (out.seek == 0) {
+            out.afterSeek = DecodeToEnd(*s, align);
+            const std::uint64_t from = rate * std::uint64_t(ms) / 1000;
+            if ((from + out.afterSeek.size() / align) * 1000 / rate > std::uint64_t(out.length))
+                std::abort();
+        }
+        out.failure = s->GetFailure();
+    }
+    delete s;
+    return out;
+}
+
+bool operator==(const SOutcome& a, const SOutcome& b) {
+    return a.open == b.open && a.length == b.length && a.failure == b.failure &&
+           a.decoded == b.decoded && a.seek == b.seek && a.afterSeek == b.afterSeek;
+}
+
+} // namespace
+
+// libvorbisfile 1.3.7 loses a list of serial numbers and a link's codec setup (made by
+// vorbis_info_init) when ov_open_callbacks fails on some damaged chains, with its own stdio
+// callbacks too; its static functions have no names in the system's library, so the suppression
+// names the library.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbisfile.so.3\nleak:vorbis_info_init\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    CDebugLog::GetInstance().SetSink(DTL::CRefPtr<ILogSink>(new CNullLogSink));
+    CObjectCreater& creater = CObjectCreater::GetInstance();
+    creater.RegisterClass("CFile", new CFuzzFileCreator);
+    // Loaded before the first input, so that its coverage counts from the start.
+    creater.LoadPlugIn("ogg.dll");
+    void* probe = creater.CreateObject("CVorbisStream");
+    if (!probe) {
+        std::fprintf(stderr, "ogg.so beside this program does not load\n");
+        std::abort();
+    }
+    delete static_cast<IWaveStream*>(probe);
+    g_fd = memfd_create("fuzz.ogg", 0);
+    if (g_fd < 0) {
+        std::perror("memfd_create");
+        std::abort();
+    }
+    g_path = "/proc/self/fd/" + std::to_string(g_fd);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::uint32_t seekSeed = 0;
+    for (size_t i = 0; i < size; ++i) seekSeed = seekSeed * 31 + data[i];
+    if (ftruncate(g_fd, 0) != 0) std::abort();
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = pwrite(g_fd, data + done, size - done, off_t(done));
+        if (n <= 0) std::abort();
+        done += size_t(n);
+    }
+    const SOutcome loose = Run(g_path, seekSeed);
+    const std::vector<BYTE> bytes(data, data + size);
+    g_member = &bytes;
+    const SOutcome member = Run("fuzz.ogg", seekSeed);
+    g_member = nullptr;
+    if (!(loose == member)) {
+        std::fprintf(stderr, "a loose file and an archive member differ: %d %d, %d %d, '%s' '%s'\n",
+                     loose.open, member.open, loose.length, member.length, loose.failure.c_str(),
+                     member.failure.c_str());
+        std::abort();
+    }
+    return 0;
+}
