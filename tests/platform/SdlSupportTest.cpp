@@ -298,7 +298,9 @@ TEST(SdlSupport, AnUnwatchedConnectionLostEndsTheProgramAsItsRequestAsks) {
         ASSERT_TRUE(TestSupport::WaitUntil(
             [&] { return TestSupport::ReadFileText(log) == "ready\n"; }, 120000, 20))
             << TestSupport::ReadFileText(log);
-        if (w.signal != 0) ASSERT_EQ(kill(pids[i], w.signal), 0);
+        if (w.signal != 0) {
+            ASSERT_EQ(kill(pids[i], w.signal), 0);
+        }
         servers[i]->Stop();
     }
     for (std::size_t i = 0; i < kCount; ++i) {
