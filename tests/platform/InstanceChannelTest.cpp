@@ -2,8 +2,10 @@
 
 #include "platform/EndRequest.h"
 
+#include "support/BuildPaths.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/Xvfb.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -443,6 +445,23 @@ TEST(InstanceChannel, AStartIsAnsweredWithoutTakingTheirPlaceFromThoseThatWait) 
         }
     }
     GTEST_SKIP() << "no trial looked at the waiting connections within their second";
+}
+
+// A listener whose connections never run dry (acceptflood: every accept succeeds at once) still
+// stops when asked: its thread looks at the stop between turns of accepting. The program is
+// killed, and the test fails, when its stop has not finished within two minutes.
+TEST(InstanceChannel, AFloodOfConnectionsLetsTheListenerStop) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const pid_t pid = TestSupport::StartProcess(
+        {TestSupport::BinaryDir() + "/tests/acceptflood", UniqueName("flood")},
+        {"XDG_RUNTIME_DIR=" + dir.Root()}, dir.Path("log"));
+    ASSERT_GT(pid, 0);
+    int code = -1;
+    const bool ended = TestSupport::WaitProcess(pid, 120000, &code);
+    if (!ended) TestSupport::KillProcess(pid);
+    ASSERT_TRUE(ended) << "the listener never stopped";
+    EXPECT_EQ(code, 0) << TestSupport::ReadFileText(dir.Path("log"));
 }
 
 // Tests that play another local user (a child process that drops to "nobody").
