@@ -3,16 +3,17 @@
 #include "platform/DebugOutput.h"
 #include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
+#include "support/BuildPaths.h"
 #include "support/LogCapture.h"
 #include "support/SaveImage.h"
 #include "support/TempDir.h"
+#include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -292,17 +293,19 @@ TEST_F(SaveFile, ABadFileThatCannotBeMovedIsNeverWrittenOver) {
 
 // A game whose end never comes (its thread stuck) after a change: the end's backstop writes the
 // image the save kept, and nothing over a bad file that could not be moved aside; that end
-// lost the change and says so in its status. Each in a child process of its own (the backstop
-// ends it), both at once.
+// lost the change and says so in its status. Each in a program of its own (the backstop ends
+// it), both at once: a child forked from here would start with what this process's earlier
+// tests kept or dropped.
 TEST(SaveFileKept, TheStuckEndWritesTheKeptChangeButNeverOverABadFile) {
     const struct {
         const char* name;
         std::string file;   // before the start
         bool fullBackup;    // a full folder where the bad file would go: it cannot move
         std::string after;  // the file at the end
-        int exitCode;       // -1: ended by the request's signal
+        int exitCode;       // 128 + the signal when ended by the request's signal
     } cases[] = {
-        {"a good save", SaveImage({}, Rank), false, SaveImage({.music = 30}, Rank), -1},
+        {"a good save", SaveImage({}, Rank), false, SaveImage({.music = 30}, Rank),
+         128 + SIGTERM},
         {"a bad file that cannot be moved aside", "short", true, "short",
          Platform::kFileNotWrittenStatus},
     };
@@ -313,29 +316,16 @@ TEST(SaveFileKept, TheStuckEndWritesTheKeptChangeButNeverOverABadFile) {
         ASSERT_TRUE(dirs[i].IsValid());
         dirs[i].Write("arcbolt.sav", cases[i].file);
         if (cases[i].fullBackup) dirs[i].Write("arcbolt.sav.bak/busy", "x");
-        pids[i] = fork();
-        ASSERT_GE(pids[i], 0);
-        if (pids[i] == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null < 0 || ::dup2(null, STDERR_FILENO) < 0) _exit(3);
-            Platform::WatchEndRequests();
-            CSaveFile file(dirs[i].Path("arcbolt.sav"));
-            CSaveData data;
-            file.Load(data);
-            data.musicLevel = 30;
-            file.Keep(data);
-            Platform::RequestEnd(SIGTERM);
-            for (;;) pause();
-        }
+        pids[i] = TestSupport::StartProcess(
+            {TestSupport::BinaryDir() + "/tests/stuckend", dirs[i].Path("arcbolt.sav")}, {},
+            dirs[i].Path("log"));
+        ASSERT_GT(pids[i], 0);
     }
     for (std::size_t i = 0; i < kCount; ++i) {
         SCOPED_TRACE(cases[i].name);
-        int status = 0;
-        ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
-        if (cases[i].exitCode < 0)
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-        else
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == cases[i].exitCode) << status;
+        int code = -1;
+        ASSERT_TRUE(TestSupport::WaitProcess(pids[i], 120000, &code));
+        EXPECT_EQ(code, cases[i].exitCode) << TestSupport::ReadFileText(dirs[i].Path("log"));
         EXPECT_TRUE(dirs[i].Read("arcbolt.sav") == cases[i].after);
     }
 }
