@@ -2,6 +2,7 @@
 // quits on the scripted Escape (the quit question answered OK), exits 0 and leaves its save
 // file behind; a script it cannot use ends the run at once.
 #include "engine/base/AppStartup.h"
+#include "support/FaultCases.h"
 #include "support/BuildPaths.h"
 #include "engine/base/Mutex.h"
 #include "platform/EndRequest.h"
@@ -323,17 +324,7 @@ TEST(HeadlessRunFault, AFaultDuringTheQuitsWriteEndsWithItsSignalOnceTheWriteIsD
 // save itself, says so, and the process ends with the signal. A stack overflow there too: the
 // handler has a stack of its own.
 TEST(HeadlessRunFault, AFaultInTheSavesWriteIsMadeGoodByTheHandler) {
-    struct SCase {
-        const char* fault;
-        int signal;
-        const char* name;
-    };
-    std::vector<SCase> cases = {{"abort", SIGABRT, "SIGABRT"}};
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The sanitizers take SIGSEGV themselves, with their own report.
-    cases.push_back({"segv", SIGSEGV, "SIGSEGV"});
-    cases.push_back({"overflow", SIGSEGV, "SIGSEGV"});
-#endif
+    const auto cases = TestSupport::WriteFaults(true);
     SSaveFields before;
     before.fullScreen = 0;
     std::vector<SOwnGame> games(cases.size());

@@ -6,6 +6,7 @@
 #include "platform/EndRequest.h"
 #include "platform/FileSystem.h"
 #include "platform/WriteInProgress.h"
+#include "support/FaultCases.h"
 #include "support/BuildPaths.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
@@ -225,16 +226,7 @@ TEST(KeptFileEnd, TheEndsWriteIsCountedOnTheThreadThatMakesIt) {
 // again (its thread cannot go on with it), removes the temporary file the fault cut, and
 // ends the process with the signal once the file holds the kept content.
 TEST(KeptFileEnd, AFaultInTheEndsWriteIsMadeGoodWithoutItsCutFile) {
-    struct SCase {
-        const char* fault;
-        int signal;
-        const char* name;
-    };
-    std::vector<SCase> cases = {{"abort", SIGABRT, "SIGABRT"}};
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The sanitizers take SIGSEGV themselves, with their own report.
-    cases.push_back({"segv", SIGSEGV, "SIGSEGV"});
-#endif
+    const auto cases = TestSupport::WriteFaults(false);
     std::vector<CTempDir> dirs(cases.size());
     std::vector<pid_t> pids(cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
