@@ -20,7 +20,7 @@ void Count(std::int64_t bytes) {
 
 } // namespace
 
-#ifdef SOUND_TEST_ASAN
+#ifdef SOUND_TEST_SANITIZER_HEAP
 
 extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
