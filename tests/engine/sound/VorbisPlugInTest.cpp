@@ -505,14 +505,20 @@ std::uint32_t OggCrc(const std::string& page) {
     return crc;
 }
 
-// The file with the granule position of its last page set to g (its checksum made anew).
-std::string WithLastGranule(std::string ogg, std::uint64_t g) {
-    const std::size_t at = ogg.rfind("OggS");
-    for (int i = 0; i < 8; ++i) ogg[at + 6 + i] = char(g >> (8 * i) & 255);
-    for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
-    const std::uint32_t crc = OggCrc(ogg.substr(at));
-    for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = char(crc >> (8 * i) & 255);
+// The file with the granule position of the page at `at` set to g (its checksum made anew).
+std::string WithGranule(std::string ogg, std::size_t at, std::uint64_t g) {
+    for (std::size_t i = 0; i < 8; ++i) ogg[at + 6 + i] = char(g >> (8 * i) & 255);
+    for (std::size_t i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
+    const std::size_t segments = std::uint8_t(ogg[at + 26]);
+    std::size_t end = at + 27 + segments;
+    for (std::size_t i = 0; i < segments; ++i) end += std::uint8_t(ogg[at + 27 + i]);
+    const std::uint32_t crc = OggCrc(ogg.substr(at, end - at));
+    for (std::size_t i = 0; i < 4; ++i) ogg[at + 22 + i] = char(crc >> (8 * i) & 255);
     return ogg;
+}
+
+std::string WithLastGranule(const std::string& ogg, std::uint64_t g) {
+    return WithGranule(ogg, ogg.rfind("OggS"), g);
 }
 
 } // namespace
@@ -521,7 +527,8 @@ std::string WithLastGranule(std::string ogg, std::uint64_t g) {
 // oggenc, sox and ffmpeg; a last granule position past anything the packets reach (2^33, 2^40:
 // no negative or huge length); a link cut in its audio that a whole copy of itself follows
 // (the same serial number, so the library takes the two for one link and counts the copy's
-// granule positions only). Where audio goes past what is told, it is named.
+// granule positions only); a file cut after its start, whose start skips, with such a last
+// granule position. Where audio goes past what is told, it is named.
 TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
@@ -532,6 +539,9 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
     ASSERT_TRUE(SoundTest::Run("sox " + root + "a.wav " + root + "s.ogg"));
     ASSERT_TRUE(
         SoundTest::Run("ffmpeg -v error -y -i " + root + "a.wav -c:a libvorbis " + root + "f.ogg"));
+    // Cut just after its start without re-encoding: the start skips what comes before the cut.
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -ss 0.02 -i " + root + "a.ogg -c copy " + root +
+                               "c.ogg"));
     const std::string a = SoundTest::Slurp(root + "a.ogg");
     struct Case {
         std::string name;
@@ -545,6 +555,9 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
         {"last granule 2^33", WithLastGranule(a, std::uint64_t(1) << 33), false},
         {"last granule 2^40", WithLastGranule(a, std::uint64_t(1) << 40), false},
         {"last granule 2^63 - 1", WithLastGranule(a, ~std::uint64_t(0) >> 1), false},
+        // What the start skips is not told either where the packets are what tells.
+        {"cut at 0.02 s, last granule 2^33",
+         WithLastGranule(SoundTest::Slurp(root + "c.ogg"), std::uint64_t(1) << 33), false},
     };
     // Cut in its audio (past its headers, which end with the second page, and past some whole
     // pages of audio), then the whole link again.
@@ -575,15 +588,44 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
     }
 }
 
-// A file cut without re-encoding, as `ffmpeg -ss N -c copy` cuts it, keeps packets from before
-// the cut and moves every granule position back by N s: its first audio page's position is
-// less than what its packets decode to up to there, and it plays from that difference on (vcut
-// writes such a start on purpose, of a few hundred frames). Files of oggenc and ffmpeg cut at
-// 1 s and 1.5 s (at 1 s, ffmpeg keeps the packets of oggenc's file from its first page on),
-// alone, read whole from an archive, and chained around a whole link: what plays is the
-// original from the cut on, the length told is what plays, and a seek lands on the sample.
-// Sample for sample: the cut holds the original's packets unchanged, and a Vorbis packet
-// decodes to the same samples whatever came before the packet ahead of it.
+// A first audio page whose granule position lies far below zero (crafted: no encoder or cutter
+// writes one) skips all its link holds: nothing plays, and nothing overflows.
+TEST_F(VorbisPlugIn, AFirstGranuleFarBelowZeroPlaysNothing) {
+    for (const char* program : {"oggenc", "sox"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(
+        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "a.wav synth 2 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
+    const std::string ogg = SoundTest::Slurp(root + "a.ogg");
+    const std::size_t first = ogg.find("OggS", ogg.find("OggS", 1) + 1); // past two headers
+    ASSERT_NE(first, std::string::npos);
+    for (const std::uint64_t g : {std::uint64_t(1) << 63, (std::uint64_t(1) << 63) + 2,
+                                  ~std::uint64_t(0) - (std::uint64_t(1) << 62)}) {
+        SCOPED_TRACE(std::to_string(std::int64_t(g)));
+        const std::string name = dir.Loose("below.ogg", WithGranule(ogg, first, g));
+        DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+        ASSERT_NE(s->GetFormat(), nullptr);
+        EXPECT_EQ(s->GetLength(), 0);
+        EXPECT_EQ(Decode(name).size(), 0u);
+        EXPECT_EQ(s->SetCurrentPos(0), 0);
+        EXPECT_EQ(s->GetCurrentPos(), 0);
+    }
+}
+
+// A file cut without re-encoding plays the stretch its granule positions describe. `ffmpeg -ss N
+// -i in.ogg -c copy` keeps packets from before the cut and moves every granule position back by
+// N s: the first audio page's position is less than what its packets decode to up to there, and
+// below zero where that page started before the cut (a 22,050 Hz mono file's first page holds
+// seconds), so the start skips that difference, into later pages if need be. vcut writes such a
+// start on purpose. `ffmpeg -i in.ogg -ss N -c copy` and a cut at a page boundary keep whole
+// packets from the cut on, with a first position larger than what they decode to: the link
+// starts late, and plays from its first decoded frame. Files of oggenc and ffmpeg at 22,050 Hz
+// mono, 44.1 kHz and 48 kHz stereo, cut at several points, alone, read whole from an archive, and
+// chained around whole links: what plays is the original from the cut on, the length told is
+// what plays, and a seek every few tens of milliseconds lands on the sample. Sample for sample:
+// the cut holds the original's packets unchanged, and a Vorbis packet decodes to the same samples
+// whatever came before the packet ahead of it.
 TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
     for (const char* program : {"oggenc", "oggdec", "sox", "ffmpeg", "vcut"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
@@ -593,57 +635,129 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "o.ogg " + root + "s.wav"));
     ASSERT_TRUE(
         SoundTest::Run("ffmpeg -v error -y -i " + root + "s.wav -c:a libvorbis " + root + "f.ogg"));
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root +
+                               "m.wav synth 3.3 sine 150-9000 sine 300-7000 tremolo 3 30 gain -6"));
+    // Twice, as a chain holds each link's serial number once.
+    for (const char* serial : {"1", "2"})
+        ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 3 -s " + std::string(serial) + " -o " + root +
+                                   (serial[0] == '1' ? "m.ogg " : "n.ogg ") + root + "m.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 48000 -c 2 -b 16 " + root +
+                               "h.wav synth 3 sine 200-5000 pinknoise vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "h.ogg " + root + "h.wav"));
     struct Piece {
         std::string file;     // Ogg
-        std::string expected; // 16-bit stereo PCM
+        std::string expected; // 16-bit PCM
+        long rate = 0;
+        std::size_t frameBytes = 0;
     };
-    // Each encoder's whole file, and cut by ffmpeg or vcut at 1 s or 1.5 s.
-    auto whole = [&](const std::string& source) {
+    auto decode = [&](const std::string& path) {
+        return SoundTest::RawDecode("oggdec -Q -R -o " + root + "w.raw " + path, root + "w.raw");
+    };
+    auto whole = [&](const std::string& source, long rate, std::size_t frameBytes) {
         const std::string path = root + source + ".ogg";
-        return Piece{
-            SoundTest::Slurp(path),
-            SoundTest::RawDecode("oggdec -Q -R -o " + root + "w.raw " + path, root + "w.raw")};
+        return Piece{SoundTest::Slurp(path), decode(path), rate, frameBytes};
     };
-    auto cut = [&](const std::string& source, const std::string& seconds, bool vcut) {
-        const std::string in = root + source + ".ogg", out = root + "c.ogg";
-        const std::string command =
-            vcut ? "vcut " + in + " " + root + "before.ogg " + out + " +" + seconds + " >/dev/null"
-                 : "ffmpeg -v error -y -ss " + seconds + " -i " + in + " -c copy " + out;
-        const std::size_t frames = std::size_t(std::lround(std::stod(seconds) * 44100));
-        const std::string all = whole(source).expected;
-        return SoundTest::Run(command)
-                   ? Piece{SoundTest::Slurp(out), all.substr(std::min(frames * 4, all.size()))}
-                   : Piece{};
-    };
-    const Piece o = whole("o"), f = whole("f");
+    const Piece o = whole("o", 44100, 4), f = whole("f", 44100, 4), m = whole("m", 22050, 2),
+                m2 = whole("n", 22050, 2), h = whole("h", 48000, 4);
     ASSERT_EQ(o.expected.size(), 44100u * 4u * 4u);
     ASSERT_EQ(f.expected.size(), 44100u * 4u * 4u);
+    ASSERT_EQ(m.expected.size(), 72765u * 2u);
+    ASSERT_EQ(h.expected.size(), 144000u * 4u);
+    // How a piece is cut: ffmpeg's seek on its input, on its input at a page boundary, or on its
+    // output, or vcut.
+    enum class By { kInput, kInputAtPage, kOutput, kVcut };
+    auto cut = [&](const Piece& source, const std::string& seconds, By by) {
+        const std::string in = root + "in.ogg", out = root + "c.ogg";
+        {
+            std::FILE* file = std::fopen(in.c_str(), "wb");
+            if (!file) return Piece{};
+            std::fwrite(source.file.data(), 1, source.file.size(), file);
+            std::fclose(file);
+        }
+        const std::string command =
+            by == By::kVcut ? "vcut " + in + " " + root + "before.ogg " + out + " +" + seconds +
+                                  " >/dev/null"
+            : by != By::kOutput
+                ? "ffmpeg -v error -y -ss " + seconds + " -i " + in + " -c copy " + out
+                : "ffmpeg -v error -y -i " + in + " -ss " + seconds + " -c copy " + out;
+        if (!SoundTest::Run(command)) return Piece{};
+        Piece p{SoundTest::Slurp(out), {}, source.rate, source.frameBytes};
+        if (by == By::kOutput || by == By::kInputAtPage) {
+            // Whole packets from the cut on: oggdec plays them from their first decoded frame,
+            // which is where the granule positions start them, and that is the original's end.
+            p.expected = decode(out);
+            const std::string& all = source.expected;
+            if (p.expected.empty() || p.expected.size() > all.size() ||
+                all.compare(all.size() - p.expected.size(), p.expected.size(), p.expected) != 0)
+                return Piece{};
+        } else {
+            const std::size_t frames = std::size_t(std::lround(std::stod(seconds) * source.rate));
+            p.expected = source.expected.substr(
+                std::min(frames * source.frameBytes, source.expected.size()));
+        }
+        return p;
+    };
+    // Just past the end of the piece's page (counted from 0): a cut there keeps whole packets
+    // from the next page on.
+    auto pageBoundary = [](const Piece& p, std::size_t page) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < page && at != std::string::npos; ++i)
+            at = p.file.find("OggS", at + 1);
+        std::uint64_t g = 0;
+        for (int i = 0; i < 8 && at != std::string::npos; ++i)
+            g |= std::uint64_t(std::uint8_t(p.file[at + 6 + std::size_t(i)])) << (8 * i);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.6f", double(g) / double(p.rate) + 1e-6);
+        return std::string(seconds);
+    };
     struct Case {
         std::string name;
         std::vector<Piece> links;
     };
     const Case cases[] = {
-        {"oggenc's, cut by ffmpeg at 1 s", {cut("o", "1", false)}},
-        {"oggenc's, cut by ffmpeg at 1.5 s", {cut("o", "1.5", false)}},
-        {"ffmpeg's, cut by ffmpeg at 1 s", {cut("f", "1", false)}},
-        {"ffmpeg's, cut by ffmpeg at 1.5 s", {cut("f", "1.5", false)}},
-        {"oggenc's, cut by vcut at 1 s", {cut("o", "1", true)}},
-        {"ffmpeg's, cut by vcut at 1.5 s", {cut("f", "1.5", true)}},
-        {"chained: cut, whole, cut", {cut("f", "1", false), o, cut("o", "1.5", false)}},
+        {"oggenc's, cut by ffmpeg at 1 s", {cut(o, "1", By::kInput)}},
+        {"oggenc's, cut by ffmpeg at 1.5 s", {cut(o, "1.5", By::kInput)}},
+        {"ffmpeg's, cut by ffmpeg at 1 s", {cut(f, "1", By::kInput)}},
+        {"ffmpeg's, cut by ffmpeg at 1.5 s", {cut(f, "1.5", By::kInput)}},
+        {"oggenc's, cut by vcut at 1 s", {cut(o, "1", By::kVcut)}},
+        {"ffmpeg's, cut by vcut at 1.5 s", {cut(f, "1.5", By::kVcut)}},
+        {"chained: cut, whole, cut", {cut(f, "1", By::kInput), o, cut(o, "1.5", By::kInput)}},
+        // A first audio page that starts before the cut: its granule position is below zero.
+        {"22,050 Hz mono, cut by ffmpeg at 1.5 s", {cut(m, "1.5", By::kInput)}},
+        {"22,050 Hz mono, cut by ffmpeg at 2 s", {cut(m, "2", By::kInput)}},
+        {"22,050 Hz mono, cut by ffmpeg at 2.5 s (two pages below zero)",
+         {cut(m, "2.5", By::kInput)}},
+        {"22,050 Hz mono, cut by ffmpeg at 0.5 s", {cut(m, "0.5", By::kInput)}},
+        {"22,050 Hz mono, chained: whole, cut at 1.5 s, cut at 2.5 s, whole",
+         {m, cut(m, "1.5", By::kInput), cut(m, "2.5", By::kInput), m2}},
+        // Starts late: the seek after the input, and a cut at a page boundary.
+        {"oggenc's, cut after the input at 1 s", {cut(o, "1", By::kOutput)}},
+        {"ffmpeg's, cut after the input at 1.5 s", {cut(f, "1.5", By::kOutput)}},
+        {"22,050 Hz mono, cut after the input at 0.5 s", {cut(m, "0.5", By::kOutput)}},
+        {"22,050 Hz mono, cut after the input at 1 s", {cut(m, "1", By::kOutput)}},
+        {"48 kHz, cut after the input at 1.2 s", {cut(h, "1.2", By::kOutput)}},
+        {"48 kHz, cut by ffmpeg at a page boundary", {cut(h, pageBoundary(h, 6), By::kInputAtPage)}},
+        {"22,050 Hz mono, chained: late, whole, late",
+         {cut(m, "1", By::kOutput), m, cut(m, "0.5", By::kOutput)}},
+        {"chained: late, cut, late",
+         {cut(o, "1", By::kOutput), cut(o, "1.5", By::kInput), cut(f, "1.5", By::kOutput)}},
     };
-    auto firstDifference = [](const std::string& a, const std::string& b) {
+    auto firstDifference = [](const std::string& a, const std::string& b, std::size_t bytes) {
         const auto d = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-        return "frame " + std::to_string((d.first - a.begin()) / 4) + " of " +
-               std::to_string(a.size() / 4) + " and " + std::to_string(b.size() / 4);
+        return "frame " + std::to_string(std::size_t(d.first - a.begin()) / bytes) + " of " +
+               std::to_string(a.size() / bytes) + " and " + std::to_string(b.size() / bytes);
     };
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each case on its own: one that fails does not end the others.
+    auto check = [&](const Case& c) {
         std::string file, expected;
         std::vector<int> seeks; // around each link's start
+        ASSERT_FALSE(c.links.empty());
+        const long rate = c.links[0].rate;
+        const std::size_t bytes = c.links[0].frameBytes;
         for (const Piece& p : c.links) {
             ASSERT_FALSE(p.file.empty());
-            const int at = int(expected.size() / 4 * 1000 / 44100);
+            const int at = int(expected.size() / bytes * 1000 / std::size_t(rate));
             for (int ms : {at, at + 1, at + 5, at + 13, at + 14, at + 15, at + 906, at + 908})
                 seeks.push_back(ms);
             file += p.file;
@@ -654,20 +768,24 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
         ASSERT_NE(s->GetFormat(), nullptr);
         EXPECT_STREQ(s->GetFailure(), "");
         const std::string plays = Decode(name);
-        EXPECT_TRUE(plays == expected) << firstDifference(plays, expected);
+        EXPECT_TRUE(plays == expected) << firstDifference(plays, expected, bytes);
         EXPECT_TRUE(Decode(dir.Member("bgm", "cut.ogg", file)) == expected);
         const int length = s->GetLength();
-        EXPECT_EQ(length, int(plays.size() / 4 * 1000 / 44100));
-        for (int ms = 0; ms < length; ms += 97) seeks.push_back(ms);
+        EXPECT_EQ(length, int(plays.size() / bytes * 1000 / std::size_t(rate)));
+        for (int ms = 0; ms < length; ms += 23) seeks.push_back(ms);
         for (int ms : seeks) {
             if (ms >= length) continue;
             SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
             ASSERT_EQ(s->SetCurrentPos(ms), 0);
             EXPECT_EQ(s->GetCurrentPos(), ms);
-            const std::size_t at = std::size_t(44100) * std::size_t(ms) / 1000 * 4;
+            const std::size_t at = std::size_t(rate) * std::size_t(ms) / 1000 * bytes;
             const std::string want = expected.substr(at, 4096);
             const std::string got = ReadOn(*s, want.size());
-            EXPECT_TRUE(got == want) << firstDifference(got, want);
+            EXPECT_TRUE(got == want) << firstDifference(got, want, bytes);
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
     }
 }

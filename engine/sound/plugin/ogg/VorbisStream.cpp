@@ -115,7 +115,8 @@ public:
             // not played (the decoder would go on), and is named. What a link's start skips
             // does not play.
             const SLinkFrames reach = ReachableFrames(link);
-            const ogg_int64_t told = std::min(frames, reach.frames - reach.skip);
+            const ogg_int64_t told =
+                std::max<ogg_int64_t>(std::min(frames, reach.frames - reach.skip), 0);
             if (reach.frames - reach.skip - told > reach.block && m_failure.empty())
                 m_failure = "link " + std::to_string(FileLink(link)) + " decodes to " +
                             std::to_string((reach.frames - reach.skip - told) * 1000 / info->rate) +
@@ -188,9 +189,9 @@ public:
         while (got < bytes) {
             if (m_linkLeft == 0) {
                 if (m_link + 1 >= m_links.size()) break; // the end told
-                // The library does not read on into a link whose start is skipped, nor from a
-                // link it did not play: the next link is placed.
-                if (m_links[m_link + 1].skip > 0 || !m_libraryPlaced) {
+                // The library does not read on from a link it did not play: the next link is
+                // placed. (Read on into a link whose start is skipped, it is placed below.)
+                if (!m_libraryPlaced) {
                     if (!Place(m_position)) {
                         if (m_failure.empty()) m_failure = "the data does not decode";
                         break;
@@ -232,8 +233,8 @@ public:
                 DWORD(info->rate) != m_format.nSamplesPerSec || size_t(section) >= m_links.size())
                 break;
             if (size_t(section) != m_link) {
-                // Read on into a link whose start is skipped (the link before gave less than
-                // told), the library is placed at what plays (at a later link each time).
+                // Read on into a link whose start is skipped, the library is placed at what
+                // plays (at a later link each time).
                 if (size_t(section) > m_link && m_links[size_t(section)].skip > 0) {
                     if (!Place(LinkStart(size_t(section)))) break;
                     continue;
@@ -267,7 +268,9 @@ private:
         const ogg_int64_t inLink = frame - at.start;
         // The library's frame where the head ends, where there is one.
         const ogg_int64_t headEnd = l.skip > 0 ? at.libraryStart + l.head : -1;
-        if (inLink < std::min(l.head, l.frames)) {
+        if (inLink >= l.frames) {
+            m_libraryPlaced = false; // at the end of what plays: nothing more is read
+        } else if (inLink < std::min(l.head, l.frames)) {
             if (!StartHead(at.link, inLink)) return false;
             if (l.frames <= l.head)
                 m_libraryPlaced = false;
@@ -284,23 +287,27 @@ private:
 
     // Places the library so that its next read starts at the frame. Its own sample seek lands
     // late in a link whose blocks are longer than the first link's, so this goes to the page
-    // before the frame and decodes forward to it, as far as the position tells. The library
-    // decodes a link's first audio page whole, and so never lands before the end of the link's
-    // head (headEnd; -1 where there is none): its page seek to one past there lands on it.
+    // before the frame and decodes forward to it. The position is the library's only right
+    // after its page seek: reading on in the first link, it counts from the granule positions'
+    // zero, not from the link's start. The library decodes a link's first audio page whole,
+    // and so never lands before the end of the link's head (headEnd; -1 where there is none):
+    // its page seek to one past there lands on it.
     bool SeekTo(ogg_int64_t frame, ogg_int64_t headEnd) {
         if (ov_pcm_seek_page(&m_vorbis, frame == headEnd ? frame + 1 : frame) != 0) return false;
+        ogg_int64_t at = ov_pcm_tell(&m_vorbis);
+        if (at < 0 || at < headEnd || at > frame) return false;
+        const int link = m_vorbis.current_link;
         char scratch[4096]; // whole frames of 2 or 4 bytes
-        for (;;) {
-            const ogg_int64_t at = ov_pcm_tell(&m_vorbis);
-            if (at == frame) return true;
-            if (at < 0 || at < headEnd || at > frame) return false;
+        while (at < frame) {
             const ogg_int64_t left = (frame - at) * m_format.nBlockAlign;
             const int want = int(left < ogg_int64_t(sizeof scratch) ? left : sizeof scratch);
             int section = 0;
             const long n = ov_read(&m_vorbis, scratch, want, 0, 2, 1, &section);
             if (n == OV_HOLE) continue;
-            if (n <= 0) return false;
+            if (n <= 0 || section != link) return false;
+            at += n / m_format.nBlockAlign;
         }
+        return true;
     }
 
     // Where the next Read starts: the frame, and in which link with how many of its frames
@@ -354,15 +361,19 @@ private:
         ogg_int64_t frames = 0; // what the link's audio packets decode to
         ogg_int64_t block = 0;  // the most one packet gives
         ogg_int64_t skip = 0;   // of those, the frames before the first that plays
-        ogg_int64_t head = 0;   // the frames that play from the link's first audio page
+        ogg_int64_t head = 0;   // the frames that play up to where the library's count holds
     };
 
     // The frames the library's link decodes to when no granule position cuts it: each audio
     // packet after the first gives a quarter of its block and of the one before (the packets
     // of the link's stream in the link's bytes, read through the library's own read and seek,
-    // whose place is kept). A first audio page (the first with a granule position past the
-    // headers) whose position is less than what the packets up to it decode to starts the
-    // link late by the difference, unless it also ends the link (then the end is cut).
+    // whose place is kept). What a first audio page (the first with a granule position past
+    // the headers) decodes to beyond its position is skipped at the link's start, unless that
+    // page also ends the link (then the end is cut). A position below zero skips into later
+    // pages: the head runs to the end of the first page at or past zero, where the library's
+    // count, which takes a position below zero for zero, is right again. A position larger
+    // than what the page decodes to starts the link late: the library counts from its first
+    // decoded frame, and nothing is skipped.
     SLinkFrames ReachableFrames(int link) {
         SLinkFrames reach;
         vorbis_info* info = ov_info(&m_vorbis, link);
@@ -379,7 +390,7 @@ private:
         ogg_stream_init(&stream, int(m_vorbis.serialnos[link]));
         m_windowSize = kWalkWindow;
         long last = 0;
-        bool firstPage = false;
+        bool firstPage = false, headEnds = true;
         for (ogg_int64_t at = m_vorbis.offsets[link]; at < to;) {
             const size_t want = size_t(std::min<ogg_int64_t>(to - at, 65536));
             char* into = ogg_sync_buffer(&sync, long(want));
@@ -403,10 +414,15 @@ private:
                 const ogg_int64_t granule = ogg_page_granulepos(&page);
                 if (!firstPage && last > 0 && granule != -1) {
                     firstPage = true;
-                    if (!ogg_page_eos(&page) && granule >= 0 && granule < reach.frames) {
-                        reach.skip = reach.frames - granule;
-                        reach.head = granule;
+                    if (!ogg_page_eos(&page) && granule < reach.frames) {
+                        // A crafted position far below zero skips all there is.
+                        reach.skip = granule > -kMaxSkip ? reach.frames - granule : kMaxSkip;
+                        headEnds = false;
                     }
+                }
+                if (!headEnds && granule >= 0) {
+                    headEnds = true;
+                    reach.head = granule;
                 }
             }
         }
@@ -993,6 +1009,7 @@ private:
     static constexpr size_t kWalkWindow = 1 << 20;
 
     static constexpr size_t kWhole = ~size_t(0);
+    static constexpr ogg_int64_t kMaxSkip = ogg_int64_t(1) << 62;
 
     Tamberlo::IFile* m_file = nullptr;
     const BYTE* m_memory = nullptr; // an archive member read whole; else the file is loose
@@ -1013,7 +1030,7 @@ private:
         ogg_int64_t frames;        // what the link plays
         ogg_int64_t libraryFrames; // what the library counts for it (by its granule positions)
         ogg_int64_t skip;          // what its packets decode to before what plays
-        ogg_int64_t head;          // what plays from its first audio page (decoded by m_head)
+        ogg_int64_t head;          // what plays from its first audio pages (decoded by m_head)
     };
     std::vector<SLink> m_links;  // the links that play
     CLinkHead m_head;            // the head of the link read, while it gives frames
