@@ -730,6 +730,8 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
         {"22,050 Hz mono, cut by ffmpeg at 0.5 s", {cut(m, "0.5", By::kInput)}},
         {"22,050 Hz mono, chained: whole, cut at 1.5 s, cut at 2.5 s, whole",
          {m, cut(m, "1.5", By::kInput), cut(m, "2.5", By::kInput), m2}},
+        {"22,050 Hz mono, chained: cut at 2 s, whole, cut at 1.5 s",
+         {cut(m, "2", By::kInput), m, cut(m, "1.5", By::kInput)}},
         // Starts late: the seek after the input, and a cut at a page boundary.
         {"oggenc's, cut after the input at 1 s", {cut(o, "1", By::kOutput)}},
         {"ffmpeg's, cut after the input at 1.5 s", {cut(f, "1.5", By::kOutput)}},
