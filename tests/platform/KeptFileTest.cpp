@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,10 +196,9 @@ void NoteWriterCount() {
     g_writerNoted.store(true);
 }
 
-// The end's write on a thread of its own is that thread's write, from its start to its end:
-// once it is done, neither that thread nor the one that started it counts a write of its own
-// running (else a fault's handler on either would wait for a write that no thread makes, or
-// take another thread's for its own).
+// Once the end's write on a thread of its own is done, neither that thread nor the one that
+// started it counts a write of its own running (else a later fault's handler on either would
+// take another thread's write for its own, and not wait for it).
 TEST(KeptFileEnd, TheEndsWriteIsCountedOnTheThreadThatMakesIt) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
@@ -220,6 +220,48 @@ TEST(KeptFileEnd, TheEndsWriteIsCountedOnTheThreadThatMakesIt) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(TestSupport::ReadFileText(dir.Path("counts")), "the writer's 0, the starter's 0");
     EXPECT_EQ(TestSupport::ReadFileText(path), "new");
+}
+
+// The count of its writes running on the thread that makes the end's write, as a signal's
+// handler there sees it in the middle of the write (-1: not seen).
+std::atomic<int> g_countInWrite{-1};
+
+void NoteCountInWrite(int) {
+    g_countInWrite.store(Platform::RunningWritesOfThisThread());
+}
+
+// While the end's write on a thread of its own is made, it is that thread's own write: a fault's
+// handler there does not wait for it (it goes on only once the handler returns). A file size
+// limit makes the write meet SIGXFSZ, sent to the thread that writes; the handler looks.
+TEST(KeptFileEnd, TheEndsWriteIsItsThreadsOwnWhileItIsMade) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::string path = dir.Path("save");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (signal(SIGXFSZ, NoteCountInWrite) == SIG_ERR) _exit(6);
+        rlimit before{};
+        if (getrlimit(RLIMIT_FSIZE, &before) != 0) _exit(7);
+        rlimit small = before;
+        small.rlim_cur = 4096;
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(8);
+        const std::string content(std::size_t(64) << 10, 'x');
+        Platform::KeepFile(path, content.data(), content.size());
+        if (!Platform::StartKeptFileWrite(&NoteWriterCount)) _exit(9);
+        for (int ms = 0; !g_writerNoted.load() && ms < 60000; ++ms) usleep(1000);
+        if (setrlimit(RLIMIT_FSIZE, &before) != 0) _exit(10);
+        dir.Write("counts", "the writer's " + std::to_string(g_countInWrite.load()) +
+                                " in its write, " + std::to_string(g_writerCount.load()) +
+                                " once done");
+        _exit(0);
+    }
+    int code = -1;
+    ASSERT_TRUE(TestSupport::WaitProcess(pid, 120000, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(TestSupport::ReadFileText(dir.Path("counts")),
+              "the writer's 1 in its write, 0 once done");
+    EXPECT_EQ(TempFilesIn(dir.Root()), 0) << "a temporary file is left";
 }
 
 // A fault in the end's write, as it syncs its temporary file: the handler makes the write
