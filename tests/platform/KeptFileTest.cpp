@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,28 @@ void NoteWriterCount() {
     g_writerNoted.store(true);
 }
 
+// Keeps data as the content of path and makes the end's write of it on a thread of its own,
+// then waits (a minute at most) for its done. In a child process: ends it with status 7 when
+// no write starts.
+void MakeEndsWrite(const std::string& path, const std::string& data) {
+    Platform::KeepFile(path, data.data(), data.size());
+    if (!Platform::StartKeptFileWrite(&NoteWriterCount)) _exit(7);
+    for (int ms = 0; !g_writerNoted.load() && ms < 60000; ++ms) usleep(1000);
+}
+
+// The exit code of a child process that runs body and then ends with 0 (-1: it did not end
+// within two minutes).
+int ExitCodeOfChild(const std::function<void()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int code = -1;
+    return TestSupport::WaitProcess(pid, 120000, &code) ? code : -1;
+}
+
 // Once the end's write on a thread of its own is done, neither that thread nor the one that
 // started it counts a write of its own running (else a later fault's handler on either would
 // take another thread's write for its own, and not wait for it).
@@ -203,21 +226,13 @@ TEST(KeptFileEnd, TheEndsWriteIsCountedOnTheThreadThatMakesIt) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
     const std::string path = dir.Path("save");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        Platform::KeepFile(path, "new", 3);
-        if (!Platform::StartKeptFileWrite(&NoteWriterCount)) _exit(7);
-        for (int ms = 0; !g_writerNoted.load() && ms < 60000; ++ms) usleep(1000);
-        const std::string counts = "the writer's " + std::to_string(g_writerCount.load()) +
-                                   ", the starter's " +
-                                   std::to_string(Platform::RunningWritesOfThisThread());
-        dir.Write("counts", counts);
-        _exit(0);
-    }
-    int code = -1;
-    ASSERT_TRUE(TestSupport::WaitProcess(pid, 120000, &code));
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ExitCodeOfChild([&] {
+                  MakeEndsWrite(path, "new");
+                  dir.Write("counts", "the writer's " + std::to_string(g_writerCount.load()) +
+                                          ", the starter's " +
+                                          std::to_string(Platform::RunningWritesOfThisThread()));
+              }),
+              0);
     EXPECT_EQ(TestSupport::ReadFileText(dir.Path("counts")), "the writer's 0, the starter's 0");
     EXPECT_EQ(TestSupport::ReadFileText(path), "new");
 }
@@ -236,29 +251,20 @@ void NoteCountInWrite(int) {
 TEST(KeptFileEnd, TheEndsWriteIsItsThreadsOwnWhileItIsMade) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    const std::string path = dir.Path("save");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (signal(SIGXFSZ, NoteCountInWrite) == SIG_ERR) _exit(6);
-        rlimit before{};
-        if (getrlimit(RLIMIT_FSIZE, &before) != 0) _exit(7);
-        rlimit small = before;
-        small.rlim_cur = 4096;
-        if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(8);
-        const std::string content(std::size_t(64) << 10, 'x');
-        Platform::KeepFile(path, content.data(), content.size());
-        if (!Platform::StartKeptFileWrite(&NoteWriterCount)) _exit(9);
-        for (int ms = 0; !g_writerNoted.load() && ms < 60000; ++ms) usleep(1000);
-        if (setrlimit(RLIMIT_FSIZE, &before) != 0) _exit(10);
-        dir.Write("counts", "the writer's " + std::to_string(g_countInWrite.load()) +
-                                " in its write, " + std::to_string(g_writerCount.load()) +
-                                " once done");
-        _exit(0);
-    }
-    int code = -1;
-    ASSERT_TRUE(TestSupport::WaitProcess(pid, 120000, &code));
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ExitCodeOfChild([&] {
+                  if (signal(SIGXFSZ, NoteCountInWrite) == SIG_ERR) _exit(6);
+                  rlimit before{};
+                  if (getrlimit(RLIMIT_FSIZE, &before) != 0) _exit(8);
+                  rlimit small = before;
+                  small.rlim_cur = 4096;
+                  if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(9);
+                  MakeEndsWrite(dir.Path("save"), std::string(std::size_t(64) << 10, 'x'));
+                  if (setrlimit(RLIMIT_FSIZE, &before) != 0) _exit(10);
+                  dir.Write("counts", "the writer's " + std::to_string(g_countInWrite.load()) +
+                                          " in its write, " +
+                                          std::to_string(g_writerCount.load()) + " once done");
+              }),
+              0);
     EXPECT_EQ(TestSupport::ReadFileText(dir.Path("counts")),
               "the writer's 1 in its write, 0 once done");
     EXPECT_EQ(TempFilesIn(dir.Root()), 0) << "a temporary file is left";
