@@ -59,7 +59,7 @@ bool IsOwnHandler(int sig) {
 // A signal sent is a request from then on, not from when its handler runs: on a busy machine
 // the thread the kernel picked for it may not run before another end (the display's loss, a
 // shortage) is met. One that waits is recorded now, as its handler will record it.
-void TakeSentEndSignal() {
+void RecordSentEndSignal() {
     if (!g_watching.load()) return;
     const sigset_t pending = GetPendingSignals(kWatchedSignals);
     for (int sig : kWatchedSignals)
@@ -207,14 +207,14 @@ void DropEndRequestHandlers() {
 
 void RequestEnd(int reason) {
     // A signal sent before stands, though its handler has not run yet.
-    if (reason < 0 && g_request.load() == 0) TakeSentEndSignal();
+    if (reason < 0 && g_request.load() == 0) RecordSentEndSignal();
     int none = 0;
     if (reason == 0 || !g_request.compare_exchange_strong(none, reason)) return;
     if (g_pipe[1] >= 0) WakeWatch();
 }
 
 int GetEndRequest() {
-    if (g_request.load() == 0) TakeSentEndSignal();
+    if (g_request.load() == 0) RecordSentEndSignal();
     return g_request.load();
 }
 

@@ -121,7 +121,7 @@ bool TakeKeptContent(bool inHandler = false) {
         }
     }
     if (!g_kept || g_generation <= g_written) return false;
-    g_endRunning.emplace(CWriteInProgress::kHandedOver);
+    g_endRunning.emplace(CWriteInProgress::kToBeTakenOn);
     g_endPath.swap(g_path);
     g_endContent.swap(g_content);
     g_endGeneration = g_generation;

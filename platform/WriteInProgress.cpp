@@ -57,7 +57,7 @@ CWriteInProgress::CWriteInProgress(EHandOver) {
     g_running.fetch_add(1);
 }
 
-CWriteInProgress::CWriteInProgress() : CWriteInProgress(kHandedOver) {
+CWriteInProgress::CWriteInProgress() : CWriteInProgress(kToBeTakenOn) {
     TakeOn();
 }
 

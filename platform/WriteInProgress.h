@@ -16,7 +16,7 @@ inline constexpr int kMaxWritesInProgress = 8;
 // one handed over to a thread that makes it is no thread's own until that thread takes it on.
 class CWriteInProgress {
 public:
-    enum EHandOver { kHandedOver };
+    enum EHandOver { kToBeTakenOn };
 
     // A write that has begun, with no temporary file yet (its names are being made, its file
     // created): an end waits for it from here. The write starts making progress.

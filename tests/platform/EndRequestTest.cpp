@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -354,6 +358,70 @@ TEST(EndRequest, ASignalSentIsARequestBeforeItsHandlerRuns) {
                                              "12: not handled once let through; 13: the request "
                                              "changed as it was handled";
     }
+}
+
+// The child of the vfork in the test below, on the parent's memory and a stack of its own
+// (raw system calls only): says it runs, through the first descriptor, and ends when the second
+// says so (or after two minutes). Its parent stays parked in the vfork until it ends.
+[[gnu::no_sanitize_address, gnu::no_sanitize_thread]] int ParkVforkParent(void* arg) {
+    const int* fds = static_cast<const int*>(arg);
+    char byte = 1;
+    if (syscall(SYS_write, fds[0], &byte, 1) == 1) {
+        pollfd release{fds[1], POLLIN, 0};
+        syscall(SYS_poll, &release, 1, 120000);
+    }
+    syscall(SYS_exit_group, 0);
+    return 0;
+}
+
+// The thread the kernel picked for a signal may be held up in the kernel (parked in a vfork)
+// while another thread, which lets the end signals through, sent it and asks for the request
+// at once: the signal waits for the first one, and is the request all the same.
+TEST(EndRequest, ASignalSentIsARequestWhileItsPickedHandlerIsParked) {
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(result[0]);
+        sigset_t ends;
+        sigemptyset(&ends);
+        for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ends, sig);
+        // Let through on every thread (the watcher's and the asker's start from this mask).
+        pthread_sigmask(SIG_UNBLOCK, &ends, nullptr);
+        Platform::WatchEndRequests();
+        int started[2], release[2];
+        if (pipe(started) != 0 || pipe(release) != 0) _exit(3);
+        std::thread asker([&] {
+            // The vfork's child runs: the first thread (the kernel's pick for a signal sent to
+            // the process) is parked in the vfork until the child ends.
+            int request = -1;
+            char byte = 0;
+            pollfd p{started[0], POLLIN, 0};
+            if (poll(&p, 1, 120000) == 1 && read(started[0], &byte, 1) == 1) {
+                kill(getpid(), SIGTERM);
+                request = Platform::GetEndRequest();
+            }
+            if (write(result[1], &request, sizeof request) != sizeof request) _exit(4);
+            if (write(release[1], &byte, 1) != 1) _exit(5);
+        });
+        int childFds[2] = {started[1], release[0]};
+        alignas(64) static char stack[64 << 10];
+        const pid_t child = clone(ParkVforkParent, stack + sizeof stack,
+                                  CLONE_VM | CLONE_VFORK | SIGCHLD, childFds);
+        // No child: the asker stops waiting for it.
+        if (child < 0) close(started[1]);
+        asker.join();
+        if (child > 0) waitpid(child, nullptr, 0);
+        _exit(0);
+    }
+    close(result[1]);
+    int request = -2;
+    const ssize_t got = read(result[0], &request, sizeof request);
+    close(result[0]);
+    const int status = WaitForChild(pid);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof request)) << "no answer; status " << status;
+    EXPECT_EQ(request, SIGTERM) << "-1: the vfork's child never ran";
 }
 
 // The X server's connection as the server ends: writes after the other end closed. They must

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,31 +197,77 @@ void NoteWriterCount() {
     g_writerNoted.store(true);
 }
 
-// The end's write on a thread of its own is that thread's write, from its start to its end:
-// once it is done, neither that thread nor the one that started it counts a write of its own
-// running (else a fault's handler on either would wait for a write that no thread makes, or
-// take another thread's for its own).
+// Keeps data as the content of path and makes the end's write of it on a thread of its own,
+// then waits (a minute at most) for its done. In a child process: ends it with status 7 when
+// no write starts.
+void MakeEndsWrite(const std::string& path, const std::string& data) {
+    Platform::KeepFile(path, data.data(), data.size());
+    if (!Platform::StartKeptFileWrite(&NoteWriterCount)) _exit(7);
+    for (int ms = 0; !g_writerNoted.load() && ms < 60000; ++ms) usleep(1000);
+}
+
+// The exit code of a child process that runs body and then ends with 0 (-1: it did not end
+// within two minutes).
+int ExitCodeOfChild(const std::function<void()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int code = -1;
+    return TestSupport::WaitProcess(pid, 120000, &code) ? code : -1;
+}
+
+// Once the end's write on a thread of its own is done, neither that thread nor the one that
+// started it counts a write of its own running (else a later fault's handler on either would
+// take another thread's write for its own, and not wait for it).
 TEST(KeptFileEnd, TheEndsWriteIsCountedOnTheThreadThatMakesIt) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
     const std::string path = dir.Path("save");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        Platform::KeepFile(path, "new", 3);
-        if (!Platform::StartKeptFileWrite(&NoteWriterCount)) _exit(7);
-        for (int ms = 0; !g_writerNoted.load() && ms < 60000; ++ms) usleep(1000);
-        const std::string counts = "the writer's " + std::to_string(g_writerCount.load()) +
-                                   ", the starter's " +
-                                   std::to_string(Platform::RunningWritesOfThisThread());
-        dir.Write("counts", counts);
-        _exit(0);
-    }
-    int code = -1;
-    ASSERT_TRUE(TestSupport::WaitProcess(pid, 120000, &code));
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ExitCodeOfChild([&] {
+                  MakeEndsWrite(path, "new");
+                  dir.Write("counts", "the writer's " + std::to_string(g_writerCount.load()) +
+                                          ", the starter's " +
+                                          std::to_string(Platform::RunningWritesOfThisThread()));
+              }),
+              0);
     EXPECT_EQ(TestSupport::ReadFileText(dir.Path("counts")), "the writer's 0, the starter's 0");
     EXPECT_EQ(TestSupport::ReadFileText(path), "new");
+}
+
+// The count of its writes running on the thread that makes the end's write, as a signal's
+// handler there sees it in the middle of the write (-1: not seen).
+std::atomic<int> g_countInWrite{-1};
+
+void NoteCountInWrite(int) {
+    g_countInWrite.store(Platform::RunningWritesOfThisThread());
+}
+
+// While the end's write on a thread of its own is made, it is that thread's own write: a fault's
+// handler there does not wait for it (it goes on only once the handler returns). A file size
+// limit makes the write meet SIGXFSZ, sent to the thread that writes; the handler looks.
+TEST(KeptFileEnd, TheEndsWriteIsItsThreadsOwnWhileItIsMade) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    EXPECT_EQ(ExitCodeOfChild([&] {
+                  if (signal(SIGXFSZ, NoteCountInWrite) == SIG_ERR) _exit(6);
+                  rlimit before{};
+                  if (getrlimit(RLIMIT_FSIZE, &before) != 0) _exit(8);
+                  rlimit small = before;
+                  small.rlim_cur = 4096;
+                  if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(9);
+                  MakeEndsWrite(dir.Path("save"), std::string(std::size_t(64) << 10, 'x'));
+                  if (setrlimit(RLIMIT_FSIZE, &before) != 0) _exit(10);
+                  dir.Write("counts", "the writer's " + std::to_string(g_countInWrite.load()) +
+                                          " in its write, " +
+                                          std::to_string(g_writerCount.load()) + " once done");
+              }),
+              0);
+    EXPECT_EQ(TestSupport::ReadFileText(dir.Path("counts")),
+              "the writer's 1 in its write, 0 once done");
+    EXPECT_EQ(TempFilesIn(dir.Root()), 0) << "a temporary file is left";
 }
 
 // A fault in the end's write, as it syncs its temporary file: the handler makes the write

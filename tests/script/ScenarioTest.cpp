@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +127,32 @@ TEST_F(Scenario, AnIndexErrorPastAnotherArrayIsReportedAtItsLine) {
             "getCurStageFileName: " + path + ":" + std::to_string(c.line) + ": XRE1010: ";
         EXPECT_EQ(failures[0].rfind(at, 0), 0u) << failures[0];
     }
+}
+
+// A call for the stage's name that the game cannot make for want of memory (its references past
+// the script heap's limit used up) ends in that error, named once (XRE1011): the scenario is not
+// also said to name no stage.
+TEST_F(Scenario, ANameNotAskedForWantOfMemoryIsNamedOnce) {
+    host.Env().setMemoryLimit(std::size_t(4) << 20);
+    const std::string path =
+        dir.Write("hoard.xtal", "hoard: null;\n"
+                                "fun OnScenarioInit(){ try{ while(true){ hoard = [hoard]; } }\n"
+                                "    catch(e){ } }\n"
+                                "fun resetStage(){ }\n"
+                                "fun getCurStageFileName(){ return \"s1.xtal\"; }\n"
+                                "fun IsStageEnd(){ return false; }\n"
+                                "fun nextStage(){ return 0; }\n");
+    CScriptScenario scenario(host, path);
+    std::vector<ArcBolt::Script::ScriptValue> refs;
+    for (ArcBolt::Script::ScriptValue ref; !(ref = host.Ref(&world.ctx)).isUndefined();) {
+        refs.push_back(ref);
+        ASSERT_LT(refs.size(), std::size_t(1) << 20) << "the room past the limit never ran out";
+    }
+    TestSupport::CLogCapture log;
+    EXPECT_EQ(scenario.LoadStageScript(scenario.GetCurStageFileName()), nullptr);
+    const auto failures = log.Failures();
+    ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
+    EXPECT_EQ(failures[0].rfind("getCurStageFileName: XRE1011: ", 0), 0u) << failures[0];
 }
 
 // A stage file that cannot be read is named at the scenario's line that wrote its name: the
