@@ -182,6 +182,35 @@ TEST(Defdump, NamesAFileSavedAsUtf16InOneLine) {
     }
 }
 
+// The demo tree with its pictures' folder packed from the folder above it (dpack of the whole
+// "data1" into "data1/image.dat"): every picture is named as before, and the archive once,
+// with what it holds.
+TEST(Defdump, AnArchivePackedFromTheFolderAboveIsNamedOnce) {
+    CTempDir dir;
+    std::filesystem::copy(TestSupport::SourceDir() + "/data/data1", dir.Path("data1"),
+                          std::filesystem::copy_options::recursive);
+    int code = -1;
+    TestSupport::RunCommand({TestSupport::BinaryDir() + "/dpack", "create",
+                             dir.Path("data1/image.dat"), dir.Path("data1")},
+                            {}, &code, 60000);
+    ASSERT_EQ(code, 0);
+    std::filesystem::remove_all(dir.Path("data1/image"));
+    const std::string out = TestSupport::RunCommand(
+        {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("plane \"logo\": cannot read its image \"data1/image/logo.png\""),
+              std::string::npos)
+        << out;
+    const std::string line = "CFileArchive::Lookup \"" + dir.Root() + "/data1/image.dat\" (";
+    const auto first = out.find(line);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("CFileArchive::Lookup", first + 1), std::string::npos) << out;
+    EXPECT_NE(out.substr(first, out.find('\n', first) - first)
+                  .find("its members are named under its own folder (as \"image\\"),
+              std::string::npos)
+        << out;
+}
+
 TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {
     CTempDir dir;
     dir.Write("data1/config.xml", "<?xml?>\r\n<config>\r\n</config>\r\n");
