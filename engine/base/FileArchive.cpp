@@ -94,7 +94,7 @@ std::string CFileArchive::Normalize(const std::string& path) {
 }
 
 bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view memberName,
-                              SArchiveMember& member) {
+                              SArchiveMember& member, SArchiveMiss* miss) {
     std::uint64_t fileSize = 0;
     if (!archive.GetSize(fileSize)) return false;
     if (fileSize < HEADER_SIZE) {
@@ -117,7 +117,10 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
         ReportUnusableFile(member.archive, "an archive whose directory claims " +
                                                std::to_string(count) + " entries, of which " +
                                                std::to_string(available) + " fit in the file");
-    if (count < 1) return false;
+    if (count < 1) {
+        if (miss) miss->searched = true;
+        return false;
+    }
 
     // The first member whose stored name matches (ASCII case aside) is taken, as ever. When
     // none does, the member is matched as a loose file is, the best match kept: its parts
@@ -148,22 +151,49 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
     const std::uint64_t directoryEnd = HEADER_SIZE + remaining * kind->entrySize;
     constexpr std::size_t CHUNK_ENTRIES = 256;
     std::vector<BYTE> chunk(CHUNK_ENTRIES * kind->entrySize);
+    // A member named under the archive's own folder ("image\\logo.png" in "image.dat"): the
+    // archive was packed from the folder above. Compared byte by byte, ASCII case aside.
+    std::string_view stem(member.archive);
+    stem.remove_prefix(stem.find_last_of('/') + 1);
+    if (stem.ends_with(".dat")) stem.remove_suffix(4);
+    auto under = [&](const std::string& name) {
+        if (stem.empty() || name.size() <= stem.size() + 1) return false;
+        const char sep = name[stem.size()];
+        if (sep != '\\' && sep != '/') return false;
+        for (std::size_t i = 0; i < stem.size(); ++i) {
+            auto a = static_cast<unsigned char>(name[i]), b = static_cast<unsigned char>(stem[i]);
+            if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
+            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
+            if (a != b) return false;
+        }
+        return true;
+    };
     SEntry entry;
     Rank rank = None;
+    const std::uint64_t listed = remaining;
     while (remaining > 0 && rank != Stored) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(remaining, CHUNK_ENTRIES));
         if (!archive.ReadExact(chunk.data(), n * kind->entrySize)) return false;
+        const bool firstChunk = remaining == listed;
         remaining -= n;
         for (std::size_t e = 0; e < n && rank != Stored; ++e) {
             SEntry next = ReadEntry(chunk.data() + e * kind->entrySize, *kind);
+            if (miss && firstChunk && e == 0) miss->first = next.name;
+            if (miss && miss->under.empty() && under(next.name)) miss->under = next.name;
             const Rank r = rankOf(next.name, rank);
             if (r >= rank) continue;
             rank = r;
             entry = std::move(next);
         }
     }
-    if (rank == None) return false;
+    if (rank == None) {
+        if (miss) {
+            miss->searched = true;
+            miss->members = listed;
+        }
+        return false;
+    }
     // Names stored in UTF-8 go into the message as they are.
     const std::string shown = rank < Utf8 ? entry.name : Platform::AsIs(entry.name);
     // Stored bytes must lie inside the archive.
@@ -190,6 +220,31 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
     return true;
 }
 
+void CFileArchive::ReportSearchedArchive(const std::string& archive, std::string_view asked,
+                                         const SArchiveMiss& miss) {
+    const std::string shown = Platform::AsIs(archive);
+    // Stored names as dpack packs them on Linux (UTF-8) go into the message as they are.
+    auto stored = [](const std::string& name) {
+        return Platform::IsUtf8(name) ? Platform::AsIs(name) : name;
+    };
+    const std::string holds =
+        miss.members == 0 ? std::string("no members")
+                          : std::to_string(miss.members) + " member" +
+                                (miss.members == 1 ? "" : "s") + ", the first \"" +
+                                stored(miss.first) + "\"";
+    // Asked as a member is stored, with '\\' between folders.
+    std::string member(asked);
+    std::replace(member.begin(), member.end(), '/', '\\');
+    std::string text = "CFileArchive::Lookup \"" + shown + "\" (" + holds +
+                       "): searched for \"" + member + "\", which it does not hold";
+    if (!miss.under.empty())
+        text += "; its members are named under its own folder (as \"" + stored(miss.under) +
+                "\"), so it was packed from the folder above: an archive holds its folder's "
+                "contents, named from inside that folder";
+    ReportOnceForFile("archive", archive, "searched",
+                      text + "; later files missing from its folder are not named here");
+}
+
 bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& archive,
                           SArchiveMember& member) {
     std::string launch = Normalize(Platform::ToSlashes(CFile::GetLaunchDir()));
@@ -205,11 +260,17 @@ bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& ar
     // one buffer that only ever gets shorter; the member is the rest of the path.
     std::string name = full;
     std::size_t end = full.size();
+    // The archives searched in vain, named once each if no other one holds the member.
+    struct SSearched {
+        std::string archive, member;
+        SArchiveMiss miss;
+    };
+    std::vector<SSearched> searched;
     // A folder name ending in '/' names no member of its own folder.
     if (end > 0 && full[end - 1] == '/') --end;
     while (end > launch.size()) {
         const std::size_t slash = full.rfind('/', end - 1);
-        if (slash == std::string::npos || slash < launch.size()) return false;
+        if (slash == std::string::npos || slash < launch.size()) break;
         end = slash;
         // The archive for the folder full[0, slash] lies in its parent, the launch directory
         // or below it.
@@ -224,12 +285,15 @@ bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& ar
             continue;
         }
         member.archive = name;
-        if (FindMember(archive, memberName, member)) {
+        SArchiveMiss miss;
+        if (FindMember(archive, memberName, member, &miss)) {
             member.name = std::string(memberName);
             return true;
         }
         archive.Close();
+        if (miss.searched) searched.push_back({name, std::string(memberName), std::move(miss)});
     }
+    for (const auto& s : searched) ReportSearchedArchive(s.archive, s.member, s.miss);
     return false;
 }
 

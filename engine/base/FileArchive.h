@@ -21,6 +21,15 @@ struct SArchiveMember {
     std::string name;    // the member's name in it
 };
 
+// What an archive searched in vain holds, for the line that names it.
+struct SArchiveMiss {
+    bool searched = false; // its whole directory was read
+    std::uint64_t members = 0;
+    std::string first; // the first member's name as stored
+    std::string under; // the first member named under the archive's own folder
+                       // ("image\\logo.png" in "image.dat"), else empty
+};
+
 class CFileArchive {
 public:
     // The three kinds: magic and directory entry layout.
@@ -47,7 +56,9 @@ public:
     static SEntry ReadEntry(const BYTE* entry, const SKind& kind);
 
     // Searches the archives above fullPath (a path made by CFile::MakeFullName). On success
-    // archive is open and positioned at the member's first stored byte.
+    // archive is open and positioned at the member's first stored byte. On failure each
+    // archive that was searched is named once, with what it holds (members named under its
+    // own folder, as from a tree packed from the folder above, apart).
     static bool Lookup(const std::string& fullPath, Platform::CFileHandle& archive,
                        SArchiveMember& member);
 
@@ -55,8 +66,13 @@ public:
     // archive (named in member.archive, for the message about a damaged member): by its name
     // as stored, else as a loose file is found (Platform::FoldPath, Platform::Utf8Spelling).
     // On success the archive is positioned at the member's stored bytes.
+    // When it is not found, miss (if given) says what the archive holds.
     static bool FindMember(Platform::CFileHandle& archive, std::string_view memberName,
-                           SArchiveMember& member);
+                           SArchiveMember& member, SArchiveMiss* miss = nullptr);
+
+    // Names an archive searched in vain for asked (a member name), once for each archive.
+    static void ReportSearchedArchive(const std::string& archive, std::string_view asked,
+                                      const SArchiveMiss& miss);
 
     // Lexical form of an absolute or relative path: "." and ".." resolved, '/' doubled
     // separators collapsed. A ".." above the top is kept as is (the path then climbs out).

@@ -47,6 +47,19 @@ std::string CParseFailure::Describe() const {
     return text;
 }
 
+namespace Parse {
+
+const char* CKeywordTable::Describe(const char* what) const {
+    std::string text = std::string(what) + " (";
+    for (std::size_t i = 0; i < m_words.size(); ++i) {
+        if (i) text += i + 1 == m_words.size() ? " or " : ", ";
+        text += m_words[i];
+    }
+    return m_descriptions.emplace_back(text + ")").c_str();
+}
+
+} // namespace Parse
+
 void CDefinitionReader::Report(const char* at, const std::string& message) const {
     const std::string text = m_text.Where(at) + ": " + message;
     // Keyed by the text read too: a file changed between two readings is another file. The

@@ -17,6 +17,7 @@
 #include <boost/spirit/include/classic_core.hpp>
 #include <boost/spirit/include/classic_symbols.hpp>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -146,12 +147,32 @@ struct CTruthTable : sc::symbols<unsigned char> {
     CTruthTable() { add("true", 1)("false", 0); }
 };
 
-// A dialect's keywords; the longest word that matches wins.
-using CKeywordTable = sc::symbols<int>;
+// A dialect's keywords; the longest word that matches wins. Named, it lists the words it
+// takes: "a font kind (GOTHIC, P_GOTHIC, MINCHO or P_MINCHO)".
+class CKeywordTable : public sc::symbols<int> {
+public:
+    CKeywordTable& add(const char* word, int value) {
+        sc::symbols<int>::add(word, value);
+        m_words.emplace_back(word);
+        return *this;
+    }
+    CKeywordTable& operator()(const char* word, int value) { return add(word, value); }
+    // what with the words added so far, kept as long as the table.
+    const char* Describe(const char* what) const;
+
+private:
+    std::vector<std::string> m_words;
+    mutable std::deque<std::string> m_descriptions;
+};
 
 template <class SubjectT>
 CNamed<SubjectT> Named(CParseFailure& failure, const SubjectT& subject, const char* what) {
     return CNamed<SubjectT>(subject, failure, what, false);
+}
+
+inline CNamed<CKeywordTable> Named(CParseFailure& failure, const CKeywordTable& table,
+                                   const char* what) {
+    return CNamed<CKeywordTable>(table, failure, table.Describe(what), false);
 }
 
 // A literal of the dialect, named by itself.

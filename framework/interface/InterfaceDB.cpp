@@ -3,6 +3,7 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/TextScanner.h"
 #include "engine/graphics/GdiText.h"
+#include "framework/definition/ConfigTable.h"
 #include "framework/interface/InterfaceGrammar.h"
 #include "framework/widgets/Gauge.h"
 #include "framework/widgets/Graphic.h"
@@ -62,6 +63,11 @@ CInterfaceDB::~CInterfaceDB() {
 int CInterfaceDB::Load(const std::string& path) {
     return m_reading.Read(path,
                           [this](const CDefinitionText& text) { return ReadInterfaceText(text); });
+}
+
+int CInterfaceDB::LoadConfigFile(const std::string& id) {
+    const std::string path = Brim::Movie::GetConfigSrcToRead(id, "CInterfaceDB::Load");
+    return path.empty() ? Brim::Movie::kLoadUnreadable : Load(path);
 }
 
 int CInterfaceDB::ReadInterfaceText(const CDefinitionText& text) {

@@ -37,6 +37,9 @@ public:
     // 0 read, 1 unreadable, 2 syntax error (what was registered before it stays), 3 the file
     // is being read already, 4 nested too deep.
     int Load(const std::string& path);
+    // Load for the file the game's config index names for id. An id without a path (the
+    // index cut, missing or unreadable) is named by its id, and nothing is read (1).
+    int LoadConfigFile(const std::string& id);
     int ReadInterfaceText(const Brim::Movie::CDefinitionText& text);
 
     // Takes the record (leaving the holder empty) unless the name is registered already;

@@ -1,6 +1,5 @@
 #include "game/game/PageScene.h"
 
-#include "framework/definition/ConfigTable.h"
 #include "framework/fade/ScreenFade.h"
 #include "framework/interface/InterfaceDB.h"
 #include "framework/scenes/SceneManager.h"
@@ -23,7 +22,7 @@ void GuardKeys(CTaskContext& context, bool guard) {
 
 void CPageScene::ShowPage(CTaskContext& context, const char* configId, const char* widget) {
     attachContext(context);
-    getInterfaceDB().Load(Brim::Movie::GetConfigSrc(configId));
+    getInterfaceDB().LoadConfigFile(configId);
     if (Brim::Task::ITaskBase* page = getInterfaceDB().Create(widget))
         Brim::Task::AddTask(this, page, 0, true);
     if (auto* fade = ScreenFadeOf(context)) {

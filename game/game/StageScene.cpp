@@ -1,6 +1,5 @@
 #include "game/game/StageScene.h"
 
-#include "framework/definition/ConfigTable.h"
 #include "framework/fade/ScreenFade.h"
 #include "framework/interface/InterfaceDB.h"
 #include "framework/movie/MovieClip.h"
@@ -63,7 +62,7 @@ void CStageScene::CollectGarbage() {
 
 void CStageScene::BuildGui() {
     GUI::CInterfaceDB& db = getInterfaceDB();
-    db.Load(Brim::Movie::GetConfigSrc("STAGE_GUI"));
+    db.LoadConfigFile("STAGE_GUI");
     auto* left = new GUI::CHpGage;
     left->SetWidget(db.Create("HP_GAGE_L"), 0);
     auto* right = new GUI::CHpGage;

@@ -93,7 +93,7 @@ void CTitleScene::OnInit(CTaskContext& context) {
     attachContext(context);
     Collect();
     GUI::CInterfaceDB& db = getInterfaceDB();
-    db.Load(Brim::Movie::GetConfigSrc("TITLE"));
+    db.LoadConfigFile("TITLE");
 
     m_titleBack = db.Create("TITLE_BACK");
     if (m_titleBack) {

@@ -233,6 +233,33 @@ TEST_F(StartupTest, CloseAsksCancelKeepsRunningOkEndsTheProgram) {
     EXPECT_NE(ReadFileText(log).find("OK"), std::string::npos);
 }
 
+// A sanitizer build played by hand, without the tests' suppressions file: the program carries
+// the suppression of the block the D-Bus library keeps from SDL's X11 start-up, so a quit
+// ends with status 0, not with the leak check's failure.
+TEST_F(StartupTest, ASanitizerBuildEndsWithItsOwnStatusWithoutASuppressionsFile) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "not a sanitizer build";
+#endif
+    std::string xclose = TestSupport::BinaryDir() + "/tests/xclose";
+    const std::string program = CopyProgram("a");
+    const std::string log = m_dir + "/quit.log";
+    std::vector<std::string> env = m_x->Environment();
+    std::erase_if(env, [](const std::string& v) { return v.starts_with("LSAN_OPTIONS="); });
+    env.insert(env.end(), {"LSAN_OPTIONS=", "ARCBOLT_MESSAGEBOX_ANSWER=ok"});
+    const pid_t pid =
+        StartProcess({"/bin/sh", "-c", "cd \"${0%/*}\" && exec \"$0\"", program}, env, log);
+    ASSERT_GT(pid, 0);
+    m_pids.push_back(pid);
+    const auto ids = WaitForWindows(1);
+    ASSERT_EQ(ids.size(), 1u) << ReadFileText(log);
+    X({xclose, ids[0]});
+    int code = -1;
+    ASSERT_TRUE(WaitProcess(pid, kPatienceMs, &code)) << ReadFileText(log);
+    Forget(pid);
+    EXPECT_EQ(code, 0) << ReadFileText(log);
+    EXPECT_EQ(ReadFileText(log).find("LeakSanitizer"), std::string::npos) << ReadFileText(log);
+}
+
 TEST_F(StartupTest, EscapeAsksTheQuitQuestion) {
     std::string log = m_dir + "/esc.log";
     pid_t pid = Start(CopyProgram("a"), "ok", log);

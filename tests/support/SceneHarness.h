@@ -5,6 +5,7 @@
 #include "engine/base/File.h"
 #include "framework/definition/ConfigTable.h"
 #include "framework/scenes/SceneManager.h"
+#include "framework/tasks/TaskContext.h"
 #include "game/game/GameFrame.h"
 #include "game/game/GameInput.h"
 #include "platform/ScriptedKeyboard.h"

@@ -1,6 +1,8 @@
 #include "tests/support/Xvfb.h"
 #include "support/BuildPaths.h"
 
+#include "platform/DisplayLeaks.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,7 +22,7 @@ extern char** environ;
 
 // Leak-checker suppressions of the programs that use a display (see lsan-display.supp).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return Platform::kDisplayLeakSuppressions;
 }
 
 namespace TestSupport {

@@ -118,42 +118,97 @@ TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
 }
 
 // A definition file saved as UTF-16 (iconv's output, with a byte-order mark or without, either
-// byte order) shows no root element: it is named once with what the game says of it, the
-// config index as the game reads it.
-TEST(Defdump, NamesAFileSavedAsUtf16) {
+// byte order) is named in one line, what the game says of it: read by the reader of its
+// dialect whether another file includes it or not, the config index as the game reads it; one
+// without a root element of a dialect as not read.
+TEST(Defdump, NamesAFileSavedAsUtf16InOneLine) {
     const std::string hint = " (the file reads as UTF-16: save it as Shift-JIS)";
     const struct {
         const char* to;
         const char* mark; // a U+FEFF before the text, in UTF-8
     } encodings[] = {
         {"UTF-16", ""}, {"UTF-16LE", ""}, {"UTF-16BE", ""}, {"UTF-16BE", "\xEF\xBB\xBF"}};
+    // Each saved as UTF-16, with the line that names it; the files ending in "_in.xml" are
+    // included by a Shift-JIS file below.
+    const struct {
+        const char* file;
+        const char* text;
+        const char* line;
+    } files[] = {
+        {"data1/config.xml", "<config></config>", "data1/config.xml:1:1: expected '<?xml'"},
+        {"plane_in.xml", "<planedef></planedef>", "plane_in.xml:1:1: expected '<?xml'"},
+        {"plane.xml", "<planedef></planedef>", "plane.xml:1:1: expected '<?xml'"},
+        {"sprite_in.xml", "<spritedef></spritedef>",
+         "sprite_in.xml:1:1: expected '<?xml' or '<spritedef>'"},
+        {"symbol_in.xml", "<symbol></symbol>", "symbol_in.xml:1:1: expected '<?xml' or '<symbol>'"},
+        {"symbol.xml", "<symbol></symbol>", "symbol.xml:1:1: expected '<?xml' or '<symbol>'"},
+        {"gui.xml", "<interface></interface>", "gui.xml:1:1: expected '<?xml' or '<interface>'"},
+        {"night.xml", "<night></night>", "night.xml: not read"},
+    };
     for (const auto& e : encodings) {
         SCOPED_TRACE(std::string(e.to) + (*e.mark ? " with its mark" : ""));
         CTempDir dir;
-        dir.Write("source.txt", std::string(e.mark) + "<?xml?>\r\n<symbol></symbol>\r\n");
-        dir.Write("config.txt", std::string(e.mark) + "<?xml?>\r\n<config></config>\r\n");
         ::mkdir(dir.Path("data1").c_str(), 0755);
-        for (const auto& [from, to] : {std::pair{"source.txt", "night.xml"},
-                                       std::pair{"config.txt", "data1/config.xml"}}) {
+        dir.Write("a_sprites.xml", "<?xml?>\r\n<spritedef><planedef src=\"plane_in.xml\"/>"
+                                   "</spritedef>\r\n");
+        dir.Write("a_symbols.xml", "<?xml?>\r\n<symbol><spritedef src=\"sprite_in.xml\"/>"
+                                   "</symbol>\r\n");
+        dir.Write("a_gui.xml", "<?xml?>\r\n<interface><symboldef src=\"symbol_in.xml\"/>"
+                               "</interface>\r\n");
+        for (const auto& f : files) {
+            dir.Write("source.txt", std::string(e.mark) + "<?xml?>\r\n" + f.text + "\r\n");
             const std::string command = std::string("iconv -f UTF-8 -t ") + e.to + " '" +
-                                        dir.Path(from) + "' > '" + dir.Path(to) + "'";
+                                        dir.Path("source.txt") + "' > '" + dir.Path(f.file) + "'";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
         }
         int code = -1;
         const std::string out = TestSupport::RunCommand(
             {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
         EXPECT_EQ(code, 1) << out;
-        for (const std::string& line : {"night.xml: not read" + hint,
-                                        std::string("data1/config.xml:1:1: expected '<?xml'")}) {
-            const auto first = out.find(line);
-            EXPECT_NE(first, std::string::npos) << line << "\n" << out;
-            EXPECT_EQ(out.find(line, first + 1), std::string::npos) << line << "\n" << out;
+        for (const auto& f : files) {
+            const auto first = out.find(f.line);
+            ASSERT_NE(first, std::string::npos) << f.line << "\n" << out;
+            EXPECT_TRUE(out.substr(first, out.find('\n', first) - first).ends_with(hint))
+                << f.line << "\n" << out;
+            // No other line starts with the file's name.
+            std::size_t lines = 0;
+            const std::string named = std::string(f.file) + ":";
+            for (std::size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+                lines += out.compare(at, named.size(), named) == 0;
+                if (out.find('\n', at) == std::string::npos) break;
+            }
+            EXPECT_EQ(lines, 1u) << f.file << "\n" << out;
         }
-        const auto config = out.find("data1/config.xml:1:1: expected '<?xml'");
-        ASSERT_NE(config, std::string::npos) << out;
-        EXPECT_TRUE(out.substr(config, out.find('\n', config) - config).ends_with(hint)) << out;
-        EXPECT_EQ(out.find("data1/config.xml: not read"), std::string::npos) << out;
     }
+}
+
+// The demo tree with its pictures' folder packed from the folder above it (dpack of the whole
+// "data1" into "data1/image.dat"): every picture is named as before, and the archive once,
+// with what it holds.
+TEST(Defdump, AnArchivePackedFromTheFolderAboveIsNamedOnce) {
+    CTempDir dir;
+    std::filesystem::copy(TestSupport::SourceDir() + "/data/data1", dir.Path("data1"),
+                          std::filesystem::copy_options::recursive);
+    int code = -1;
+    TestSupport::RunCommand({TestSupport::BinaryDir() + "/dpack", "create",
+                             dir.Path("data1/image.dat"), dir.Path("data1")},
+                            {}, &code, 60000);
+    ASSERT_EQ(code, 0);
+    std::filesystem::remove_all(dir.Path("data1/image"));
+    const std::string out = TestSupport::RunCommand(
+        {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("plane \"logo\": cannot read its image \"data1/image/logo.png\""),
+              std::string::npos)
+        << out;
+    const std::string line = "CFileArchive::Lookup \"" + dir.Root() + "/data1/image.dat\" (";
+    const auto first = out.find(line);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("CFileArchive::Lookup", first + 1), std::string::npos) << out;
+    EXPECT_NE(out.substr(first, out.find('\n', first) - first)
+                  .find("its members are named under its own folder (as \"image\\"),
+              std::string::npos)
+        << out;
 }
 
 TEST(Defdump, ReportsEntriesAndWidgetsNamingSymbolsNothingDefinesBeforeThem) {

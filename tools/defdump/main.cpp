@@ -311,13 +311,25 @@ void DumpInterface(ArcBolt::GUI::CInterfaceDB& db) {
     }
 }
 
+// The dialect of a file read as text. One saved as UTF-16 holds its root element's ASCII
+// between NUL bytes: found without them, so that the reader of its dialect names it as the
+// game does, in the same one line an include of it gives.
+EDialect SniffFile(const std::string& file, const CDefinitionText& text) {
+    if (!text.ReadsAsUtf16()) return Sniff(text.GetText());
+    Tamberlo::CFile bytes;
+    if (bytes.ReadWithSearchPath(file) != 0 || !bytes.GetMemory()) return EDialect::kUnknown;
+    std::string ascii(reinterpret_cast<const char*>(bytes.GetMemory()), bytes.GetSize());
+    std::erase(ascii, '\0');
+    return Sniff(ascii);
+}
+
 void DumpFile(const std::string& file) {
     CDefinitionText text;
     if (text.Read(file) != 0) {
         Tamberlo::CDebugLog::Print("%s: cannot read", file.c_str());
         return;
     }
-    switch (Sniff(text.GetText())) {
+    switch (SniffFile(file, text)) {
     case EDialect::kConfig:
         if (file != kConfig) DumpConfig(file);
         break;
@@ -358,8 +370,8 @@ void DumpFile(const std::string& file) {
     }
     case EDialect::kUnknown:
         Print("(not read) " + file);
-        // Saved as UTF-16, its text stops at its first NUL: no root element stands in it. The
-        // config index has been named as it was read.
+        // Saved as UTF-16 without a root element of a dialect in it. The config index has been
+        // named as it was read.
         if (text.ReadsAsUtf16() && file != kConfig)
             Tamberlo::CDebugLog::Print("%s: not read%s", file.c_str(),
                                        std::string(Platform::kUtf16Hint).c_str());

@@ -528,6 +528,86 @@ TEST_F(FileTest, DamagedArchivesAreNamedOnceWithTheReason) {
     EXPECT_TRUE(log.Failures().empty());
 }
 
+// A file found neither loose nor in an archive: each archive searched for it is named once,
+// with what it holds; one that holds it below a further folder (packed from the folder above
+// its own) says so. Nothing is said when another archive holds it, and what read before
+// reads as before.
+TEST_F(FileTest, AnArchiveSearchedInVainIsNamedOnceWithWhatItHolds) {
+    auto pack = [](const std::vector<std::pair<std::string, std::string>>& members) {
+        std::vector<Entry> entries;
+        std::string data;
+        auto offset = static_cast<std::uint32_t>(12 + 268 * members.size());
+        for (const auto& [name, bytes] : members) {
+            const auto size = static_cast<std::uint32_t>(bytes.size());
+            entries.push_back({name, offset, size, size});
+            offset += size;
+            data += bytes;
+        }
+        return Directory("dornpkDx", entries, static_cast<std::int32_t>(members.size())) + data;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+            archives; // name below the case's folder, members
+        std::vector<std::string> missing, found; // below the case's folder
+        std::string line; // after the archive's quoted name; empty: no line
+    } cases[] = {
+        {"the whole tree packed as a folder's archive",
+         {{"data1/image.dat",
+           {{"config.xml", "c"}, {"Image\\Logo.png", "L"}, {"image\\title.png", "t"}}}},
+         {"data1/image/logo.png", "data1/image/title.png", "data1/image/none.png"},
+         {},
+         " (3 members, the first \"config.xml\"): searched for \"logo.png\", which it does not "
+         "hold; its members are named under its own folder (as \"Image\\Logo.png\"), so it was "
+         "packed from the folder above"},
+        {"the launch folder packed as the top folder's archive",
+         {{"data1.dat", {{"data1\\image\\logo.png", "L"}}}},
+         {"data1/image/logo.png"},
+         {},
+         " (1 member, the first \"data1\\image\\logo.png\"): searched for \"image\\logo.png\", "
+         "which it does not hold; its members are named under its own folder (as "
+         "\"data1\\image\\logo.png\"), so it was packed from the folder above"},
+        {"a member missing",
+         {{"data1/image.dat", {{"bg.png", "b"}, {"images\\logo.png", "L"}}}},
+         {"data1/image/logo.png", "data1/image/title.png"},
+         {"data1/image/bg.png", "data1/image/images/logo.png"},
+         " (2 members, the first \"bg.png\"): searched for \"logo.png\", which it does not "
+         "hold; later files missing from its folder are not named here"},
+        {"no members", {{"data1/image.dat", {}}}, {"data1/image/logo.png"}, {},
+         " (no members): searched for \"logo.png\", which it does not hold;"},
+        {"the archive above holds it",
+         {{"data1/image.dat", {{"bg.png", "b"}}}, {"data1.dat", {{"image\\logo.png", "L"}}}},
+         {},
+         {"data1/image/logo.png", "data1/image/bg.png"},
+         ""},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = "case" + std::to_string(folder++) + "/";
+        for (const auto& [name, members] : c.archives) Put(base + name, pack(members));
+        TestSupport::CLogCapture log;
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& name : c.missing) EXPECT_EQ(ReadText(base + name, 1), "<none>");
+            for (const auto& name : c.found) EXPECT_NE(ReadText(base + name), "<none>");
+        }
+        const auto failures = log.Failures();
+        std::string said;
+        for (const auto& f : failures) said += ConvertCp932ToUtf8(f) + "\n";
+        if (c.line.empty()) {
+            EXPECT_TRUE(failures.empty()) << said;
+            continue;
+        }
+        if (failures.size() != 1u) {
+            ADD_FAILURE() << failures.size() << " lines:\n" << said;
+            continue;
+        }
+        const std::string archive = m_launch + base + c.archives.front().first;
+        const std::string line = ConvertCp932ToUtf8(failures[0]);
+        EXPECT_EQ(line.rfind("CFileArchive::Lookup \"" + archive + "\"" + c.line, 0), 0u) << line;
+    }
+}
+
 TEST_F(FileTest, NamesBeyondThePathLimitAreRefusedWithAMessage) {
     std::string name;
     while (name.size() < (1u << 20)) name += "x/";

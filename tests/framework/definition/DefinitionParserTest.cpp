@@ -211,6 +211,54 @@ TEST_F(DefinitionParserTest, AnAttributeGivenTwiceIsNamed) {
     EXPECT_EQ(table.GetConfigSrc("A"), "a");
 }
 
+// A word that no keyword table of the dialect holds is named with the words the table takes,
+// in every table of both dialects that have them.
+TEST_F(DefinitionParserTest, AnUnknownKeywordIsNamedWithTheWordsItsPlaceTakes) {
+    const std::string kRest = "; the rest of the file is not read";
+    auto ui = [](const std::string& f) { return ArcBolt::GUI::CInterfaceDB().Load(f); };
+    auto symbols = [](const std::string& f) { return CSymbolDB().Load(f); };
+    const std::string clip = "<symbol><movieclip name=\"m\"><layer><keyframe>";
+    struct Case {
+        std::string body, message;
+        std::function<int(const std::string&)> read;
+    } cases[] = {
+        {"<interface>\r\n<text name=\"T\" font=\"ARIAL\">x</text></interface>",
+         "k.xml:2:22: expected a font kind (GOTHIC, P_GOTHIC, MINCHO or P_MINCHO)" + kRest, ui},
+        {"<interface><text name=\"T\" side=\"TOP\">x</text></interface>",
+         "k.xml:1:33: expected a text side (LEFT, CENTER or RIGHT)" + kRest, ui},
+        {"<interface><text name=\"T\" type=\"BIG\">x</text></interface>",
+         "k.xml:1:33: expected a text type (NORMAL, POPUP or SIZE)" + kRest, ui},
+        {"<interface><panel name=\"P\" type=\"POP\"></panel></interface>",
+         "k.xml:1:34: expected a panel mode (NORMAL, CTRL or BORN)" + kRest, ui},
+        {"<interface><menu name=\"M\" type=\"VER\"></menu></interface>",
+         "k.xml:1:33: expected a menu type (NORMAL or HOR)" + kRest, ui},
+        {"<interface><panel name=\"P\"><widget name=\"w\"><obj type=\"TEXT\"/></widget>"
+         "</panel></interface>",
+         "k.xml:1:56: expected a child kind (TASK or GRAPHIC)" + kRest, ui},
+        {"<symbol><graphic name=\"g\" type=\"TURN\"><sprite name=\"s\"/></graphic></symbol>",
+         "k.xml:1:33: expected a draw type (NORMAL, SIZE, ROTATE, ROTATE2, ROTATE3, MORPH or "
+         "AFFINE)" +
+             kRest,
+         symbols},
+        {"<symbol><num name=\"n\" type=\"PLANE\"></num></symbol>",
+         "k.xml:1:29: expected a reference kind (SPRITE or SYMBOL)" + kRest, symbols},
+        {"<symbol><movieclip name=\"m\" type=\"LOOP\"></movieclip></symbol>",
+         "k.xml:1:35: expected a clip mode (NORMAL or BORN)" + kRest, symbols},
+        {clip + "<bgm ctrl=\"START\" id=\"a\"/>",
+         "k.xml:1:57: expected a sound control (STOP, PLAY, PAUSE, REPLAY, FADE_OUT, FADE_IN, "
+         "PLAY_L, PLAY_N, PLAY_LN or WAIT)" +
+             kRest,
+         symbols},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        TestSupport::CLogCapture log;
+        Put("k.xml", c.body);
+        EXPECT_EQ(c.read("k.xml"), kLoadSyntaxError);
+        EXPECT_EQ(log.Failures(), std::vector<std::string>{c.message});
+    }
+}
+
 // A definition file saved as UTF-16 (iconv's output: with a byte-order mark or without, either
 // byte order) is named in one line, in every dialect, with what the script loader says of a
 // script saved so. A Shift-JIS file padded with NUL bytes is none: it reads as before, and its

@@ -9,11 +9,14 @@
 #include "engine/sound/SoundFactory.h"
 #include "framework/tasks/TaskList.h"
 #include "platform/AudioMixer.h"
+#include "support/LogCapture.h"
+#include "support/SceneHarness.h"
 #include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -57,4 +60,30 @@ TEST(EffectRetryingSceneFactory, AnEffectFilePutInPlacePlaysFromTheNextScene) {
         EXPECT_EQ(sound->GetLength(), 500);
     }
     CFile::SetLaunchDir(previous);
+}
+
+// Each scene that reads an interface file the config index names, under an index that names
+// none (cut, missing, or saved as UTF-16 and named so already): one line names the id, and
+// no file is named in its place (an empty name was the launch folder's).
+TEST(SceneFactory, AnInterfaceIdWithoutAFileIsNamedByItsId) {
+    const struct {
+        int scene;
+        const char* id;
+    } cases[] = {{Brim::Task::SCENE_ID_LOGO, "LOGO"},
+                 {Brim::Task::SCENE_ID_TITLE, "TITLE"},
+                 {Brim::Task::SCENE_ID_STAGE, "STAGE_GUI"},
+                 {Brim::Task::SCENE_ID_ED, "ED"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        TestSupport::CSceneHarness run;
+        Brim::Movie::InitConfigTable();
+        TestSupport::CLogCapture log;
+        run.Start(new ArcBolt::Game::CSceneFactory, c.scene);
+        const std::string line = std::string("CInterfaceDB::Load: config id \"") + c.id +
+                                 "\" names no file 読み込み失敗！";
+        const auto failures = log.Failures();
+        EXPECT_EQ(std::count(failures.begin(), failures.end(), line), 1) << line;
+        for (const auto& failure : failures)
+            EXPECT_EQ(failure.find("could not be used"), std::string::npos) << failure;
+    }
 }
