@@ -791,3 +791,106 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
         check(c);
     }
 }
+
+namespace {
+
+// The file with one bit flipped in its page that starts at `page` (whose checksum is made anew).
+std::string WithBitFlipped(std::string ogg, std::size_t page, std::size_t byte, int bit) {
+    std::size_t size = 27 + std::uint8_t(ogg[page + 26]);
+    for (std::size_t i = 0; i < std::uint8_t(ogg[page + 26]); ++i)
+        size += std::uint8_t(ogg[page + 27 + i]);
+    ogg[byte] = char(ogg[byte] ^ 1 << bit);
+    for (int i = 0; i < 4; ++i) ogg[page + 22 + std::size_t(i)] = 0;
+    const std::uint32_t crc = OggCrc(ogg.substr(page, size));
+    for (int i = 0; i < 4; ++i) ogg[page + 22 + std::size_t(i)] = char(crc >> (8 * i) & 255);
+    return ogg;
+}
+
+} // namespace
+
+// oggenc's files with one bit of their setup header flipped (its page's checksum made good):
+// the library takes many such headers whose codebooks do not decode, fails to set up the
+// decoder at the first read, and on a second try (a seek back) runs the codebooks it half made
+// and faults. Alone, such a file is refused at open as damaged; as the second link of a chain,
+// the first link plays whole and the second is named. Whatever opens plays, seeks back and
+// plays again without a failure.
+TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root +
+                               "a.wav synth 0.6 sine 300-3000 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 0 -o " + root + "a.ogg " + root + "a.wav"));
+    const std::string a = SoundTest::Slurp(root + "a.ogg");
+    const std::string alone = Decode(dir.Loose("a-alone.ogg", a));
+    ASSERT_EQ(alone.size(), 22050u * 6u / 10u * 2u);
+    // The setup header, from its packet's start to its page's end (oggenc's second page).
+    const std::size_t page = a.find("OggS", 1), setup = a.find("\x05vorbis");
+    ASSERT_LT(page, setup);
+    std::size_t end = page + 27 + std::uint8_t(a[page + 26]);
+    for (std::size_t i = 0; i < std::uint8_t(a[page + 26]); ++i) end += std::uint8_t(a[page + 27 + i]);
+    ASSERT_EQ(a.compare(end, 4, "OggS"), 0);
+    const char* const undecodable = "a damaged Ogg file (its Vorbis setup header does not decode)";
+    int refused = 0, undecodableRefused = 0, opened = 0;
+    std::string piece(4096, '\0');
+    // Every bit of every 13th byte.
+    for (std::size_t byte = setup; byte < end; byte += 13)
+        for (int bit = 0; bit < 8; ++bit) {
+            const std::string damaged = WithBitFlipped(a, page, byte, bit);
+            SCOPED_TRACE("byte " + std::to_string(byte) + ", bit " + std::to_string(bit));
+            bool aloneRefused = false;
+            for (const bool chain : {false, true}) {
+                SCOPED_TRACE(chain ? "after a whole link" : "alone");
+                // A chain's second link has a serial of its own.
+                std::string second = damaged;
+                if (chain)
+                    for (std::size_t at = 0; (at = second.find("OggS", at)) != std::string::npos;)
+                        second = WithBitFlipped(second, at, at + 14, 0), at += 4;
+                const std::string name = dir.Loose("d.ogg", chain ? a + second : damaged);
+                auto* s = static_cast<IWaveStream*>(
+                    CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
+                ASSERT_NE(s, nullptr);
+                const int open = s->Open(name.c_str());
+                const std::string why = s->GetFailure();
+                if (open != 0) {
+                    EXPECT_FALSE(chain) << why;
+                    EXPECT_EQ(open, 2);
+                    ++refused;
+                    undecodableRefused += why == undecodable;
+                    aloneRefused = true;
+                    delete s;
+                    continue;
+                }
+                ++opened;
+                // Link 2 is named and not played where the link alone is refused.
+                const bool cut = chain && aloneRefused;
+                if (cut) {
+                    EXPECT_EQ(why, "link 2 on is damaged in its Vorbis headers and not played");
+                    EXPECT_EQ(s->GetLength(), 600);
+                }
+                // To the end, back at the start, again from the middle: link 1 plays whole, and
+                // alone where link 2 is not played.
+                for (const int ms : {-1, 0, 300}) {
+                    if (ms >= 0) {
+                        EXPECT_EQ(s->SetCurrentPos(ms), 0);
+                    }
+                    std::string got;
+                    for (DWORD n; (n = s->Read(piece.data(), 4096)) != 0;) {
+                        if (n == DWORD(-1)) {
+                            ADD_FAILURE() << "from " << ms << " ms: " << s->GetFailure();
+                            break;
+                        }
+                        got.append(piece, 0, n);
+                    }
+                    if (chain) {
+                        const std::string first = alone.substr(std::size_t(std::max(ms, 0)) * 441 / 10);
+                        EXPECT_TRUE(got.compare(0, first.size(), first) == 0) << ms << " ms";
+                        EXPECT_TRUE(!cut || got.size() == first.size()) << ms << " ms";
+                    }
+                }
+                delete s;
+            }
+        }
+    EXPECT_GT(undecodableRefused, 0);
+    EXPECT_GT(opened, refused);
+}

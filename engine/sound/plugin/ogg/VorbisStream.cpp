@@ -91,17 +91,26 @@ public:
             m_failure = "not 1 or 2 channels at 100 to 200000 Hz";
             return 3;
         }
+        if (!SetsUpDecoder(0)) {
+            Close();
+            m_failure = "a damaged Ogg file (its Vorbis setup header does not decode)";
+            return 2;
+        }
         m_failure = cut.why;
         // What plays: the links from the first up to one of another format.
         m_frames = 0;
         m_links.clear();
         for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
             const vorbis_info* l = ov_info(&m_vorbis, link);
-            if (!l || l->channels != info->channels || l->rate != info->rate) {
+            const bool format = l && l->channels == info->channels && l->rate == info->rate;
+            if (!format || (link > 0 && !SetsUpDecoder(link))) {
                 // The first link not played is named: one passed over before this one stays.
                 if (m_passedLinks.empty() || m_passedLinks.front() > FileLink(link))
                     m_failure = "link " + std::to_string(FileLink(link)) +
-                                " on is of another channel count or rate and not played";
+                                (format ? " on is damaged in its Vorbis headers and not played"
+                                        : " on is of another channel count or rate and not played");
+                // The library is not shown it: it does not read on into a link it cannot decode.
+                if (format) m_shown = std::min(m_shown, size_t(m_vorbis.offsets[link]));
                 break;
             }
             const ogg_int64_t frames = ov_pcm_total(&m_vorbis, link);
@@ -156,6 +165,7 @@ public:
         m_windowStart = 0;
         m_frames = 0;
         m_links.clear();
+        m_decodable = kWhole;
         PlaceAt(0);
         m_format = WAVEFORMATEX{};
         return 0;
@@ -187,8 +197,9 @@ public:
         auto* out = static_cast<char*>(buffer);
         DWORD got = 0;
         while (got < bytes) {
+            if (m_link >= m_decodable) break; // a link the library could not decode ends it
             if (m_linkLeft == 0) {
-                if (m_link + 1 >= m_links.size()) break; // the end told
+                if (m_link + 1 >= std::min(m_links.size(), m_decodable)) break; // the end told
                 // The library does not read on from a link it did not play: the next link is
                 // placed. (Read on into a link whose start is skipped, it is placed below.)
                 if (!m_libraryPlaced) {
@@ -217,16 +228,13 @@ public:
                 continue;
             }
             int section = 0;
-            const long n = ov_read(&m_vorbis, out + got, int(bytes - got), 0, 2, 1, &section);
+            const long n = LibraryRead(out + got, int(bytes - got), &section);
             if (n == 0) break;
             if (n == OV_HOLE) {
                 if (m_failure.empty()) m_failure = "a hole in the data was skipped";
                 continue;
             }
-            if (n < 0) {
-                if (m_failure.empty()) m_failure = "the data does not decode";
-                return got ? got : DWORD(-1);
-            }
+            if (n < 0) return got ? got : DWORD(-1);
             // A link of another format ends what plays.
             const vorbis_info* info = ov_info(&m_vorbis, section);
             if (!info || info->channels != m_format.nChannels ||
@@ -264,6 +272,7 @@ private:
         m_libraryPlaced = true;
         if (m_links.empty()) return false;
         const SLinkAt at = FindLink(frame);
+        if (at.link >= m_decodable) return false;
         const SLink l = m_links[at.link];
         const ogg_int64_t inLink = frame - at.start;
         // The library's frame where the head ends, where there is one.
@@ -302,12 +311,48 @@ private:
             const ogg_int64_t left = (frame - at) * m_format.nBlockAlign;
             const int want = int(left < ogg_int64_t(sizeof scratch) ? left : sizeof scratch);
             int section = 0;
-            const long n = ov_read(&m_vorbis, scratch, want, 0, 2, 1, &section);
+            const long n = LibraryRead(scratch, want, &section);
             if (n == OV_HOLE) continue;
             if (n <= 0 || section != link) return false;
             at += n / m_format.nBlockAlign;
         }
         return true;
+    }
+
+    // The library's next 16-bit PCM into out. It fails only where it cannot set up the decoder
+    // of the link it reads (a setup header it took that does not decode), and tried again it
+    // would run that link's half-made codebooks and fault: the link and those after it are
+    // never read again (the library is shown the file up to the link), and the stream ends
+    // where the link starts, named once.
+    long LibraryRead(char* out, int bytes, int* section) {
+        const long n = ov_read(&m_vorbis, out, bytes, 0, 2, 1, section);
+        if (n >= 0 || n == OV_HOLE) return n;
+        if (m_failure.empty()) m_failure = "the data does not decode";
+        const int link = m_vorbis.current_link;
+        if (link >= 0 && link < m_vorbis.links && m_vorbis.offsets) {
+            m_decodable = std::min(m_decodable, size_t(link));
+            m_shown = std::min(m_shown, size_t(m_vorbis.offsets[link]));
+        } else {
+            m_decodable = 0;
+        }
+        PlaceAt(LinkStart(m_decodable));
+        return n;
+    }
+
+    // Whether the library's link's headers, as the library is shown them, decode and set up a
+    // decoder. The library takes a setup header whose codebooks do not each make a whole code
+    // tree (a codeword length list that over- or under-fills it): its decoder then fails to set
+    // up, and keeps codebooks it half made, which a second try runs.
+    bool SetsUpDecoder(int link) {
+        const vorbis_info* info = ov_info(&m_vorbis, link);
+        if (!info || link >= m_vorbis.links || !m_vorbis.offsets || !m_vorbis.serialnos)
+            return false;
+        const ogg_int64_t to =
+            link + 1 < m_vorbis.links ? m_vorbis.offsets[link + 1] : ogg_int64_t(m_shown);
+        const bool ok = m_head.Start(*this, m_vorbis.offsets[link], to,
+                                     int(m_vorbis.serialnos[link]), info->channels, 0, 0);
+        m_head.Stop();
+        return ok;
     }
 
     // Where the next Read starts: the frame, and in which link with how many of its frames
@@ -468,7 +513,8 @@ private:
     }
 
     // A later link's Vorbis headers, decoded as the walk reads their pages: the library refuses
-    // the whole file for a link whose headers do not decode.
+    // the whole file for a link whose headers do not decode, and cannot decode the audio of one
+    // whose headers do not set up a decoder.
     class CHeaders {
     public:
         CHeaders() { Init(0); }
@@ -490,7 +536,11 @@ private:
                 const int r = ogg_stream_packetout(&m_stream, &packet);
                 if (r == 0) break;
                 m_ok = r > 0 && vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0;
-                ++m_count;
+                if (m_ok && ++m_count == 3) {
+                    vorbis_dsp_state dsp;
+                    m_ok = vorbis_synthesis_init(&dsp, &m_info) == 0;
+                    if (m_ok) vorbis_dsp_clear(&dsp);
+                }
             }
             return m_ok;
         }
@@ -1033,6 +1083,7 @@ private:
         ogg_int64_t head;          // what plays from its first audio pages (decoded by m_head)
     };
     std::vector<SLink> m_links;  // the links that play
+    size_t m_decodable = kWhole; // the first library link that did not decode: none plays past
     CLinkHead m_head;            // the head of the link read, while it gives frames
     bool m_libraryPlaced = true; // whether the library reads on from what plays
     ogg_int64_t m_position = 0;  // the frame the next Read starts at
