@@ -12,6 +12,11 @@
 //   cut-then-whole.ogg  a, b cut 500 bytes into its first audio page, then d
 //   other-format.ogg    a then c
 //   trimmed.ogg         `ffmpeg -ss 0.2 -i c.ogg -c copy trimmed.ogg`
+// and, from a 1 s sox tone at 22050 Hz mono by `oggenc` (e):
+//   damaged-setup.ogg        e with one bit of its setup header flipped (its page's checksum made
+//                            good): a codebook that does not decode
+//   chain-damaged-setup.ogg  e, then damaged-setup.ogg with a serial of its own
+//   failed-open-chain.ogg    a chain the library fails to open, losing a link's headers
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
 #include "engine/base/ObjectCreater.h"
@@ -120,13 +125,14 @@ bool operator==(const SOutcome& a, const SOutcome& b) {
 
 } // namespace
 
-// libvorbisfile 1.3.7 loses a list of serial numbers and a link's codec setup (made by
-// vorbis_info_init) when ov_open_callbacks fails on some damaged chains, with its own stdio
-// callbacks too; its static functions have no names in the system's library, so the suppression
-// names the library.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libvorbisfile.so.3\nleak:vorbis_info_init\n";
-}
+// libvorbisfile 1.3.7 loses a list of serial numbers and a link's headers (its codec setup and
+// comments) when ov_open_callbacks fails on some damaged chains, with its own stdio callbacks
+// too. Only what is allocated inside ov_open_callbacks is suppressed: what a stream keeps past
+// its open (the decoder the reads set up, say) and what the plug-in decodes itself still count.
+// The system's libraries are built without frame pointers, where the fast unwinder stops: the
+// stack of each allocation is unwound the slow way, up through ov_open_callbacks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:ov_open_callbacks\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CDebugLog::GetInstance().SetSink(DTL::CRefPtr<ILogSink>(new CNullLogSink));

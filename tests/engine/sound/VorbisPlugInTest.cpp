@@ -828,7 +828,8 @@ TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
     const std::size_t page = a.find("OggS", 1), setup = a.find("\x05vorbis");
     ASSERT_LT(page, setup);
     std::size_t end = page + 27 + std::uint8_t(a[page + 26]);
-    for (std::size_t i = 0; i < std::uint8_t(a[page + 26]); ++i) end += std::uint8_t(a[page + 27 + i]);
+    for (std::size_t i = 0; i < std::uint8_t(a[page + 26]); ++i)
+        end += std::uint8_t(a[page + 27 + i]);
     ASSERT_EQ(a.compare(end, 4, "OggS"), 0);
     const char* const undecodable = "a damaged Ogg file (its Vorbis setup header does not decode)";
     int refused = 0, undecodableRefused = 0, opened = 0;
@@ -883,7 +884,8 @@ TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
                         got.append(piece, 0, n);
                     }
                     if (chain) {
-                        const std::string first = alone.substr(std::size_t(std::max(ms, 0)) * 441 / 10);
+                        const std::string first =
+                            alone.substr(std::size_t(std::max(ms, 0)) * 441 / 10);
                         EXPECT_TRUE(got.compare(0, first.size(), first) == 0) << ms << " ms";
                         EXPECT_TRUE(!cut || got.size() == first.size()) << ms << " ms";
                     }
