@@ -248,6 +248,9 @@ std::uint32_t Mp3InfoTagAt(const std::uint8_t* frames, std::uint32_t size, int l
     return 0;
 }
 
+// Samples stored as IEEE floating point (WAVE_FORMAT_IEEE_FLOAT).
+constexpr std::uint16_t kFormatFloat = 3;
+
 std::string Hex(unsigned v) {
     char text[16];
     std::snprintf(text, sizeof text, "%X", v);
@@ -300,10 +303,15 @@ int CACMStream::Open(const char* fileName) {
     Platform::SCodecFormat pcm;
     if (!Platform::CAudioCodec::Suggest(m_source, pcm)) {
         CDebugLog::Trace("CACMStream::Open acmFormatSuggest()に失敗");
-        m_failure = "この圧縮形式(タグ0x" + Hex(m_source.tag) + ", " +
-                    std::to_string(m_source.channels) + "チャンネル, " +
-                    std::to_string(m_source.bits) + "ビット, ブロック" +
-                    std::to_string(m_source.blockAlign) + "バイト)は再生できない";
+        if (m_formatTag == kFormatFloat)
+            m_failure = "浮動小数点のサンプル(" + std::to_string(m_source.bits) +
+                        "ビット)は鳴らせない(WAVEで鳴らせるのはPCM 8か16ビットのモノラルか"
+                        "ステレオ, IMAとMicrosoftのADPCM, MPEGオーディオだけ)";
+        else
+            m_failure = "この圧縮形式(タグ0x" + Hex(m_source.tag) + ", " +
+                        std::to_string(m_source.channels) + "チャンネル, " +
+                        std::to_string(m_source.bits) + "ビット, ブロック" +
+                        std::to_string(m_source.blockAlign) + "バイト)は再生できない";
         Close();
         return 3;
     }
@@ -389,8 +397,8 @@ int CACMStream::InitializeNormal() {
         m_failure = "fmtチャンクが16バイトに足りない";
         return 3;
     }
-    if (CRiffWaveWalker::FormatTag(data + chunks.formatOffset, chunks.formatSize) ==
-        Platform::kCodecPcm) {
+    m_formatTag = CRiffWaveWalker::FormatTag(data + chunks.formatOffset, chunks.formatSize);
+    if (m_formatTag == Platform::kCodecPcm) {
         CDebugLog::Trace("CACMStream::InitializeNormal ACMを使うまでもない");
         return 4;
     }
@@ -696,6 +704,7 @@ int CACMStream::Close() {
     m_framePcm = m_firstAudioFrame = 0;
     m_mp3Delay = 0;
     m_factFrames = 0;
+    m_formatTag = 0;
     m_endBytes = ~std::uint64_t(0);
     m_carry.clear();
     m_carryAt = m_carryEnd = 0;

@@ -129,6 +129,8 @@ private:
     int m_firstAudioFrame = 0;
     std::uint64_t m_mp3Delay = 0;
     std::uint64_t m_factFrames = 0; // the fact chunk's count of a compressed WAVE, 0 without
+    // A WAVE file's format tag, the sub-format's for the extensible record (0 for MPEG files).
+    std::uint16_t m_formatTag = 0;
     // PCM bytes the stream ends at when the file tells its length exactly (else no end).
     std::uint64_t m_endBytes = ~std::uint64_t(0);
     // Decoded PCM not yet handed out (a block's worth when a read asks for less), and the

@@ -190,9 +190,10 @@ TEST_F(SoundFailureLog, ASoundIsNotNamedAgainAtEachPlay) {
 }
 
 // Files other programs write that no stream plays are named with the part that is not played:
-// PCM of a depth, channel count or rate the mixer does not take, a format tag no decoder
-// knows, MPEG-2 audio, an Ogg file cut inside its headers, a data chunk before the fmt chunk. A
-// file whose MPEG frames end in an APEv2 tag (as ffmpeg writes one) plays whole and is not named.
+// PCM of a depth, channel count or rate the mixer does not take, float samples (with what
+// plays), a format tag no decoder knows, MPEG-2 audio, an Ogg file cut inside its headers, a
+// data chunk before the fmt chunk. A file whose MPEG frames end in an APEv2 tag (as ffmpeg
+// writes one) plays whole and is not named.
 // A picture named .ogg is named as not Ogg (not by the guess of the stream tried after the Ogg
 // stream); a missing Ogg file is named as a missing WAVE file is.
 TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
@@ -201,6 +202,13 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     Run("sox -n -r 200001 -c 1 -b 16 " + root + "fast.wav" + synth);
     Run("sox -n -r 44100 -c 3 -b 16 " + root + "three.wav" + synth);
     Run("sox -n -r 44100 -c 1 -e floating-point -b 32 " + root + "float.wav" + synth);
+    Run("sox -R -n -r 8000 -c 1 -e a-law " + root + "alaw.wav" + synth);
+    // ffmpeg writes float samples in the extensible record, with the float sub-format.
+    Run("sox -R -n -r 44100 -c 2 -e floating-point -b 64 " + root + "double.wav" + synth);
+    Run("ffmpeg -v error -y -i " + root + "double.wav -c:a pcm_f32le -fflags +bitexact "
+        "-flags:a +bitexact " + root + "float_ext.wav");
+    Run("ffmpeg -v error -y -i " + root + "double.wav -c:a pcm_f64le -fflags +bitexact "
+        "-flags:a +bitexact " + root + "double_ext.wav");
     Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 3 sine 200-5000");
     Run("lame --quiet -b 32 " + root + "src.wav " + root + "low.mp3");
     Run("lame --quiet -b 128 " + root + "src.wav " + root + "good.mp3");
@@ -233,6 +241,11 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     dir.Loose("pcmfirst.wav", dataFirst(SoundTest::Slurp(root + "src.wav")));
     dir.Loose("imafirst.wav", dataFirst(SoundTest::Slurp(root + "ima.wav")));
 
+    // Float samples are named as such, with what plays, not as an unknown compression.
+    const std::string plays = "は鳴らせない(WAVEで鳴らせるのはPCM 8か16ビットの"
+                              "モノラルかステレオ, IMAとMicrosoftのADPCM, MPEGオーディオだけ)";
+    const std::string float32 = "浮動小数点のサンプル(32ビット)" + plays;
+    const std::string float64 = "浮動小数点のサンプル(64ビット)" + plays;
     struct Case {
         const char* name;
         const char* reason; // null: not named
@@ -240,8 +253,11 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
         {"deep.wav", "鳴らせないPCM: 24ビット(8か16ビットだけ)"},
         {"fast.wav", "鳴らせないPCM: 200001Hz(100から200000Hzだけ)"},
         {"three.wav", "鳴らせないPCM: 3チャンネル(1か2チャンネルだけ)"},
-        {"float.wav",
-         "この圧縮形式(タグ0x3, 1チャンネル, 32ビット, ブロック4バイト)は再生できない"},
+        {"float.wav", float32.c_str()},
+        {"double.wav", float64.c_str()},
+        {"float_ext.wav", float32.c_str()},
+        {"double_ext.wav", float64.c_str()},
+        {"alaw.wav", "この圧縮形式(タグ0x6, 1チャンネル, 8ビット, ブロック1バイト)は再生できない"},
         {"low.mp3", "MPEG-2オーディオは鳴らせない(鳴らせるのはMPEG-1だけ)"},
         {"cut.ogg", "a damaged Ogg file (its Vorbis headers are cut or do not decode)"},
         {"night.ogg", "not an Ogg file"},
