@@ -149,18 +149,21 @@ void CDefinitionReader::ReportSyntaxError() const {
     if (!repeated.empty())
         message = "the attribute \"" + repeated + "\" is given twice (first at " +
                   Position(earlier) + "): " + message;
+    // The text's end is the file's end, unless a NUL byte stopped the text there.
+    const bool atNul = at == m_text.End() && m_text.StopsAtNul();
+    const bool atEnd = at == m_text.End() && !atNul;
     if (const char* open = m_failure.GetOpening()) {
         // Reported where the element opened: its body and all below it are lost.
         std::string where = " at the end of the file";
-        if (at != m_text.End()) where = " at " + Position(at);
+        if (!atEnd) where = " at " + Position(at) + (atNul ? ", a NUL byte" : "");
         Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " + message +
                          where + kRestLost + hint);
         return;
     }
-    if (at == m_text.End())
+    if (atEnd)
         message += " at the end of the file";
     else
-        message += kRestLost;
+        message += std::string(atNul ? " at a NUL byte" : "") + kRestLost;
     // A body that ran over markup to a later closing tag is the likely cause: named too.
     if (m_failure.GetMarkupOpen() && at >= m_failure.GetMarkupClose()) {
         message += std::string(" (the <") + m_failure.GetMarkupName() + "> opened at " +

@@ -28,6 +28,8 @@ public:
     // The file's bytes read as UTF-16 (Platform::IsUtf16), all of them: the text itself
     // stops at the first NUL.
     bool ReadsAsUtf16() const { return m_utf16; }
+    // The text stops at a NUL byte of the file: its end is that byte, not the file's end.
+    bool StopsAtNul() const { return m_stopsAtNul; }
 
     // Line and column (from 1) in the file of a text offset. A lone LF also starts a line;
     // a Shift-JIS double-byte character is one column.
@@ -40,6 +42,7 @@ private:
     std::string m_text;
     std::vector<std::size_t> m_joins; // text offsets where a CR LF was taken out
     bool m_utf16 = false;
+    bool m_stopsAtNul = false;
     // The LFs before m_lfUpTo and the end of the last of them: counted on from one call to
     // the next, as readers ask for places in text order.
     mutable std::size_t m_lfUpTo = 0, m_lfCount = 0, m_lfLineStart = 0;

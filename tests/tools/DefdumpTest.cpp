@@ -168,8 +168,9 @@ TEST(Defdump, NamesAFileSavedAsUtf16InOneLine) {
         for (const auto& f : files) {
             const auto first = out.find(f.line);
             ASSERT_NE(first, std::string::npos) << f.line << "\n" << out;
-            EXPECT_TRUE(out.substr(first, out.find('\n', first) - first).ends_with(hint))
-                << f.line << "\n" << out;
+            const std::string line = out.substr(first, out.find('\n', first) - first);
+            EXPECT_TRUE(line.ends_with(hint)) << f.line << "\n" << out;
+            EXPECT_EQ(line.find("end of the file"), std::string::npos) << line;
             // No other line starts with the file's name.
             std::size_t lines = 0;
             const std::string named = std::string(f.file) + ":";

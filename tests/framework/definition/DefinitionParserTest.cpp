@@ -93,11 +93,21 @@ TEST_F(DefinitionParserTest, TheTextEndsAtItsFirstNulByte) {
 
 TEST_F(DefinitionParserTest, SyntaxErrorsReportFileLineColumnAndWhatWasExpected) {
     // Nothing after the error is read, and the message says so unless the file ended there.
+    // A NUL byte ends the text, not the file: an error there is named at it.
     const std::string kRest = "; the rest of the file is not read";
+    const std::string nul(1, '\0');
     struct Case {
         std::string body, message;
     } cases[] = {
         {"", "c.xml:1:1: expected '<?xml' at the end of the file"},
+        // UTF-16BE without a byte-order mark: the text stops at the first byte.
+        {nul + "<" + nul + "?" + nul + "x",
+         "c.xml:1:1: expected '<?xml' at a NUL byte" + kRest +
+             " (the file reads as UTF-16: save it as Shift-JIS)"},
+        {kDecl + std::string("<config>\r\n") + Entry("A", "a") + nul + Entry("B", "b"),
+         "c.xml:3:27: expected '<confinfo' or '</config>' at a NUL byte" + kRest},
+        {kDecl + std::string("<config>") + nul,
+         "c.xml:2:9: expected '<confinfo' or '</config>' at a NUL byte" + kRest},
         {"<config>", "c.xml:1:1: expected '<?xml'" + kRest},
         {kDecl + std::string("<config>\r\n  <confinfo id=\"A\" srx=\"a\"/>"),
          "c.xml:3:20: expected 'src=\"'" + kRest},
@@ -302,6 +312,8 @@ TEST_F(DefinitionParserTest, AFileSavedAsUtf16IsNamedSoInOneLine) {
             EXPECT_EQ(failures[0].rfind(std::string(d.file) + ":1:1: expected ", 0), 0u)
                 << failures[0];
             EXPECT_TRUE(failures[0].ends_with(hint)) << failures[0];
+            // A whole file: its first NUL byte is not its end.
+            EXPECT_EQ(failures[0].find("end of the file"), std::string::npos) << failures[0];
         }
     }
     const std::string padding(600, '\0');

@@ -354,6 +354,10 @@ TEST_F(Reader, AnUnclosedTextIsReportedWhereItOpened) {
         // Cut inside a double-byte character.
         {"<graphic name=\"G\"><symbol name=\"s\"/></graphic>\n<text name=\"T\">\x83\x7b\x83",
          "ui.xml:4:1: <text> is not closed: expected '</text>' at the end of the file" + rest},
+        // A NUL byte in the body stops the text there, not at the file's end.
+        {"<graphic name=\"G\"><symbol name=\"s\"/></graphic>\n<text name=\"T\">a" +
+             std::string(1, '\0') + "b</text>\n</interface>",
+         "ui.xml:4:1: <text> is not closed: expected '</text>' at 4:17, a NUL byte" + rest},
         // A "</text>" missing before a later one: the body takes the markup between in, and
         // the failure further on names where that text opened and where its body ended.
         {"<menu_element name=\"E\">\n"
