@@ -72,6 +72,12 @@ void CDefinitionReader::Report(const char* at, const std::string& message) const
     Tamberlo::ReportOnceForFile("definition", m_text.GetName(), text + '\0' + m_readKey, text);
 }
 
+bool ReportUtf16File(const CDefinitionText& text, const std::string& line) {
+    return Tamberlo::ReportOnceForFile(
+        "definition", text.GetName(),
+        std::string("utf-16") + '\0' + std::to_string(text.GetUtf16Digest()), line);
+}
+
 bool CDefinitionReader::ResolveSrc(const STextValue& value, std::string& path) const {
     const auto r = CDefinitionPath::Resolve(value.text, path);
     if (r == CDefinitionPath::kResolved) return true;
@@ -139,8 +145,15 @@ std::string CDefinitionReader::RepeatedAttribute(const char* at, const char*& ea
 void CDefinitionReader::ReportSyntaxError() const {
     // The parse stops at the failure: nothing after it is stored.
     static const char kRestLost[] = "; the rest of the file is not read";
-    // A file saved as UTF-16 fails at its first bytes: the text stops at its first NUL.
+    // A file saved as UTF-16 fails at its first bytes: the text stops at its first NUL. It is
+    // named in one line, whoever names it first.
     const std::string hint(m_text.ReadsAsUtf16() ? Platform::kUtf16Hint : std::string_view());
+    auto report = [&](const char* where, const std::string& text) {
+        if (hint.empty())
+            Report(where, text);
+        else
+            ReportUtf16File(m_text, m_text.Where(where) + ": " + text + hint);
+    };
     const char* at = m_failure.GetPosition() ? m_failure.GetPosition() : m_text.Begin();
     std::string message =
         "expected " + (m_failure.GetPosition() ? m_failure.Describe() : std::string("more text"));
@@ -156,8 +169,8 @@ void CDefinitionReader::ReportSyntaxError() const {
         // Reported where the element opened: its body and all below it are lost.
         std::string where = " at the end of the file";
         if (!atEnd) where = " at " + Position(at) + (atNul ? ", a NUL byte" : "");
-        Report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " + message +
-                         where + kRestLost + hint);
+        report(open, std::string("<") + m_failure.GetOpeningName() + "> is not closed: " + message +
+                         where + kRestLost);
         return;
     }
     if (atEnd)
@@ -172,7 +185,7 @@ void CDefinitionReader::ReportSyntaxError() const {
                    ">\" at " + Position(m_failure.GetMarkupClose()) + ": is its \"</" +
                    m_failure.GetMarkupName() + ">\" missing?)";
     }
-    Report(at, message + hint);
+    report(at, message);
 }
 
 std::string CDefinitionReader::Position(const char* at) const {

@@ -199,6 +199,10 @@ inline auto Integer(CParseFailure& failure) {
 
 } // namespace Parse
 
+// Names a file whose bytes read as UTF-16 in one line ("file...: ... (the file reads as
+// UTF-16: ...)"), once per file and bytes, whichever reader or tool names it first.
+bool ReportUtf16File(const CDefinitionText& text, const std::string& line);
+
 // Runs one dialect's grammar over one file's text.
 class CDefinitionReader {
 public:

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Brim::Movie {
 
@@ -29,6 +30,7 @@ void CDefinitionText::Assign(const std::string& name, std::string_view bytes) {
     m_joins.clear();
     m_lfUpTo = m_lfCount = m_lfLineStart = 0;
     m_utf16 = Platform::IsUtf16(bytes);
+    m_utf16Digest = m_utf16 ? std::hash<std::string_view>{}(bytes) : 0;
     m_stopsAtNul = bytes.find('\0') != std::string_view::npos;
     bytes = bytes.substr(0, std::min(bytes.size(), bytes.find('\0')));
     // A byte-order mark is no text: the file starts after it, at line 1, column 1.

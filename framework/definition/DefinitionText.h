@@ -30,6 +30,9 @@ public:
     bool ReadsAsUtf16() const { return m_utf16; }
     // The text stops at a NUL byte of the file: its end is that byte, not the file's end.
     bool StopsAtNul() const { return m_stopsAtNul; }
+    // A digest of all the file's bytes when they read as UTF-16 (the text, which stops at the
+    // first NUL, tells such files apart no more), else 0.
+    std::size_t GetUtf16Digest() const { return m_utf16Digest; }
 
     // Line and column (from 1) in the file of a text offset. A lone LF also starts a line;
     // a Shift-JIS double-byte character is one column.
@@ -43,6 +46,7 @@ private:
     std::vector<std::size_t> m_joins; // text offsets where a CR LF was taken out
     bool m_utf16 = false;
     bool m_stopsAtNul = false;
+    std::size_t m_utf16Digest = 0;
     // The LFs before m_lfUpTo and the end of the last of them: counted on from one call to
     // the next, as readers ask for places in text order.
     mutable std::size_t m_lfUpTo = 0, m_lfCount = 0, m_lfLineStart = 0;

@@ -120,7 +120,9 @@ TEST(Defdump, ReportsErrorsWithTheirPositionAndAnswersOne) {
 // A definition file saved as UTF-16 (iconv's output, with a byte-order mark or without, either
 // byte order) is named in one line, what the game says of it: read by the reader of its
 // dialect whether another file includes it or not, the config index as the game reads it; one
-// without a root element of a dialect as not read.
+// without a root element of a dialect as not read, unless another file includes it: then as
+// its reader names it, even when the includer comes later. A whole file is not at its end at
+// its first NUL byte.
 TEST(Defdump, NamesAFileSavedAsUtf16InOneLine) {
     const std::string hint = " (the file reads as UTF-16: save it as Shift-JIS)";
     const struct {
@@ -138,6 +140,7 @@ TEST(Defdump, NamesAFileSavedAsUtf16InOneLine) {
         {"data1/config.xml", "<config></config>", "data1/config.xml:1:1: expected '<?xml'"},
         {"plane_in.xml", "<planedef></planedef>", "plane_in.xml:1:1: expected '<?xml'"},
         {"plane.xml", "<planedef></planedef>", "plane.xml:1:1: expected '<?xml'"},
+        {"plane_bare_in.xml", "<!-- no planes yet -->", "plane_bare_in.xml:1:1: expected '<?xml'"},
         {"sprite_in.xml", "<spritedef></spritedef>",
          "sprite_in.xml:1:1: expected '<?xml' or '<spritedef>'"},
         {"symbol_in.xml", "<symbol></symbol>", "symbol_in.xml:1:1: expected '<?xml' or '<symbol>'"},
@@ -155,6 +158,8 @@ TEST(Defdump, NamesAFileSavedAsUtf16InOneLine) {
                                    "</symbol>\r\n");
         dir.Write("a_gui.xml", "<?xml?>\r\n<interface><symboldef src=\"symbol_in.xml\"/>"
                                "</interface>\r\n");
+        dir.Write("z_sprites.xml", "<?xml?>\r\n<spritedef><planedef src=\"plane_bare_in.xml\"/>"
+                                   "</spritedef>\r\n");
         for (const auto& f : files) {
             dir.Write("source.txt", std::string(e.mark) + "<?xml?>\r\n" + f.text + "\r\n");
             const std::string command = std::string("iconv -f UTF-8 -t ") + e.to + " '" +

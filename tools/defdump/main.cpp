@@ -323,6 +323,11 @@ EDialect SniffFile(const std::string& file, const CDefinitionText& text) {
     return Sniff(ascii);
 }
 
+// Files saved as UTF-16 in which no root element of a dialect stands: named once every file
+// has been read, unless a reader named them first (another file includes one, the config
+// index is one), so that each has the one line the game gives it.
+std::vector<CDefinitionText> g_unsniffed;
+
 void DumpFile(const std::string& file) {
     CDefinitionText text;
     if (text.Read(file) != 0) {
@@ -370,11 +375,7 @@ void DumpFile(const std::string& file) {
     }
     case EDialect::kUnknown:
         Print("(not read) " + file);
-        // Saved as UTF-16 without a root element of a dialect in it. The config index has been
-        // named as it was read.
-        if (text.ReadsAsUtf16() && file != kConfig)
-            Tamberlo::CDebugLog::Print("%s: not read%s", file.c_str(),
-                                       std::string(Platform::kUtf16Hint).c_str());
+        if (text.ReadsAsUtf16()) g_unsniffed.push_back(text);
         break;
     }
 }
@@ -410,6 +411,8 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) DumpFile(file);
+    for (const CDefinitionText& text : g_unsniffed)
+        ReportUtf16File(text, text.GetName() + ": not read" + std::string(Platform::kUtf16Hint));
     ReportUnresolvedSymbols();
 
     std::fflush(stdout);
