@@ -499,6 +499,12 @@ bool PathExists(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
+bool FolderExists(const std::string& path) {
+    std::string dir, leaf;
+    // With a '/' at its end every part is a folder that must be there.
+    return !path.empty() && ResolveFolders(path + "/", dir, leaf) && leaf.empty();
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     return !from.empty() && !to.empty() && ::rename(from.c_str(), to.c_str()) == 0;
 }

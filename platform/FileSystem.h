@@ -102,6 +102,9 @@ bool RemoveFile(const std::string& path);
 // Whether anything (file, folder, link, device) is at the exact path.
 bool PathExists(const std::string& path);
 
+// Whether the path names an existing folder, its parts matched as ResolveFile matches them.
+bool FolderExists(const std::string& path);
+
 // Renames a file at its exact path, replacing what is at the new one; false when it fails.
 bool RenameFile(const std::string& from, const std::string& to);
 

@@ -151,22 +151,17 @@ bool CFileArchive::FindMember(Platform::CFileHandle& archive, std::string_view m
     const std::uint64_t directoryEnd = HEADER_SIZE + remaining * kind->entrySize;
     constexpr std::size_t CHUNK_ENTRIES = 256;
     std::vector<BYTE> chunk(CHUNK_ENTRIES * kind->entrySize);
-    // A member named under the archive's own folder ("image\\logo.png" in "image.dat"): the
-    // archive was packed from the folder above. Compared byte by byte, ASCII case aside.
+    // The member asked for named under the archive's own folder ("image\\logo.png" for
+    // "logo.png" in "image.dat"), as when the archive was packed from the folder above.
+    // Compared as stored names are, ASCII case aside.
     std::string_view stem(member.archive);
     stem.remove_prefix(stem.find_last_of('/') + 1);
     if (stem.ends_with(".dat")) stem.remove_suffix(4);
+    const std::string deeper = stem.empty() ? std::string() : std::string(stem) + '/' + asked;
+    const std::string deeperKey = MemberKey(deeper);
+    const std::uint64_t deeperDigest = MatchDigest(deeper);
     auto under = [&](const std::string& name) {
-        if (stem.empty() || name.size() <= stem.size() + 1) return false;
-        const char sep = name[stem.size()];
-        if (sep != '\\' && sep != '/') return false;
-        for (std::size_t i = 0; i < stem.size(); ++i) {
-            auto a = static_cast<unsigned char>(name[i]), b = static_cast<unsigned char>(stem[i]);
-            if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-            if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-            if (a != b) return false;
-        }
-        return true;
+        return !deeper.empty() && MatchDigest(name) == deeperDigest && MemberKey(name) == deeperKey;
     };
     SEntry entry;
     Rank rank = None;
@@ -291,6 +286,12 @@ bool CFileArchive::Lookup(const std::string& fullPath, Platform::CFileHandle& ar
             return true;
         }
         archive.Close();
+        // A real subfolder of the folder's own name explains such members: the archive holds
+        // its folder's contents as it should.
+        const std::string folder = full.substr(0, slash);
+        if (!miss.under.empty() &&
+            Platform::FolderExists(folder + folder.substr(folder.rfind('/'))))
+            miss.under.clear();
         if (miss.searched) searched.push_back({name, std::string(memberName), std::move(miss)});
     }
     for (const auto& s : searched) ReportSearchedArchive(s.archive, s.member, s.miss);

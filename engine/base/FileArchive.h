@@ -26,8 +26,9 @@ struct SArchiveMiss {
     bool searched = false; // its whole directory was read
     std::uint64_t members = 0;
     std::string first; // the first member's name as stored
-    std::string under; // the first member named under the archive's own folder
-                       // ("image\\logo.png" in "image.dat"), else empty
+    std::string under; // the member asked for, named under the archive's own folder
+                       // ("image\\logo.png" for "logo.png" in "image.dat") when no real
+                       // subfolder of that name explains it, else empty
 };
 
 class CFileArchive {
@@ -57,8 +58,9 @@ public:
 
     // Searches the archives above fullPath (a path made by CFile::MakeFullName). On success
     // archive is open and positioned at the member's first stored byte. On failure each
-    // archive that was searched is named once, with what it holds (members named under its
-    // own folder, as from a tree packed from the folder above, apart).
+    // archive that was searched is named once, with what it holds (and that it was packed
+    // from the folder above when it holds the member under a further folder of its own
+    // folder's name, and no such folder is there on disk).
     static bool Lookup(const std::string& fullPath, Platform::CFileHandle& archive,
                        SArchiveMember& member);
 

@@ -530,8 +530,9 @@ TEST_F(FileTest, DamagedArchivesAreNamedOnceWithTheReason) {
 
 // A file found neither loose nor in an archive: each archive searched for it is named once,
 // with what it holds; one that holds it below a further folder (packed from the folder above
-// its own) says so. Nothing is said when another archive holds it, and what read before
-// reads as before.
+// its own) says so, unless a real subfolder of that name explains its members (a folder that
+// holds a subfolder of its own name, packed as its archive). Nothing is said when another
+// archive holds it, and what read before reads as before.
 TEST_F(FileTest, AnArchiveSearchedInVainIsNamedOnceWithWhatItHolds) {
     auto pack = [](const std::vector<std::pair<std::string, std::string>>& members) {
         std::vector<Entry> entries;
@@ -551,6 +552,7 @@ TEST_F(FileTest, AnArchiveSearchedInVainIsNamedOnceWithWhatItHolds) {
             archives; // name below the case's folder, members
         std::vector<std::string> missing, found; // below the case's folder
         std::string line; // after the archive's quoted name; empty: no line
+        std::vector<std::string> loose = {}; // files on disk, below the case's folder
     } cases[] = {
         {"the whole tree packed as a folder's archive",
          {{"data1/image.dat",
@@ -575,6 +577,19 @@ TEST_F(FileTest, AnArchiveSearchedInVainIsNamedOnceWithWhatItHolds) {
          "hold; later files missing from its folder are not named here"},
         {"no members", {{"data1/image.dat", {}}}, {"data1/image/logo.png"}, {},
          " (no members): searched for \"logo.png\", which it does not hold;"},
+        {"a folder holding a subfolder of its own name, packed as its archive",
+         {{"data1/image.dat", {{"image\\x.png", "x"}, {"a.png", "a"}}}},
+         {"data1/image/y.png"},
+         {"data1/image/a.png", "data1/image/image/x.png"},
+         " (2 members, the first \"image\\x.png\"): searched for \"y.png\", which it does not "
+         "hold; later files missing from its folder are not named here"},
+        {"the same with its subfolder on disk",
+         {{"data1/image.dat", {{"image\\x.png", "x"}}}},
+         {"data1/image/x.png"},
+         {"data1/image/image/x.png"},
+         " (1 member, the first \"image\\x.png\"): searched for \"x.png\", which it does not "
+         "hold; later files missing from its folder are not named here",
+         {"data1/image/image/x.png"}},
         {"the archive above holds it",
          {{"data1/image.dat", {{"bg.png", "b"}}}, {"data1.dat", {{"image\\logo.png", "L"}}}},
          {},
@@ -586,6 +601,7 @@ TEST_F(FileTest, AnArchiveSearchedInVainIsNamedOnceWithWhatItHolds) {
         SCOPED_TRACE(c.what);
         const std::string base = "case" + std::to_string(folder++) + "/";
         for (const auto& [name, members] : c.archives) Put(base + name, pack(members));
+        for (const auto& name : c.loose) Put(base + name, "on disk");
         TestSupport::CLogCapture log;
         for (int round = 0; round < 2; ++round) {
             for (const auto& name : c.missing) EXPECT_EQ(ReadText(base + name, 1), "<none>");
