@@ -3,17 +3,13 @@
 #include "engine/sound/SoundCache.h"
 #include "framework/definition/ConfigTable.h"
 #include "game/game/BgmList.h"
+#include "support/BrokenSoundList.h"
 #include "support/DemoTreeCopy.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -137,80 +133,15 @@ SCounts LoadTheLists(std::vector<std::string>& said) {
     return counts;
 }
 
-struct SList {
-    const char* id;
-    const char* file;     // as the demo's config index names it
-    const char* what;     // what no longer plays
-    int SCounts::*counts[2]; // what it fills (the second may be null)
-};
-const SList kLists[] = {
-    {"BGM", "data1/sound/bgm.txt", "music", {&SCounts::music, nullptr}},
-    {"BGM_ID", "data1/sound/bgm_id.txt", "music",
-     {&SCounts::musicNames, &SCounts::sharedMusicNames}},
-    {"SE", "data1/sound/se.txt", "effect", {&SCounts::effects, nullptr}},
-    {"SE_ID", "data1/sound/se_id.txt", "effect", {&SCounts::effectNames, nullptr}},
-};
-
-enum class EFault { kMissing, kWrongName, kFolder, kUnreadable };
-
-// Breaks the list in the tree as the fault says; answers the file the config then names, or
-// empty (with why) when the fault cannot be made here.
-std::string Break(const TestSupport::CDemoTreeCopy& tree, const SList& list, EFault fault,
-                  std::string& why) {
-    const std::string path = tree.Path(list.file);
-    switch (fault) {
-    case EFault::kMissing:
-        fs::remove(path);
-        return list.file;
-    case EFault::kWrongName: {
-        const std::string config = tree.Path("data1/config.xml");
-        std::string text = ReadText(config);
-        const std::string given = "\"" + std::string(list.file) + "\"";
-        const std::size_t at = text.find(given);
-        if (at == std::string::npos) return {};
-        std::string wrong = list.file;
-        wrong.replace(wrong.rfind(".txt"), 4, ".text");
-        text.replace(at, given.size(), "\"" + wrong + "\"");
-        WriteText(config, text);
-        return wrong;
-    }
-    case EFault::kFolder:
-        fs::remove(path);
-        fs::create_directory(path);
-        WriteText(path + "/a.wav", "");
-        return list.file;
-    case EFault::kUnreadable:
-        if (geteuid() != 0) {
-            fs::permissions(path, fs::perms::none);
-        } else {
-            // Root reads past a file's mode bits; a write-only control file of the kernel's
-            // refuses even root. The list is a link to it.
-            fs::remove(path);
-            fs::create_symlink("/proc/sys/vm/drop_caches", path);
-        }
-        if (const int fd = ::open(path.c_str(), O_RDONLY); fd >= 0 || errno != EACCES) {
-            if (fd >= 0) ::close(fd);
-            why = "no file refuses reading here (root, without /proc/sys/vm/drop_caches)";
-            return {};
-        }
-        return list.file;
-    }
-    return {};
-}
-
-const char* FaultName(EFault fault) {
-    switch (fault) {
-    case EFault::kMissing: return "missing";
-    case EFault::kWrongName: return "wrong name";
-    case EFault::kFolder: return "a folder";
-    case EFault::kUnreadable: return "unreadable";
-    }
-    return "";
-}
+// What each list fills.
+int SCounts::* const kFilled[][2] = {{&SCounts::music, nullptr},
+                                     {&SCounts::musicNames, &SCounts::sharedMusicNames},
+                                     {&SCounts::effects, nullptr},
+                                     {&SCounts::effectNames, nullptr}};
 
 // Each of the four lists the config index names, broken so: named once (the music names are
 // read twice) with its id and the reason; the other lists read as before.
-void ExpectNamedOnce(EFault fault, const char* reason) {
+void ExpectNamedOnce(TestSupport::EListFault fault) {
     SCounts intact;
     {
         TestSupport::CDemoTreeCopy tree;
@@ -220,42 +151,43 @@ void ExpectNamedOnce(EFault fault, const char* reason) {
         EXPECT_TRUE(said.empty()) << said.front();
         ASSERT_GT(intact.music * intact.musicNames * intact.effects * intact.effectNames, 0);
     }
-    for (const SList& list : kLists) {
-        SCOPED_TRACE(std::string(list.id) + ", " + FaultName(fault));
+    for (std::size_t i = 0; i < std::size(TestSupport::kSoundLists); ++i) {
+        const TestSupport::SSoundList& list = TestSupport::kSoundLists[i];
+        SCOPED_TRACE(std::string(list.id) + ", " + TestSupport::ListFaultName(fault));
         TestSupport::CDemoTreeCopy tree;
         ASSERT_TRUE(tree.IsValid());
         std::string why;
-        const std::string named = Break(tree, list, fault, why);
+        const std::string root = fs::path(tree.Path("data1")).parent_path().string();
+        const std::string named = TestSupport::BreakSoundList(root, list, fault, why);
         if (named.empty()) {
             ASSERT_FALSE(why.empty());
             GTEST_SKIP() << why;
         }
         std::vector<std::string> said;
         const SCounts counts = LoadTheLists(said);
-        EXPECT_EQ(said, std::vector<std::string>{named + " (config id \"" + list.id +
-                                                 "\"): cannot be read (" + reason + "), so no " +
-                                                 list.what + " plays"});
+        EXPECT_EQ(said,
+                  std::vector<std::string>{TestSupport::UnreadableListLine(list, named, fault)});
         SCounts expected = intact;
-        for (int SCounts::*filled : list.counts)
+        for (int SCounts::*filled : kFilled[i])
             if (filled) expected.*filled = 0;
         EXPECT_EQ(counts, expected);
     }
 }
 
 TEST(StartUpLists, AMissingListIsNamedOnceWithItsConfigId) {
-    ExpectNamedOnce(EFault::kMissing, "not found");
+    ExpectNamedOnce(TestSupport::EListFault::kMissing);
 }
 
 TEST(StartUpLists, AListTheConfigMisnamesIsNamedOnceWithItsConfigId) {
-    ExpectNamedOnce(EFault::kWrongName, "not found");
+    ExpectNamedOnce(TestSupport::EListFault::kWrongName);
 }
 
 TEST(StartUpLists, AFolderInTheListsPlaceIsNamedAsAFolder) {
-    ExpectNamedOnce(EFault::kFolder, "a folder, not a file");
+    ExpectNamedOnce(TestSupport::EListFault::kFolder);
 }
 
 TEST(StartUpLists, AListThatRefusesReadingIsNamedWithTheSystemsReason) {
-    ExpectNamedOnce(EFault::kUnreadable, std::strerror(EACCES));
+    ExpectNamedOnce(TestSupport::EListFault::kUnreadable);
 }
 
 // Lists that read keep reading as before and say nothing: one packed in its folder's archive
@@ -268,7 +200,7 @@ TEST(StartUpLists, ListsThatReadSayNothingNew) {
         std::vector<std::string> said;
         intact = LoadTheLists(said);
     }
-    for (const SList& list : kLists) {
+    for (const TestSupport::SSoundList& list : TestSupport::kSoundLists) {
         for (const bool folderBeside : {false, true}) {
             SCOPED_TRACE(std::string(list.id) + (folderBeside ? ", a folder beside" : ""));
             TestSupport::CDemoTreeCopy tree;
