@@ -32,10 +32,14 @@ enum class EListFault { kMissing, kWrongName, kFolder, kUnreadable };
 
 inline const char* ListFaultName(EListFault fault) {
     switch (fault) {
-    case EListFault::kMissing: return "missing";
-    case EListFault::kWrongName: return "wrong name";
-    case EListFault::kFolder: return "a folder";
-    case EListFault::kUnreadable: return "unreadable";
+    case EListFault::kMissing:
+        return "missing";
+    case EListFault::kWrongName:
+        return "wrong name";
+    case EListFault::kFolder:
+        return "a folder";
+    case EListFault::kUnreadable:
+        return "unreadable";
     }
     return "";
 }
@@ -44,9 +48,12 @@ inline const char* ListFaultName(EListFault fault) {
 inline std::string ListFaultReason(EListFault fault) {
     switch (fault) {
     case EListFault::kMissing:
-    case EListFault::kWrongName: return "not found";
-    case EListFault::kFolder: return "a folder, not a file";
-    case EListFault::kUnreadable: return std::strerror(EACCES);
+    case EListFault::kWrongName:
+        return "not found";
+    case EListFault::kFolder:
+        return "a folder, not a file";
+    case EListFault::kUnreadable:
+        return std::strerror(EACCES);
     }
     return "";
 }
@@ -54,14 +61,14 @@ inline std::string ListFaultReason(EListFault fault) {
 // The line naming the list file named (as the index gives it) for the fault.
 inline std::string UnreadableListLine(const SSoundList& list, const std::string& named,
                                       EListFault fault) {
-    return named + " (config id \"" + list.id + "\"): cannot be read (" +
-           ListFaultReason(fault) + "), so no " + list.what + " plays";
+    return named + " (config id \"" + list.id + "\"): cannot be read (" + ListFaultReason(fault) +
+           "), so no " + list.what + " plays";
 }
 
 // Breaks the list in the demo tree at root; answers the file the index then names, or empty
 // with why when the fault cannot be made here.
-inline std::string BreakSoundList(const std::string& root, const SSoundList& list,
-                                  EListFault fault, std::string& why) {
+inline std::string BreakSoundList(const std::string& root, const SSoundList& list, EListFault fault,
+                                  std::string& why) {
     namespace fs = std::filesystem;
     const std::string path = root + "/" + list.file;
     std::error_code error;

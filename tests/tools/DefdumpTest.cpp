@@ -1,7 +1,7 @@
-#include "support/TempDir.h"
 #include "support/BrokenSoundList.h"
 #include "support/BuildPaths.h"
 #include "support/DemoTreeCopy.h"
+#include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>

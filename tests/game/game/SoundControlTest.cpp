@@ -134,10 +134,10 @@ SCounts LoadTheLists(std::vector<std::string>& said) {
 }
 
 // What each list fills.
-int SCounts::* const kFilled[][2] = {{&SCounts::music, nullptr},
-                                     {&SCounts::musicNames, &SCounts::sharedMusicNames},
-                                     {&SCounts::effects, nullptr},
-                                     {&SCounts::effectNames, nullptr}};
+int SCounts::*const kFilled[][2] = {{&SCounts::music, nullptr},
+                                    {&SCounts::musicNames, &SCounts::sharedMusicNames},
+                                    {&SCounts::effects, nullptr},
+                                    {&SCounts::effectNames, nullptr}};
 
 // Each of the four lists the config index names, broken so: named once (the music names are
 // read twice) with its id and the reason; the other lists read as before.
