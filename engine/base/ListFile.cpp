@@ -56,9 +56,12 @@ int CListFile::ParseLine(const char* line, bool numbered, std::string& name, int
     return CTextScanner::ReadNumber(p, id, false) == 0 ? 0 : 2;
 }
 
-int CListFile::Load(const std::string& fileName, bool numbered, const EntryHandler& onEntry) {
+int CListFile::Load(const std::string& fileName, bool numbered, const EntryHandler& onEntry,
+                    int* readFailure) {
     CFile file;
-    if (file.ReadWithSearchPath(fileName) != 0) return 1;
+    const int read = file.ReadWithSearchPath(fileName);
+    if (readFailure) *readFailure = read;
+    if (read != 0) return 1;
     return Scan(file, numbered, fileName, onEntry);
 }
 

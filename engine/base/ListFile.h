@@ -17,9 +17,11 @@ public:
     // In an unnumbered list the ids count 0, 1, 2, ... over the entry lines.
     static constexpr int LINE_BUFFER = 256;
 
-    // 0 at the end of the file; 1 when the file cannot be read; 2 when a numbered line has no
-    // number (the entries before it have been handed over).
-    static int Load(const std::string& fileName, bool numbered, const EntryHandler& onEntry);
+    // 0 at the end of the file; 1 when the file cannot be read (the file layer's answer in
+    // readFailure, when given; 0 there otherwise); 2 when a numbered line has no number (the
+    // entries before it have been handed over).
+    static int Load(const std::string& fileName, bool numbered, const EntryHandler& onEntry,
+                    int* readFailure = nullptr);
     // The same on text already in memory (zero-terminated); nothing is reported.
     static int LoadText(const char* text, bool numbered, const EntryHandler& onEntry);
 

@@ -55,13 +55,17 @@ CResourceCache::~CResourceCache() {
 }
 
 int CResourceCache::LoadListFile(const std::string& fileName, bool numbered) {
+    m_listReadFailure = 0;
     if (!m_enabled) return 0;
-    return CListFile::Load(fileName, numbered, [this](int id, const std::string& name) {
-        ResourceEntryPtr entry(new SResourceEntry);
-        entry->fileName = m_directory + name;
-        SetEntry(id, entry);
-        PrepareEntry(entry, id);
-    });
+    return CListFile::Load(
+        fileName, numbered,
+        [this](int id, const std::string& name) {
+            ResourceEntryPtr entry(new SResourceEntry);
+            entry->fileName = m_directory + name;
+            SetEntry(id, entry);
+            PrepareEntry(entry, id);
+        },
+        &m_listReadFailure);
 }
 
 int CResourceCache::Load(int id) {

@@ -89,6 +89,9 @@ public:
     // Reads a list file of names (numbered: a name and its id per line); 0 read (or not
     // enabled), 1 unreadable, 2 a numbered line without a number (entries before it stay).
     virtual int LoadListFile(const std::string& fileName, bool numbered);
+    // The file layer's answer (CFile::Read) when the last LoadListFile could not read its
+    // file; 0 otherwise.
+    int GetListReadFailure() const { return m_listReadFailure; }
     // Makes the id's object when it is not loaded yet: 0 made or already loaded, 1 unknown
     // id, else the maker's answer (the id then counts as loaded with a null object). A file
     // name whose object could not be made is not tried again for any id until ReleaseAll or
@@ -141,6 +144,7 @@ private:
     std::vector<std::string> m_failedSearchPath; // the file search path they failed under
     bool m_enabled = true;
     std::string m_directory;
+    int m_listReadFailure = 0;
 };
 
 } // namespace Tamberlo

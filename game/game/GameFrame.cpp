@@ -130,14 +130,7 @@ void CGameFrame::SetSoundEffectVolume(int volume) {
 }
 
 void CGameFrame::LoadSoundLists() {
-    using Brim::Movie::GetConfigSrc;
-    m_bgmList.LoadListFile(GetConfigSrc("BGM"), false);
-    const std::string bgmNames = GetConfigSrc("BGM_ID");
-    LoadNameList(bgmNames, m_bgmList.GetNameMap());
-    LoadNameList(bgmNames, GetBgmNameMap());
-    LoadSeList(m_soundEffects, GetConfigSrc("SE"), GetConfigSrc("SE_ID"));
-    CheckListPairing(GetConfigSrc("BGM"), bgmNames);
-    CheckListPairing(GetConfigSrc("SE"), GetConfigSrc("SE_ID"));
+    ArcBolt::Game::LoadSoundLists(m_bgmList, m_soundEffects);
 }
 
 void CGameFrame::CreateGameObjects() {

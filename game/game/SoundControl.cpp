@@ -4,7 +4,9 @@
 #include "engine/base/ListFile.h"
 #include "engine/base/UnusableFile.h"
 #include "engine/sound/SoundCache.h"
+#include "framework/definition/ConfigTable.h"
 #include "framework/movie/SoundControl.h"
+#include "game/game/BgmList.h"
 #include "game/game/BgmPlayer.h"
 
 #include <vector>
@@ -44,9 +46,11 @@ Brim::Movie::CNameMap& GetSeNameMap() {
     return Brim::Movie::GetSeNameMap();
 }
 
-bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map) {
+bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map, int* readFailure) {
     Tamberlo::CFile file;
-    if (file.Read(fileName) != 0) return false;
+    const int read = file.Read(fileName);
+    if (readFailure) *readFailure = read;
+    if (read != 0) return false;
     std::string line;
     for (int index = 0; file.ReadLine(line) == 0; ++index) map.Insert(line, index);
     return true;
@@ -95,10 +99,39 @@ void CheckListPairing(const std::string& listFile, const std::string& nameFile) 
     Tamberlo::ReportOnceForFile("list", file, text, text);
 }
 
+void ReportUnreadableList(const std::string& id, const std::string& file, int readFailure) {
+    if (readFailure == 0 || file.empty()) return;
+    const std::string why = Tamberlo::CFile::DescribeReadFailure(file, readFailure);
+    const char* what = id.rfind("SE", 0) == 0 ? "effect" : "music";
+    // One key for the list's every read (the music names are read twice), one per id.
+    Tamberlo::ReportOnceForFile("list", file, "config id " + id + ": " + why,
+                                file + " (config id \"" + id + "\"): cannot be read (" + why +
+                                    "), so no " + what + " plays");
+}
+
 void LoadSeList(Tamberlo::CSoundCache& player, const std::string& listFile,
                 const std::string& nameFile) {
     player.LoadListFile(listFile, false);
-    LoadNameList(nameFile, GetSeNameMap());
+    ReportUnreadableList("SE", listFile, player.GetListReadFailure());
+    int readFailure = 0;
+    LoadNameList(nameFile, GetSeNameMap(), &readFailure);
+    ReportUnreadableList("SE_ID", nameFile, readFailure);
+}
+
+void LoadSoundLists(CBgmList& music, Tamberlo::CSoundCache& effects) {
+    using Brim::Movie::GetConfigSrc;
+    const std::string bgm = GetConfigSrc("BGM"), bgmNames = GetConfigSrc("BGM_ID");
+    const std::string se = GetConfigSrc("SE"), seNames = GetConfigSrc("SE_ID");
+    music.LoadListFile(bgm, false);
+    ReportUnreadableList("BGM", bgm, music.GetListReadFailure());
+    int readFailure = 0;
+    LoadNameList(bgmNames, music.GetNameMap(), &readFailure);
+    ReportUnreadableList("BGM_ID", bgmNames, readFailure);
+    LoadNameList(bgmNames, GetBgmNameMap(), &readFailure);
+    ReportUnreadableList("BGM_ID", bgmNames, readFailure);
+    LoadSeList(effects, se, seNames);
+    CheckListPairing(bgm, bgmNames);
+    CheckListPairing(se, seNames);
 }
 
 Tamberlo::DTL::CRefPtr<Tamberlo::ISound> GetSoundById(Tamberlo::CSoundCache& player, int id) {

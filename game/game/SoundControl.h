@@ -17,6 +17,7 @@ class CSoundCache;
 
 namespace ArcBolt::Game {
 
+class CBgmList;
 class CBgmPlayer;
 
 // A volume in hundredths of a decibel as a settings level (0 to 100); LevelToVolume, the other
@@ -35,16 +36,28 @@ Brim::Movie::CNameMap& GetBgmNameMap();
 Brim::Movie::CNameMap& GetSeNameMap();
 
 // Reads one name a line into the map (id = line index, empty lines counted, the first of a
-// repeated name kept). A file that cannot be read adds nothing: false.
-bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map);
+// repeated name kept). A file that cannot be read adds nothing: false, with the file layer's
+// answer in readFailure when given (0 there for a file read).
+bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map,
+                  int* readFailure = nullptr);
+// Names a list file that the config index gives for id ("BGM", "BGM_ID", "SE", "SE_ID") and
+// that could not be read (readFailure: the file layer's answer, 0 when it was read), once per
+// file, id and reason: "<file> (config id "<id>"): cannot be read (<why>), so no ... plays".
+// An id without a file (not in the index) names none.
+void ReportUnreadableList(const std::string& id, const std::string& file, int readFailure);
 // Holds a list file's entries against the lines of its name list, which pair by position:
 // when their numbers differ, the first entry or name left without a partner is reported once,
 // with its file and line. Empty lines at the end of the name list name nothing; a file that
 // cannot be read is left to its loader.
 void CheckListPairing(const std::string& listFile, const std::string& nameFile);
-// The player's list file (unnumbered), then the effect name map.
+// The player's list file (unnumbered), then the effect name map; each named when it cannot
+// be read, as the config's "SE" and "SE_ID".
 void LoadSeList(Tamberlo::CSoundCache& player, const std::string& listFile,
                 const std::string& nameFile);
+// The start-up's lists from the config index: the music list file ("BGM"), its name map and
+// the process-wide music names ("BGM_ID"), then the effects (LoadSeList of "SE" and "SE_ID");
+// then each list is held against its names (CheckListPairing).
+void LoadSoundLists(CBgmList& music, Tamberlo::CSoundCache& effects);
 
 Tamberlo::DTL::CRefPtr<Tamberlo::ISound> GetSoundById(Tamberlo::CSoundCache& player, int id);
 bool ApplySeVolume(Tamberlo::CSoundCache& player, int id);

@@ -130,6 +130,29 @@ TEST_F(HeadlessRun, AScriptItCannotUseEndsTheRunWithTheReason) {
     }
 }
 
+// The demo without its music names and its effect list: the game names each missing list
+// once with its config id, before the title asks for music by a name the empty list lacks.
+TEST_F(HeadlessRun, SoundListsThatAreGoneAreNamedAtTheStart) {
+    ASSERT_EQ(unlink(m_dir.Path("data1/sound/bgm_id.txt").c_str()), 0);
+    ASSERT_EQ(unlink(m_dir.Path("data1/sound/se.txt").c_str()), 0);
+    EXPECT_EQ(Run("260 ESC\n"), 0) << m_output;
+    const std::string lines[] = {
+        "data1/sound/bgm_id.txt (config id \"BGM_ID\"): cannot be read (not found), so no "
+        "music plays\n",
+        "data1/sound/se.txt (config id \"SE\"): cannot be read (not found), so no effect "
+        "plays\n",
+        "data1/script/title.xtal:64: bgmPlay: no music is named \"TITLE\" in the music name "
+        "list (BGM_ID)\n"};
+    std::size_t after = 0;
+    for (const std::string& line : lines) {
+        const std::size_t at = m_output.find(line);
+        ASSERT_NE(at, std::string::npos) << line << m_output;
+        EXPECT_EQ(at, m_output.rfind(line)) << line << m_output;
+        EXPECT_GE(at, after) << line << m_output;
+        after = at;
+    }
+}
+
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define ARCBOLT_CAPS_HOLD 1

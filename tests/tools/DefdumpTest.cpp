@@ -1,10 +1,13 @@
-#include "support/TempDir.h"
+#include "support/BrokenSoundList.h"
 #include "support/BuildPaths.h"
+#include "support/DemoTreeCopy.h"
+#include "support/TempDir.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -299,6 +302,49 @@ TEST(Defdump, ReportsClipSoundsNoNameListNames) {
     }
     EXPECT_EQ(out.find("\"ROLL\","), std::string::npos) << out;
     EXPECT_EQ(out.find("\"BOSS\","), std::string::npos) << out;
+}
+
+// A sound list the config index names that cannot be read is named as the game names it,
+// once, and defdump answers 1 as for any file it cannot read; one packed in its folder's
+// archive reads.
+TEST(Defdump, NamesASoundListThatCannotBeReadOnce) {
+    using TestSupport::EListFault;
+    for (const EListFault fault : {EListFault::kMissing, EListFault::kWrongName,
+                                   EListFault::kFolder, EListFault::kUnreadable}) {
+        for (const TestSupport::SSoundList& list : TestSupport::kSoundLists) {
+            SCOPED_TRACE(std::string(list.id) + ", " + TestSupport::ListFaultName(fault));
+            CTempDir dir;
+            ASSERT_TRUE(TestSupport::CopyDemoTree(dir.Root()));
+            std::string why;
+            const std::string named = TestSupport::BreakSoundList(dir.Root(), list, fault, why);
+            if (named.empty()) {
+                ASSERT_FALSE(why.empty());
+                std::printf("row skipped: %s\n", why.c_str());
+                continue;
+            }
+            int code = -1;
+            const std::string out = TestSupport::RunCommand(
+                {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+            EXPECT_EQ(code, 1) << out;
+            const std::string line = TestSupport::UnreadableListLine(list, named, fault) + "\n";
+            EXPECT_NE(out.find(line), std::string::npos) << line << out;
+            EXPECT_EQ(out.find(line), out.rfind(line)) << line << out;
+        }
+    }
+    for (const TestSupport::SSoundList& list : TestSupport::kSoundLists) {
+        SCOPED_TRACE(std::string(list.id) + " packed");
+        CTempDir dir;
+        ASSERT_TRUE(TestSupport::CopyDemoTree(dir.Root()));
+        int code = -1;
+        TestSupport::RunCommand({TestSupport::BinaryDir() + "/dpack", "create",
+                                 dir.Path("data1/sound.dat"), dir.Path("data1/sound")},
+                                {}, &code, 60000);
+        ASSERT_EQ(code, 0);
+        std::filesystem::remove(dir.Path(list.file));
+        const std::string out = TestSupport::RunCommand(
+            {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+        EXPECT_EQ(code, 0) << out;
+    }
 }
 
 // Sprites naming a plane no definition has, graphics naming a sprite no definition has and

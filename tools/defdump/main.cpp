@@ -7,7 +7,8 @@
 // widgets naming a symbol that no file defines or that their file defines only further down,
 // sprites naming a plane and graphics or numbers naming a sprite that no definition has, and
 // sprite rectangles reaching outside their pictures, and clip sound commands naming an effect
-// or music that the tree's name lists ("SE_ID", "BGM_ID") do not name.
+// or music that the tree's name lists ("SE_ID", "BGM_ID") do not name; a sound list the index
+// names ("BGM", "BGM_ID", "SE", "SE_ID") that cannot be read is named as the game names it.
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
@@ -178,16 +179,22 @@ void DumpSymbols(const CSymbolDB& db) {
 }
 
 // The effect and music names, as the game loads them before any clip is read, so that clip
-// sound commands are checked against them.
+// sound commands are checked against them. A list the index names that cannot be read is
+// named as the game names it.
 void LoadSoundNames() {
     Brim::Movie::InitConfigTable();
     if (Brim::Movie::LoadConfig(kConfig) != 0) return;
-    for (const char* id : {"SE_ID", "BGM_ID"}) {
+    for (const char* id : {"BGM", "BGM_ID", "SE", "SE_ID"}) {
         const std::string file = GetConfigSrc(id);
-        CNameMap& names = std::string(id) == "SE_ID" ? ArcBolt::Game::GetSeNameMap()
-                                                     : ArcBolt::Game::GetBgmNameMap();
-        // A missing list is marked in the config's dump.
-        if (!file.empty()) ArcBolt::Game::LoadNameList(file, names);
+        if (file.empty()) continue;
+        int readFailure = 0;
+        if (std::string(id) == "SE_ID")
+            ArcBolt::Game::LoadNameList(file, ArcBolt::Game::GetSeNameMap(), &readFailure);
+        else if (std::string(id) == "BGM_ID")
+            ArcBolt::Game::LoadNameList(file, ArcBolt::Game::GetBgmNameMap(), &readFailure);
+        else
+            readFailure = Tamberlo::CFile().ReadWithSearchPath(file);
+        ArcBolt::Game::ReportUnreadableList(id, file, readFailure);
     }
 }
 

@@ -1,16 +1,26 @@
 #include "game/game/SoundControl.h"
 
+#include "engine/sound/SoundCache.h"
+#include "framework/definition/ConfigTable.h"
+#include "game/game/BgmList.h"
+#include "support/BrokenSoundList.h"
+#include "support/DemoTreeCopy.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using ArcBolt::Game::CheckListPairing;
+namespace fs = std::filesystem;
 
 // A list file and its name list pair by position: when one is longer, its first entry without
 // a partner is named once, with its file and line; lists of the same length say nothing.
@@ -57,6 +67,162 @@ TEST(ListPairing, TheFirstEntryWithoutAPartnerIsNamedOnce) {
     CheckListPairing(dir.Path("list1.txt"), dir.Path("missing.txt"));
     CheckListPairing(dir.Path("missing.txt"), dir.Path("names1.txt"));
     EXPECT_TRUE(log.Failures().empty()) << "unreadable lists are their loaders' to name";
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A "dornpack" archive holding one member.
+std::string OneMemberArchive(const std::string& name, const std::string& data) {
+    std::string archive = "dornpack";
+    auto u32 = [&archive](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) archive += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    u32(1);
+    std::string field = name;
+    field.resize(32, '\0');
+    archive += field;
+    u32(8 + 4 + 40);
+    u32(static_cast<std::uint32_t>(data.size()));
+    return archive + data;
+}
+
+struct SCounts {
+    int music = 0, musicNames = 0, sharedMusicNames = 0, effects = 0, effectNames = 0;
+    bool operator==(const SCounts&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const SCounts& c) {
+        return out << c.music << " music, " << c.musicNames << " and " << c.sharedMusicNames
+                   << " music names, " << c.effects << " effects, " << c.effectNames
+                   << " effect names";
+    }
+};
+
+int EntryCount(Tamberlo::CResourceCache& cache) {
+    int n = 0;
+    Tamberlo::ResourceEntryPtr entry;
+    while (cache.FindEntry(n, entry) == 0) ++n;
+    return n;
+}
+
+// The start-up's list loading in the tree the launch folder holds: what it said and read.
+SCounts LoadTheLists(std::vector<std::string>& said) {
+    ArcBolt::Game::GetBgmNameMap().Clear();
+    ArcBolt::Game::GetSeNameMap().Clear();
+    Brim::Movie::InitConfigTable();
+    Brim::Movie::LoadConfig("data1/config.xml");
+    ArcBolt::Game::CBgmList music;
+    Tamberlo::CSoundCache effects;
+    TestSupport::CLogCapture log;
+    ArcBolt::Game::LoadSoundLists(music, effects);
+    said = log.Failures();
+    SCounts counts{EntryCount(music), music.GetNameMap().GetCount(),
+                   ArcBolt::Game::GetBgmNameMap().GetCount(), EntryCount(effects),
+                   ArcBolt::Game::GetSeNameMap().GetCount()};
+    ArcBolt::Game::GetBgmNameMap().Clear();
+    ArcBolt::Game::GetSeNameMap().Clear();
+    return counts;
+}
+
+// What each list fills.
+int SCounts::*const kFilled[][2] = {{&SCounts::music, nullptr},
+                                    {&SCounts::musicNames, &SCounts::sharedMusicNames},
+                                    {&SCounts::effects, nullptr},
+                                    {&SCounts::effectNames, nullptr}};
+
+// Each of the four lists the config index names, broken so: named once (the music names are
+// read twice) with its id and the reason; the other lists read as before.
+void ExpectNamedOnce(TestSupport::EListFault fault) {
+    SCounts intact;
+    {
+        TestSupport::CDemoTreeCopy tree;
+        ASSERT_TRUE(tree.IsValid());
+        std::vector<std::string> said;
+        intact = LoadTheLists(said);
+        EXPECT_TRUE(said.empty()) << said.front();
+        ASSERT_GT(intact.music * intact.musicNames * intact.effects * intact.effectNames, 0);
+    }
+    for (std::size_t i = 0; i < std::size(TestSupport::kSoundLists); ++i) {
+        const TestSupport::SSoundList& list = TestSupport::kSoundLists[i];
+        SCOPED_TRACE(std::string(list.id) + ", " + TestSupport::ListFaultName(fault));
+        TestSupport::CDemoTreeCopy tree;
+        ASSERT_TRUE(tree.IsValid());
+        std::string why;
+        const std::string root = fs::path(tree.Path("data1")).parent_path().string();
+        const std::string named = TestSupport::BreakSoundList(root, list, fault, why);
+        if (named.empty()) {
+            ASSERT_FALSE(why.empty());
+            GTEST_SKIP() << why;
+        }
+        std::vector<std::string> said;
+        const SCounts counts = LoadTheLists(said);
+        EXPECT_EQ(said,
+                  std::vector<std::string>{TestSupport::UnreadableListLine(list, named, fault)});
+        SCounts expected = intact;
+        for (int SCounts::*filled : kFilled[i])
+            if (filled) expected.*filled = 0;
+        EXPECT_EQ(counts, expected);
+    }
+}
+
+TEST(StartUpLists, AMissingListIsNamedOnceWithItsConfigId) {
+    ExpectNamedOnce(TestSupport::EListFault::kMissing);
+}
+
+TEST(StartUpLists, AListTheConfigMisnamesIsNamedOnceWithItsConfigId) {
+    ExpectNamedOnce(TestSupport::EListFault::kWrongName);
+}
+
+TEST(StartUpLists, AFolderInTheListsPlaceIsNamedAsAFolder) {
+    ExpectNamedOnce(TestSupport::EListFault::kFolder);
+}
+
+TEST(StartUpLists, AListThatRefusesReadingIsNamedWithTheSystemsReason) {
+    ExpectNamedOnce(TestSupport::EListFault::kUnreadable);
+}
+
+// Lists that read keep reading as before and say nothing: one packed in its folder's archive
+// (also beside a folder of its name), and an empty effect list keeps its pairing line.
+TEST(StartUpLists, ListsThatReadSayNothingNew) {
+    SCounts intact;
+    {
+        TestSupport::CDemoTreeCopy tree;
+        ASSERT_TRUE(tree.IsValid());
+        std::vector<std::string> said;
+        intact = LoadTheLists(said);
+    }
+    for (const TestSupport::SSoundList& list : TestSupport::kSoundLists) {
+        for (const bool folderBeside : {false, true}) {
+            SCOPED_TRACE(std::string(list.id) + (folderBeside ? ", a folder beside" : ""));
+            TestSupport::CDemoTreeCopy tree;
+            ASSERT_TRUE(tree.IsValid());
+            const std::string path = tree.Path(list.file);
+            const std::string name = fs::path(path).filename().string();
+            WriteText(tree.Path("data1/sound.dat"), OneMemberArchive(name, ReadText(path)));
+            fs::remove(path);
+            if (folderBeside) fs::create_directory(path);
+            std::vector<std::string> said;
+            EXPECT_EQ(LoadTheLists(said), intact);
+            EXPECT_TRUE(said.empty()) << said.front();
+        }
+    }
+    TestSupport::CDemoTreeCopy tree;
+    ASSERT_TRUE(tree.IsValid());
+    WriteText(tree.Path("data1/sound/se.txt"), "");
+    std::vector<std::string> said;
+    LoadTheLists(said);
+    EXPECT_EQ(said, std::vector<std::string>{"data1/sound/se_id.txt:1: \"OK\" names no file: "
+                                             "data1/sound/se.txt lists 0 for its 5 names (the "
+                                             "two pair by line)"});
 }
 
 } // namespace
