@@ -113,7 +113,8 @@ std::string DecodeToEnd(IWaveStream& s, DWORD blockAlign) {
 
 SOutcome Run(const std::string& name, std::uint32_t seekSeed) {
     SOutcome out;
-    auto* s = static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
+    auto* s =
+        static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
     if (!s) std::abort();
     out.open = s->Open(name.c_str());
     out.failure = s->GetFailure();
