@@ -61,6 +61,9 @@ if [ -d "$root/tests/fuzz" ] && ls "$root"/tests/fuzz/*.cpp >/dev/null 2>&1; the
             status=1
         fi
     done
+    # The Ogg fuzzer's leak check reports a leak of the plug-in's wherever it is made.
+    (cd "$root/build-fuzz" && ctest --output-on-failure --no-tests=error -R '^VorbisFuzzLeak\.') \
+        || status=1
 fi
 
 exit $status

@@ -17,11 +17,20 @@
 //                            good): a codebook that does not decode
 //   chain-damaged-setup.ogg  e, then damaged-setup.ogg with a serial of its own
 //   failed-open-chain.ogg    a chain the library fails to open, losing a link's headers
+//
+// Built with VORBIS_FUZZ_LEAK set, the file layer loses 4,096 bytes once, on the first time the
+// plug-in reads the loose file while the library opens it (1) or while it does not (2): the
+// check of the leak check below (tests/CMakeLists.txt).
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
 #include "engine/base/ObjectCreater.h"
 #include "engine/sound/WaveStream.h"
 
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <dlfcn.h>
+#include <sanitizer/lsan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -39,6 +48,11 @@ using namespace Tamberlo;
 // The bytes an archive member holds while an input runs as one; null for a loose file.
 const std::vector<BYTE>* g_member = nullptr;
 
+#ifdef VORBIS_FUZZ_LEAK
+bool g_libraryOpening = false; // while the library opens a file for the plug-in
+void* volatile g_lost = nullptr;
+#endif
+
 // The file layer offered to the plug-in: the plain one, or while g_member is set, an archive
 // member's view of it.
 class CFuzzFile : public CFile {
@@ -53,6 +67,17 @@ public:
         return ReadFromMemory(g_member->empty() ? &none : g_member->data(),
                               DWORD(g_member->size()));
     }
+#ifdef VORBIS_FUZZ_LEAK
+    std::FILE* GetStream() override {
+        static bool leaked = false;
+        if (!leaked && g_libraryOpening == (VORBIS_FUZZ_LEAK == 1)) {
+            leaked = true;
+            g_lost = std::malloc(4096);
+            g_lost = nullptr;
+        }
+        return CFile::GetStream();
+    }
+#endif
 };
 
 class CFuzzFileCreator : public IClassCreator {
@@ -88,7 +113,8 @@ std::string DecodeToEnd(IWaveStream& s, DWORD blockAlign) {
 
 SOutcome Run(const std::string& name, std::uint32_t seekSeed) {
     SOutcome out;
-    auto* s = static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
+    auto* s =
+        static_cast<IWaveStream*>(CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
     if (!s) std::abort();
     out.open = s->Open(name.c_str());
     out.failure = s->GetFailure();
@@ -127,12 +153,86 @@ bool operator==(const SOutcome& a, const SOutcome& b) {
 
 // libvorbisfile 1.3.7 loses a list of serial numbers and a link's headers (its codec setup and
 // comments) when ov_open_callbacks fails on some damaged chains, with its own stdio callbacks
-// too. Only what is allocated inside ov_open_callbacks is suppressed: what a stream keeps past
-// its open (the decoder the reads set up, say) and what the plug-in decodes itself still count.
-// The system's libraries are built without frame pointers, where the fast unwinder stops: the
-// stack of each allocation is unwound the slow way, up through ov_open_callbacks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:ov_open_callbacks\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+// too. What the library allocates while it opens a file is left out of the leak check: the
+// plug-in's call comes here (this program exports the name, which is found before the
+// library's) and goes on to the library with the check off for this thread, back on in each
+// callback to the plug-in, so a leak of the plug-in's is found wherever it is made. What the
+// library allocates past the open (the decoder the reads set up, say) still counts.
+namespace {
+
+// The plug-in's source and callbacks while the library opens it.
+struct SOpening {
+    void* source;
+    ov_callbacks callbacks;
+};
+
+// The leak check on while the plug-in's code runs.
+class CLeakChecked {
+public:
+    CLeakChecked() { __lsan_enable(); }
+    ~CLeakChecked() { __lsan_disable(); }
+    CLeakChecked(const CLeakChecked&) = delete;
+    CLeakChecked& operator=(const CLeakChecked&) = delete;
+};
+
+size_t OpeningRead(void* ptr, size_t size, size_t count, void* opening) {
+    const CLeakChecked checked;
+    const SOpening& o = *static_cast<SOpening*>(opening);
+    return o.callbacks.read_func(ptr, size, count, o.source);
+}
+int OpeningSeek(void* opening, ogg_int64_t offset, int whence) {
+    const CLeakChecked checked;
+    const SOpening& o = *static_cast<SOpening*>(opening);
+    return o.callbacks.seek_func(o.source, offset, whence);
+}
+int OpeningClose(void* opening) {
+    const CLeakChecked checked;
+    const SOpening& o = *static_cast<SOpening*>(opening);
+    return o.callbacks.close_func(o.source);
+}
+long OpeningTell(void* opening) {
+    const CLeakChecked checked;
+    const SOpening& o = *static_cast<SOpening*>(opening);
+    return o.callbacks.tell_func(o.source);
+}
+
+using OpenFunction = int (*)(void*, OggVorbis_File*, const char*, long, ov_callbacks);
+
+} // namespace
+
+extern "C" int ov_open_callbacks(void* source, OggVorbis_File* vf, const char* initial,
+                                 long ibytes, ov_callbacks callbacks) {
+    // The library's own, from the copy the plug-in loaded.
+    static const OpenFunction open = [] {
+        void* library = dlopen("libvorbisfile.so.3", RTLD_NOW | RTLD_NOLOAD);
+        void* found = library ? dlsym(library, "ov_open_callbacks") : nullptr;
+        if (!found) {
+            std::fprintf(stderr, "libvorbisfile.so.3 is not loaded\n");
+            std::abort();
+        }
+        return reinterpret_cast<OpenFunction>(found);
+    }();
+    SOpening opening{source, callbacks};
+    const ov_callbacks checked{callbacks.read_func ? &OpeningRead : nullptr,
+                               callbacks.seek_func ? &OpeningSeek : nullptr,
+                               callbacks.close_func ? &OpeningClose : nullptr,
+                               callbacks.tell_func ? &OpeningTell : nullptr};
+#ifdef VORBIS_FUZZ_LEAK
+    g_libraryOpening = true;
+#endif
+    __lsan_disable();
+    const int result = open(&opening, vf, initial, ibytes, checked);
+    __lsan_enable();
+#ifdef VORBIS_FUZZ_LEAK
+    g_libraryOpening = false;
+#endif
+    // An open file reads through the plug-in's own callbacks from here on.
+    if (result == 0) {
+        vf->datasource = source;
+        vf->callbacks = callbacks;
+    }
+    return result;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CDebugLog::GetInstance().SetSink(DTL::CRefPtr<ILogSink>(new CNullLogSink));
