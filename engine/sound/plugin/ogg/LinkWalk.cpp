@@ -390,6 +390,13 @@ SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
     file.WidenWindow();
     long last = 0;
     bool firstPage = false, headEnds = true;
+    // The decoder takes each granule position it reads for its count and, at the last page,
+    // cuts what the last packet gives past that page's position: the page before it (its
+    // position and the frames up to it), and what the latest packet gave.
+    ogg_int64_t before = 0, framesBefore = 0, lastGives = 0;
+    bool cut = false;
+    // A hole: the frames that play up to it; the next position tells how many it lost.
+    ogg_int64_t hole = -1;
     for (ogg_int64_t at = vorbis.offsets[link]; at < to;) {
         const size_t want = size_t(std::min<ogg_int64_t>(to - at, 65536));
         char* into = ogg_sync_buffer(&sync, long(want));
@@ -406,12 +413,16 @@ SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
                 continue;
             ogg_packet packet;
             for (int out; (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
+                if (out < 0 && last > 0 && headEnds && hole < 0)
+                    hole = reach.frames - std::min(reach.skip, reach.frames);
                 const long block = out > 0 ? vorbis_packet_blocksize(info, &packet) : 0;
                 if (block <= 0) continue; // a hole, a header or a packet that does not decode
-                if (last > 0) reach.frames += last / 4 + block / 4;
+                lastGives = last > 0 ? last / 4 + block / 4 : 0;
+                reach.frames += lastGives;
                 last = block;
             }
             const ogg_int64_t granule = ogg_page_granulepos(&page);
+            if (!firstPage && last > 0 && granule == -1) reach.unmarked = true;
             if (!firstPage && last > 0 && granule != -1) {
                 firstPage = true;
                 if (!ogg_page_eos(&page) && granule < reach.frames) {
@@ -421,11 +432,32 @@ SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
                 }
             }
             if (!headEnds && granule >= 0) {
+                // What plays up to there, and how far the library's count, which that position
+                // sets, runs ahead of it (none where the positions agree with the packets).
                 headEnds = true;
-                reach.head = granule;
+                reach.head = reach.frames - std::min(reach.skip, reach.frames);
+                reach.ahead = granule - reach.head;
+            }
+            if (hole >= 0 && headEnds && granule >= 0 && !ogg_page_eos(&page)) {
+                reach.aheadPastHoles.emplace_back(
+                    hole, granule - (reach.frames - std::min(reach.skip, reach.frames)));
+                hole = -1;
+            }
+            ogg_int64_t past = 0; // what the last page may give by its position
+            if (ogg_page_eos(&page) && granule != -1 && firstPage && before != -1 &&
+                framesBefore > 0 && !__builtin_sub_overflow(granule, before, &past) &&
+                past < reach.frames - framesBefore) {
+                reach.end = std::max(reach.frames - lastGives,
+                                     framesBefore + std::max<ogg_int64_t>(past, 0));
+                cut = true;
+            }
+            if (firstPage && granule != -1) {
+                before = granule;
+                framesBefore = reach.frames;
             }
         }
     }
+    if (!cut) reach.end = reach.frames;
     ogg_stream_clear(&stream);
     ogg_sync_clear(&sync);
     file.NarrowWindow();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Tamberlo::OggPlugIn {
@@ -76,9 +77,16 @@ bool EndsWithLastPage(COggFile& file);
 // packet).
 struct SLinkFrames {
     ogg_int64_t frames = 0; // what the link's audio packets decode to
+    ogg_int64_t end = 0;    // of those, what the decoder gives (its last page's position cuts)
     ogg_int64_t block = 0;  // the most one packet gives
     ogg_int64_t skip = 0;   // of those, the frames before the first that plays
     ogg_int64_t head = 0;   // the frames that play up to where the library's count holds
+    ogg_int64_t ahead = 0;  // how far that count runs ahead of what plays from there on
+    // Past each hole in the link (a page lost): from which frame of what plays, how far.
+    std::vector<std::pair<ogg_int64_t, ogg_int64_t>> aheadPastHoles;
+    // Audio packets end on a page before the first with a granule position (which marks a
+    // page where none ends): a damaged or crafted file.
+    bool unmarked = false;
 };
 
 // The frames the library's link decodes to when no granule position cuts it: each audio

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace Tamberlo::OggPlugIn {
@@ -13,7 +14,9 @@ namespace Tamberlo::OggPlugIn {
 // - what plays: the links one after another, each as long as it plays (the stream's length,
 //   positions, reads and seeks);
 // - the library's count (ov_pcm_tell, ov_pcm_seek_page): each link as long as its granule
-//   positions tell; inside a link it runs with what plays from the end of the link's head on;
+//   positions tell; inside a link it runs with what plays from the end of the link's head on,
+//   `ahead` frames ahead of it (none but where a crafted first position disagrees with the
+//   packets), and past a hole further ahead by the frames lost in it;
 // - a link head's: the frames the link's audio packets decode to, from its first audio packet;
 //   what plays in the link starts `skip` frames in.
 class CTimelines {
@@ -23,6 +26,10 @@ public:
         ogg_int64_t libraryFrames; // what the library counts for it (by its granule positions)
         ogg_int64_t skip;          // what its packets decode to before what plays (head's)
         ogg_int64_t head;          // what plays from its first audio pages (decoded by the head)
+        ogg_int64_t ahead;         // past the head, the library's count less what plays
+        // Past each hole (from which frame of what plays), the library's count less what plays.
+        std::vector<std::pair<ogg_int64_t, ogg_int64_t>> aheadPastHoles;
+        bool unmarked; // audio packets end on pages before its first granule position
     };
 
     // A frame of what plays: the link it plays in (the last one past the end), where that link
@@ -76,11 +83,17 @@ public:
     }
 
     // The frame in the library's count (past its link's head).
-    static ogg_int64_t LibraryFrame(const SAt& at) { return at.libraryStart + at.inLink; }
+    ogg_int64_t LibraryFrame(const SAt& at) const {
+        const SLink& l = m_links[at.link];
+        ogg_int64_t ahead = l.ahead;
+        for (const auto& [from, past] : l.aheadPastHoles)
+            if (at.inLink >= from) ahead = past;
+        return at.libraryStart + at.inLink + ahead;
+    }
     // The library's frame where the frame's link's head ends, or -1 where there is none.
     ogg_int64_t LibraryHeadEnd(const SAt& at) const {
         const SLink& l = m_links[at.link];
-        return l.skip > 0 ? at.libraryStart + l.head : -1;
+        return l.skip > 0 ? at.libraryStart + l.head + l.ahead : -1;
     }
 
     // The frame on its link head's timeline.

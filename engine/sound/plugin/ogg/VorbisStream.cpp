@@ -248,13 +248,40 @@ private:
     // played (the decoder would go on), and is named. What a link's start skips does not play.
     CTimelines::SLink TellLink(int link, ogg_int64_t frames, long rate) {
         const SLinkFrames reach = CountLinkFrames(m_file, m_vorbis, link);
-        const ogg_int64_t told =
-            std::max<ogg_int64_t>(std::min(frames, reach.frames - reach.skip), 0);
+        ogg_int64_t told = std::max<ogg_int64_t>(std::min(frames, reach.end - reach.skip), 0);
         if (reach.frames - reach.skip - told > reach.block && m_failure.empty())
             m_failure = "link " + std::to_string(FileLink(link)) + " decodes to " +
                         std::to_string((reach.frames - reach.skip - told) * 1000 / rate) +
                         " ms more than its granule positions tell, which is not played";
-        return {told, frames, reach.skip, reach.head};
+        // The library's count runs `ahead` of what plays past the head. Where it runs outside
+        // the link (a crafted position up to 2^63 - 1), it cannot place the library there, and
+        // no sum of counts is to overflow: the link plays its head, named.
+        const ogg_int64_t head = std::min(reach.head, told);
+        ogg_int64_t ahead = reach.ahead;
+        if (ahead > told || ahead < -head) {
+            if (head < told && m_failure.empty())
+                m_failure = "link " + std::to_string(FileLink(link)) +
+                            " has granule positions its audio does not reach: the last " +
+                            std::to_string((told - head) * 1000 / rate) + " ms are not played";
+            told = head;
+            ahead = 0;
+        }
+        // Past a hole it runs further ahead, by the frames lost in it (a position that does not
+        // follow on is not taken: the library counts by it as it reads on).
+        ogg_int64_t last = ahead;
+        std::vector<std::pair<ogg_int64_t, ogg_int64_t>> pastHoles;
+        for (const auto& [from, past] : reach.aheadPastHoles)
+            if (from < told && past >= last && past <= told) {
+                pastHoles.emplace_back(from, past);
+                last = past;
+            }
+        // The library counts the link as long as its last granule position tells, and sums
+        // those counts over the links in its seeks and positions: a position past what plays
+        // (up to 2^63 - 1) makes its sums overflow, and every seek fail. It is told the link's
+        // length as it plays, in its own count.
+        const ogg_int64_t library = std::min(frames, told + last);
+        if (library < frames) m_vorbis.pcmlengths[2 * link + 1] = library;
+        return {told, library, reach.skip, head, ahead, pastHoles, reach.unmarked};
     }
 
     void SetFormat() {
@@ -310,11 +337,11 @@ private:
             if (!StartHead(at)) return false;
             if (l.frames <= l.head)
                 m_libraryPlaced = false;
-            else if (!SeekTo(headEnd, headEnd)) {
+            else if (!SeekTo(headEnd, headEnd, at)) {
                 m_head.Stop();
                 return false;
             }
-        } else if (!SeekTo(CTimelines::LibraryFrame(at), headEnd)) {
+        } else if (!SeekTo(m_timelines.LibraryFrame(at), headEnd, at)) {
             return false;
         }
         PlaceAt(frame);
@@ -329,18 +356,35 @@ private:
     // library's count does not hold (it decodes the link's first audio page whole and counts a
     // position below zero as zero), so it never lands before the head's end (headEnd; -1 where
     // there is none): its page seek to one past there lands on it.
-    bool SeekTo(ogg_int64_t frame, ogg_int64_t headEnd) {
+    bool SeekTo(ogg_int64_t frame, ogg_int64_t headEnd, const CTimelines::SAt& to) {
         if (ov_pcm_seek_page(&m_vorbis, frame == headEnd ? frame + 1 : frame) != 0) return false;
         ogg_int64_t at = ov_pcm_tell(&m_vorbis);
-        if (at < 0 || at < headEnd || at > frame) return false;
         const int link = m_vorbis.current_link;
+        if (at == to.libraryStart && m_timelines.Link(to.link).unmarked &&
+            size_t(link) == to.link) {
+            // Landed before the link's first granule position, the library starts from the
+            // page that carries it, passing over the audio pages before it (where packets end
+            // with no position: damaged): it is placed at the link's first audio page instead.
+            // It does not know its count there; the frames are counted from the link's start.
+            if (ov_raw_seek(&m_vorbis, m_vorbis.dataoffsets[link]) != 0) return false;
+        }
+        if (at < 0 || at < headEnd || at > frame) return false;
         char scratch[4096]; // whole frames of 2 or 4 bytes
         while (at < frame) {
             const ogg_int64_t left = (frame - at) * m_format.nBlockAlign;
             const int want = int(left < ogg_int64_t(sizeof scratch) ? left : sizeof scratch);
             int section = 0;
+            const ogg_int64_t page = ov_raw_tell(&m_vorbis); // the next page to read
             const long n = LibraryRead(scratch, want, &section);
-            if (n == OV_HOLE) continue;
+            if (n == OV_HOLE) {
+                // The frames lost in the hole are not read: the library is placed at the page
+                // after it, and counts from its position. A frame in the hole lands on the
+                // first one after it.
+                if (ov_raw_seek(&m_vorbis, page) != 0) return false;
+                at = ov_pcm_tell(&m_vorbis);
+                if (at < 0 || m_vorbis.current_link != link) return false;
+                continue;
+            }
             if (n <= 0 || section != link) return false;
             at += n / m_format.nBlockAlign;
         }
