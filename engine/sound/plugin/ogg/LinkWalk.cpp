@@ -360,6 +360,33 @@ SLinkCut FindLinkCut(COggFile& file) {
     return cut;
 }
 
+bool HeadersSetUpDecoder(COggFile& file, ogg_int64_t from, ogg_int64_t to, std::uint32_t serial) {
+    CHeaders headers;
+    headers.Start(serial);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    bool ok = true;
+    while (ok && !headers.SetUpDecoder()) {
+        ogg_page page;
+        const int r = ogg_sync_pageout(&sync, &page);
+        if (r > 0) {
+            if (std::uint32_t(ogg_page_serialno(&page)) == serial)
+                ok = headers.Take(page.header, size_t(page.header_len), page.body,
+                                  size_t(page.body_len));
+            continue;
+        }
+        if (r < 0) continue;
+        const size_t want = size_t(std::min<ogg_int64_t>(to - from, 65536));
+        char* into = from < to ? ogg_sync_buffer(&sync, long(want)) : nullptr;
+        const size_t n = into ? file.ReadShown(size_t(from), into, want) : 0;
+        if (n == 0) break;
+        ogg_sync_wrote(&sync, long(n));
+        from += ogg_int64_t(n);
+    }
+    ogg_sync_clear(&sync);
+    return headers.SetUpDecoder();
+}
+
 bool EndsWithLastPage(COggFile& file) {
     const size_t size = file.Size();
     const size_t n = size < 65536 ? size : 65536;

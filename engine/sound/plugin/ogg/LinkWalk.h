@@ -30,9 +30,12 @@ struct SLinkCut {
     std::vector<int> passedLinks;
 };
 
-// A later link's Vorbis headers, decoded as the walk reads their pages: the library refuses
-// the whole file for a link whose headers do not decode, and cannot decode the audio of one
-// whose headers do not set up a decoder.
+// A link's Vorbis headers, decoded as their pages are read: the library refuses the whole
+// file for a link whose headers do not decode, and cannot decode the audio of one whose headers
+// do not set up a decoder (a setup header whose codebooks do not each make a whole code tree: a
+// codeword length list that over- or under-fills it, which the library takes; its decoder then
+// fails to set up, and keeps codebooks it half made, which a second try runs). The one check
+// that the headers set up a decoder, for the walk and for the links the library is shown.
 class CHeaders {
 public:
     CHeaders() { Init(0); }
@@ -43,6 +46,8 @@ public:
     void Start(std::uint32_t serial);
     // Takes the stream's next whole page: false once a header does not decode.
     bool Take(unsigned char* header, size_t headerBytes, unsigned char* body, size_t bodyBytes);
+    // Whether the three headers were taken and set up a decoder.
+    bool SetUpDecoder() const { return m_ok && m_count == 3; }
 
 private:
     void Init(std::uint32_t serial);
@@ -69,6 +74,10 @@ private:
 // the library takes at the end. Pages of serials not the link's own (of a link whose first
 // pages are lost) are passed over up to the next link, and not shown at the end.
 SLinkCut FindLinkCut(COggFile& file);
+
+// Whether the Vorbis headers of the serial in what the library is shown from `from` up to `to`
+// decode and set up a decoder.
+bool HeadersSetUpDecoder(COggFile& file, ogg_int64_t from, ogg_int64_t to, std::uint32_t serial);
 
 // Whether the file's last page is whole and ends the stream (a cut file does not end so).
 bool EndsWithLastPage(COggFile& file);

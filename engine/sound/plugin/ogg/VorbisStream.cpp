@@ -296,17 +296,11 @@ private:
     }
 
     // Whether the library's link's headers, as the library is shown them, decode and set up a
-    // decoder. The library takes a setup header whose codebooks do not each make a whole code
-    // tree (a codeword length list that over- or under-fills it): its decoder then fails to set
-    // up, and keeps codebooks it half made, which a second try runs.
+    // decoder (the library takes some that do not).
     bool SetsUpDecoder(int link) {
-        const vorbis_info* info = ov_info(&m_vorbis, link);
-        if (!info || link >= m_vorbis.links || !m_vorbis.offsets || !m_vorbis.serialnos)
-            return false;
-        const bool ok = m_head.Start(m_file, m_vorbis.offsets[link], LinkEnd(link),
-                                     int(m_vorbis.serialnos[link]), info->channels, 0, 0);
-        m_head.Stop();
-        return ok;
+        if (link >= m_vorbis.links || !m_vorbis.offsets || !m_vorbis.serialnos) return false;
+        return HeadersSetUpDecoder(m_file, m_vorbis.offsets[link], LinkEnd(link),
+                                   std::uint32_t(m_vorbis.serialnos[link]));
     }
 
     // Where the library's link ends in what it is shown.
