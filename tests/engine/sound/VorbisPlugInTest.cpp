@@ -952,10 +952,10 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         {"first -2, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -2), max), 2},
         {"first -1, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -1), max), 2},
         {"first -1", edited(a, pages[2], -1), 2},
-        // The positions after the first run ahead of it: not sought.
-        {"first 0, last 2^63 - 1", WithLastGranule(edited(a, pages[2], 0), max), 0},
-        {"first 0", edited(a, pages[2], 0), 0},
-        {"first 100", edited(a, pages[2], 100), 0},
+        // The positions after the first run ahead of it.
+        {"first 0, last 2^63 - 1", WithLastGranule(edited(a, pages[2], 0), max), 2},
+        {"first 0", edited(a, pages[2], 0), 2},
+        {"first 100", edited(a, pages[2], 100), 2},
         {"link 2 of first -2, last 2^63 - 1", a + bCrafted, 2},
         // Link 2's head ends at a position near 2^63.
         {"link 2 of first -2, then 2^63 - 10",

@@ -465,9 +465,17 @@ SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
                 reach.head = reach.frames - std::min(reach.skip, reach.frames);
                 reach.ahead = granule - reach.head;
             }
-            if (hole >= 0 && headEnds && granule >= 0 && !ogg_page_eos(&page)) {
-                reach.aheadPastHoles.emplace_back(
-                    hole, granule - (reach.frames - std::min(reach.skip, reach.frames)));
+            if (headEnds && firstPage && granule >= 0 && !ogg_page_eos(&page)) {
+                // The library's count at the page's end (its position less the link's start
+                // offset) runs further ahead of what plays: past a hole, by the frames lost in
+                // it; past a page whose position does not follow on from the one before it, from
+                // that page's end, where the library takes the position (a crafted first one).
+                const ogg_int64_t played = reach.frames - std::min(reach.skip, reach.frames);
+                const ogg_int64_t ahead = granule - vorbis.pcmlengths[2 * link] - played;
+                const ogg_int64_t now =
+                    reach.aheadSteps.empty() ? reach.ahead : reach.aheadSteps.back().second;
+                if (ahead > now)
+                    reach.aheadSteps.emplace_back(hole >= 0 ? hole : played, ahead);
                 hole = -1;
             }
             ogg_int64_t past = 0; // what the last page may give by its position

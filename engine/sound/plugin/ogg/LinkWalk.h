@@ -91,8 +91,9 @@ struct SLinkFrames {
     ogg_int64_t skip = 0;   // of those, the frames before the first that plays
     ogg_int64_t head = 0;   // the frames that play up to where the library's count holds
     ogg_int64_t ahead = 0;  // how far that count runs ahead of what plays from there on
-    // Past each hole in the link (a page lost): from which frame of what plays, how far.
-    std::vector<std::pair<ogg_int64_t, ogg_int64_t>> aheadPastHoles;
+    // Where it runs further ahead (past a hole, or a position that does not follow on): from
+    // which frame of what plays, how far.
+    std::vector<std::pair<ogg_int64_t, ogg_int64_t>> aheadSteps;
     // Audio packets end on a page before the first with a granule position (which marks a
     // page where none ends): a damaged or crafted file.
     bool unmarked = false;

@@ -16,7 +16,8 @@ namespace Tamberlo::OggPlugIn {
 // - the library's count (ov_pcm_tell, ov_pcm_seek_page): each link as long as its granule
 //   positions tell; inside a link it runs with what plays from the end of the link's head on,
 //   `ahead` frames ahead of it (none but where a crafted first position disagrees with the
-//   packets), and past a hole further ahead by the frames lost in it;
+//   packets), and further ahead past a hole (by the frames lost) or a position that does not
+//   follow on;
 // - a link head's: the frames the link's audio packets decode to, from its first audio packet;
 //   what plays in the link starts `skip` frames in.
 class CTimelines {
@@ -27,8 +28,9 @@ public:
         ogg_int64_t skip;          // what its packets decode to before what plays (head's)
         ogg_int64_t head;          // what plays from its first audio pages (decoded by the head)
         ogg_int64_t ahead;         // past the head, the library's count less what plays
-        // Past each hole (from which frame of what plays), the library's count less what plays.
-        std::vector<std::pair<ogg_int64_t, ogg_int64_t>> aheadPastHoles;
+        // From which frames of what plays the library's count runs further ahead, and how far
+        // (past a hole, or a crafted position that does not follow on from the one before).
+        std::vector<std::pair<ogg_int64_t, ogg_int64_t>> aheadSteps;
         bool unmarked; // audio packets end on pages before its first granule position
     };
 
@@ -86,7 +88,7 @@ public:
     ogg_int64_t LibraryFrame(const SAt& at) const {
         const SLink& l = m_links[at.link];
         ogg_int64_t ahead = l.ahead;
-        for (const auto& [from, past] : l.aheadPastHoles)
+        for (const auto& [from, past] : l.aheadSteps)
             if (at.inLink >= from) ahead = past;
         return at.libraryStart + at.inLink + ahead;
     }

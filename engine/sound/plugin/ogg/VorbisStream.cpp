@@ -266,14 +266,14 @@ private:
             told = head;
             ahead = 0;
         }
-        // Past a hole it runs further ahead, by the frames lost in it (a position that does not
-        // follow on is not taken: the library counts by it as it reads on).
+        // It runs further ahead past a hole, by the frames lost in it, or past a position that
+        // does not follow on (within the link too; one that goes back is not taken).
         ogg_int64_t last = ahead;
-        std::vector<std::pair<ogg_int64_t, ogg_int64_t>> pastHoles;
-        for (const auto& [from, past] : reach.aheadPastHoles)
-            if (from < told && past >= last && past <= told) {
-                pastHoles.emplace_back(from, past);
-                last = past;
+        std::vector<std::pair<ogg_int64_t, ogg_int64_t>> steps;
+        for (const auto& [from, further] : reach.aheadSteps)
+            if (from < told && further >= last && further <= told) {
+                steps.emplace_back(from, further);
+                last = further;
             }
         // The library counts the link as long as its last granule position tells, and sums
         // those counts over the links in its seeks and positions: a position past what plays
@@ -281,7 +281,7 @@ private:
         // length as it plays, in its own count.
         const ogg_int64_t library = std::min(frames, told + last);
         if (library < frames) m_vorbis.pcmlengths[2 * link + 1] = library;
-        return {told, library, reach.skip, head, ahead, pastHoles, reach.unmarked};
+        return {told, library, reach.skip, head, ahead, steps, reach.unmarked};
     }
 
     void SetFormat() {
