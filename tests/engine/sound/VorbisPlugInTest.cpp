@@ -917,11 +917,11 @@ std::vector<std::size_t> PageStarts(const std::string& ogg) {
 
 // oggenc's files with granule positions edited (their pages' checksums made good), alone and as
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
-// 0 or far off, a last one at 2^63 - 1, a later position near 2^63, one out of order; and a page
+// 0 or 100, a last one at 2^63 - 1, a later position near 2^63, one out of order; and a page
 // removed from the middle (a hole). The length told is what plays, and a seek lands on the
-// sample of what plays from the start (past a hole: of the file without it), or, where the
-// positions contradict the packets too much to find the frame, answers 1; never elsewhere. After
-// reading to the end a seek to 0 lands, so a looping sound loops.
+// sample of what plays from the start, or, where the positions contradict the packets too much
+// to find the frame, answers 1; never elsewhere (the library's seek reading on into link 2 is
+// failed). After reading to the end a seek to 0 lands, so a looping sound loops.
 TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
     if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "oggenc or sox is not installed";
@@ -945,25 +945,25 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
     struct Case {
         std::string name;
         std::string file;
-        int seeks;    // 2 they land, 1 they land or answer 1, 0 not tried
-        int hole = 0; // where a page is lost in what plays, ms
+        bool seeksMayFail; // a seek lands or answers 1
+        int hole = 0;      // where a page is lost in what plays, ms
     };
     const Case cases[] = {
-        {"first -2, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -2), max), 2},
-        {"first -1, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -1), max), 2},
-        {"first -1", edited(a, pages[2], -1), 2},
+        {"first -2, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -2), max), false},
+        {"first -1, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -1), max), false},
+        {"first -1", edited(a, pages[2], -1), false},
         // The positions after the first run ahead of it.
-        {"first 0, last 2^63 - 1", WithLastGranule(edited(a, pages[2], 0), max), 2},
-        {"first 0", edited(a, pages[2], 0), 2},
-        {"first 100", edited(a, pages[2], 100), 2},
-        {"link 2 of first -2, last 2^63 - 1", a + bCrafted, 2},
+        {"first 0, last 2^63 - 1", WithLastGranule(edited(a, pages[2], 0), max), false},
+        {"first 0", edited(a, pages[2], 0), false},
+        {"first 100", edited(a, pages[2], 100), false},
+        {"link 2 of first -2, last 2^63 - 1", a + bCrafted, false},
         // Link 2's head ends at a position near 2^63.
         {"link 2 of first -2, then 2^63 - 10",
-         a + edited(edited(b, bPages[2], -2), bPages[3], std::int64_t(max - 10)), 1},
+         a + edited(edited(b, bPages[2], -2), bPages[3], std::int64_t(max - 10)), true},
         // The page seek lands on that page, and reading on to the frame runs into link 2.
-        {"a position out of order, then a link", edited(a, pages[6], 20000) + b, 1},
+        {"a position out of order, then a link", edited(a, pages[6], 20000) + b, true},
         // 875 ms (38,592 frames) of link 1 play before the hole.
-        {"a page removed from the middle", a.substr(0, pages[4]) + a.substr(pages[5]), 2, 875},
+        {"a page removed from the middle", a.substr(0, pages[4]) + a.substr(pages[5]), false, 875},
     };
     std::string piece(4096, '\0');
     int n = 0;
@@ -976,12 +976,12 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         const int length = s->GetLength();
         EXPECT_EQ(length, int(plays.size() / 4 * 1000 / 44100));
         EXPECT_GE(length, 1800);
-        for (int ms = 0; c.seeks > 0 && ms < length; ms += 37) {
+        for (int ms = 0; ms < length; ms += 37) {
             // The first packet after the hole decodes as it was read on to, not sought.
             if (c.hole > 0 && ms >= c.hole && ms < c.hole + 30) continue;
             SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
             const int answer = s->SetCurrentPos(ms);
-            if (answer == 1 && c.seeks == 1) continue;
+            if (answer == 1 && c.seeksMayFail) continue;
             ASSERT_EQ(answer, 0);
             EXPECT_EQ(s->GetCurrentPos(), ms);
             const std::size_t at = std::size_t(ms) * 441 / 10 * 4;

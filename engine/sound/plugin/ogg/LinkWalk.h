@@ -82,8 +82,8 @@ bool HeadersSetUpDecoder(COggFile& file, ogg_int64_t from, ogg_int64_t to, std::
 // Whether the file's last page is whole and ends the stream (a cut file does not end so).
 bool EndsWithLastPage(COggFile& file);
 
-// What a link's audio packets decode to, on the link head's timeline (from its first audio
-// packet).
+// What a link's audio packets decode to, counted from its first audio packet, and where the
+// library's count stands against what plays.
 struct SLinkFrames {
     ogg_int64_t frames = 0; // what the link's audio packets decode to
     ogg_int64_t end = 0;    // of those, what the decoder gives (its last page's position cuts)

@@ -24,7 +24,7 @@ class CTimelines {
 public:
     struct SLink {
         ogg_int64_t frames;        // what the link plays
-        ogg_int64_t libraryFrames; // what the library counts for it (by its granule positions)
+        ogg_int64_t libraryFrames; // what the library counts for it, up to where it ends
         ogg_int64_t skip;          // what its packets decode to before what plays (head's)
         ogg_int64_t head;          // what plays from its first audio pages (decoded by the head)
         ogg_int64_t ahead;         // past the head, the library's count less what plays
