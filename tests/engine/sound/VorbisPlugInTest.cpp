@@ -675,8 +675,8 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
             std::fclose(file);
         }
         const std::string command =
-            by == By::kVcut ? "vcut " + in + " " + root + "before.ogg " + out + " +" + seconds +
-                                  " >/dev/null"
+            by == By::kVcut
+                ? "vcut " + in + " " + root + "before.ogg " + out + " +" + seconds + " >/dev/null"
             : by != By::kOutput
                 ? "ffmpeg -v error -y -ss " + seconds + " -i " + in + " -c copy " + out
                 : "ffmpeg -v error -y -i " + in + " -ss " + seconds + " -c copy " + out;
@@ -738,7 +738,8 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
         {"22,050 Hz mono, cut after the input at 0.5 s", {cut(m, "0.5", By::kOutput)}},
         {"22,050 Hz mono, cut after the input at 1 s", {cut(m, "1", By::kOutput)}},
         {"48 kHz, cut after the input at 1.2 s", {cut(h, "1.2", By::kOutput)}},
-        {"48 kHz, cut by ffmpeg at a page boundary", {cut(h, pageBoundary(h, 6), By::kInputAtPage)}},
+        {"48 kHz, cut by ffmpeg at a page boundary",
+         {cut(h, pageBoundary(h, 6), By::kInputAtPage)}},
         {"22,050 Hz mono, chained: late, whole, late",
          {cut(m, "1", By::kOutput), m, cut(m, "0.5", By::kOutput)}},
         {"chained: late, cut, late",
@@ -895,4 +896,101 @@ TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
         }
     EXPECT_GT(undecodableRefused, 0);
     EXPECT_GT(opened, refused);
+}
+
+namespace {
+
+// Where each page of the file starts.
+std::vector<std::size_t> PageStarts(const std::string& ogg) {
+    std::vector<std::size_t> out;
+    for (std::size_t at = 0; at + 27 <= ogg.size();) {
+        out.push_back(at);
+        std::size_t size = 27 + std::uint8_t(ogg[at + 26]);
+        for (std::size_t i = 0; i < std::uint8_t(ogg[at + 26]); ++i)
+            size += std::uint8_t(ogg[at + 27 + i]);
+        at += size;
+    }
+    return out;
+}
+
+} // namespace
+
+// oggenc's files with granule positions edited (their pages' checksums made good), alone and as
+// link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
+// 0 or 100, a last one at 2^63 - 1, a later position near 2^63, one out of order; and a page
+// removed from the middle (a hole). The length told is what plays, and a seek lands on the
+// sample of what plays from the start, or, where the positions contradict the packets too much
+// to find the frame, answers 1; never elsewhere (the library's seek reading on into link 2 is
+// failed). After reading to the end a seek to 0 lands, so a looping sound loops.
+TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "a.wav synth 2.3 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 7 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q -1 -s 12 -o " + root + "b.ogg " + root + "a.wav"));
+    const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    const std::vector<std::size_t> pages = PageStarts(a), bPages = PageStarts(b);
+    // Two header pages, five audio pages of 19,456 frames or so, and the last page.
+    ASSERT_EQ(pages.size(), 8u);
+    ASSERT_GE(bPages.size(), 5u);
+    const std::uint64_t max = ~std::uint64_t(0) >> 1;
+    auto edited = [](std::string file, std::size_t page, std::int64_t g) {
+        return WithGranule(std::move(file), page, std::uint64_t(g));
+    };
+    ASSERT_EQ(Decode(dir.Loose("intact.ogg", a)).size(), 101430u * 4u);
+    // b's first audio page at -2, its last at 2^63 - 1.
+    const std::string bCrafted = WithLastGranule(edited(b, bPages[2], -2), max);
+    struct Case {
+        std::string name;
+        std::string file;
+        bool seeksMayFail; // a seek lands or answers 1
+        int hole = 0;      // where a page is lost in what plays, ms
+    };
+    const Case cases[] = {
+        {"first -2, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -2), max), false},
+        {"first -1, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -1), max), false},
+        {"first -1", edited(a, pages[2], -1), false},
+        // The positions after the first run ahead of it.
+        {"first 0, last 2^63 - 1", WithLastGranule(edited(a, pages[2], 0), max), false},
+        {"first 0", edited(a, pages[2], 0), false},
+        {"first 100", edited(a, pages[2], 100), false},
+        {"link 2 of first -2, last 2^63 - 1", a + bCrafted, false},
+        // Link 2's head ends at a position near 2^63.
+        {"link 2 of first -2, then 2^63 - 10",
+         a + edited(edited(b, bPages[2], -2), bPages[3], std::int64_t(max - 10)), true},
+        // The page seek lands on that page, and reading on to the frame runs into link 2.
+        {"a position out of order, then a link", edited(a, pages[6], 20000) + b, true},
+        // 875 ms (38,592 frames) of link 1 play before the hole.
+        {"a page removed from the middle", a.substr(0, pages[4]) + a.substr(pages[5]), false, 875},
+    };
+    std::string piece(4096, '\0');
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.Loose("g" + std::to_string(n++) + ".ogg", c.file);
+        DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+        ASSERT_NE(s->GetFormat(), nullptr);
+        const std::string plays = Decode(name);
+        const int length = s->GetLength();
+        EXPECT_EQ(length, int(plays.size() / 4 * 1000 / 44100));
+        EXPECT_GE(length, 1800);
+        for (int ms = 0; ms < length; ms += 37) {
+            // The first packet after the hole decodes as it was read on to, not sought.
+            if (c.hole > 0 && ms >= c.hole && ms < c.hole + 30) continue;
+            SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
+            const int answer = s->SetCurrentPos(ms);
+            if (answer == 1 && c.seeksMayFail) continue;
+            ASSERT_EQ(answer, 0);
+            EXPECT_EQ(s->GetCurrentPos(), ms);
+            const std::size_t at = std::size_t(ms) * 441 / 10 * 4;
+            const std::string want = plays.substr(at, 4096);
+            EXPECT_TRUE(ReadOn(*s, want.size()) == want);
+        }
+        while (s->Read(piece.data(), 4096) - 1 < 4096) {
+        }
+        ASSERT_EQ(s->SetCurrentPos(0), 0);
+        EXPECT_TRUE(ReadOn(*s, 4096) == plays.substr(0, 4096));
+    }
 }

@@ -1,0 +1,502 @@
+#include "engine/sound/plugin/ogg/LinkWalk.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace Tamberlo::OggPlugIn {
+
+namespace {
+
+constexpr ogg_int64_t kMaxSkip = ogg_int64_t(1) << 62;
+
+std::uint32_t PageSerial(const unsigned char* h) {
+    return std::uint32_t(h[14]) | std::uint32_t(h[15]) << 8 | std::uint32_t(h[16]) << 16 |
+           std::uint32_t(h[17]) << 24;
+}
+
+// The Ogg page checksum (CRC-32, polynomial 0x04C11DB7, unreflected, starting from 0) carried
+// on over n bytes.
+std::uint32_t PageCrc(std::uint32_t crc, const unsigned char* p, size_t n) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = r & 0x80000000u ? r << 1 ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    for (size_t i = 0; i < n; ++i) crc = crc << 8 ^ table[(crc >> 24 ^ p[i]) & 0xFF];
+    return crc;
+}
+
+// What follows a link where the walk ends it: nothing, a Vorbis link of a serial no link
+// shown before has, one of a serial shown before, or another codec.
+enum ENext { kNothing, kFreshVorbis, kRepeatedVorbis, kOther };
+
+// The walk of FindLinkCut, a page at a time.
+class CLinkWalk {
+public:
+    explicit CLinkWalk(COggFile& file) : m_file(file), m_searchLeft(2 * file.Size() + kWalk) {}
+
+    SLinkCut Walk() {
+        for (;;) {
+            if (!ReadPage()) {
+                if (PassCut()) continue;
+                break;
+            }
+            if (m_page.bos) {
+                if (!TakeStreamStart()) return m_cut;
+            } else if (m_lastBos && !m_vorbis && m_link >= 2 && !EndLink(kNothing)) {
+                return m_cut;
+            } else if (m_orphans == kWhole && m_link > 0 &&
+                       std::find(m_linkSerials.begin(), m_linkSerials.end(), m_page.serial) ==
+                           m_linkSerials.end()) {
+                m_orphans = m_at;
+            }
+            m_lastBos = m_page.bos;
+            if (!PageIsWhole()) {
+                if (PassCut()) continue;
+                break; // a cut page holds no packet
+            }
+            if (m_vorbis && m_page.serial == m_serial) TakeVorbisPage();
+            m_at = m_page.end;
+        }
+        if (m_link > 0) EndLink(kNothing);
+        return m_cut;
+    }
+
+private:
+    static constexpr size_t kWalk = COggFile::kWalkWindow;
+
+    struct SPage {
+        unsigned char h[27 + 255]; // its header and lacing
+        size_t segments = 0;
+        size_t body = 0;
+        std::uint32_t serial = 0;
+        bool bos = false;
+        size_t end = 0;
+    };
+
+    // The page header at m_at into m_page: false where none stands there whole.
+    bool ReadPage() {
+        unsigned char* h = m_page.h;
+        if (m_file.ReadAt(m_at, h, 27) < 27 || std::memcmp(h, "OggS", 4) != 0 ||
+            m_file.ReadAt(m_at + 27, h + 27, h[26]) < h[26])
+            return false;
+        m_page.segments = h[26];
+        m_page.body = 0;
+        for (size_t i = 0; i < m_page.segments; ++i) m_page.body += h[27 + i];
+        m_page.serial = PageSerial(h);
+        m_page.bos = (h[5] & 2) != 0;
+        m_page.end = m_at + 27 + m_page.segments + m_page.body;
+        return true;
+    }
+
+    // A stream's first page: a link starts with the first of its streams (the one before it
+    // ends, false when the links from it are not shown), and its Vorbis stream is followed.
+    bool TakeStreamStart() {
+        char id[8] = {};
+        const size_t idBytes = m_file.ReadAt(m_at + 27 + m_page.segments, id, sizeof id);
+        const bool isVorbis = idBytes >= 7 && std::memcmp(id, "\x01vorbis", 7) == 0;
+        if (!m_lastBos) { // the first stream of a link
+            if (m_link > 0 && !EndLink(LinkKind(m_at))) return false;
+            ++m_link;
+            m_start = m_at;
+            m_packets = 0;
+            m_vorbis = m_audio = m_damaged = false;
+            m_orphans = kWhole;
+            m_linkSerials.clear();
+            m_codec = CodecName(id, idBytes);
+        }
+        m_linkSerials.push_back(m_page.serial);
+        if (isVorbis && !m_vorbis) {
+            m_vorbis = true;
+            m_serial = m_page.serial;
+            m_decoded.Start(m_serial);
+        }
+        return true;
+    }
+
+    static std::string CodecName(const char* id, size_t idBytes) {
+        static const char kFlac[] = "\x7F"
+                                    "FLAC";
+        if (idBytes >= 7 && std::memcmp(id, "\x01vorbis", 7) == 0) return "Vorbis";
+        if (idBytes >= 8 && std::memcmp(id, "OpusHead", 8) == 0) return "Opus";
+        if (idBytes >= 5 && std::memcmp(id, kFlac, 5) == 0) return "FLAC";
+        return "of another codec";
+    }
+
+    // Whether the page counts: whole in the file, and up to the link's first audio page with
+    // its checksum matching, past it followed by a page (or the file's end).
+    bool PageIsWhole() {
+        const size_t size = m_file.Size();
+        const size_t end = m_page.end;
+        const bool past = m_vorbis && m_packets >= 3 && m_audio;
+        return end <= size &&
+               (past ? end >= size || StartsPage(end)
+                     : ChecksumMatches(m_at, m_page.h, m_page.segments, m_page.body));
+    }
+
+    // A page of the link's Vorbis stream: the first audio page (one past the headers with a
+    // granule position) is marked, and a later link's header pages are decoded.
+    void TakeVorbisPage() {
+        const unsigned char* h = m_page.h;
+        if (m_packets >= 3 &&
+            !std::all_of(h + 6, h + 14, [](unsigned char c) { return c == 0xFF; }))
+            m_audio = true;
+        if (m_packets < 3 && m_link >= 2 && !m_damaged) {
+            m_body.resize(m_page.body);
+            m_damaged = m_file.ReadAt(m_at + 27 + m_page.segments, m_body.data(), m_page.body) !=
+                            m_page.body ||
+                        !m_decoded.Take(m_page.h, 27 + m_page.segments, m_body.data(), m_page.body);
+        }
+        for (size_t i = 0; i < m_page.segments; ++i) m_packets += h[27 + i] < 255;
+    }
+
+    // Ends the link that starts at m_start where `next` follows it: false when the links from
+    // it are not shown (the cut's place is set), true when it is shown or passed over.
+    bool EndLink(ENext next) {
+        const bool headers = m_vorbis && m_packets >= 3 && !m_damaged;
+        const std::string number = "link " + std::to_string(m_link);
+        if (m_link < 2 || (headers && (m_audio || next == kNothing || next == kOther))) {
+            m_shownSerials.insert(m_linkSerials.begin(), m_linkSerials.end());
+            if (m_orphans == kWhole) return true;
+            // Pages of a link whose first pages are lost: the library takes them for the end
+            // of this link and a link it cannot open.
+            const std::string what = "a link after " + number + " has lost its first pages";
+            if (next == kNothing) {
+                m_cut.at = m_orphans;
+                if (m_cut.why.empty()) m_cut.why = what + " and is not played";
+                return false;
+            }
+            Pass(m_orphans);
+            if (m_cut.why.empty()) m_cut.why = what + " and is passed over";
+            return true;
+        }
+        const std::string what = !m_vorbis   ? " on is " + m_codec + ", not Vorbis,"
+                                 : headers   ? " is cut before its first whole audio page"
+                                 : m_damaged ? " is damaged in its Vorbis headers"
+                                             : " is cut inside its Vorbis headers";
+        if (m_vorbis && next == kFreshVorbis) {
+            Pass(m_start);
+            m_cut.passedLinks.push_back(m_link);
+            if (m_cut.why.empty()) m_cut.why = number + what + " and passed over";
+            return true;
+        }
+        m_cut.at = m_start;
+        if (m_cut.why.empty())
+            m_cut.why = number + (m_vorbis ? " on" : "") + what + " and not played";
+        return false;
+    }
+
+    // The library is not shown the bytes from `from` up to here (joined to a range passed
+    // just before).
+    void Pass(size_t from) {
+        if (!m_cut.passed.empty() && m_cut.passed.back().second == from)
+            m_cut.passed.back().second = m_at;
+        else
+            m_cut.passed.emplace_back(from, m_at);
+    }
+
+    // A cut page: past a link's headers the walk goes on at the next whole page (a later
+    // link, which the cut page's length may run past); inside a later link's headers, only
+    // at a later link's first page.
+    bool PassCut() {
+        const bool headers = m_vorbis && m_packets >= 3;
+        if (!headers && !(m_vorbis && m_link >= 2)) return false;
+        const size_t next = NextWholePage(m_at + 1);
+        unsigned char flags = 0;
+        if (next == kWhole ||
+            (!headers && (m_file.ReadAt(next + 5, &flags, 1) < 1 || !(flags & 2))))
+            return false;
+        m_at = next;
+        m_lastBos = false;
+        return true;
+    }
+
+    // What the link whose first page is at pos is, by its first pages (one for each stream):
+    // Vorbis (of a serial not among those shown, or one of them), or another codec.
+    ENext LinkKind(size_t pos) {
+        bool vorbis = false, repeated = false;
+        unsigned char h[27 + 255];
+        while (m_file.ReadAt(pos, h, 27) == 27 && std::memcmp(h, "OggS", 4) == 0 &&
+               (h[5] & 2) != 0 && m_file.ReadAt(pos + 27, h + 27, h[26]) == h[26]) {
+            size_t body = 0;
+            for (size_t i = 0; i < h[26]; ++i) body += h[27 + i];
+            char id[7] = {};
+            vorbis = vorbis || (m_file.ReadAt(pos + 27 + h[26], id, sizeof id) == sizeof id &&
+                                std::memcmp(id, "\x01vorbis", 7) == 0);
+            repeated = repeated || m_shownSerials.count(PageSerial(h)) != 0;
+            pos += 27 + h[26] + body;
+        }
+        return !vorbis ? kOther : repeated ? kRepeatedVorbis : kFreshVorbis;
+    }
+
+    // Whether a page's capture pattern stands at pos.
+    bool StartsPage(size_t pos) {
+        char pattern[4];
+        return m_file.ReadAt(pos, pattern, 4) == 4 && std::memcmp(pattern, "OggS", 4) == 0;
+    }
+
+    // The first page at or after pos that the file holds whole with a matching checksum, or
+    // kWhole. The checksums tried on the way (a capture pattern may stand anywhere in a crafted
+    // file) count against m_searchLeft: past it there is none.
+    size_t NextWholePage(size_t pos) {
+        std::vector<char> piece(65536);
+        unsigned char h[27 + 255];
+        const size_t size = m_file.Size();
+        while (pos + 27 <= size) {
+            const size_t n = m_file.ReadAt(pos, piece.data(), piece.size());
+            const char* found = nullptr;
+            for (const char* p = piece.data(); n >= 4 && p <= piece.data() + n - 4; ++p)
+                if (std::memcmp(p, "OggS", 4) == 0) {
+                    found = p;
+                    break;
+                }
+            if (!found) {
+                if (n < piece.size()) break;
+                pos += n - 3;
+                continue;
+            }
+            pos += size_t(found - piece.data());
+            if (m_file.ReadAt(pos, h, 27) == 27 &&
+                m_file.ReadAt(pos + 27, h + 27, h[26]) == h[26]) {
+                size_t body = 0;
+                for (size_t i = 0; i < h[26]; ++i) body += h[27 + i];
+                if (pos + 27 + h[26] + body <= size) {
+                    if (m_searchLeft < 27 + h[26] + body) break;
+                    m_searchLeft -= 27 + h[26] + body;
+                    if (ChecksumMatches(pos, h, h[26], body)) return pos;
+                }
+            }
+            ++pos;
+        }
+        return kWhole;
+    }
+
+    // Whether the checksum of the page at `at` (its header and lacing in h, its body within
+    // the file) matches its bytes.
+    bool ChecksumMatches(size_t at, const unsigned char* h, size_t segments, size_t body) {
+        unsigned char header[27 + 255];
+        std::memcpy(header, h, 27 + segments);
+        std::memset(header + 22, 0, 4); // the checksum counts itself as zeros
+        std::uint32_t crc = PageCrc(0, header, 27 + segments);
+        unsigned char piece[4096];
+        for (size_t done = 0; done < body;) {
+            const size_t n = std::min(body - done, sizeof piece);
+            if (m_file.ReadAt(at + 27 + segments + done, piece, n) != n) return false;
+            crc = PageCrc(crc, piece, n);
+            done += n;
+        }
+        return crc == (std::uint32_t(h[22]) | std::uint32_t(h[23]) << 8 |
+                       std::uint32_t(h[24]) << 16 | std::uint32_t(h[25]) << 24);
+    }
+
+    COggFile& m_file;
+    size_t m_searchLeft; // bytes the walk may still checksum looking for a page
+    SLinkCut m_cut;
+    SPage m_page;
+    size_t m_at = 0;    // the page read
+    size_t m_start = 0; // where its link starts
+    int m_link = 0;     // the link's number in the file (from 1)
+    int m_packets = 0;  // of the link's Vorbis stream
+    bool m_vorbis = false, m_audio = false, m_damaged = false;
+    bool m_lastBos = false;     // the page before was a stream's first
+    std::uint32_t m_serial = 0; // of the link's Vorbis stream
+    CHeaders m_decoded;
+    std::vector<unsigned char> m_body;
+    std::string m_codec;       // of the link's first stream
+    size_t m_orphans = kWhole; // the first page of the link's serials that are not its own
+    std::vector<std::uint32_t> m_linkSerials;
+    std::unordered_set<std::uint32_t> m_shownSerials;
+};
+
+} // namespace
+
+void CHeaders::Start(std::uint32_t serial) {
+    Clear();
+    Init(serial);
+}
+
+bool CHeaders::Take(unsigned char* header, size_t headerBytes, unsigned char* body,
+                    size_t bodyBytes) {
+    ogg_page page{header, long(headerBytes), body, long(bodyBytes)};
+    m_ok = m_ok && ogg_stream_pagein(&m_stream, &page) == 0;
+    ogg_packet packet;
+    while (m_ok && m_count < 3) {
+        const int r = ogg_stream_packetout(&m_stream, &packet);
+        if (r == 0) break;
+        m_ok = r > 0 && vorbis_synthesis_headerin(&m_info, &m_comment, &packet) == 0;
+        if (m_ok && ++m_count == 3) {
+            vorbis_dsp_state dsp;
+            m_ok = vorbis_synthesis_init(&dsp, &m_info) == 0;
+            if (m_ok) vorbis_dsp_clear(&dsp);
+        }
+    }
+    return m_ok;
+}
+
+void CHeaders::Init(std::uint32_t serial) {
+    ogg_stream_init(&m_stream, int(serial));
+    vorbis_info_init(&m_info);
+    vorbis_comment_init(&m_comment);
+    m_count = 0;
+    m_ok = true;
+}
+
+void CHeaders::Clear() {
+    vorbis_comment_clear(&m_comment);
+    vorbis_info_clear(&m_info);
+    ogg_stream_clear(&m_stream);
+}
+
+SLinkCut FindLinkCut(COggFile& file) {
+    // The walk touches every page: a loose file is read in larger windows for it.
+    file.WidenWindow();
+    const SLinkCut cut = CLinkWalk(file).Walk();
+    file.NarrowWindow();
+    return cut;
+}
+
+bool HeadersSetUpDecoder(COggFile& file, ogg_int64_t from, ogg_int64_t to, std::uint32_t serial) {
+    CHeaders headers;
+    headers.Start(serial);
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    bool ok = true;
+    while (ok && !headers.SetUpDecoder()) {
+        ogg_page page;
+        const int r = ogg_sync_pageout(&sync, &page);
+        if (r > 0) {
+            if (std::uint32_t(ogg_page_serialno(&page)) == serial)
+                ok = headers.Take(page.header, size_t(page.header_len), page.body,
+                                  size_t(page.body_len));
+            continue;
+        }
+        if (r < 0) continue;
+        const size_t want = size_t(std::min<ogg_int64_t>(to - from, 65536));
+        char* into = from < to ? ogg_sync_buffer(&sync, long(want)) : nullptr;
+        const size_t n = into ? file.ReadShown(size_t(from), into, want) : 0;
+        if (n == 0) break;
+        ogg_sync_wrote(&sync, long(n));
+        from += ogg_int64_t(n);
+    }
+    ogg_sync_clear(&sync);
+    return headers.SetUpDecoder();
+}
+
+bool EndsWithLastPage(COggFile& file) {
+    const size_t size = file.Size();
+    const size_t n = size < 65536 ? size : 65536;
+    std::string tail(n, '\0');
+    if (file.ReadAt(size - n, tail.data(), n) != n) return true;
+    const size_t at = tail.rfind("OggS");
+    if (at == std::string::npos || tail.size() - at < 27) return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(tail.data() + at);
+    const size_t segments = h[26];
+    if (tail.size() - at < 27 + segments) return false;
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += h[27 + i];
+    return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
+}
+
+SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
+    SLinkFrames reach;
+    vorbis_info* info = ov_info(&vorbis, link);
+    if (!info || link >= vorbis.links || !vorbis.offsets) return reach;
+    reach.block = vorbis_info_blocksize(info, 1) / 2;
+    // The library keeps where each later link starts; the last one runs to the end.
+    const size_t shown = file.Shown();
+    const ogg_int64_t to = link + 1 < vorbis.links ? vorbis.offsets[link + 1] : ogg_int64_t(shown);
+    ogg_sync_state sync;
+    ogg_stream_state stream;
+    ogg_sync_init(&sync);
+    ogg_stream_init(&stream, int(vorbis.serialnos[link]));
+    file.WidenWindow();
+    long last = 0;
+    bool firstPage = false, headEnds = true;
+    // The decoder takes each granule position it reads for its count and, at the last page,
+    // cuts what the last packet gives past that page's position: the page before it (its
+    // position and the frames up to it), and what the latest packet gave.
+    ogg_int64_t before = 0, framesBefore = 0, lastGives = 0;
+    bool cut = false;
+    // A hole: the frames that play up to it; the next position tells how many it lost.
+    ogg_int64_t hole = -1;
+    for (ogg_int64_t at = vorbis.offsets[link]; at < to;) {
+        const size_t want = size_t(std::min<ogg_int64_t>(to - at, 65536));
+        char* into = ogg_sync_buffer(&sync, long(want));
+        const size_t n = into && at < ogg_int64_t(shown)
+                             ? file.ReadShown(size_t(at), into, std::min(want, shown - size_t(at)))
+                             : 0;
+        if (n == 0) break;
+        ogg_sync_wrote(&sync, long(n));
+        at += ogg_int64_t(n);
+        ogg_page page;
+        for (int r; (r = ogg_sync_pageout(&sync, &page)) != 0;) {
+            if (r < 0 || ogg_page_serialno(&page) != int(vorbis.serialnos[link]) ||
+                ogg_stream_pagein(&stream, &page) != 0)
+                continue;
+            ogg_packet packet;
+            for (int out; (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
+                if (out < 0 && last > 0 && headEnds && hole < 0)
+                    hole = reach.frames - std::min(reach.skip, reach.frames);
+                const long block = out > 0 ? vorbis_packet_blocksize(info, &packet) : 0;
+                if (block <= 0) continue; // a hole, a header or a packet that does not decode
+                lastGives = last > 0 ? last / 4 + block / 4 : 0;
+                reach.frames += lastGives;
+                last = block;
+            }
+            const ogg_int64_t granule = ogg_page_granulepos(&page);
+            if (!firstPage && last > 0 && granule == -1) reach.unmarked = true;
+            if (!firstPage && last > 0 && granule != -1) {
+                firstPage = true;
+                if (!ogg_page_eos(&page) && granule < reach.frames) {
+                    // A crafted position far below zero skips all there is.
+                    reach.skip = granule > -kMaxSkip ? reach.frames - granule : kMaxSkip;
+                    headEnds = false;
+                }
+            }
+            if (!headEnds && granule >= 0) {
+                // What plays up to there, and how far the library's count, which that position
+                // sets, runs ahead of it (none where the positions agree with the packets).
+                headEnds = true;
+                reach.head = reach.frames - std::min(reach.skip, reach.frames);
+                reach.ahead = granule - reach.head;
+            }
+            if (headEnds && firstPage && granule >= 0 && !ogg_page_eos(&page)) {
+                // The library's count at the page's end (its position less the link's start
+                // offset) runs further ahead of what plays: past a hole, by the frames lost in
+                // it; past a page whose position does not follow on from the one before it, from
+                // that page's end, where the library takes the position (a crafted first one).
+                const ogg_int64_t played = reach.frames - std::min(reach.skip, reach.frames);
+                const ogg_int64_t ahead = granule - vorbis.pcmlengths[2 * link] - played;
+                const ogg_int64_t now =
+                    reach.aheadSteps.empty() ? reach.ahead : reach.aheadSteps.back().second;
+                if (ahead > now)
+                    reach.aheadSteps.emplace_back(hole >= 0 ? hole : played, ahead);
+                hole = -1;
+            }
+            ogg_int64_t past = 0; // what the last page may give by its position
+            if (ogg_page_eos(&page) && granule != -1 && firstPage && before != -1 &&
+                framesBefore > 0 && !__builtin_sub_overflow(granule, before, &past) &&
+                past < reach.frames - framesBefore) {
+                reach.end = std::max(reach.frames - lastGives,
+                                     framesBefore + std::max<ogg_int64_t>(past, 0));
+                cut = true;
+            }
+            if (firstPage && granule != -1) {
+                before = granule;
+                framesBefore = reach.frames;
+            }
+        }
+    }
+    if (!cut) reach.end = reach.frames;
+    ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    file.NarrowWindow();
+    return reach;
+}
+
+} // namespace Tamberlo::OggPlugIn
