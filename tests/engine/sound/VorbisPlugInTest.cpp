@@ -917,11 +917,11 @@ std::vector<std::size_t> PageStarts(const std::string& ogg) {
 
 // oggenc's files with granule positions edited (their pages' checksums made good), alone and as
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
-// 0 or 100, a last one at 2^63 - 1, a later position near 2^63, one out of order; and a page
-// removed from the middle (a hole). The length told is what plays, and a seek lands on the
-// sample of what plays from the start, or, where the positions contradict the packets too much
-// to find the frame, answers 1; never elsewhere (the library's seek reading on into link 2 is
-// failed). After reading to the end a seek to 0 lands, so a looping sound loops.
+// 0, 100 or near 2^63 (then one at 0), a last one at 2^63 - 1, a later position near 2^63, one
+// out of order; and a page removed from the middle (a hole). The length told is what plays, and
+// a seek lands on the sample of what plays from the start, or, where the positions contradict
+// the packets too much to find the frame, answers 1; never elsewhere (the library's seek reading
+// on into link 2 is failed). After reading to the end a seek to 0 lands, so a looping sound loops.
 TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
     if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "oggenc or sox is not installed";
@@ -960,6 +960,10 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         // Link 2's head ends at a position near 2^63.
         {"link 2 of first -2, then 2^63 - 10",
          a + edited(edited(b, bPages[2], -2), bPages[3], std::int64_t(max - 10)), true},
+        // Link 2's count starts near 2^63 and the next position falls far behind it (the link
+        // tells no frames).
+        {"link 2 of first 2^63 - 10, then 0",
+         a + edited(edited(b, bPages[2], std::int64_t(max - 10)), bPages[3], 0), false},
         // The page seek lands on that page, and reading on to the frame runs into link 2.
         {"a position out of order, then a link", edited(a, pages[6], 20000) + b, true},
         // 875 ms (38,592 frames) of link 1 play before the hole.

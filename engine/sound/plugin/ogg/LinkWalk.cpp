@@ -470,11 +470,15 @@ SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
                 // offset) runs further ahead of what plays: past a hole, by the frames lost in
                 // it; past a page whose position does not follow on from the one before it, from
                 // that page's end, where the library takes the position (a crafted first one).
+                // A count out of range (a first position near 2^63 sets it) is far behind.
                 const ogg_int64_t played = reach.frames - std::min(reach.skip, reach.frames);
-                const ogg_int64_t ahead = granule - vorbis.pcmlengths[2 * link] - played;
+                ogg_int64_t ahead = 0;
+                const bool fits =
+                    !__builtin_sub_overflow(granule, vorbis.pcmlengths[2 * link], &ahead) &&
+                    !__builtin_sub_overflow(ahead, played, &ahead);
                 const ogg_int64_t now =
                     reach.aheadSteps.empty() ? reach.ahead : reach.aheadSteps.back().second;
-                if (ahead > now)
+                if (fits && ahead > now)
                     reach.aheadSteps.emplace_back(hole >= 0 ? hole : played, ahead);
                 hole = -1;
             }
