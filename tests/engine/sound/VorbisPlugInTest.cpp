@@ -917,11 +917,12 @@ std::vector<std::size_t> PageStarts(const std::string& ogg) {
 
 // oggenc's files with granule positions edited (their pages' checksums made good), alone and as
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
-// 0, 100 or near 2^63 (then one at 0), a last one at 2^63 - 1, a later position near 2^63, one
-// out of order; and a page removed from the middle (a hole). The length told is what plays, and
-// a seek lands on the sample of what plays from the start, or, where the positions contradict
-// the packets too much to find the frame, answers 1; never elsewhere (the library's seek reading
-// on into link 2 is failed). After reading to the end a seek to 0 lands, so a looping sound loops.
+// 0, 100 or near 2^63 (then one at 0), a last one at 2^63 - 1 (also of a link 2 not played), a
+// later position near 2^63, one out of order; and a page removed from the middle (a hole). The
+// length told is what plays, and a seek lands on the sample of what plays from the start, or,
+// where the positions contradict the packets too much to find the frame, answers 1; never
+// elsewhere (the library's seek reading on into link 2 is failed). After reading to the end a
+// seek to 0 lands, so a looping sound loops.
 TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
     if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "oggenc or sox is not installed";
@@ -930,7 +931,10 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
                                "a.wav synth 2.3 whitenoise vol 0.3"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 7 -o " + root + "a.ogg " + root + "a.wav"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q -1 -s 12 -o " + root + "b.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q -1 --downmix -s 13 -o " + root + "c.ogg " + root +
+                               "a.wav"));
     const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    const std::string mono = SoundTest::Slurp(root + "c.ogg");
     const std::vector<std::size_t> pages = PageStarts(a), bPages = PageStarts(b);
     // Two header pages, five audio pages of 19,456 frames or so, and the last page.
     ASSERT_EQ(pages.size(), 8u);
@@ -964,6 +968,8 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         // tells no frames).
         {"link 2 of first 2^63 - 10, then 0",
          a + edited(edited(b, bPages[2], std::int64_t(max - 10)), bPages[3], 0), false},
+        // Link 2 does not play; the library sums its length with link 1's in its seeks.
+        {"link 2 mono, last 2^63 - 1", a + WithLastGranule(mono, max), false},
         // The page seek lands on that page, and reading on to the frame runs into link 2.
         {"a position out of order, then a link", edited(a, pages[6], 20000) + b, true},
         // 875 ms (38,592 frames) of link 1 play before the hole.

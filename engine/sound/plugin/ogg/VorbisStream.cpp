@@ -229,6 +229,10 @@ private:
                                         : " on is of another channel count or rate and not played");
                 // The library is not shown it: it does not read on into a link it cannot decode.
                 if (format) m_file.EndShownAt(size_t(m_vorbis.offsets[link]));
+                // The library sums every link's length in its seeks: one up to 2^63 - 1 here
+                // would make the sum overflow and every seek fail. Those not played count none.
+                for (int l = link; m_vorbis.pcmlengths && l < m_vorbis.links; ++l)
+                    m_vorbis.pcmlengths[2 * l + 1] = 0;
                 break;
             }
             const ogg_int64_t frames = ov_pcm_total(&m_vorbis, link);
