@@ -139,8 +139,9 @@ void ExpectStaticSoundAsLong(const std::string& path, int length) {
 // Has sox write a sine sweep at half volume as 16-bit PCM; false when it fails.
 bool SoxSweep(const std::string& path, int rate, int channels, const std::string& seconds,
               const char* sweep = "300-3000") {
-    return SoundTest::Run("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                          " -b 16 " + path + " synth " + seconds + " sine " + sweep + " vol 0.5");
+    return SoundTest::Run("sox -R -n -r " + std::to_string(rate) + " -c " +
+                          std::to_string(channels) + " -b 16 " + path + " synth " + seconds +
+                          " sine " + sweep + " vol 0.5");
 }
 
 std::string Id3v2(int version, int flags, const std::uint8_t size[4]) {
@@ -520,8 +521,8 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         {"ffmpeg IMA 44100 Hz stereo", 44100, 2, "ffmpeg -y -i %s -c:a adpcm_ima_wav %s"},
         {"ffmpeg IMA 44100 Hz stereo, 8192-byte blocks", 44100, 2,
          "ffmpeg -y -i %s -c:a adpcm_ima_wav -block_size 8192 %s"},
-        {"sox Microsoft 44100 Hz stereo", 44100, 2, "sox %s -e ms-adpcm %s"},
-        {"sox IMA 22050 Hz mono", 22050, 1, "sox %s -e ima-adpcm %s"},
+        {"sox -R Microsoft 44100 Hz stereo", 44100, 2, "sox -R %s -e ms-adpcm %s"},
+        {"sox -R IMA 22050 Hz mono", 22050, 1, "sox -R %s -e ima-adpcm %s"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -535,7 +536,7 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
         ASSERT_TRUE(SoundTest::Run(command));
         auto expected =
-            Samples(SoundTest::RawDecode("sox " + out + " -t raw -e signed -b 16 " + raw, raw));
+            Samples(SoundTest::RawDecode("sox -R " + out + " -t raw -e signed -b 16 " + raw, raw));
         const std::size_t frames = expected.size() / std::size_t(c.channels);
         ASSERT_GT(frames, std::size_t(c.rate) * 2);
         // The sound is as long as the fact chunk says where it says less than the blocks hold
@@ -697,7 +698,7 @@ TEST(ACMStream, ToolWrittenMpeg2AndFreeFormatAreRefusedAsWhatTheyAre) {
         const std::string src = root + "src" + tag + ".wav";
         char command[512];
         std::snprintf(command, sizeof command, c.source, src.c_str());
-        ASSERT_TRUE(SoundTest::Run(std::string("sox -n ") + command));
+        ASSERT_TRUE(SoundTest::Run(std::string("sox -R -n ") + command));
         ASSERT_TRUE(SoundTest::Run(std::string("lame --quiet ") + c.lame + " " + src + " " + root +
                                    "low" + tag + ".mp3"));
         const std::string mp3 = SoundTest::Slurp(root + "low" + tag + ".mp3");
@@ -740,16 +741,16 @@ TEST(ACMStream, APositionSetInMillisecondsReadsBackAsSet) {
         const char* encode; // %s in, %s out
     } cases[] = {
         {44100, "lame --quiet -b 128 %s %s.mp3"}, {48000, "lame --quiet -V 4 %s %s.mp3"},
-        {32000, "lame --quiet -b 128 %s %s.mp3"}, {11025, "sox %s -e ima-adpcm %s.wav"},
-        {22050, "sox %s -e ms-adpcm %s.wav"},     {44100, "sox %s -e ima-adpcm %s.wav"},
-        {48000, "sox %s -e ms-adpcm %s.wav"},
+        {32000, "lame --quiet -b 128 %s %s.mp3"}, {11025, "sox -R %s -e ima-adpcm %s.wav"},
+        {22050, "sox -R %s -e ms-adpcm %s.wav"},  {44100, "sox -R %s -e ima-adpcm %s.wav"},
+        {48000, "sox -R %s -e ms-adpcm %s.wav"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz: " + c.encode);
         const std::string src = root + "p" + std::to_string(n) + "-src.wav";
         const std::string out = root + "p" + std::to_string(n++);
-        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + src +
+        ASSERT_TRUE(SoundTest::Run("sox -R -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + src +
                                    " synth 1.3 sine 300-3000 vol 0.4"));
         char command[512];
         std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
