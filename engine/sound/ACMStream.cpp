@@ -157,30 +157,27 @@ bool SameStream(const std::uint8_t* a, const std::uint8_t* b) {
     return SameKind(a, b) && (b[3] & 0xCF) == (a[3] & 0xCF);
 }
 
-// Whether a frame of the same kind as `like` (or of the same stream, when strict) starts at `at`
-// and the next such header, or the end of the data, follows it.
+// Whether a frame of the same stream as `like` starts at `at` and the next such header, or the
+// end of the data, follows it.
 bool ChainedFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
-                  const std::uint8_t* like, bool strict) {
-    auto same = [&](const std::uint8_t* h) {
-        return (strict ? SameStream(like, h) : SameKind(like, h)) && AnyFrameBytes(h) != 0;
-    };
+                  const std::uint8_t* like) {
+    auto same = [&](const std::uint8_t* h) { return SameStream(like, h) && AnyFrameBytes(h) != 0; };
     if (at + 4 > size || !same(data + at)) return false;
     const std::uint64_t next = at + AnyFrameBytes(data + at);
     return next == size || (next + 4 <= size && same(data + next));
 }
 
-// The frame taken for the header of kind's kind at `at`: itself when the next header of that
-// kind follows it, or else the first frame of its stream that the next header confirms inside
-// its bytes, or itself when there is none. Junk may hold a copy of the stream's header, whose
-// bytes then run into the frames after the junk; a frame with no header after it (the last
-// before junk, or one between two runs of junk) is taken, and so is one in whose data a header
-// appears by chance.
-std::uint64_t TakenFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at,
-                         const std::uint8_t* kind) {
-    if (ChainedFrame(data, size, at, kind, false)) return at;
+// The frame taken for the header at `at`: itself when the next header of its stream follows it,
+// or else the first frame of its stream that the next header confirms inside its bytes, or
+// itself when there is none. Junk may hold a copy of the stream's header, whose bytes then run
+// into the frames after the junk, where the audio may hold a header of the same kind by chance;
+// a frame with no header after it (the last before junk, or one between two runs of junk) is
+// taken, and so is one in whose data a header appears by chance.
+std::uint64_t TakenFrame(const std::uint8_t* data, std::uint32_t size, std::uint64_t at) {
+    if (ChainedFrame(data, size, at, data + at)) return at;
     const std::uint64_t end = std::min<std::uint64_t>(at + AnyFrameBytes(data + at), size);
     for (std::uint64_t q = at + 1; q < end; ++q)
-        if (data[q] == 0xFF && ChainedFrame(data, size, q, data + at, true)) return q;
+        if (data[q] == 0xFF && ChainedFrame(data, size, q, data + at)) return q;
     return at;
 }
 
@@ -224,8 +221,7 @@ std::uint32_t FindMp3Sync(const std::uint8_t* data, std::uint32_t size, std::uin
         std::uint64_t(from) + CACMStream::kMp3SyncSearch, size >= 4 ? size - 4 : 0);
     for (std::uint64_t at = from; at <= last && size >= 4; ++at) {
         if (data[at] != 0xFF || AnyFrameBytes(data + at) == 0) continue;
-        if (kind && SameKind(kind, data + at))
-            return std::uint32_t(TakenFrame(data, size, at, kind));
+        if (kind && SameKind(kind, data + at)) return std::uint32_t(TakenFrame(data, size, at));
         if (!kind && StartsRun(data, size, at)) return std::uint32_t(at);
     }
     return size;
@@ -599,7 +595,7 @@ std::vector<std::uint32_t> CACMStream::Mp3FrameOffsets(const std::uint8_t* frame
         if (bytes != 0 && bytes > size - at) break; // a frame cut by the end
         if (bytes != 0) {
             // A copy of a header at a frame's end gives way to the frame it runs into.
-            const std::uint64_t taken = TakenFrame(frames, size, at, frames);
+            const std::uint64_t taken = TakenFrame(frames, size, at);
             if (taken == at) {
                 offsets.push_back(at);
                 at += bytes;

@@ -23,7 +23,9 @@ TEST(JpegDecoder, CmykAndYcckPicturesConvertAsPilConvertsThem) {
     if (!TestSupport::HasPil()) GTEST_SKIP() << "PIL for /usr/bin/python3 is missing";
     CTempDir dir;
     const std::string source = dir.Path("source.png");
-    ASSERT_TRUE(TestSupport::RunShell("convert -seed 9 -size 29x19 plasma:fractal " + source));
+    ASSERT_TRUE(TestSupport::RunShell(
+        "convert -seed 9 -size 29x19 plasma:fractal -define png:exclude-chunks=date,time " +
+        source));
     // ImageMagick writes YCCK here, PIL plain CMYK; both store Adobe's inverted inks.
     const std::string ycck = dir.Path("magick.jpg"), cmyk = dir.Path("pil.jpg");
     ASSERT_TRUE(TestSupport::RunShell("convert " + source + " -colorspace CMYK " + ycck));

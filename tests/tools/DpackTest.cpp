@@ -238,7 +238,8 @@ TEST_F(DpackTest, APackedTreeReadsUtf8NamedFilesAsTheLooseTreeDoes) {
     fs::create_directories(m_root + "loose/data1/image");
     if (TestSupport::HasProgram("convert")) {
         int code = -1;
-        TestSupport::RunCommand({"convert", "-size", "8x4", "gradient:red-blue", m_root + picture},
+        TestSupport::RunCommand({"convert", "-size", "8x4", "gradient:red-blue", "-define",
+                                 "png:exclude-chunks=date,time", m_root + picture},
                                 {}, &code);
         ASSERT_EQ(code, 0);
     } else {

@@ -233,14 +233,16 @@ TEST(PictureLimitDeathTest, PicturesThatDoNotFitTheMemoryAreNamedOnceAsAShortage
         return path;
     };
     const std::string convert = "convert " + source + " ";
+    // ImageMagick dates a PNG file unless told not to.
+    const std::string png = convert + "-define png:exclude-chunks=date,time ";
     // The answer at the second cap: 0 loaded; -5 the decoder's own picture-sized buffer could
     // not be had; -4 the 24-bit picture a run-length bitmap is drawn into could not.
     struct Case {
         std::string path;
         int answer;
     } cases[] = {
-        {make("plain.png", convert), 0},
-        {make("interlaced.png", convert + "-interlace PNG "), -5},
+        {make("plain.png", png), 0},
+        {make("interlaced.png", png + "-interlace PNG "), -5},
         {make("baseline.jpg", "cjpeg " + source + " >"), 0},
         {make("progressive.jpg", "cjpeg -progressive " + source + " >"), -5},
         {make("picture.gif", convert + "-colors 16 "), -5},

@@ -194,8 +194,9 @@ TEST(PlaneCache, ADamagedPictureIsNamedOncePerRunWhateverTheCacheOrSpelling) {
     DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
     screen->ChangeDisplay(false, 32, 24, 32);
     CTempDir dir;
-    ASSERT_TRUE(
-        TestSupport::RunShell("convert -size 40x30 gradient:red-blue " + dir.Path("w.png")));
+    ASSERT_TRUE(TestSupport::RunShell(
+        "convert -size 40x30 gradient:red-blue -define png:exclude-chunks=date,time " +
+        dir.Path("w.png")));
     const std::string whole = dir.Read("w.png");
     ASSERT_GT(whole.size(), 100u);
     dir.Write("logo.png", whole.substr(0, whole.size() / 2));
@@ -225,8 +226,9 @@ TEST(PlaneCache, APictureNamedInUtf8IsFoundByItsShiftJisName) {
     DTL::CRefPtr<CFastDraw> screen = CreateFastDrawForThread();
     screen->ChangeDisplay(false, 32, 24, 32);
     CTempDir dir;
-    ASSERT_TRUE(TestSupport::RunShell("convert -size 40x30 gradient:red-blue '" +
-                                      dir.Path("\xE3\x83\x9C\xE3\x82\xB9.png") + "'"));
+    ASSERT_TRUE(TestSupport::RunShell(
+        "convert -size 40x30 gradient:red-blue -define png:exclude-chunks=date,time '" +
+        dir.Path("\xE3\x83\x9C\xE3\x82\xB9.png") + "'"));
     const std::string list = dir.Write("planes.txt", "\x83\x7B\x83\x58.png, 1\n");
     TestSupport::CLogCapture log;
     {

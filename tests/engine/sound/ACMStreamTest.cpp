@@ -139,8 +139,9 @@ void ExpectStaticSoundAsLong(const std::string& path, int length) {
 // Has sox write a sine sweep at half volume as 16-bit PCM; false when it fails.
 bool SoxSweep(const std::string& path, int rate, int channels, const std::string& seconds,
               const char* sweep = "300-3000") {
-    return SoundTest::Run("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                          " -b 16 " + path + " synth " + seconds + " sine " + sweep + " vol 0.5");
+    return SoundTest::Run("sox -R -n -r " + std::to_string(rate) + " -c " +
+                          std::to_string(channels) + " -b 16 " + path + " synth " + seconds +
+                          " sine " + sweep + " vol 0.5");
 }
 
 std::string Id3v2(int version, int flags, const std::uint8_t size[4]) {
@@ -520,8 +521,8 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         {"ffmpeg IMA 44100 Hz stereo", 44100, 2, "ffmpeg -y -i %s -c:a adpcm_ima_wav %s"},
         {"ffmpeg IMA 44100 Hz stereo, 8192-byte blocks", 44100, 2,
          "ffmpeg -y -i %s -c:a adpcm_ima_wav -block_size 8192 %s"},
-        {"sox Microsoft 44100 Hz stereo", 44100, 2, "sox %s -e ms-adpcm %s"},
-        {"sox IMA 22050 Hz mono", 22050, 1, "sox %s -e ima-adpcm %s"},
+        {"sox -R Microsoft 44100 Hz stereo", 44100, 2, "sox -R %s -e ms-adpcm %s"},
+        {"sox -R IMA 22050 Hz mono", 22050, 1, "sox -R %s -e ima-adpcm %s"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -535,7 +536,7 @@ TEST(ACMStream, ToolWrittenAdpcmGivesEveryFrameAndItsLength) {
         std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
         ASSERT_TRUE(SoundTest::Run(command));
         auto expected =
-            Samples(SoundTest::RawDecode("sox " + out + " -t raw -e signed -b 16 " + raw, raw));
+            Samples(SoundTest::RawDecode("sox -R " + out + " -t raw -e signed -b 16 " + raw, raw));
         const std::size_t frames = expected.size() / std::size_t(c.channels);
         ASSERT_GT(frames, std::size_t(c.rate) * 2);
         // The sound is as long as the fact chunk says where it says less than the blocks hold
@@ -697,7 +698,7 @@ TEST(ACMStream, ToolWrittenMpeg2AndFreeFormatAreRefusedAsWhatTheyAre) {
         const std::string src = root + "src" + tag + ".wav";
         char command[512];
         std::snprintf(command, sizeof command, c.source, src.c_str());
-        ASSERT_TRUE(SoundTest::Run(std::string("sox -n ") + command));
+        ASSERT_TRUE(SoundTest::Run(std::string("sox -R -n ") + command));
         ASSERT_TRUE(SoundTest::Run(std::string("lame --quiet ") + c.lame + " " + src + " " + root +
                                    "low" + tag + ".mp3"));
         const std::string mp3 = SoundTest::Slurp(root + "low" + tag + ".mp3");
@@ -740,16 +741,16 @@ TEST(ACMStream, APositionSetInMillisecondsReadsBackAsSet) {
         const char* encode; // %s in, %s out
     } cases[] = {
         {44100, "lame --quiet -b 128 %s %s.mp3"}, {48000, "lame --quiet -V 4 %s %s.mp3"},
-        {32000, "lame --quiet -b 128 %s %s.mp3"}, {11025, "sox %s -e ima-adpcm %s.wav"},
-        {22050, "sox %s -e ms-adpcm %s.wav"},     {44100, "sox %s -e ima-adpcm %s.wav"},
-        {48000, "sox %s -e ms-adpcm %s.wav"},
+        {32000, "lame --quiet -b 128 %s %s.mp3"}, {11025, "sox -R %s -e ima-adpcm %s.wav"},
+        {22050, "sox -R %s -e ms-adpcm %s.wav"},  {44100, "sox -R %s -e ima-adpcm %s.wav"},
+        {48000, "sox -R %s -e ms-adpcm %s.wav"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " Hz: " + c.encode);
         const std::string src = root + "p" + std::to_string(n) + "-src.wav";
         const std::string out = root + "p" + std::to_string(n++);
-        ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + src +
+        ASSERT_TRUE(SoundTest::Run("sox -R -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + src +
                                    " synth 1.3 sine 300-3000 vol 0.4"));
         char command[512];
         std::snprintf(command, sizeof command, c.encode, src.c_str(), out.c_str());
@@ -1028,11 +1029,19 @@ std::string JunkWithoutSync(std::size_t bytes, std::uint32_t seed) {
     return j;
 }
 
+// How a file is changed after its encoder wrote it.
+enum class ECraft {
+    kAsWritten,
+    kChanceHeader, // audio that holds a header where a copy in junk ends its frame
+    kStereoSwitch, // frames that switch between stereo and joint stereo
+};
+
 // An encoder's command line (%s in, %s out) and the rate and channels of what it writes.
 struct SEncoder {
     const char* name;
     const char* command;
     int rate, channels;
+    ECraft craft = ECraft::kAsWritten;
 };
 
 bool Encode(const SEncoder& e, const std::string& in, const std::string& out) {
@@ -1110,9 +1119,11 @@ TEST(ACMStream, ToolWrittenMp3WithTwoJunkRunsFramesApartSeeksOnTheSample) {
 // apart, inside the files of lame and ffmpeg at every rate, mono and stereo, with and without a
 // CRC, at constant and variable bitrates. The length is what plays from the start, and a seek
 // anywhere near the junk gives what that decode plays there. A copy whose frame would run into
-// the frames after the junk is no frame: the file plays as it did without the junk. A copy
-// whose frame ends inside the junk, or runs into a single frame between two runs of junk, cannot
-// be told from such a frame, and plays.
+// the frames after the junk is no frame: the file plays as it did without the junk, also where
+// the audio it runs into holds a header of the same version, layer and rate by chance (but not
+// of the stream: mono, with a reserved emphasis), and in a file whose frames switch between
+// stereo and joint stereo. A copy whose frame ends inside the junk, or runs into a single frame
+// between two runs of junk, cannot be told from such a frame, and plays.
 TEST(ACMStream, ToolWrittenMp3WithHeaderCopiesInJunkSeeksAsItPlays) {
     if (!TestSupport::HasProgram("lame") || !TestSupport::HasProgram("sox") ||
         !TestSupport::HasProgram("ffmpeg"))
@@ -1132,7 +1143,14 @@ TEST(ACMStream, ToolWrittenMp3WithHeaderCopiesInJunkSeeksAsItPlays) {
          32000, 2},
         {"ffmpeg's libshine, 48000 Hz stereo at 64 kbit/s",
          "ffmpeg -y -i %s -c:a libshine -b:a 64k %s", 48000, 2},
+        {"ffmpeg, 44100 Hz stereo at 96 kbit/s, a header of another stream in the audio",
+         "ffmpeg -y -i %s -c:a libmp3lame -b:a 96k %s", 44100, 2, ECraft::kChanceHeader},
+        {"lame, 44100 Hz at 128 kbit/s, frames of stereo and joint stereo",
+         "lame --quiet -m s -b 128 %s %s", 44100, 2, ECraft::kStereoSwitch},
     };
+    // Where the copies stand in the junk of 400 bytes: right after the frame before it at 0.
+    constexpr std::size_t kJunk = 400;
+    const std::size_t copy1[3] = {310, 20, 150}, copy2[4] = {200, 396, 0, 396};
     int n = 0;
     for (const SEncoder& e : encoders) {
         SCOPED_TRACE(e.name);
@@ -1140,9 +1158,8 @@ TEST(ACMStream, ToolWrittenMp3WithHeaderCopiesInJunkSeeksAsItPlays) {
         const std::string src = root + "src" + tag + ".wav", out = root + "enc" + tag + ".mp3";
         ASSERT_TRUE(SoxSweep(src, e.rate, e.channels, "2"));
         ASSERT_TRUE(Encode(e, src, out)) << "libshine missing?";
-        const std::string mp3 = SoundTest::Slurp(out);
-        const auto clean = Samples(SoundTest::Mpg123Decode(out, e.rate, e.channels));
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(mp3.data());
+        std::string mp3 = SoundTest::Slurp(out);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(mp3.data());
         SMp3Header h; // ffmpeg writes an ID3v2 tag first
         ASSERT_EQ(CACMStream::ParseMp3Header(bytes, std::uint32_t(mp3.size()), h), 0);
         ASSERT_EQ(h.sampleRate, e.rate);
@@ -1151,10 +1168,39 @@ TEST(ACMStream, ToolWrittenMp3WithHeaderCopiesInJunkSeeksAsItPlays) {
             CACMStream::Mp3FrameOffsets(bytes + h.tagSize, std::uint32_t(mp3.size()) - h.tagSize);
         ASSERT_GT(offsets.size(), 50u);
         const std::size_t first = offsets.size() / 3;
+        if (e.craft == ECraft::kChanceHeader) {
+            // Where the copy of the first run's frame ends, inside frame `first`'s audio: a
+            // header of the same version, layer and rate, mono with a reserved emphasis.
+            const std::size_t in = copy1[0] + (offsets[first + 1] - offsets[first]) - kJunk;
+            ASSERT_GT(in, 4u + 32u);
+            ASSERT_LE(in + 4, offsets[first + 1] - offsets[first]);
+            ASSERT_EQ(bytes[h.tagSize + offsets[first] + 3] >> 6, 1) << "joint stereo";
+            mp3.replace(h.tagSize + offsets[first] + in, 4, "\xFF\xFB\xB3\xD2");
+        } else if (e.craft == ECraft::kStereoSwitch) {
+            // Every other stereo frame, away from the junk, made joint stereo without
+            // middle-side or intensity coding (mode extension 0): the same sound either way.
+            int switched = 0;
+            for (std::size_t i = 1; i < offsets.size(); i += 2) {
+                std::uint8_t& mode = bytes[h.tagSize + offsets[i] + 3];
+                if ((i + 3 < first || i > first + 8 + CACMStream::kMp3Preroll) &&
+                    (mode & 0xF0) == 0x00) {
+                    mode |= 0x40;
+                    ++switched;
+                }
+            }
+            ASSERT_GT(switched, 10);
+        }
+        if (e.craft != ECraft::kAsWritten) {
+            dir.Loose("enc" + tag + ".mp3", mp3);
+            ASSERT_EQ(CACMStream::Mp3FrameOffsets(bytes + h.tagSize,
+                                                  std::uint32_t(mp3.size()) - h.tagSize),
+                      offsets);
+        }
+        const auto clean = Samples(SoundTest::Mpg123Decode(out, e.rate, e.channels));
         // Junk holding a copy of the header of the frame it goes before, at `copy`: whether the
         // copy's frame runs past the junk.
         auto junk = [&](std::size_t frame, std::size_t copy, std::uint32_t seed, bool& past) {
-            std::string j = JunkWithoutSync(400, seed);
+            std::string j = JunkWithoutSync(kJunk, seed);
             const std::size_t at = h.tagSize + offsets[frame];
             j.replace(copy, 4, mp3.substr(at, 4));
             past = copy + (offsets[frame + 1] - offsets[frame]) > j.size();
@@ -1165,8 +1211,6 @@ TEST(ACMStream, ToolWrittenMp3WithHeaderCopiesInJunkSeeksAsItPlays) {
                              : "one junk run");
             const std::size_t a = h.tagSize + offsets[first], b = h.tagSize + offsets[first + gap];
             bool past1 = false, past2 = true;
-            // Where the copies stand in the junk: right after the frame before it at 0.
-            const std::size_t copy1[3] = {310, 20, 150}, copy2[4] = {200, 396, 0, 396};
             std::string file = mp3.substr(0, a) + junk(first, copy1[gap % 3], 5, past1);
             if (gap == 0)
                 file += mp3.substr(a);

@@ -75,10 +75,10 @@ private:
 } // namespace
 
 TEST_F(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
-    Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 1.5 sine 300-2000 vol 0.5");
+    Run("sox -R -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 1.5 sine 300-2000 vol 0.5");
     Run("ffmpeg -y -i " + root + "src.wav -c:a adpcm_ms " + root + "ms.wav");
     Run("lame --quiet -b 64 " + root + "src.wav " + root + "src.mp3");
-    Run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
+    Run("oggenc -Q -s 1 -o " + root + "src.ogg " + root + "src.wav");
     const std::string pcm = SoundTest::Slurp(root + "src.wav");
     const std::string ms = SoundTest::Slurp(root + "ms.wav");
     const std::string mp3 = SoundTest::Slurp(root + "src.mp3");
@@ -138,9 +138,9 @@ TEST_F(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
 // played: the reason when it is loaded, and no line more at each Play (a static effect, a
 // streaming sound, music cut short).
 TEST_F(SoundFailureLog, ASoundIsNotNamedAgainAtEachPlay) {
-    Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 1.5 sine 300-2000 vol 0.5");
+    Run("sox -R -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 1.5 sine 300-2000 vol 0.5");
     Run("lame --quiet -b 64 " + root + "src.wav " + root + "src.mp3");
-    Run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
+    Run("oggenc -Q -s 2 -o " + root + "src.ogg " + root + "src.wav");
     const std::string mp3 = SoundTest::Slurp(root + "src.mp3");
     const std::string ogg = SoundTest::Slurp(root + "src.ogg");
     const std::string tune = SoundTest::Slurp(SoundTest::kFixtures + "tune.mid");
@@ -198,10 +198,10 @@ TEST_F(SoundFailureLog, ASoundIsNotNamedAgainAtEachPlay) {
 // stream); a missing Ogg file is named as a missing WAVE file is.
 TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
     const std::string synth = " synth 0.5 sine 200-5000 vol 0.5";
-    Run("sox -n -r 44100 -c 1 -b 24 " + root + "deep.wav" + synth);
-    Run("sox -n -r 200001 -c 1 -b 16 " + root + "fast.wav" + synth);
-    Run("sox -n -r 44100 -c 3 -b 16 " + root + "three.wav" + synth);
-    Run("sox -n -r 44100 -c 1 -e floating-point -b 32 " + root + "float.wav" + synth);
+    Run("sox -R -n -r 44100 -c 1 -b 24 " + root + "deep.wav" + synth);
+    Run("sox -R -n -r 200001 -c 1 -b 16 " + root + "fast.wav" + synth);
+    Run("sox -R -n -r 44100 -c 3 -b 16 " + root + "three.wav" + synth);
+    Run("sox -R -n -r 44100 -c 1 -e floating-point -b 32 " + root + "float.wav" + synth);
     Run("sox -R -n -r 8000 -c 1 -e a-law " + root + "alaw.wav" + synth);
     // ffmpeg writes float samples in the extensible record, with the float sub-format.
     Run("sox -R -n -r 44100 -c 2 -e floating-point -b 64 " + root + "double.wav" + synth);
@@ -209,10 +209,10 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
         "-flags:a +bitexact " + root + "float_ext.wav");
     Run("ffmpeg -v error -y -i " + root + "double.wav -c:a pcm_f64le -fflags +bitexact "
         "-flags:a +bitexact " + root + "double_ext.wav");
-    Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 3 sine 200-5000");
+    Run("sox -R -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 3 sine 200-5000");
     Run("lame --quiet -b 32 " + root + "src.wav " + root + "low.mp3");
     Run("lame --quiet -b 128 " + root + "src.wav " + root + "good.mp3");
-    Run("oggenc -Q -o " + root + "src.ogg " + root + "src.wav");
+    Run("oggenc -Q -s 3 -o " + root + "src.ogg " + root + "src.wav");
     Run("ffmpeg -y -i " + root + "src.wav -metadata REPLAYGAIN_TRACK_GAIN=-6.5 -f tta " + root +
         "tagged.tta");
     const std::string ogg = SoundTest::Slurp(root + "src.ogg");
@@ -314,13 +314,13 @@ TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
 // a process of its own: the plug-in line is said once a process.
 TEST(SoundFailureLogPlugIn, AMissingPlugInIsToldOnceAndEachFileWithIt) {
     if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("oggenc"))
-        GTEST_SKIP() << "sox or oggenc is not installed";
+        GTEST_SKIP() << "sox -R or oggenc is not installed";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
     ASSERT_TRUE(
-        SoundTest::Run("sox -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 0.5 sine 440"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "src.wav"));
+        SoundTest::Run("sox -R -n -r 44100 -c 1 -b 16 " + root + "src.wav synth 0.5 sine 440"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 4 -o " + root + "a.ogg " + root + "src.wav"));
     dir.Loose("b.ogg", SoundTest::Slurp(root + "a.ogg"));
     EXPECT_EXIT(
         {

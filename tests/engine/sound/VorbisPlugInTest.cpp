@@ -21,6 +21,10 @@ using SoundTest::CLaunchDir;
 
 namespace {
 
+// ffmpeg's output options for an Ogg file of the same bytes on every run: the serial number
+// that follows is the first stream's (without them, a random one).
+const std::string kExact = "-fflags +bitexact -serial_offset ";
+
 class VorbisPlugIn : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CObjectCreater::GetInstance().LoadPlugIn("ogg.dll"); }
@@ -96,9 +100,9 @@ TEST_F(VorbisPlugIn, ALooseFileOfManyReadWindowsDecodesAndSeeksAsTheArchivedOne)
     if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "oggenc or sox is not installed";
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(
-        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "n.wav synth 30 pinknoise vol 0.3"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 4 -o " + root + "n.ogg " + root + "n.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "n.wav synth 30 pinknoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 4 -s 71 -o " + root + "n.ogg " + root + "n.wav"));
     const std::string bytes = SoundTest::Slurp(root + "n.ogg");
     ASSERT_GT(bytes.size(), 4u * 65536u);
     const std::string member = Decode(dir.Member("bgm", "n.ogg", bytes));
@@ -135,10 +139,10 @@ TEST_F(VorbisPlugIn, APositionSetInMillisecondsReadsBackAsSet) {
     for (int rate : {11025, 22050, 44100, 48000})
         for (int channels : {1, 2}) {
             SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
-            ASSERT_TRUE(SoundTest::Run("sox -n -r " + std::to_string(rate) + " -c " +
+            ASSERT_TRUE(SoundTest::Run("sox -R -n -r " + std::to_string(rate) + " -c " +
                                        std::to_string(channels) + " -b 16 " + root +
                                        "p.wav synth 1.3 sine 300-3000 vol 0.4"));
-            ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "p.ogg " + root + "p.wav"));
+            ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 72 -o " + root + "p.ogg " + root + "p.wav"));
             DTL::CRefPtr<IWaveStream> s = factory.Create(root + "p.ogg");
             ASSERT_NE(s->GetFormat(), nullptr);
             EXPECT_EQ(SoundTest::PositionsNotReadBack(*s), "");
@@ -197,12 +201,12 @@ TEST_F(VorbisPlugIn, AChainedLinkOfAnotherFormatEndsWhatPlaysAndItsLength) {
     if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "oggenc or sox is not installed";
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(
-        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "a.wav synth 2.3 sine 440 vol 0.5"));
-    ASSERT_TRUE(
-        SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root + "b.wav synth 1.15 sine 660 vol 0.5"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "b.ogg " + root + "b.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "a.wav synth 2.3 sine 440 vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
+                               "b.wav synth 1.15 sine 660 vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 1 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 2 -o " + root + "b.ogg " + root + "b.wav"));
     const std::string first = SoundTest::Slurp(root + "a.ogg");
     dir.Loose("chained.ogg", first + SoundTest::Slurp(root + "b.ogg"));
     DTL::CRefPtr<IWaveStream> s = factory.Create("chained.ogg");
@@ -225,14 +229,15 @@ TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
     const char* sources[] = {"synth 1.2 sine 300-3000", "synth 0.9 pinknoise",
                              "synth 1.1 square 440"};
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "s" + std::to_string(i) +
-                                   ".wav " + sources[i] + " vol 0.4"));
+        ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root + "s" +
+                                   std::to_string(i) + ".wav " + sources[i] + " vol 0.4"));
     // %s in, %s out; the blocks each writes at 44100 Hz.
     const char* encoders[] = {
-        "oggenc -Q -q 4 %s -o %s",                    // 256 and 2048
-        "oggenc -Q -q -1 %s -o %s",                   // 512 and 4096
-        "sox %s -C -1 %s",                            // 512 and 4096
-        "ffmpeg -v error -y -i %s -c:a libvorbis %s", // 256 and 2048
+        "oggenc -Q -q 4 -s 11 %s -o %s",  // 256 and 2048
+        "oggenc -Q -q -1 -s 12 %s -o %s", // 512 and 4096
+        "sox -R %s -C -1 %s",             // 512 and 4096
+        "ffmpeg -v error -y -i %s -c:a libvorbis -fflags +bitexact -serial_offset 13 %s", // 256,
+                                                                                          // 2048
     };
     struct Case {
         const char* name;
@@ -280,24 +285,25 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
                                "a.wav synth 1.3 sine 300-3000 vol 0.4"));
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
                                "b.wav synth 0.7 square 440 vol 0.4"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
-    ASSERT_TRUE(SoundTest::Run("sox " + root + "b.wav " + root + "b.ogg"));
-    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a libopus " + root +
-                               "opus.ogg"));
-    ASSERT_TRUE(
-        SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a flac " + root + "flac.ogg"));
-    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a libvorbis " + root +
-                               "bf.ogg"));
-    ASSERT_TRUE(
-        SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root + "m.wav synth 0.7 sine 660 vol 0.4"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "bm.ogg " + root + "m.wav"));
-    ASSERT_TRUE(
-        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "c.wav synth 0.9 pinknoise vol 0.3"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "c.ogg " + root + "c.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 21 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R " + root + "b.wav " + root + "b.ogg"));
+    // Serial numbers of their own: ffmpeg's bit-exact output numbers from the offset.
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a libopus " + kExact +
+                               "22 " + root + "opus.ogg"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a flac " + kExact +
+                               "23 " + root + "flac.ogg"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "b.wav -c:a libvorbis " + kExact +
+                               "24 " + root + "bf.ogg"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
+                               "m.wav synth 0.7 sine 660 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 25 -o " + root + "bm.ogg " + root + "m.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "c.wav synth 0.9 pinknoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 26 -o " + root + "c.ogg " + root + "c.wav"));
     const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
     const std::string fresh = SoundTest::Slurp(root + "c.ogg");
     ASSERT_GT(fresh.size(), 4000u);
@@ -521,6 +527,26 @@ std::string WithLastGranule(const std::string& ogg, std::uint64_t g) {
     return WithGranule(ogg, ogg.rfind("OggS"), g);
 }
 
+// The file of one logical stream with every page's serial number set to `serial` (checksums
+// made anew).
+std::string WithSerial(std::string ogg, std::uint32_t serial) {
+    for (std::size_t at = 0; at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0;) {
+        const std::size_t segments = std::uint8_t(ogg[at + 26]);
+        std::size_t end = at + 27 + segments;
+        for (std::size_t i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
+            end += std::uint8_t(ogg[at + 27 + i]);
+        if (end > ogg.size()) break;
+        for (std::size_t i = 0; i < 4; ++i) {
+            ogg[at + 14 + i] = char(serial >> (8 * i) & 255);
+            ogg[at + 22 + i] = 0;
+        }
+        const std::uint32_t crc = OggCrc(ogg.substr(at, end - at));
+        for (std::size_t i = 0; i < 4; ++i) ogg[at + 22 + i] = char(crc >> (8 * i) & 255);
+        at = end;
+    }
+    return ogg;
+}
+
 } // namespace
 
 // The length told is what plays, to the millisecond of the frames read to the end: files of
@@ -533,15 +559,15 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(
-        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "a.wav synth 3 whitenoise vol 0.3"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
-    ASSERT_TRUE(SoundTest::Run("sox " + root + "a.wav " + root + "s.ogg"));
-    ASSERT_TRUE(
-        SoundTest::Run("ffmpeg -v error -y -i " + root + "a.wav -c:a libvorbis " + root + "f.ogg"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "a.wav synth 3 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 31 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R " + root + "a.wav " + root + "s.ogg"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "a.wav -c:a libvorbis " + kExact +
+                               "32 " + root + "f.ogg"));
     // Cut just after its start without re-encoding: the start skips what comes before the cut.
-    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -ss 0.02 -i " + root + "a.ogg -c copy " + root +
-                               "c.ogg"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -ss 0.02 -i " + root + "a.ogg -c copy " +
+                               kExact + "33 " + root + "c.ogg"));
     const std::string a = SoundTest::Slurp(root + "a.ogg");
     struct Case {
         std::string name;
@@ -594,9 +620,9 @@ TEST_F(VorbisPlugIn, AFirstGranuleFarBelowZeroPlaysNothing) {
     for (const char* program : {"oggenc", "sox"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(
-        SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root + "a.wav synth 2 whitenoise vol 0.3"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "a.wav synth 2 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 41 -o " + root + "a.ogg " + root + "a.wav"));
     const std::string ogg = SoundTest::Slurp(root + "a.ogg");
     const std::size_t first = ogg.find("OggS", ogg.find("OggS", 1) + 1); // past two headers
     ASSERT_NE(first, std::string::npos);
@@ -630,20 +656,20 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
     for (const char* program : {"oggenc", "oggdec", "sox", "ffmpeg", "vcut"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
                                "s.wav synth 4 sine 300-3000 pinknoise vol 0.4"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "o.ogg " + root + "s.wav"));
-    ASSERT_TRUE(
-        SoundTest::Run("ffmpeg -v error -y -i " + root + "s.wav -c:a libvorbis " + root + "f.ogg"));
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root +
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 51 -o " + root + "o.ogg " + root + "s.wav"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "s.wav -c:a libvorbis " + kExact +
+                               "52 " + root + "f.ogg"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
                                "m.wav synth 3.3 sine 150-9000 sine 300-7000 tremolo 3 30 gain -6"));
     // Twice, as a chain holds each link's serial number once.
     for (const char* serial : {"1", "2"})
         ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 3 -s " + std::string(serial) + " -o " + root +
                                    (serial[0] == '1' ? "m.ogg " : "n.ogg ") + root + "m.wav"));
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 48000 -c 2 -b 16 " + root +
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 48000 -c 2 -b 16 " + root +
                                "h.wav synth 3 sine 200-5000 pinknoise vol 0.4"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "h.ogg " + root + "h.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 53 -o " + root + "h.ogg " + root + "h.wav"));
     struct Piece {
         std::string file;     // Ogg
         std::string expected; // 16-bit PCM
@@ -666,7 +692,9 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
     // How a piece is cut: ffmpeg's seek on its input, on its input at a page boundary, or on its
     // output, or vcut.
     enum class By { kInput, kInputAtPage, kOutput, kVcut };
+    std::uint32_t cuts = 0; // each cut a serial number of its own, as a chain needs
     auto cut = [&](const Piece& source, const std::string& seconds, By by) {
+        const std::string serial = std::to_string(100 + cuts++);
         const std::string in = root + "in.ogg", out = root + "c.ogg";
         {
             std::FILE* file = std::fopen(in.c_str(), "wb");
@@ -676,12 +704,16 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
         }
         const std::string command =
             by == By::kVcut
-                ? "vcut " + in + " " + root + "before.ogg " + out + " +" + seconds + " >/dev/null"
+                ? "vcut " + in + " /dev/null " + out + " +" + seconds + " >/dev/null"
             : by != By::kOutput
-                ? "ffmpeg -v error -y -ss " + seconds + " -i " + in + " -c copy " + out
-                : "ffmpeg -v error -y -i " + in + " -ss " + seconds + " -c copy " + out;
+                ? "ffmpeg -v error -y -ss " + seconds + " -i " + in + " -c copy " + kExact +
+                      serial + " " + out
+                : "ffmpeg -v error -y -i " + in + " -ss " + seconds + " -c copy " + kExact +
+                      serial + " " + out;
         if (!SoundTest::Run(command)) return Piece{};
         Piece p{SoundTest::Slurp(out), {}, source.rate, source.frameBytes};
+        // vcut numbers its output at random.
+        if (by == By::kVcut) p.file = WithSerial(p.file, std::uint32_t(std::stoul(serial)));
         if (by == By::kOutput || by == By::kInputAtPage) {
             // Whole packets from the cut on: oggdec plays them from their first decoded frame,
             // which is where the granule positions start them, and that is the original's end.
@@ -819,9 +851,9 @@ TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
     if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "oggenc or sox is not installed";
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 22050 -c 1 -b 16 " + root +
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
                                "a.wav synth 0.6 sine 300-3000 vol 0.4"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 0 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 0 -s 61 -o " + root + "a.ogg " + root + "a.wav"));
     const std::string a = SoundTest::Slurp(root + "a.ogg");
     const std::string alone = Decode(dir.Loose("a-alone.ogg", a));
     ASSERT_EQ(alone.size(), 22050u * 6u / 10u * 2u);

@@ -386,13 +386,13 @@ TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
 // most the heap holds over the load is the data read and one read, then the sound buffer as
 // much again, and the buffer holds the file's data as it stands.
 TEST(WaveStaticSound, ALongWaveIsHeldOnceAsReadAndOnceInItsBuffer) {
-    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox -R is not installed";
     for (int minutes : {5, 7}) {
         SCOPED_TRACE(minutes);
         CLaunchDir dir;
         CPullOutput out;
         const std::string path = CFile::GetLaunchDir() + "long.wav";
-        ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + path + " synth " +
+        ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + path + " synth " +
                                    std::to_string(minutes * 60) + " sine 300-3000 vol 0.4"));
         const std::uint64_t whole = std::uint64_t(minutes) * 60 * 176400;
         const std::uint64_t data = std::min<std::uint64_t>(whole, CWaveStaticSound::kMaxBytes);
@@ -440,10 +440,10 @@ TEST(WaveStaticSound, FilesThatClaimOrLastHoursStayWithinTheBound) {
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
                                "a.wav synth 3 sine 300-3000 vol 0.4"));
     ASSERT_TRUE(SoundTest::Run("lame --quiet -V 4 " + root + "a.wav " + root + "a.mp3"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 11 -o " + root + "a.ogg " + root + "a.wav"));
     std::string mp3 = SoundTest::Slurp(root + "a.mp3");
     const std::size_t xing = std::min(mp3.find("Xing"), mp3.find("Info"));
     ASSERT_LT(xing, 200u);

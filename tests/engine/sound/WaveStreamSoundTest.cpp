@@ -305,7 +305,7 @@ TEST(WaveStreamSound, Mp3InWaveMusicLoopsWithoutAGap) {
         GTEST_SKIP() << "ffmpeg or sox is not installed";
     Harness h;
     const std::string root = Tamberlo::CFile::GetLaunchDir();
-    ASSERT_TRUE(SoundTest::Run("sox -n -r 44100 -c 2 -b 16 " + root +
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
                                "src.wav synth 1.749 sine 300-3000 vol 0.5"));
     ASSERT_TRUE(SoundTest::Run("ffmpeg -y -i " + root + "src.wav -f wav -c:a libmp3lame " + root +
                                "music.wav"));

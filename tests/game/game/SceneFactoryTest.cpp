@@ -23,12 +23,12 @@
 using namespace Tamberlo;
 
 TEST(EffectRetryingSceneFactory, AnEffectFilePutInPlacePlaysFromTheNextScene) {
-    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox is not installed";
+    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox -R is not installed";
     Platform::CAudioMixer::SetPullMode(true);
     CTempDir dir;
     const std::string previous = CFile::GetLaunchDir();
     CFile::SetLaunchDir(dir.Root() + "/");
-    ASSERT_TRUE(TestSupport::RunShell("sox -n -r 22050 -c 1 -b 16 " + dir.Root() +
+    ASSERT_TRUE(TestSupport::RunShell("sox -R -n -r 22050 -c 1 -b 16 " + dir.Root() +
                                           "/good.wav synth 0.5 sine 440 vol 0.5",
                                       true));
     std::ifstream in(dir.Root() + "/good.wav", std::ios::binary);

@@ -1,7 +1,8 @@
 // The whole game frame run unpaced on the demo tree with random keys, every scene the factory
 // makes visited in turn: no crash, no sanitizer report, and the heap flat after warm-up.
 // ARCBOLT_SOAK_FRAMES sets the number of frames (3,000 unless set; 100,000 for a long soak),
-// ARCBOLT_SOAK_SEED the random seed (printed on failure).
+// ARCBOLT_SOAK_SEED the random seed (1 unless set, so that every run plays the same keys; printed
+// on failure).
 #include "engine/base/FrameTimer.h"
 #include "engine/base/ThreadManager.h"
 #include "framework/scenes/SceneFactory.h"
@@ -131,7 +132,7 @@ TEST(Soak, RandomKeysThroughEverySceneKeepTheHeapFlat) {
 
     SSoak soak;
     soak.frames = EnvInt("ARCBOLT_SOAK_FRAMES", 3000);
-    soak.seed = unsigned(EnvInt("ARCBOLT_SOAK_SEED", int(std::random_device{}() & 0x7FFFFFFF)));
+    soak.seed = unsigned(EnvInt("ARCBOLT_SOAK_SEED", 1));
     SCOPED_TRACE("ARCBOLT_SOAK_SEED=" + std::to_string(soak.seed));
     Platform::CScriptedKeyboard keyboard;
     keyboard.Install();
