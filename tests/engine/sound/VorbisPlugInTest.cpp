@@ -25,6 +25,38 @@ namespace {
 // that follows is the first stream's (without them, a random one).
 const std::string kExact = "-fflags +bitexact -serial_offset ";
 
+// The size of the page that starts at `at`: its header, segment table and body.
+std::size_t PageSize(const std::string& ogg, std::size_t at) {
+    const std::size_t segments = std::uint8_t(ogg[at + 26]);
+    std::size_t size = 27 + segments;
+    for (std::size_t i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
+        size += std::uint8_t(ogg[at + 27 + i]);
+    return size;
+}
+
+// Where each page of the file starts.
+std::vector<std::size_t> PageStarts(const std::string& ogg) {
+    std::vector<std::size_t> out;
+    for (std::size_t at = 0; at + 27 <= ogg.size(); at += PageSize(ogg, at)) out.push_back(at);
+    return out;
+}
+
+std::uint32_t OggCrc(const std::string& page) {
+    std::uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= std::uint32_t(std::uint8_t(c)) << 24;
+        for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The page that starts at `at` given its checksum anew.
+void MakeChecksumGood(std::string& ogg, std::size_t at) {
+    for (std::size_t i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
+    const std::uint32_t crc = OggCrc(ogg.substr(at, PageSize(ogg, at)));
+    for (std::size_t i = 0; i < 4; ++i) ogg[at + 22 + i] = char(crc >> (8 * i) & 255);
+}
+
 class VorbisPlugIn : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CObjectCreater::GetInstance().LoadPlugIn("ogg.dll"); }
@@ -407,13 +439,8 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     // a Vorbis link.
     auto pages = [](const std::string& file) {
         std::vector<std::string> out;
-        for (std::size_t at = 0; at + 27 <= file.size();) {
-            std::size_t size = 27 + std::uint8_t(file[at + 26]);
-            for (std::size_t i = 0; i < std::uint8_t(file[at + 26]); ++i)
-                size += std::uint8_t(file[at + 27 + i]);
-            out.push_back(file.substr(at, size));
-            at += size;
-        }
+        for (const std::size_t at : PageStarts(file))
+            out.push_back(file.substr(at, PageSize(file, at)));
         return out;
     };
     const std::vector<std::string> opusPages = pages(opus), freshPages = pages(fresh);
@@ -502,24 +529,10 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
 namespace {
 
 // The Ogg page checksum (CRC-32, polynomial 0x04C11DB7, unreflected, from 0).
-std::uint32_t OggCrc(const std::string& page) {
-    std::uint32_t crc = 0;
-    for (const char c : page) {
-        crc ^= std::uint32_t(std::uint8_t(c)) << 24;
-        for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc;
-}
-
 // The file with the granule position of the page at `at` set to g (its checksum made anew).
 std::string WithGranule(std::string ogg, std::size_t at, std::uint64_t g) {
     for (std::size_t i = 0; i < 8; ++i) ogg[at + 6 + i] = char(g >> (8 * i) & 255);
-    for (std::size_t i = 0; i < 4; ++i) ogg[at + 22 + i] = 0;
-    const std::size_t segments = std::uint8_t(ogg[at + 26]);
-    std::size_t end = at + 27 + segments;
-    for (std::size_t i = 0; i < segments; ++i) end += std::uint8_t(ogg[at + 27 + i]);
-    const std::uint32_t crc = OggCrc(ogg.substr(at, end - at));
-    for (std::size_t i = 0; i < 4; ++i) ogg[at + 22 + i] = char(crc >> (8 * i) & 255);
+    MakeChecksumGood(ogg, at);
     return ogg;
 }
 
@@ -531,17 +544,10 @@ std::string WithLastGranule(const std::string& ogg, std::uint64_t g) {
 // made anew).
 std::string WithSerial(std::string ogg, std::uint32_t serial) {
     for (std::size_t at = 0; at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0;) {
-        const std::size_t segments = std::uint8_t(ogg[at + 26]);
-        std::size_t end = at + 27 + segments;
-        for (std::size_t i = 0; i < segments && at + 27 + i < ogg.size(); ++i)
-            end += std::uint8_t(ogg[at + 27 + i]);
+        const std::size_t end = at + PageSize(ogg, at);
         if (end > ogg.size()) break;
-        for (std::size_t i = 0; i < 4; ++i) {
-            ogg[at + 14 + i] = char(serial >> (8 * i) & 255);
-            ogg[at + 22 + i] = 0;
-        }
-        const std::uint32_t crc = OggCrc(ogg.substr(at, end - at));
-        for (std::size_t i = 0; i < 4; ++i) ogg[at + 22 + i] = char(crc >> (8 * i) & 255);
+        for (std::size_t i = 0; i < 4; ++i) ogg[at + 14 + i] = char(serial >> (8 * i) & 255);
+        MakeChecksumGood(ogg, at);
         at = end;
     }
     return ogg;
@@ -829,13 +835,8 @@ namespace {
 
 // The file with one bit flipped in its page that starts at `page` (whose checksum is made anew).
 std::string WithBitFlipped(std::string ogg, std::size_t page, std::size_t byte, int bit) {
-    std::size_t size = 27 + std::uint8_t(ogg[page + 26]);
-    for (std::size_t i = 0; i < std::uint8_t(ogg[page + 26]); ++i)
-        size += std::uint8_t(ogg[page + 27 + i]);
     ogg[byte] = char(ogg[byte] ^ 1 << bit);
-    for (int i = 0; i < 4; ++i) ogg[page + 22 + std::size_t(i)] = 0;
-    const std::uint32_t crc = OggCrc(ogg.substr(page, size));
-    for (int i = 0; i < 4; ++i) ogg[page + 22 + std::size_t(i)] = char(crc >> (8 * i) & 255);
+    MakeChecksumGood(ogg, page);
     return ogg;
 }
 
@@ -860,9 +861,7 @@ TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
     // The setup header, from its packet's start to its page's end (oggenc's second page).
     const std::size_t page = a.find("OggS", 1), setup = a.find("\x05vorbis");
     ASSERT_LT(page, setup);
-    std::size_t end = page + 27 + std::uint8_t(a[page + 26]);
-    for (std::size_t i = 0; i < std::uint8_t(a[page + 26]); ++i)
-        end += std::uint8_t(a[page + 27 + i]);
+    const std::size_t end = page + PageSize(a, page);
     ASSERT_EQ(a.compare(end, 4, "OggS"), 0);
     const char* const undecodable = "a damaged Ogg file (its Vorbis setup header does not decode)";
     int refused = 0, undecodableRefused = 0, opened = 0;
@@ -930,22 +929,6 @@ TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
     EXPECT_GT(opened, refused);
 }
 
-namespace {
-
-// Where each page of the file starts.
-std::vector<std::size_t> PageStarts(const std::string& ogg) {
-    std::vector<std::size_t> out;
-    for (std::size_t at = 0; at + 27 <= ogg.size();) {
-        out.push_back(at);
-        std::size_t size = 27 + std::uint8_t(ogg[at + 26]);
-        for (std::size_t i = 0; i < std::uint8_t(ogg[at + 26]); ++i)
-            size += std::uint8_t(ogg[at + 27 + i]);
-        at += size;
-    }
-    return out;
-}
-
-} // namespace
 
 // oggenc's files with granule positions edited (their pages' checksums made good), alone and as
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
