@@ -263,7 +263,7 @@ extern "C" int ov_open_callbacks(void* source, OggVorbis_File* vf, const char* i
     g_libraryOpening = false;
 #endif
     if (g_openBlocksLost) {
-        std::fprintf(stderr, "the library's open allocated more than %zu blocks\n", kMaxOpenBlocks);
+        std::fprintf(stderr, "the library's open held more than %zu blocks\n", kMaxOpenBlocks);
         std::abort();
     }
     if (result == 0) {
