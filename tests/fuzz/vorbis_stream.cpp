@@ -17,6 +17,10 @@
 //                            good): a codebook that does not decode
 //   chain-damaged-setup.ogg  e, then damaged-setup.ogg with a serial of its own
 //   failed-open-chain.ogg    a chain the library fails to open, losing a link's headers
+// and two the library opens and the plug-in refuses:
+//   three-channels.ogg  a 0.5 s sox tone at 8000 Hz in 3 channels by `oggenc -q 0 -s 31`
+//   bad-rate.ogg        short.ogg with the rate in its identification header made 99 Hz (its
+//                       page's checksum made good)
 //
 // Built with VORBIS_FUZZ_LEAK set, the file layer loses 4,096 bytes once, on the first time the
 // plug-in reads the loose file while the library opens it (1) or while it does not (2): the
@@ -30,6 +34,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <dlfcn.h>
+#include <sanitizer/allocator_interface.h>
 #include <sanitizer/lsan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -153,11 +158,12 @@ bool operator==(const SOutcome& a, const SOutcome& b) {
 
 // libvorbisfile 1.3.7 loses a list of serial numbers and a link's headers (its codec setup and
 // comments) when ov_open_callbacks fails on some damaged chains, with its own stdio callbacks
-// too. What the library allocates while it opens a file is left out of the leak check: the
-// plug-in's call comes here (this program exports the name, which is found before the
-// library's) and goes on to the library with the check off for this thread, back on in each
-// callback to the plug-in, so a leak of the plug-in's is found wherever it is made. What the
-// library allocates past the open (the decoder the reads set up, say) still counts.
+// too. Those losses are left out of the leak check: the plug-in's call comes here (this program
+// exports the name, which is found before the library's) and goes on to the library, noting each
+// block the library allocates meanwhile and has not freed (none of what the plug-in's callbacks
+// allocate). When the open fails, the blocks still noted are ignored. When it succeeds, they
+// count as any other: the open file is the plug-in's to clear, whether it plays it or refuses
+// it after, so a leak of the plug-in's is found wherever it is made.
 namespace {
 
 // The plug-in's source and callbacks while the library opens it.
@@ -166,32 +172,61 @@ struct SOpening {
     ov_callbacks callbacks;
 };
 
-// The leak check on while the plug-in's code runs.
-class CLeakChecked {
+// Blocks the library allocated in the open under way and still holds.
+constexpr std::size_t kMaxOpenBlocks = std::size_t(1) << 16;
+const volatile void* g_openBlocks[kMaxOpenBlocks];
+std::size_t g_openBlockCount = 0;
+bool g_openBlocksLost = false;       // more than kMaxOpenBlocks
+thread_local bool t_opening = false; // in the library's open
+thread_local bool t_noting = false;  // there, and not in a callback of the plug-in's
+
+// Allocator hooks: they neither allocate nor free.
+void NoteAllocated(const volatile void* block, std::size_t) {
+    if (!t_noting) return;
+    if (g_openBlockCount == kMaxOpenBlocks) {
+        g_openBlocksLost = true;
+        return;
+    }
+    g_openBlocks[g_openBlockCount++] = block;
+}
+void NoteFreed(const volatile void* block) {
+    if (!t_opening) return;
+    for (std::size_t i = g_openBlockCount; i-- > 0;)
+        if (g_openBlocks[i] == block) {
+            g_openBlocks[i] = g_openBlocks[--g_openBlockCount];
+            return;
+        }
+}
+
+// The plug-in's code runs: what it allocates is its own.
+class CPlugInCode {
 public:
-    CLeakChecked() { __lsan_enable(); }
-    ~CLeakChecked() { __lsan_disable(); }
-    CLeakChecked(const CLeakChecked&) = delete;
-    CLeakChecked& operator=(const CLeakChecked&) = delete;
+    CPlugInCode() : m_noting(t_noting) { t_noting = false; }
+    ~CPlugInCode() { t_noting = m_noting; }
+    CPlugInCode(const CPlugInCode&) = delete;
+    CPlugInCode& operator=(const CPlugInCode&) = delete;
+
+private:
+    bool m_noting;
 };
 
 size_t OpeningRead(void* ptr, size_t size, size_t count, void* opening) {
-    const CLeakChecked checked;
+    const CPlugInCode plugIn;
     const SOpening& o = *static_cast<SOpening*>(opening);
     return o.callbacks.read_func(ptr, size, count, o.source);
 }
 int OpeningSeek(void* opening, ogg_int64_t offset, int whence) {
-    const CLeakChecked checked;
+    const CPlugInCode plugIn;
     const SOpening& o = *static_cast<SOpening*>(opening);
     return o.callbacks.seek_func(o.source, offset, whence);
 }
 int OpeningClose(void* opening) {
-    const CLeakChecked checked;
+    const CPlugInCode plugIn;
     const SOpening& o = *static_cast<SOpening*>(opening);
     return o.callbacks.close_func(o.source);
 }
 long OpeningTell(void* opening) {
-    const CLeakChecked checked;
+    const CPlugInCode plugIn;
     const SOpening& o = *static_cast<SOpening*>(opening);
     return o.callbacks.tell_func(o.source);
 }
@@ -220,22 +255,35 @@ extern "C" int ov_open_callbacks(void* source, OggVorbis_File* vf, const char* i
 #ifdef VORBIS_FUZZ_LEAK
     g_libraryOpening = true;
 #endif
-    __lsan_disable();
+    g_openBlockCount = 0;
+    t_opening = t_noting = true;
     const int result = open(&opening, vf, initial, ibytes, checked);
-    __lsan_enable();
+    t_opening = t_noting = false;
 #ifdef VORBIS_FUZZ_LEAK
     g_libraryOpening = false;
 #endif
-    // An open file reads through the plug-in's own callbacks from here on.
+    if (g_openBlocksLost) {
+        std::fprintf(stderr, "the library's open held more than %zu blocks\n", kMaxOpenBlocks);
+        std::abort();
+    }
     if (result == 0) {
+        // An open file reads through the plug-in's own callbacks from here on.
         vf->datasource = source;
         vf->callbacks = callbacks;
+    } else {
+        for (std::size_t i = 0; i < g_openBlockCount; ++i)
+            __lsan_ignore_object(const_cast<const void*>(g_openBlocks[i]));
     }
+    g_openBlockCount = 0;
     return result;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CDebugLog::GetInstance().SetSink(DTL::CRefPtr<ILogSink>(new CNullLogSink));
+    if (__sanitizer_install_malloc_and_free_hooks(&NoteAllocated, &NoteFreed) == 0) {
+        std::fprintf(stderr, "no allocator hook is free\n");
+        std::abort();
+    }
     CObjectCreater& creater = CObjectCreater::GetInstance();
     creater.RegisterClass("CFile", new CFuzzFileCreator);
     // Loaded before the first input, so that its coverage counts from the start.

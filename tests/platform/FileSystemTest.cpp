@@ -131,14 +131,16 @@ TEST_F(FileSystemTest, WholeFileWritesLeaveNoTemporaries) {
     EXPECT_EQ(Platform::WriteWholeFile(m_root + "none/f.bin", "a", 1), 1);
     fs::create_directories(m_root + "d");
     EXPECT_EQ(Platform::WriteWholeFile(m_root + "d", "a", 1), 1);
-    // An unwritable folder: the temporary file cannot be made, the old file stays.
-    if (::geteuid() != 0) {
-        Put("ro/keep.txt", "kept");
-        ::chmod((m_root + "ro").c_str(), 0555);
-        EXPECT_EQ(Platform::WriteWholeFile(m_root + "ro/keep.txt", "lost", 4), 1);
-        EXPECT_EQ(Get("ro/keep.txt"), "kept");
-        ::chmod((m_root + "ro").c_str(), 0755);
-    }
+}
+
+// An unwritable folder: the temporary file cannot be made, the old file stays.
+TEST_F(FileSystemTest, AWholeFileWriteInAnUnwritableFolderKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    Put("ro/keep.txt", "kept");
+    ::chmod((m_root + "ro").c_str(), 0555);
+    EXPECT_EQ(Platform::WriteWholeFile(m_root + "ro/keep.txt", "lost", 4), 1);
+    EXPECT_EQ(Get("ro/keep.txt"), "kept");
+    ::chmod((m_root + "ro").c_str(), 0755);
 }
 
 // A link keeps leading where the player put it: the file it leads to is replaced, with the

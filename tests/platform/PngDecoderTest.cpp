@@ -52,14 +52,16 @@ TEST(PngDecoderDeathTest, AChunkLengthBeyondTheLimitIsRefusedWithoutAllocatingIt
 TEST(PngDecoder, AChunkOtherThanThePixelDataMayHoldAtMost8MiB) {
     if (!TestSupport::HasPil()) GTEST_SKIP() << "PIL for /usr/bin/python3 is missing";
     CTempDir dir;
+    // The profile is of seeded bytes: the same on every run, and they do not compress (PIL
+    // deflates a profile), so its chunk stays as long.
     const std::string write =
         std::string(TestSupport::kPython) +
-        " -c 'import os, sys; from PIL import Image, PngImagePlugin\n"
+        " -c 'import random, sys; from PIL import Image, PngImagePlugin\n"
         "info = PngImagePlugin.PngInfo()\n"
         "n = int(sys.argv[3])\n"
         "icc = None\n"
         "if sys.argv[2] == \"text\": info.add_text(\"Comment\", \"x\" * n)\n"
-        "elif sys.argv[2] == \"profile\": icc = os.urandom(n)\n"
+        "elif sys.argv[2] == \"profile\": icc = random.Random(n).randbytes(n)\n"
         "elif sys.argv[2] == \"unknown\": info.add(b\"abCd\", b\"y\" * n)\n"
         "Image.new(\"RGB\", (5, 3), (9, 99, 199)).save(sys.argv[1], pnginfo=info, "
         "icc_profile=icc)' ";

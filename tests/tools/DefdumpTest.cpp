@@ -309,6 +309,7 @@ TEST(Defdump, ReportsClipSoundsNoNameListNames) {
 // archive reads.
 TEST(Defdump, NamesASoundListThatCannotBeReadOnce) {
     using TestSupport::EListFault;
+    std::string skipped; // rows whose fault cannot be made here: the test then says it skipped
     for (const EListFault fault : {EListFault::kMissing, EListFault::kWrongName,
                                    EListFault::kFolder, EListFault::kUnreadable}) {
         for (const TestSupport::SSoundList& list : TestSupport::kSoundLists) {
@@ -319,7 +320,8 @@ TEST(Defdump, NamesASoundListThatCannotBeReadOnce) {
             const std::string named = TestSupport::BreakSoundList(dir.Root(), list, fault, why);
             if (named.empty()) {
                 ASSERT_FALSE(why.empty());
-                std::printf("row skipped: %s\n", why.c_str());
+                skipped += std::string("\n") + list.id + ", " + TestSupport::ListFaultName(fault) +
+                           ": " + why;
                 continue;
             }
             int code = -1;
@@ -345,6 +347,7 @@ TEST(Defdump, NamesASoundListThatCannotBeReadOnce) {
             {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
         EXPECT_EQ(code, 0) << out;
     }
+    if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
 }
 
 // Sprites naming a plane no definition has, graphics naming a sprite no definition has and

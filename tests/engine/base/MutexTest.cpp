@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace Tamberlo;
@@ -158,56 +159,60 @@ TEST(MutexTest, LockFileLivesInThePrivateRunTimeFolderWhenThereIsOne) {
     }
 }
 
-TEST(MutexTest, SomethingElseInPlaceOfTheLockFileLetsTheProgramRunUnguarded) {
+// Puts something at the lock file's path and answers an open descriptor to close later, -1, or
+// -2 when it could not.
+using FPlant = std::function<int(const std::string& path)>;
+
+// With what `plant` puts in place of the lock file, the program runs, said once.
+void ExpectUnguardedWith(const FPlant& plant) {
     TestSupport::CScopedEnv env("XDG_RUNTIME_DIR", nullptr);
+    std::string name = UniqueName("planted");
+    std::string path = CMutex::LockFilePath(name);
+    int held = plant(path);
+    ASSERT_NE(held, -2) << path;
+    auto sink = DTL::CRefPtr<TestSupport::CRecordingSink>(new TestSupport::CRecordingSink);
+    DTL::CRefPtr<ILogSink> previous = CDebugLog::GetInstance().GetSink();
+    CDebugLog::GetInstance().SetSink(sink);
+    CMutex m;
+    bool first = m.IsFirstInstance(name);
+    CDebugLog::GetInstance().SetSink(previous);
+    Platform::StopListeningForActivation();
+    EXPECT_TRUE(first) << "the program would end at once on every start";
+    std::vector<std::string> messages = sink->Messages();
+    if (held >= 0) ::close(held);
+    ::rmdir(path.c_str());
+    ::unlink(path.c_str());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("single-instance guard"), std::string::npos) << messages[0];
+}
+
+TEST(MutexTest, SomethingElseInPlaceOfTheLockFileLetsTheProgramRunUnguarded) {
     CTempDir scratch;
     ASSERT_TRUE(scratch.IsValid());
-    struct SCase {
-        const char* name;
-        bool needsRoot;
-        // Puts something at the lock file's path; answers an open descriptor to close later
-        // (or -1).
-        std::function<int(const std::string& path)> plant;
-    };
-    const SCase cases[] = {
-        {"directory", false,
+    const std::pair<const char*, FPlant> cases[] = {
+        {"directory",
          [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0 ? -1 : -2; }},
-        {"symbolic link", false,
+        {"symbolic link",
          [&](const std::string& path) {
              std::string target = scratch.Write("target", "");
              return ::symlink(target.c_str(), path.c_str()) == 0 ? -1 : -2;
          }},
-        {"another user's file, held", true,
-         [](const std::string& path) {
-             int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-             if (fd < 0 || ::fchown(fd, 65534, 65534) != 0 || ::fchmod(fd, 0666) != 0 ||
-                 ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-                 return -2;
-             return fd;
-         }},
     };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needsRoot && ::getuid() != 0) continue; // only root can make another user's file
-        std::string name = UniqueName("planted");
-        std::string path = CMutex::LockFilePath(name);
-        int held = c.plant(path);
-        ASSERT_NE(held, -2) << path;
-        auto sink = DTL::CRefPtr<TestSupport::CRecordingSink>(new TestSupport::CRecordingSink);
-        DTL::CRefPtr<ILogSink> previous = CDebugLog::GetInstance().GetSink();
-        CDebugLog::GetInstance().SetSink(sink);
-        CMutex m;
-        bool first = m.IsFirstInstance(name);
-        CDebugLog::GetInstance().SetSink(previous);
-        Platform::StopListeningForActivation();
-        EXPECT_TRUE(first) << "the program would end at once on every start";
-        std::vector<std::string> messages = sink->Messages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find("single-instance guard"), std::string::npos) << messages[0];
-        if (held >= 0) ::close(held);
-        ::rmdir(path.c_str());
-        ::unlink(path.c_str());
+    for (const auto& [what, plant] : cases) {
+        SCOPED_TRACE(what);
+        ExpectUnguardedWith(plant);
     }
+}
+
+TEST(MutexTest, AnotherUsersHeldFileInPlaceOfTheLockFileLetsTheProgramRunUnguarded) {
+    if (::getuid() != 0) GTEST_SKIP() << "only root can make another user's file";
+    ExpectUnguardedWith([](const std::string& path) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 || ::fchown(fd, 65534, 65534) != 0 || ::fchmod(fd, 0666) != 0 ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return -2;
+        return fd;
+    });
 }
 
 TEST(MutexTest, AnotherUsersListenerInPlaceOfTheOwnersLetsTheProgramRun) {

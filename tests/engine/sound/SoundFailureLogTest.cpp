@@ -314,7 +314,7 @@ TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
 // a process of its own: the plug-in line is said once a process.
 TEST(SoundFailureLogPlugIn, AMissingPlugInIsToldOnceAndEachFileWithIt) {
     if (!TestSupport::HasProgram("sox") || !TestSupport::HasProgram("oggenc"))
-        GTEST_SKIP() << "sox -R or oggenc is not installed";
+        GTEST_SKIP() << "sox or oggenc is not installed";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CLaunchDir dir;
     const std::string root = CFile::GetLaunchDir();

@@ -386,7 +386,7 @@ TEST(WaveStaticSound, TheDataFollowsWhatIsReadUpToItsBound) {
 // most the heap holds over the load is the data read and one read, then the sound buffer as
 // much again, and the buffer holds the file's data as it stands.
 TEST(WaveStaticSound, ALongWaveIsHeldOnceAsReadAndOnceInItsBuffer) {
-    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox -R is not installed";
+    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox is not installed";
     for (int minutes : {5, 7}) {
         SCOPED_TRACE(minutes);
         CLaunchDir dir;

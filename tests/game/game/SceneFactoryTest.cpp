@@ -23,7 +23,7 @@
 using namespace Tamberlo;
 
 TEST(EffectRetryingSceneFactory, AnEffectFilePutInPlacePlaysFromTheNextScene) {
-    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox -R is not installed";
+    if (!TestSupport::HasProgram("sox")) GTEST_SKIP() << "sox is not installed";
     Platform::CAudioMixer::SetPullMode(true);
     CTempDir dir;
     const std::string previous = CFile::GetLaunchDir();
