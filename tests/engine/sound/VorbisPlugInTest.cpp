@@ -357,6 +357,7 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     ASSERT_EQ(two.size(), std::size_t(44100) * 20 / 10 * 4);
     const std::string oneThree = Decode(dir.Loose("ac-alone.ogg", a + fresh));
     ASSERT_EQ(oneThree.size(), std::size_t(44100) * 22 / 10 * 4);
+    const std::string oneTwice = one + one;
     struct Case {
         std::string name;
         std::string file;
@@ -379,8 +380,7 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     const std::string zeros(5000, '\0');
     const std::pair<const char*, const std::string*> cutLinks[] = {
         {"sox", &b}, {"ffmpeg", &bf}, {"oggenc, mono 22050 Hz", &bm}};
-    // A copy of link 1 after the cut is of a serial shown before: the library takes chained
-    // links only of serials of their own.
+    // A copy of link 1 after the cut is of a serial shown before: it plays as a link of its own.
     const std::pair<const char*, const std::string*> afterCut[] = {{"a copy of link 1", &a},
                                                                    {"an Opus link", &opus},
                                                                    {"5,000 zeros", &zeros},
@@ -391,8 +391,9 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                 const std::string name = std::string(encoder) + "'s link cut at " +
                                          std::to_string(at) + ", then " + what;
                 const std::string file = a + link->substr(0, at) + *after;
-                if (after == &fresh)
-                    cases.push_back({name, file, &oneThree, 2200,
+                if (after == &fresh || after == &a)
+                    cases.push_back({name, file, after == &a ? &oneTwice : &oneThree,
+                                     after == &a ? 2600 : 2200,
                                      "link 2 is cut inside its Vorbis headers and passed over"});
                 else
                     cases.push_back({name, file, &one, 1300, cutWhy});
@@ -400,8 +401,8 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     // Cut in its audio (300 bytes into its third page, its first audio page), then an Opus link:
     // the links play as they do when the file ends at the cut, and the Opus link is named (or
     // the mono link before it, of another format). Cut there, inside that page's header or
-    // before it (the link holds only its headers), then a Vorbis link: link 2 is passed over;
-    // then a copy of link 1: what plays ends at link 2.
+    // before it (the link holds only its headers), then a Vorbis link or a copy of link 1: link
+    // 2 is passed over.
     const char* const passedWhy = "link 2 is cut before its first whole audio page and passed over";
     std::vector<std::string> cutInAudio; // what plays, one for each link
     cutInAudio.reserve(std::size(cutLinks));
@@ -413,9 +414,8 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                                      " bytes into its " + "first audio page, then ";
             cases.push_back({name + "a Vorbis link", a + link->substr(0, third + in) + fresh,
                              &oneThree, 2200, passedWhy});
-            cases.push_back({name + "a copy of link 1", a + link->substr(0, third + in) + a, &one,
-                             1300,
-                             "link 2 on is cut before its first whole audio page and not played"});
+            cases.push_back({name + "a copy of link 1", a + link->substr(0, third + in) + a,
+                             &oneTwice, 2600, passedWhy});
         }
         const std::string cut = a + link->substr(0, third + 300);
         cutInAudio.push_back(Decode(dir.Loose("cut-alone.ogg", cut)));
@@ -557,10 +557,11 @@ std::string WithSerial(std::string ogg, std::uint32_t serial) {
 
 // The length told is what plays, to the millisecond of the frames read to the end: files of
 // oggenc, sox and ffmpeg; a last granule position past anything the packets reach (2^33, 2^40:
-// no negative or huge length); a link cut in its audio that a whole copy of itself follows
-// (the same serial number, so the library takes the two for one link and counts the copy's
-// granule positions only); a file cut after its start, whose start skips, with such a last
-// granule position. Where audio goes past what is told, it is named.
+// no negative or huge length); a link cut in its audio that a whole copy of itself follows (a
+// link of its own), or the copy's audio pages (the same stream goes on, with no first page:
+// the library counts the copy's granule positions only); a file cut after its start, whose
+// start skips, with such a last granule position. Where audio goes past what is told, it is
+// named.
 TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
@@ -592,13 +593,14 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
          WithLastGranule(SoundTest::Slurp(root + "c.ogg"), std::uint64_t(1) << 33), false},
     };
     // Cut in its audio (past its headers, which end with the second page, and past some whole
-    // pages of audio), then the whole link again.
+    // pages of audio), then the whole link again, or its audio pages again.
     const std::size_t audio = a.find("OggS", a.find("OggS", 1) + 1);
     ASSERT_NE(audio, std::string::npos);
     for (const std::size_t tenths : {3, 5, 7, 9}) {
         const std::size_t at = audio + (a.size() - audio) * tenths / 10;
-        cases.push_back(
-            {"cut at " + std::to_string(at) + ", then a copy", a.substr(0, at) + a, true});
+        const std::string cut = "cut at " + std::to_string(at);
+        cases.push_back({cut + ", then a copy", a.substr(0, at) + a, false});
+        cases.push_back({cut + ", then the copy's audio", a.substr(0, at) + a.substr(audio), true});
     }
     int n = 0;
     for (const Case& c : cases) {

@@ -164,12 +164,14 @@ private:
     // Open's steps.
 
     // Walks the links and shows the library those up to a later one it cannot open (of
-    // another codec, or with its headers cut), less the cut links it is shown past: link 1
-    // plays, the links shown play, and the first link not played is named.
+    // another codec, or with its headers cut), less the cut links it is shown past, each of a
+    // serial number of its own: link 1 plays, the links shown play, and the first link not
+    // played is named.
     SLinkCut ShowLinks() {
         SLinkCut cut = FindLinkCut(m_file);
         m_file.Cut(cut.at);
         m_file.Show(cut.passed);
+        m_file.ShowSerials(cut.serials);
         m_passedLinks = cut.passedLinks;
         return cut;
     }
