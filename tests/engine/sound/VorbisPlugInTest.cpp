@@ -307,6 +307,90 @@ TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
     }
 }
 
+// Files joined with `cat` whose links share a serial number: sox -R writes the same one every
+// time, a file joined to itself repeats its own, and oggenc -s gives the one asked for. Every
+// link plays whole, in order, as oggdec decodes it alone (the library finds links where the
+// serial number changes, and took such a chain for its first link); the length told is the
+// sum of the links', nothing is named, and a seek every 37 ms lands on the sample, loose and
+// from an archive.
+TEST_F(VorbisPlugIn, LinksJoinedWithTheSameSerialNumberEachPlayWhole) {
+    for (const char* program : {"oggenc", "oggdec", "sox"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    struct Part {
+        std::string file;     // Ogg
+        std::string expected; // 16-bit PCM, as oggdec decodes it
+    };
+    // sox writes the file named last; oggenc the one named after -o.
+    auto part = [&](const std::string& name, const std::string& source,
+                    const std::string& encode) {
+        const std::string wav = root + name + ".wav", out = root + name + ".ogg";
+        const std::string raw = root + name + ".raw";
+        if (!SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + wav + " " + source + " vol 0.4") ||
+            !SoundTest::Run(encode == "sox -R" ? encode + " " + wav + " " + out
+                                               : encode + " " + out + " " + wav))
+            return Part{};
+        return Part{SoundTest::Slurp(out),
+                    SoundTest::RawDecode("oggdec -Q -R -o " + raw + " " + out, raw)};
+    };
+    const Part longSox = part("l", "synth 1.5 sine 300-3000", "sox -R");
+    const Part shortSox = part("s", "synth 0.8 pinknoise", "sox -R");
+    const Part five = part("f", "synth 1.1 square 440", "oggenc -Q -s 5 -o");
+    const Part fiveAgain = part("g", "synth 0.9 sine 200-900", "oggenc -Q -s 5 -o");
+    const Part six = part("h", "synth 0.7 pinknoise", "oggenc -Q -s 6 -o");
+    for (const Part* p : {&longSox, &shortSox, &five, &fiveAgain, &six})
+        ASSERT_GT(p->file.size(), 4000u);
+    ASSERT_EQ(longSox.expected.size(), 44100u * 15u / 10u * 4u);
+    ASSERT_EQ(shortSox.expected.size(), 44100u * 8u / 10u * 4u);
+    // Serial numbers: sox's are the same, oggenc's as asked.
+    ASSERT_EQ(longSox.file.substr(14, 4), shortSox.file.substr(14, 4));
+    ASSERT_EQ(five.file.substr(14, 4), std::string("\x05\0\0\0", 4));
+    ASSERT_EQ(fiveAgain.file.substr(14, 4), five.file.substr(14, 4));
+    ASSERT_EQ(six.file.substr(14, 4), std::string("\x06\0\0\0", 4));
+    struct Case {
+        const char* name;
+        std::vector<const Part*> links;
+    };
+    const Case cases[] = {
+        {"sox, 1.5 s then 0.8 s", {&longSox, &shortSox}},
+        {"sox, 0.8 s then 1.5 s", {&shortSox, &longSox}},
+        {"sox, joined to itself", {&longSox, &longSox}},
+        {"sox, three links", {&longSox, &shortSox, &longSox}},
+        {"oggenc, serial 5, 5 and 6", {&five, &fiveAgain, &six}},
+        {"oggenc, serial 5, 6 and 5", {&five, &six, &fiveAgain}},
+        {"sox, oggenc's serial 6, sox", {&shortSox, &six, &longSox}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file, expected;
+        for (const Part* p : c.links) {
+            file += p->file;
+            expected += p->expected;
+        }
+        const std::string tag = std::to_string(n++);
+        for (const std::string& name : {dir.Loose("joined" + tag + ".ogg", file),
+                                        dir.Member("bgm" + tag, "j.ogg", file)}) {
+            SCOPED_TRACE(name);
+            DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+            ASSERT_NE(s->GetFormat(), nullptr);
+            EXPECT_STREQ(s->GetFailure(), "");
+            const int length = s->GetLength();
+            EXPECT_EQ(length, int(expected.size() / 4 * 1000 / 44100));
+            const std::string plays = Decode(name);
+            EXPECT_EQ(plays.size() / 4, expected.size() / 4);
+            EXPECT_TRUE(plays == expected);
+            for (int ms = 0; ms < length; ms += 37) {
+                SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
+                ASSERT_EQ(s->SetCurrentPos(ms), 0);
+                EXPECT_EQ(s->GetCurrentPos(), ms);
+                const std::string want = expected.substr(std::size_t(ms) * 441 / 10 * 4, 4096);
+                EXPECT_TRUE(ReadOn(*s, want.size()) == want);
+            }
+        }
+    }
+}
+
 // A Vorbis link of oggenc followed by links the library cannot open (Opus and FLAC in Ogg as
 // ffmpeg writes them, a Vorbis link of sox or ffmpeg cut inside its headers, at the file's end
 // or with a whole link or zeros after the cut): the Vorbis links before them play as they do
