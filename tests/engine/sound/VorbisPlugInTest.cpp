@@ -1015,6 +1015,79 @@ TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
     EXPECT_GT(opened, refused);
 }
 
+// The page walk decodes each later link's headers, but looking for a page past a cut it
+// checksums at most twice the file and 1 MiB: past that it ends, and the library is shown the
+// rest unwalked. Here link 1 is followed by 40 page headers that each claim 64 KiB (no page),
+// then by link 2 of a serial of its own (longer than that, so that the library finds it).
+// Link 2 whole plays after link 1; with its setup header one the library takes but that does
+// not set up the decoder (one bit flipped, as above), it is named and not played, and the
+// length told is link 1's.
+TEST_F(VorbisPlugIn, ALaterSetupHeaderPastTheWalkIsNamedAndNotPlayed) {
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
+                               "a.wav synth 0.6 sine 300-3000 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 0 -s 61 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
+                               "b.wav synth 8 whitenoise vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 10 -s 62 -o " + root + "b.ogg " + root + "b.wav"));
+    const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    ASSERT_GT(b.size(), 80000u);
+    const std::string aAlone = Decode(dir.Loose("a-alone.ogg", a));
+    const std::string bAlone = Decode(dir.Loose("b-alone.ogg", b));
+    ASSERT_EQ(aAlone.size(), 22050u * 6u / 10u * 2u);
+    ASSERT_EQ(bAlone.size(), 22050u * 8u * 2u);
+    // The first bit of b's setup header whose flip the library takes at open but that does not
+    // set up the decoder.
+    const std::size_t page = b.find("OggS", 1), setup = b.find("\x05vorbis");
+    std::string damaged;
+    for (std::size_t byte = setup; byte < page + PageSize(b, page) && damaged.empty(); ++byte)
+        for (int bit = 0; bit < 8 && damaged.empty(); ++bit) {
+            const std::string flipped = WithBitFlipped(b, page, byte, bit);
+            auto* s = static_cast<IWaveStream*>(
+                CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
+            ASSERT_NE(s, nullptr);
+            const std::string name = dir.Loose("d.ogg", flipped);
+            if (s->Open(name.c_str()) == 2 &&
+                std::string(s->GetFailure()) ==
+                    "a damaged Ogg file (its Vorbis setup header does not decode)")
+                damaged = flipped;
+            delete s;
+        }
+    ASSERT_FALSE(damaged.empty());
+    std::string headers;
+    for (int i = 0; i < 40; ++i)
+        headers += "OggS" + std::string(10, '\0') + a.substr(14, 4) + std::string(8, '\0') +
+                   std::string(256, '\xFF');
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string plays;
+        const char* why;
+    } cases[] = {
+        {"link 2 whole", a + headers + b, aAlone + bAlone, ""},
+        {"link 2 damaged", a + headers + damaged, aAlone,
+         "link 2 on is damaged in its Vorbis headers and not played"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.Loose("past" + std::to_string(n++) + ".ogg", c.file);
+        DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+        ASSERT_NE(s->GetFormat(), nullptr);
+        EXPECT_STREQ(s->GetFailure(), c.why);
+        const int length = s->GetLength();
+        EXPECT_EQ(length, int(c.plays.size() / 2 * 1000 / 22050));
+        EXPECT_TRUE(Decode(name) == c.plays);
+        for (int ms = 0; ms < length; ms += 37) {
+            SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
+            ASSERT_EQ(s->SetCurrentPos(ms), 0);
+            const std::string want = c.plays.substr(std::size_t(ms) * 2205 / 100 * 2, 4096);
+            EXPECT_TRUE(ReadOn(*s, want.size()) == want);
+        }
+    }
+}
 
 // oggenc's files with granule positions edited (their pages' checksums made good), alone and as
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
