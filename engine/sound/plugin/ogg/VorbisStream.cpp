@@ -223,6 +223,9 @@ private:
         for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
             const vorbis_info* l = ov_info(&m_vorbis, link);
             const bool format = l && l->channels == info->channels && l->rate == info->rate;
+            // The page walk refuses the later links it reaches whose headers do not set up the
+            // decoder; its search for a page past a cut is bounded, and the library may find
+            // links past where it ended.
             if (!format || (link > 0 && !SetsUpDecoder(link))) {
                 // The first link not played is named: one passed over before this one stays.
                 if (m_passedLinks.empty() || m_passedLinks.front() > FileLink(link))
