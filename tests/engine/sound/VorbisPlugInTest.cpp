@@ -322,8 +322,7 @@ TEST_F(VorbisPlugIn, LinksJoinedWithTheSameSerialNumberEachPlayWhole) {
         std::string expected; // 16-bit PCM, as oggdec decodes it
     };
     // sox writes the file named last; oggenc the one named after -o.
-    auto part = [&](const std::string& name, const std::string& source,
-                    const std::string& encode) {
+    auto part = [&](const std::string& name, const std::string& source, const std::string& encode) {
         const std::string wav = root + name + ".wav", out = root + name + ".ogg";
         const std::string raw = root + name + ".raw";
         if (!SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + wav + " " + source + " vol 0.4") ||
@@ -369,8 +368,8 @@ TEST_F(VorbisPlugIn, LinksJoinedWithTheSameSerialNumberEachPlayWhole) {
             expected += p->expected;
         }
         const std::string tag = std::to_string(n++);
-        for (const std::string& name : {dir.Loose("joined" + tag + ".ogg", file),
-                                        dir.Member("bgm" + tag, "j.ogg", file)}) {
+        for (const std::string& name :
+             {dir.Loose("joined" + tag + ".ogg", file), dir.Member("bgm" + tag, "j.ogg", file)}) {
             SCOPED_TRACE(name);
             DTL::CRefPtr<IWaveStream> s = factory.Create(name);
             ASSERT_NE(s->GetFormat(), nullptr);

@@ -35,10 +35,9 @@ std::uint32_t PageCrc(std::uint32_t crc, const unsigned char* p, size_t n) {
 // `serial`: the checksum is linear, so a page whose serial number changes by that (xor) has
 // its old checksum xor this one (a page whose checksum did not match still does not).
 std::uint32_t SerialChecksum(std::uint32_t serial, size_t bytes) {
-    const unsigned char s[4] = {static_cast<unsigned char>(serial),
-                                static_cast<unsigned char>(serial >> 8),
-                                static_cast<unsigned char>(serial >> 16),
-                                static_cast<unsigned char>(serial >> 24)};
+    const unsigned char s[4] = {
+        static_cast<unsigned char>(serial), static_cast<unsigned char>(serial >> 8),
+        static_cast<unsigned char>(serial >> 16), static_cast<unsigned char>(serial >> 24)};
     std::uint32_t crc = PageCrc(0, s, 4); // the 14 zeros before them leave it 0
     static const unsigned char zeros[4096] = {};
     for (size_t left = bytes > 18 ? bytes - 18 : 0; left > 0;) {
@@ -107,16 +106,15 @@ private:
     // A page of a serial number the link repeats from a link shown before is shown with a
     // serial number of its own: the library finds links where the serial number changes.
     void TakeRepeatedSerial() {
-        const auto repeat = std::find_if(m_repeats.begin() + std::ptrdiff_t(m_linkRepeats),
-                                         m_repeats.end(),
-                                         [&](const auto& r) { return r.first == m_page.serial; });
+        const auto repeat =
+            std::find_if(m_repeats.begin() + std::ptrdiff_t(m_linkRepeats), m_repeats.end(),
+                         [&](const auto& r) { return r.first == m_page.serial; });
         if (repeat == m_repeats.end()) return;
-        const std::uint32_t checksum = std::uint32_t(m_page.h[22]) |
-                                       std::uint32_t(m_page.h[23]) << 8 |
-                                       std::uint32_t(m_page.h[24]) << 16 |
-                                       std::uint32_t(m_page.h[25]) << 24;
-        m_repeatPages.push_back({m_at, m_page.end - m_at, checksum,
-                                 size_t(repeat - m_repeats.begin())});
+        const std::uint32_t checksum =
+            std::uint32_t(m_page.h[22]) | std::uint32_t(m_page.h[23]) << 8 |
+            std::uint32_t(m_page.h[24]) << 16 | std::uint32_t(m_page.h[25]) << 24;
+        m_repeatPages.push_back(
+            {m_at, m_page.end - m_at, checksum, size_t(repeat - m_repeats.begin())});
     }
 
     // Gives each repeated serial number of a link one no page of the file has, and the pages
@@ -130,8 +128,7 @@ private:
         }
         for (const SRepeatPage& p : m_repeatPages) {
             const auto& [serial, own] = m_repeats[p.repeat];
-            m_cut.serials.push_back(
-                {p.at, own, p.checksum ^ SerialChecksum(serial ^ own, p.size)});
+            m_cut.serials.push_back({p.at, own, p.checksum ^ SerialChecksum(serial ^ own, p.size)});
         }
     }
 

@@ -89,9 +89,10 @@ private:
     size_t m_windowSize = kWindow;
     ByteRanges m_passed;            // cut links the library is not shown
     std::vector<size_t> m_passedAt; // where each would start in what is shown
-    std::vector<SPageSerial> m_serials; // pages shown with another serial number
     size_t m_shown = 0;             // the bytes the library is shown: the file less those links
     size_t m_pos = 0;               // the library's read position in them
+    // The pages shown with another serial number.
+    std::vector<SPageSerial> m_serials;
 };
 
 } // namespace Tamberlo::OggPlugIn
