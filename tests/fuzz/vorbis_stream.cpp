@@ -11,6 +11,7 @@
 //   chain.ogg           a then b
 //   cut-then-whole.ogg  a, b cut 500 bytes into its first audio page, then d
 //   other-format.ogg    a then c
+//   joined-to-itself.ogg  a twice (`cat`: two links of the same serial number)
 //   trimmed.ogg         `ffmpeg -ss 0.2 -i c.ogg -c copy trimmed.ogg`
 // and, from a 1 s sox tone at 22050 Hz mono by `oggenc` (e):
 //   damaged-setup.ogg        e with one bit of its setup header flipped (its page's checksum made

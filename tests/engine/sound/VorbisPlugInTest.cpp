@@ -307,6 +307,89 @@ TEST_F(VorbisPlugIn, ChainedLinksOfOtherProgramsPlayWholeAndSeekOnTheSample) {
     }
 }
 
+// Files joined with `cat` whose links share a serial number: sox -R writes the same one every
+// time, a file joined to itself repeats its own, and oggenc -s gives the one asked for. Every
+// link plays whole, in order, as oggdec decodes it alone (the library finds links where the
+// serial number changes, and took such a chain for its first link); the length told is the
+// sum of the links', nothing is named, and a seek every 37 ms lands on the sample, loose and
+// from an archive.
+TEST_F(VorbisPlugIn, LinksJoinedWithTheSameSerialNumberEachPlayWhole) {
+    for (const char* program : {"oggenc", "oggdec", "sox"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    struct Part {
+        std::string file;     // Ogg
+        std::string expected; // 16-bit PCM, as oggdec decodes it
+    };
+    // sox writes the file named last; oggenc the one named after -o.
+    auto part = [&](const std::string& name, const std::string& source, const std::string& encode) {
+        const std::string wav = root + name + ".wav", out = root + name + ".ogg";
+        const std::string raw = root + name + ".raw";
+        if (!SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + wav + " " + source + " vol 0.4") ||
+            !SoundTest::Run(encode == "sox -R" ? encode + " " + wav + " " + out
+                                               : encode + " " + out + " " + wav))
+            return Part{};
+        return Part{SoundTest::Slurp(out),
+                    SoundTest::RawDecode("oggdec -Q -R -o " + raw + " " + out, raw)};
+    };
+    const Part longSox = part("l", "synth 1.5 sine 300-3000", "sox -R");
+    const Part shortSox = part("s", "synth 0.8 pinknoise", "sox -R");
+    const Part five = part("f", "synth 1.1 square 440", "oggenc -Q -s 5 -o");
+    const Part fiveAgain = part("g", "synth 0.9 sine 200-900", "oggenc -Q -s 5 -o");
+    const Part six = part("h", "synth 0.7 pinknoise", "oggenc -Q -s 6 -o");
+    for (const Part* p : {&longSox, &shortSox, &five, &fiveAgain, &six})
+        ASSERT_GT(p->file.size(), 4000u);
+    ASSERT_EQ(longSox.expected.size(), 44100u * 15u / 10u * 4u);
+    ASSERT_EQ(shortSox.expected.size(), 44100u * 8u / 10u * 4u);
+    // Serial numbers: sox's are the same, oggenc's as asked.
+    ASSERT_EQ(longSox.file.substr(14, 4), shortSox.file.substr(14, 4));
+    ASSERT_EQ(five.file.substr(14, 4), std::string("\x05\0\0\0", 4));
+    ASSERT_EQ(fiveAgain.file.substr(14, 4), five.file.substr(14, 4));
+    ASSERT_EQ(six.file.substr(14, 4), std::string("\x06\0\0\0", 4));
+    struct Case {
+        const char* name;
+        std::vector<const Part*> links;
+    };
+    const Case cases[] = {
+        {"sox, 1.5 s then 0.8 s", {&longSox, &shortSox}},
+        {"sox, 0.8 s then 1.5 s", {&shortSox, &longSox}},
+        {"sox, joined to itself", {&longSox, &longSox}},
+        {"sox, three links", {&longSox, &shortSox, &longSox}},
+        {"oggenc, serial 5, 5 and 6", {&five, &fiveAgain, &six}},
+        {"oggenc, serial 5, 6 and 5", {&five, &six, &fiveAgain}},
+        {"sox, oggenc's serial 6, sox", {&shortSox, &six, &longSox}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file, expected;
+        for (const Part* p : c.links) {
+            file += p->file;
+            expected += p->expected;
+        }
+        const std::string tag = std::to_string(n++);
+        for (const std::string& name :
+             {dir.Loose("joined" + tag + ".ogg", file), dir.Member("bgm" + tag, "j.ogg", file)}) {
+            SCOPED_TRACE(name);
+            DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+            ASSERT_NE(s->GetFormat(), nullptr);
+            EXPECT_STREQ(s->GetFailure(), "");
+            const int length = s->GetLength();
+            EXPECT_EQ(length, int(expected.size() / 4 * 1000 / 44100));
+            const std::string plays = Decode(name);
+            EXPECT_EQ(plays.size() / 4, expected.size() / 4);
+            EXPECT_TRUE(plays == expected);
+            for (int ms = 0; ms < length; ms += 37) {
+                SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
+                ASSERT_EQ(s->SetCurrentPos(ms), 0);
+                EXPECT_EQ(s->GetCurrentPos(), ms);
+                const std::string want = expected.substr(std::size_t(ms) * 441 / 10 * 4, 4096);
+                EXPECT_TRUE(ReadOn(*s, want.size()) == want);
+            }
+        }
+    }
+}
+
 // A Vorbis link of oggenc followed by links the library cannot open (Opus and FLAC in Ogg as
 // ffmpeg writes them, a Vorbis link of sox or ffmpeg cut inside its headers, at the file's end
 // or with a whole link or zeros after the cut): the Vorbis links before them play as they do
@@ -357,6 +440,7 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     ASSERT_EQ(two.size(), std::size_t(44100) * 20 / 10 * 4);
     const std::string oneThree = Decode(dir.Loose("ac-alone.ogg", a + fresh));
     ASSERT_EQ(oneThree.size(), std::size_t(44100) * 22 / 10 * 4);
+    const std::string oneTwice = one + one;
     struct Case {
         std::string name;
         std::string file;
@@ -379,8 +463,7 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     const std::string zeros(5000, '\0');
     const std::pair<const char*, const std::string*> cutLinks[] = {
         {"sox", &b}, {"ffmpeg", &bf}, {"oggenc, mono 22050 Hz", &bm}};
-    // A copy of link 1 after the cut is of a serial shown before: the library takes chained
-    // links only of serials of their own.
+    // A copy of link 1 after the cut is of a serial shown before: it plays as a link of its own.
     const std::pair<const char*, const std::string*> afterCut[] = {{"a copy of link 1", &a},
                                                                    {"an Opus link", &opus},
                                                                    {"5,000 zeros", &zeros},
@@ -391,8 +474,9 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                 const std::string name = std::string(encoder) + "'s link cut at " +
                                          std::to_string(at) + ", then " + what;
                 const std::string file = a + link->substr(0, at) + *after;
-                if (after == &fresh)
-                    cases.push_back({name, file, &oneThree, 2200,
+                if (after == &fresh || after == &a)
+                    cases.push_back({name, file, after == &a ? &oneTwice : &oneThree,
+                                     after == &a ? 2600 : 2200,
                                      "link 2 is cut inside its Vorbis headers and passed over"});
                 else
                     cases.push_back({name, file, &one, 1300, cutWhy});
@@ -400,8 +484,8 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
     // Cut in its audio (300 bytes into its third page, its first audio page), then an Opus link:
     // the links play as they do when the file ends at the cut, and the Opus link is named (or
     // the mono link before it, of another format). Cut there, inside that page's header or
-    // before it (the link holds only its headers), then a Vorbis link: link 2 is passed over;
-    // then a copy of link 1: what plays ends at link 2.
+    // before it (the link holds only its headers), then a Vorbis link or a copy of link 1: link
+    // 2 is passed over.
     const char* const passedWhy = "link 2 is cut before its first whole audio page and passed over";
     std::vector<std::string> cutInAudio; // what plays, one for each link
     cutInAudio.reserve(std::size(cutLinks));
@@ -413,9 +497,8 @@ TEST_F(VorbisPlugIn, LinksOfAnotherCodecOrCutAreNamedAndTheLinksBeforePlay) {
                                      " bytes into its " + "first audio page, then ";
             cases.push_back({name + "a Vorbis link", a + link->substr(0, third + in) + fresh,
                              &oneThree, 2200, passedWhy});
-            cases.push_back({name + "a copy of link 1", a + link->substr(0, third + in) + a, &one,
-                             1300,
-                             "link 2 on is cut before its first whole audio page and not played"});
+            cases.push_back({name + "a copy of link 1", a + link->substr(0, third + in) + a,
+                             &oneTwice, 2600, passedWhy});
         }
         const std::string cut = a + link->substr(0, third + 300);
         cutInAudio.push_back(Decode(dir.Loose("cut-alone.ogg", cut)));
@@ -557,10 +640,11 @@ std::string WithSerial(std::string ogg, std::uint32_t serial) {
 
 // The length told is what plays, to the millisecond of the frames read to the end: files of
 // oggenc, sox and ffmpeg; a last granule position past anything the packets reach (2^33, 2^40:
-// no negative or huge length); a link cut in its audio that a whole copy of itself follows
-// (the same serial number, so the library takes the two for one link and counts the copy's
-// granule positions only); a file cut after its start, whose start skips, with such a last
-// granule position. Where audio goes past what is told, it is named.
+// no negative or huge length); a link cut in its audio that a whole copy of itself follows (a
+// link of its own), or the copy's audio pages (the same stream goes on, with no first page:
+// the library counts the copy's granule positions only); a file cut after its start, whose
+// start skips, with such a last granule position. Where audio goes past what is told, it is
+// named.
 TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
     for (const char* program : {"oggenc", "sox", "ffmpeg"})
         if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
@@ -592,13 +676,14 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
          WithLastGranule(SoundTest::Slurp(root + "c.ogg"), std::uint64_t(1) << 33), false},
     };
     // Cut in its audio (past its headers, which end with the second page, and past some whole
-    // pages of audio), then the whole link again.
+    // pages of audio), then the whole link again, or its audio pages again.
     const std::size_t audio = a.find("OggS", a.find("OggS", 1) + 1);
     ASSERT_NE(audio, std::string::npos);
     for (const std::size_t tenths : {3, 5, 7, 9}) {
         const std::size_t at = audio + (a.size() - audio) * tenths / 10;
-        cases.push_back(
-            {"cut at " + std::to_string(at) + ", then a copy", a.substr(0, at) + a, true});
+        const std::string cut = "cut at " + std::to_string(at);
+        cases.push_back({cut + ", then a copy", a.substr(0, at) + a, false});
+        cases.push_back({cut + ", then the copy's audio", a.substr(0, at) + a.substr(audio), true});
     }
     int n = 0;
     for (const Case& c : cases) {
@@ -929,6 +1014,79 @@ TEST_F(VorbisPlugIn, ASetupHeaderThatDoesNotDecodeIsRefusedAndNeverRead) {
     EXPECT_GT(opened, refused);
 }
 
+// The page walk decodes each later link's headers, but looking for a page past a cut it
+// checksums at most twice the file and 1 MiB: past that it ends, and the library is shown the
+// rest unwalked. Here link 1 is followed by 40 page headers that each claim 64 KiB (no page),
+// then by link 2 of a serial of its own (longer than that, so that the library finds it).
+// Link 2 whole plays after link 1; with its setup header one the library takes but that does
+// not set up the decoder (one bit flipped, as above), it is named and not played, and the
+// length told is link 1's.
+TEST_F(VorbisPlugIn, ALaterSetupHeaderPastTheWalkIsNamedAndNotPlayed) {
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
+                               "a.wav synth 0.6 sine 300-3000 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 0 -s 61 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
+                               "b.wav synth 8 whitenoise vol 0.5"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 10 -s 62 -o " + root + "b.ogg " + root + "b.wav"));
+    const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    ASSERT_GT(b.size(), 80000u);
+    const std::string aAlone = Decode(dir.Loose("a-alone.ogg", a));
+    const std::string bAlone = Decode(dir.Loose("b-alone.ogg", b));
+    ASSERT_EQ(aAlone.size(), 22050u * 6u / 10u * 2u);
+    ASSERT_EQ(bAlone.size(), 22050u * 8u * 2u);
+    // The first bit of b's setup header whose flip the library takes at open but that does not
+    // set up the decoder.
+    const std::size_t page = b.find("OggS", 1), setup = b.find("\x05vorbis");
+    std::string damaged;
+    for (std::size_t byte = setup; byte < page + PageSize(b, page) && damaged.empty(); ++byte)
+        for (int bit = 0; bit < 8 && damaged.empty(); ++bit) {
+            const std::string flipped = WithBitFlipped(b, page, byte, bit);
+            auto* s = static_cast<IWaveStream*>(
+                CObjectCreater::GetInstance().CreateObject("CVorbisStream"));
+            ASSERT_NE(s, nullptr);
+            const std::string name = dir.Loose("d.ogg", flipped);
+            if (s->Open(name.c_str()) == 2 &&
+                std::string(s->GetFailure()) ==
+                    "a damaged Ogg file (its Vorbis setup header does not decode)")
+                damaged = flipped;
+            delete s;
+        }
+    ASSERT_FALSE(damaged.empty());
+    std::string headers;
+    for (int i = 0; i < 40; ++i)
+        headers += "OggS" + std::string(10, '\0') + a.substr(14, 4) + std::string(8, '\0') +
+                   std::string(256, '\xFF');
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string plays;
+        const char* why;
+    } cases[] = {
+        {"link 2 whole", a + headers + b, aAlone + bAlone, ""},
+        {"link 2 damaged", a + headers + damaged, aAlone,
+         "link 2 on is damaged in its Vorbis headers and not played"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.Loose("past" + std::to_string(n++) + ".ogg", c.file);
+        DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+        ASSERT_NE(s->GetFormat(), nullptr);
+        EXPECT_STREQ(s->GetFailure(), c.why);
+        const int length = s->GetLength();
+        EXPECT_EQ(length, int(c.plays.size() / 2 * 1000 / 22050));
+        EXPECT_TRUE(Decode(name) == c.plays);
+        for (int ms = 0; ms < length; ms += 37) {
+            SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
+            ASSERT_EQ(s->SetCurrentPos(ms), 0);
+            const std::string want = c.plays.substr(std::size_t(ms) * 2205 / 100 * 2, 4096);
+            EXPECT_TRUE(ReadOn(*s, want.size()) == want);
+        }
+    }
+}
 
 // oggenc's files with granule positions edited (their pages' checksums made good), alone and as
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),

@@ -31,9 +31,25 @@ std::uint32_t PageCrc(std::uint32_t crc, const unsigned char* p, size_t n) {
     return crc;
 }
 
-// What follows a link where the walk ends it: nothing, a Vorbis link of a serial no link
-// shown before has, one of a serial shown before, or another codec.
-enum ENext { kNothing, kFreshVorbis, kRepeatedVorbis, kOther };
+// The checksum of a page of `bytes` bytes whose only bytes not zero are its serial number's,
+// `serial`: the checksum is linear, so a page whose serial number changes by that (xor) has
+// its old checksum xor this one (a page whose checksum did not match still does not).
+std::uint32_t SerialChecksum(std::uint32_t serial, size_t bytes) {
+    const unsigned char s[4] = {
+        static_cast<unsigned char>(serial), static_cast<unsigned char>(serial >> 8),
+        static_cast<unsigned char>(serial >> 16), static_cast<unsigned char>(serial >> 24)};
+    std::uint32_t crc = PageCrc(0, s, 4); // the 14 zeros before them leave it 0
+    static const unsigned char zeros[4096] = {};
+    for (size_t left = bytes > 18 ? bytes - 18 : 0; left > 0;) {
+        const size_t n = std::min(left, sizeof zeros);
+        crc = PageCrc(crc, zeros, n);
+        left -= n;
+    }
+    return crc;
+}
+
+// What follows a link where the walk ends it: nothing, a Vorbis link, or another codec.
+enum ENext { kNothing, kVorbis, kOther };
 
 // The walk of FindLinkCut, a page at a time.
 class CLinkWalk {
@@ -41,21 +57,42 @@ public:
     explicit CLinkWalk(COggFile& file) : m_file(file), m_searchLeft(2 * file.Size() + kWalk) {}
 
     SLinkCut Walk() {
+        WalkPages();
+        ShowOwnSerials();
+        return m_cut;
+    }
+
+private:
+    static constexpr size_t kWalk = COggFile::kWalkWindow;
+
+    // A page of a link that repeats a serial number shown before: where it starts, its size
+    // and checksum, and the serial number it is shown with (the repeated one's index in
+    // m_repeats).
+    struct SRepeatPage {
+        size_t at;
+        size_t size;
+        std::uint32_t checksum;
+        size_t repeat;
+    };
+
+    void WalkPages() {
         for (;;) {
             if (!ReadPage()) {
                 if (PassCut()) continue;
                 break;
             }
+            m_allSerials.insert(m_page.serial);
             if (m_page.bos) {
-                if (!TakeStreamStart()) return m_cut;
+                if (!TakeStreamStart()) return;
             } else if (m_lastBos && !m_vorbis && m_link >= 2 && !EndLink(kNothing)) {
-                return m_cut;
+                return;
             } else if (m_orphans == kWhole && m_link > 0 &&
                        std::find(m_linkSerials.begin(), m_linkSerials.end(), m_page.serial) ==
                            m_linkSerials.end()) {
                 m_orphans = m_at;
             }
             m_lastBos = m_page.bos;
+            TakeRepeatedSerial();
             if (!PageIsWhole()) {
                 if (PassCut()) continue;
                 break; // a cut page holds no packet
@@ -64,11 +101,36 @@ public:
             m_at = m_page.end;
         }
         if (m_link > 0) EndLink(kNothing);
-        return m_cut;
     }
 
-private:
-    static constexpr size_t kWalk = COggFile::kWalkWindow;
+    // A page of a serial number the link repeats from a link shown before is shown with a
+    // serial number of its own: the library finds links where the serial number changes.
+    void TakeRepeatedSerial() {
+        const auto repeat =
+            std::find_if(m_repeats.begin() + std::ptrdiff_t(m_linkRepeats), m_repeats.end(),
+                         [&](const auto& r) { return r.first == m_page.serial; });
+        if (repeat == m_repeats.end()) return;
+        const std::uint32_t checksum =
+            std::uint32_t(m_page.h[22]) | std::uint32_t(m_page.h[23]) << 8 |
+            std::uint32_t(m_page.h[24]) << 16 | std::uint32_t(m_page.h[25]) << 24;
+        m_repeatPages.push_back(
+            {m_at, m_page.end - m_at, checksum, size_t(repeat - m_repeats.begin())});
+    }
+
+    // Gives each repeated serial number of a link one no page of the file has, and the pages
+    // of those their serial numbers and checksums as shown.
+    void ShowOwnSerials() {
+        for (auto& [serial, own] : m_repeats) {
+            own = serial;
+            while (m_allSerials.count(++own) != 0) {
+            }
+            m_allSerials.insert(own);
+        }
+        for (const SRepeatPage& p : m_repeatPages) {
+            const auto& [serial, own] = m_repeats[p.repeat];
+            m_cut.serials.push_back({p.at, own, p.checksum ^ SerialChecksum(serial ^ own, p.size)});
+        }
+    }
 
     struct SPage {
         unsigned char h[27 + 255]; // its header and lacing
@@ -108,8 +170,10 @@ private:
             m_vorbis = m_audio = m_damaged = false;
             m_orphans = kWhole;
             m_linkSerials.clear();
+            m_linkRepeats = m_repeats.size();
             m_codec = CodecName(id, idBytes);
         }
+        if (m_shownSerials.count(m_page.serial) != 0) m_repeats.emplace_back(m_page.serial, 0);
         m_linkSerials.push_back(m_page.serial);
         if (isVorbis && !m_vorbis) {
             m_vorbis = true;
@@ -179,7 +243,7 @@ private:
                                  : headers   ? " is cut before its first whole audio page"
                                  : m_damaged ? " is damaged in its Vorbis headers"
                                              : " is cut inside its Vorbis headers";
-        if (m_vorbis && next == kFreshVorbis) {
+        if (m_vorbis && next == kVorbis) {
             Pass(m_start);
             m_cut.passedLinks.push_back(m_link);
             if (m_cut.why.empty()) m_cut.why = number + what + " and passed over";
@@ -217,9 +281,9 @@ private:
     }
 
     // What the link whose first page is at pos is, by its first pages (one for each stream):
-    // Vorbis (of a serial not among those shown, or one of them), or another codec.
+    // Vorbis or another codec.
     ENext LinkKind(size_t pos) {
-        bool vorbis = false, repeated = false;
+        bool vorbis = false;
         unsigned char h[27 + 255];
         while (m_file.ReadAt(pos, h, 27) == 27 && std::memcmp(h, "OggS", 4) == 0 &&
                (h[5] & 2) != 0 && m_file.ReadAt(pos + 27, h + 27, h[26]) == h[26]) {
@@ -228,10 +292,9 @@ private:
             char id[7] = {};
             vorbis = vorbis || (m_file.ReadAt(pos + 27 + h[26], id, sizeof id) == sizeof id &&
                                 std::memcmp(id, "\x01vorbis", 7) == 0);
-            repeated = repeated || m_shownSerials.count(PageSerial(h)) != 0;
             pos += 27 + h[26] + body;
         }
-        return !vorbis ? kOther : repeated ? kRepeatedVorbis : kFreshVorbis;
+        return vorbis ? kVorbis : kOther;
     }
 
     // Whether a page's capture pattern stands at pos.
@@ -310,7 +373,13 @@ private:
     std::string m_codec;       // of the link's first stream
     size_t m_orphans = kWhole; // the first page of the link's serials that are not its own
     std::vector<std::uint32_t> m_linkSerials;
-    std::unordered_set<std::uint32_t> m_shownSerials;
+    std::unordered_set<std::uint32_t> m_shownSerials; // of the links shown
+    std::unordered_set<std::uint32_t> m_allSerials;   // of every page read
+    // The serial numbers links repeat from links shown before them, each with its own, in the
+    // order the links come; m_linkRepeats is the first of the link's.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_repeats;
+    size_t m_linkRepeats = 0;
+    std::vector<SRepeatPage> m_repeatPages;
 };
 
 } // namespace

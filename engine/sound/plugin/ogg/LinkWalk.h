@@ -28,6 +28,9 @@ struct SLinkCut {
     // The cut links shown past, in order (those in a row as one), and their numbers.
     ByteRanges passed;
     std::vector<int> passedLinks;
+    // The pages of links that repeat a serial number of a link shown before, shown with serial
+    // numbers of their own.
+    std::vector<SPageSerial> serials;
 };
 
 // A link's Vorbis headers, decoded as their pages are read: the library refuses the whole
@@ -68,11 +71,13 @@ private:
 // matches: a page cut short with other bytes after the cut runs on into them, and its lacing
 // then counts packets the file does not hold. Past it, a page not followed by the next one
 // (a cut in the audio) is passed over to the next whole page; where none follows the walk
-// ends and the rest is left to the library. A cut link followed by a Vorbis link of a serial
-// not shown before is passed over (the library is shown the links on either side); followed
-// by anything else, the links from it are not shown, but for a link cut in its audio, which
-// the library takes at the end. Pages of serials not the link's own (of a link whose first
-// pages are lost) are passed over up to the next link, and not shown at the end.
+// ends and the rest is left to the library. A cut link followed by a Vorbis link is passed
+// over (the library is shown the links on either side); followed by anything else, the links
+// from it are not shown, but for a link cut in its audio, which the library takes at the end.
+// Pages of serials not the link's own (of a link whose first pages are lost) are passed over
+// up to the next link, and not shown at the end. A link (a stream's first page after another
+// link) that repeats a serial number of a link shown before is shown with a serial number no
+// page of the file has: the library finds links where the serial number changes.
 SLinkCut FindLinkCut(COggFile& file);
 
 // Whether the Vorbis headers of the serial in what the library is shown from `from` up to `to`

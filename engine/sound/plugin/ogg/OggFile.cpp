@@ -33,6 +33,7 @@ void COggFile::Close() {
     m_size = m_pos = m_shown = 0;
     m_passed.clear();
     m_passedAt.clear();
+    m_serials.clear();
     m_window.clear();
     m_windowStart = 0;
 }
@@ -107,9 +108,22 @@ size_t COggFile::ReadShown(size_t pos, char* out, size_t n) {
         if (at >= limit) break;
         const size_t got = ReadAt(at, out + done, std::min(n - done, limit - at));
         if (got == 0) break;
+        ShowSerialsIn(at, out + done, got);
         done += got;
     }
     return done;
+}
+
+void COggFile::ShowSerialsIn(size_t at, char* out, size_t n) const {
+    // The pages whose serial number (bytes 14 to 17) or checksum (22 to 25) lie in the bytes.
+    const size_t from = at < 25 ? 0 : at - 25;
+    auto page = std::lower_bound(m_serials.begin(), m_serials.end(), from,
+                                 [](const SPageSerial& p, size_t pos) { return p.at < pos; });
+    for (; page != m_serials.end() && page->at + 14 < at + n; ++page)
+        for (size_t i = 0; i < 4; ++i)
+            for (const auto& [pos, value] : {std::pair{page->at + 14 + i, page->serial},
+                                             std::pair{page->at + 22 + i, page->checksum}})
+                if (pos >= at && pos < at + n) out[pos - at] = char(value >> (8 * i) & 0xFF);
 }
 
 size_t COggFile::ReadItems(void* ptr, size_t size, size_t count, void* selfPtr) {

@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,16 @@ namespace Tamberlo::OggPlugIn {
 
 // Byte ranges of the file, [first, second).
 using ByteRanges = std::vector<std::pair<size_t, size_t>>;
+
+// A page the library is shown with a serial number of its own: one of a link that repeats the
+// serial number of a link shown before it (files of the same serial joined with `cat`), which
+// the library would take for more of that link. Where the page starts in the file, and its
+// serial number and checksum as shown.
+struct SPageSerial {
+    size_t at;
+    std::uint32_t serial;
+    std::uint32_t checksum;
+};
 
 // The file, read through the program's file layer (the class "CFile" it offers): a loose file
 // a window at a time, an archive member read whole. libvorbisfile reads it through Callbacks(),
@@ -51,6 +62,8 @@ public:
 
     // Shows the library the file less the byte ranges passed over (in order, none touching).
     void Show(ByteRanges passed);
+    // Shows the library these pages (in order) with their serial numbers and checksums.
+    void ShowSerials(std::vector<SPageSerial> pages) { m_serials = std::move(pages); }
     // The bytes the library is shown.
     size_t Shown() const { return m_shown; }
     // Shows the library nothing from `at` on (in what it is shown).
@@ -65,6 +78,8 @@ private:
     static size_t ReadItems(void* ptr, size_t size, size_t count, void* selfPtr);
     static int Seek(void* selfPtr, ogg_int64_t offset, int whence);
     static long Tell(void* selfPtr);
+    // Writes the serial numbers and checksums shown into the file's bytes [at, at + n) in out.
+    void ShowSerialsIn(size_t at, char* out, size_t n) const;
 
     IFile* m_file = nullptr;
     const BYTE* m_memory = nullptr; // an archive member read whole; else the file is loose
@@ -76,6 +91,8 @@ private:
     std::vector<size_t> m_passedAt; // where each would start in what is shown
     size_t m_shown = 0;             // the bytes the library is shown: the file less those links
     size_t m_pos = 0;               // the library's read position in them
+    // The pages shown with another serial number.
+    std::vector<SPageSerial> m_serials;
 };
 
 } // namespace Tamberlo::OggPlugIn

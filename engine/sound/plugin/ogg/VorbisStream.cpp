@@ -164,12 +164,14 @@ private:
     // Open's steps.
 
     // Walks the links and shows the library those up to a later one it cannot open (of
-    // another codec, or with its headers cut), less the cut links it is shown past: link 1
-    // plays, the links shown play, and the first link not played is named.
+    // another codec, or with its headers cut), less the cut links it is shown past, each of a
+    // serial number of its own: link 1 plays, the links shown play, and the first link not
+    // played is named.
     SLinkCut ShowLinks() {
         SLinkCut cut = FindLinkCut(m_file);
         m_file.Cut(cut.at);
         m_file.Show(cut.passed);
+        m_file.ShowSerials(cut.serials);
         m_passedLinks = cut.passedLinks;
         return cut;
     }
@@ -221,6 +223,9 @@ private:
         for (int link = 0; link < ov_streams(&m_vorbis); ++link) {
             const vorbis_info* l = ov_info(&m_vorbis, link);
             const bool format = l && l->channels == info->channels && l->rate == info->rate;
+            // The page walk refuses the later links it reaches whose headers do not set up the
+            // decoder; its search for a page past a cut is bounded, and the library may find
+            // links past where it ended.
             if (!format || (link > 0 && !SetsUpDecoder(link))) {
                 // The first link not played is named: one passed over before this one stays.
                 if (m_passedLinks.empty() || m_passedLinks.front() > FileLink(link))
