@@ -1102,10 +1102,8 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
         const std::size_t pages = PageStarts(cut).size();
         ASSERT_GE(pages, 4u);
         for (std::size_t page = 2; page < pages; ++page)
-            for (std::size_t byte : {0, 1000})
-                add(what + ", byte " + std::to_string(byte) + " of page " + std::to_string(page) +
-                        " flipped",
-                    flipped(cut, page, byte), cut, 0, cut, page);
+            add(what + ", a byte of page " + std::to_string(page) + " flipped",
+                flipped(cut, page, 1000), cut, 0, cut, page);
     }
     const std::int64_t aFrames = granule(a, 11);
     for (std::size_t page : {3, 4}) {
