@@ -1015,7 +1015,8 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
 // set back to 0; files of oggenc (44.1 kHz stereo, 22,050 Hz mono) and ffmpeg cut by `ffmpeg -ss
 // N -c copy` with a byte flipped; such links before or after an intact one. What plays is what
 // Reads from the start give, and the length told is its length. It holds the audio after the
-// damage: the intact file's from the end of the page after the damaged one on. A seek every 37 ms
+// damage: the intact file's from the end of the page after the damaged one on; a page lost or
+// damaged between a link's first and last audio pages is named. A seek every 37 ms
 // lands (none answers 1 here) and the next Read gives the frames of what plays from the frame
 // sought; after reading to the end a seek to 0 lands, so a looping sound loops.
 TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
@@ -1076,15 +1077,17 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
         // The frames of what the intact file plays up to the end of the page after the damaged
         // one (none where that is the last).
         std::int64_t upTo;
+        bool hole; // a page lost or damaged between the link's first audio page and its last
     };
     std::vector<Case> cases;
     // What plays of link 1 of the intact file before the damaged link, and the damaged link's
     // page after the damaged one.
     auto add = [&](std::string name, std::string file, const std::string& intact,
                    std::int64_t before, const std::string& link, std::size_t page) {
-        const bool last = page + 2 >= PageStarts(link).size();
+        const std::size_t pages = PageStarts(link).size();
+        const bool hole = page > 2 && page + 1 < pages && name.find(" at 0") == std::string::npos;
         cases.push_back({std::move(name), std::move(file), intact,
-                         last ? -1 : before + granule(link, page + 1)});
+                         page + 2 >= pages ? -1 : before + granule(link, page + 1), hole});
     };
     for (std::size_t page = 2; page < 12; ++page) {
         const std::string n = std::to_string(page);
@@ -1154,6 +1157,9 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
         EXPECT_EQ(failed, "") << "seeks that fail, ms";
         EXPECT_EQ(wrong, "") << "seeks that land elsewhere, ms";
         while (s->Read(piece.data(), 4096) - 1 < 4096) {
+        }
+        if (c.hole) {
+            EXPECT_STREQ(s->GetFailure(), "a hole in the data was skipped");
         }
         EXPECT_EQ(s->SetCurrentPos(0), 0) << "after the end";
         EXPECT_TRUE(ReadOn(*s, 4096) == plays.substr(0, 4096)) << "after the end";

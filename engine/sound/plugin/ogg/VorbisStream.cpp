@@ -472,6 +472,7 @@ private:
     DWORD ReadHead(char* out, DWORD bytes) {
         const ogg_int64_t want = std::min<ogg_int64_t>(bytes / m_format.nBlockAlign, m_linkLeft);
         const ogg_int64_t n = m_head.Read(out, want);
+        if (m_head.PassedHole() && m_failure.empty()) m_failure = "a hole in the data was skipped";
         if (n < want && m_head.Left() > 0) {
             // What the head does not give is passed over: the library goes on past it.
             if (m_failure.empty()) m_failure = "the data does not decode";
