@@ -1029,8 +1029,11 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
                                "b.wav synth 1.2 square 440 whitenoise vol 0.3"));
     ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
                                "m.wav synth 3.3 sine 150-9000 sine 300-7000 tremolo 3 30 gain -6"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "w.wav synth 2.3 whitenoise vol 0.3"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 81 -o " + root + "a.ogg " + root + "a.wav"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 82 -o " + root + "b.ogg " + root + "b.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 87 -o " + root + "w.ogg " + root + "w.wav"));
     ASSERT_TRUE(SoundTest::Run("sox -R -n -r 48000 -c 2 -b 16 " + root +
                                "h.wav synth 3 sine 200-5000 pinknoise vol 0.4"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 3 -s 83 -o " + root + "m.ogg " + root + "m.wav"));
@@ -1096,6 +1099,9 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
         if (page > 2 && page < 11)
             add("oggenc's, page " + n + " at 0", zeroed(a, page), a, 0, a, page);
     }
+    const std::string w = SoundTest::Slurp(root + "w.ogg");
+    ASSERT_GE(PageStarts(w).size(), 8u);
+    add("white noise, its fourth audio page lost", removed(w, 5), w, 0, w, 5);
     std::vector<std::pair<std::string, std::string>> pieces = {
         {"m whole", SoundTest::Slurp(root + "m.ogg")}};
     for (const auto& [source, at] : cuts)
