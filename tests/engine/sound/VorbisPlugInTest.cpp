@@ -82,6 +82,26 @@ protected:
         return got;
     }
 
+    // The seeks every 37 ms of the stream that answer other than 0, and those whose Read does
+    // not give the frames of `plays` (what Reads from the start give) from the frame sought,
+    // as " ms ms ...".
+    static std::pair<std::string, std::string> SeeksOffWhatPlays(IWaveStream& s,
+                                                                 const std::string& plays) {
+        const std::size_t bytes = s.GetFormat()->nBlockAlign;
+        const std::size_t rate = s.GetFormat()->nSamplesPerSec;
+        std::string failed, wrong;
+        for (int ms = 0; ms < s.GetLength(); ms += 37) {
+            if (s.SetCurrentPos(ms) != 0) {
+                failed += " " + std::to_string(ms);
+                continue;
+            }
+            const std::string want = plays.substr(std::size_t(ms) * rate / 1000 * bytes, 4096);
+            if (s.GetCurrentPos() != ms || ReadOn(s, want.size()) != want)
+                wrong += " " + std::to_string(ms);
+        }
+        return {failed, wrong};
+    }
+
     CLaunchDir dir;
     CWaveStreamFactory factory;
     const std::string ogg = SoundTest::Slurp(SoundTest::kFixtures + "tone.ogg");
@@ -612,11 +632,12 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
         EXPECT_EQ(length, int(plays.size() / f->nBlockAlign * 1000 / f->nSamplesPerSec));
         EXPECT_GE(length, 2900);
         EXPECT_EQ(*s->GetFailure() != '\0', c.named) << s->GetFailure();
-        // A seek near the end lands inside what plays.
+        // A seek near the end lands inside what plays; every seek lands on what plays.
         EXPECT_EQ(s->SetCurrentPos(length - 100), 0);
         EXPECT_EQ(s->GetCurrentPos(), length - 100);
         std::string piece(4000, '\0');
         EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
+        EXPECT_EQ(SeeksOffWhatPlays(*s, plays), std::make_pair(std::string(), std::string()));
     }
 }
 
@@ -1147,19 +1168,7 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
         EXPECT_TRUE(plays.size() >= tail &&
                     plays.compare(plays.size() - tail, tail, intact, intact.size() - tail) == 0)
             << plays.size() / bytes << " frames play, of the last " << tail / bytes << " intact";
-        // The seeks that answer other than 0, and those whose Read gives other frames.
-        std::string failed, wrong;
-        for (int ms = 0; ms < length; ms += 37) {
-            const int answer = s->SetCurrentPos(ms);
-            if (answer != 0) {
-                failed += " " + std::to_string(ms);
-                continue;
-            }
-            const std::size_t at = std::size_t(ms) * rate / 1000 * bytes;
-            const std::string want = plays.substr(at, 4096);
-            if (s->GetCurrentPos() != ms || ReadOn(*s, want.size()) != want)
-                wrong += " " + std::to_string(ms);
-        }
+        const auto [failed, wrong] = SeeksOffWhatPlays(*s, plays);
         EXPECT_EQ(failed, "") << "seeks that fail, ms";
         EXPECT_EQ(wrong, "") << "seeks that land elsewhere, ms";
         while (s->Read(piece.data(), 4096) - 1 < 4096) {
