@@ -1033,11 +1033,11 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
 
 // Files damaged as a disk or a transfer damages them, and edited: oggenc's with an audio page
 // lost, with a byte flipped in a page (its checksum then fails) or with a middle page's position
-// set back to 0; files of oggenc (44.1 kHz stereo, 22,050 Hz mono) and ffmpeg cut by `ffmpeg -ss
-// N -c copy` with a byte flipped; such links before or after an intact one. What plays is what
-// Reads from the start give, and the length told is its length. It holds the audio after the
-// damage: the intact file's from the end of the page after the damaged one on; a page lost or
-// damaged between a link's first and last audio pages is named. A seek every 37 ms
+// set back to 0; oggenc's 22,050 Hz mono file, and files of oggenc (44.1 kHz, 48 kHz) and ffmpeg
+// cut by `ffmpeg -ss N -c copy`, with a byte flipped; such links before or after an intact one.
+// What plays is what Reads from the start give, and the length told is its length. It holds the
+// audio after the damage: the intact file's from the end of the page after the damaged one on; a
+// page lost or damaged between a link's first and last audio pages is named. A seek every 37 ms
 // lands (none answers 1 here) and the next Read gives the frames of what plays from the frame
 // sought; after reading to the end a seek to 0 lands, so a looping sound loops.
 TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
@@ -1052,11 +1052,11 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
                                "m.wav synth 3.3 sine 150-9000 sine 300-7000 tremolo 3 30 gain -6"));
     ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
                                "w.wav synth 2.3 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 48000 -c 2 -b 16 " + root +
+                               "h.wav synth 3 sine 200-5000 pinknoise vol 0.4"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 81 -o " + root + "a.ogg " + root + "a.wav"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 82 -o " + root + "b.ogg " + root + "b.wav"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 87 -o " + root + "w.ogg " + root + "w.wav"));
-    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 48000 -c 2 -b 16 " + root +
-                               "h.wav synth 3 sine 200-5000 pinknoise vol 0.4"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 3 -s 83 -o " + root + "m.ogg " + root + "m.wav"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 86 -o " + root + "h.ogg " + root + "h.wav"));
     ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "a.wav -c:a libvorbis " + kExact +
@@ -1104,25 +1104,26 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
         bool hole; // a page lost or damaged between the link's first audio page and its last
     };
     std::vector<Case> cases;
-    // What plays of link 1 of the intact file before the damaged link, and the damaged link's
-    // page after the damaged one.
+    // A row: the intact file plays `before` frames before the damaged link, `link` alone, whose
+    // page `page` is damaged (its bytes `lost`, or its position edited).
     auto add = [&](std::string name, std::string file, const std::string& intact,
-                   std::int64_t before, const std::string& link, std::size_t page) {
+                   std::int64_t before, const std::string& link, std::size_t page, bool lost) {
         const std::size_t pages = PageStarts(link).size();
-        const bool hole = page > 2 && page + 1 < pages && name.find(" at 0") == std::string::npos;
         cases.push_back({std::move(name), std::move(file), intact,
-                         page + 2 >= pages ? -1 : before + granule(link, page + 1), hole});
+                         page + 2 >= pages ? -1 : before + granule(link, page + 1),
+                         lost && page > 2 && page + 1 < pages});
     };
     for (std::size_t page = 2; page < 12; ++page) {
         const std::string n = std::to_string(page);
-        add("oggenc's, page " + n + " lost", removed(a, page), a, 0, a, page);
-        add("oggenc's, a byte of page " + n + " flipped", flipped(a, page, 2000), a, 0, a, page);
+        add("oggenc's, page " + n + " lost", removed(a, page), a, 0, a, page, true);
+        add("oggenc's, a byte of page " + n + " flipped", flipped(a, page, 2000), a, 0, a, page,
+            true);
         if (page > 2 && page < 11)
-            add("oggenc's, page " + n + " at 0", zeroed(a, page), a, 0, a, page);
+            add("oggenc's, page " + n + " at 0", zeroed(a, page), a, 0, a, page, false);
     }
     const std::string w = SoundTest::Slurp(root + "w.ogg");
     ASSERT_GE(PageStarts(w).size(), 8u);
-    add("white noise, its fourth audio page lost", removed(w, 5), w, 0, w, 5);
+    add("white noise, its fourth audio page lost", removed(w, 5), w, 0, w, 5, true);
     std::vector<std::pair<std::string, std::string>> pieces = {
         {"m whole", SoundTest::Slurp(root + "m.ogg")}};
     for (const auto& [source, at] : cuts)
@@ -1133,17 +1134,19 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
         ASSERT_GE(pages, 4u);
         for (std::size_t page = 2; page < pages; ++page)
             add(what + ", a byte of page " + std::to_string(page) + " flipped",
-                flipped(cut, page, 1000), cut, 0, cut, page);
+                flipped(cut, page, 1000), cut, 0, cut, page, true);
     }
     const std::int64_t aFrames = granule(a, 11);
     for (std::size_t page : {3, 4}) {
         const std::string n = std::to_string(page);
-        add("link 2's page " + n + " lost", a + removed(b, page), a + b, aFrames, b, page);
+        add("link 2's page " + n + " lost", a + removed(b, page), a + b, aFrames, b, page, true);
         add("a byte of link 2's page " + n + " flipped", a + flipped(b, page, 1000), a + b, aFrames,
-            b, page);
-        add("link 2's page " + n + " at 0", a + zeroed(b, page), a + b, aFrames, b, page);
-        add("link 1's page " + n + " at 0, then a link", zeroed(a, page) + b, a + b, 0, a, page);
-        add("link 1's page " + n + " lost, then a link", removed(a, page) + b, a + b, 0, a, page);
+            b, page, true);
+        add("link 2's page " + n + " at 0", a + zeroed(b, page), a + b, aFrames, b, page, false);
+        add("link 1's page " + n + " at 0, then a link", zeroed(a, page) + b, a + b, 0, a, page,
+            false);
+        add("link 1's page " + n + " lost, then a link", removed(a, page) + b, a + b, 0, a, page,
+            true);
     }
     std::string piece(4096, '\0');
     int n = 0;
