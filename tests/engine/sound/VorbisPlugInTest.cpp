@@ -82,6 +82,26 @@ protected:
         return got;
     }
 
+    // The seeks every 37 ms of the stream that answer other than 0, and those whose Read does
+    // not give the frames of `plays` (what Reads from the start give) from the frame sought,
+    // as " ms ms ...".
+    static std::pair<std::string, std::string> SeeksOffWhatPlays(IWaveStream& s,
+                                                                 const std::string& plays) {
+        const std::size_t bytes = s.GetFormat()->nBlockAlign;
+        const std::size_t rate = s.GetFormat()->nSamplesPerSec;
+        std::string failed, wrong;
+        for (int ms = 0; ms < s.GetLength(); ms += 37) {
+            if (s.SetCurrentPos(ms) != 0) {
+                failed += " " + std::to_string(ms);
+                continue;
+            }
+            const std::string want = plays.substr(std::size_t(ms) * rate / 1000 * bytes, 4096);
+            if (s.GetCurrentPos() != ms || ReadOn(s, want.size()) != want)
+                wrong += " " + std::to_string(ms);
+        }
+        return {failed, wrong};
+    }
+
     CLaunchDir dir;
     CWaveStreamFactory factory;
     const std::string ogg = SoundTest::Slurp(SoundTest::kFixtures + "tone.ogg");
@@ -697,11 +717,12 @@ TEST_F(VorbisPlugIn, TheLengthToldIsWhatPlays) {
         EXPECT_EQ(length, int(plays.size() / f->nBlockAlign * 1000 / f->nSamplesPerSec));
         EXPECT_GE(length, 2900);
         EXPECT_EQ(*s->GetFailure() != '\0', c.named) << s->GetFailure();
-        // A seek near the end lands inside what plays.
+        // A seek near the end lands inside what plays; every seek lands on what plays.
         EXPECT_EQ(s->SetCurrentPos(length - 100), 0);
         EXPECT_EQ(s->GetCurrentPos(), length - 100);
         std::string piece(4000, '\0');
         EXPECT_EQ(s->Read(piece.data(), 4000), 4000u);
+        EXPECT_EQ(SeeksOffWhatPlays(*s, plays), std::make_pair(std::string(), std::string()));
     }
 }
 
@@ -794,13 +815,11 @@ TEST_F(VorbisPlugIn, AFileCutWithoutReencodingPlaysFromItsCut) {
             std::fclose(file);
         }
         const std::string command =
-            by == By::kVcut
-                ? "vcut " + in + " /dev/null " + out + " +" + seconds + " >/dev/null"
-            : by != By::kOutput
-                ? "ffmpeg -v error -y -ss " + seconds + " -i " + in + " -c copy " + kExact +
-                      serial + " " + out
-                : "ffmpeg -v error -y -i " + in + " -ss " + seconds + " -c copy " + kExact +
-                      serial + " " + out;
+            by == By::kVcut ? "vcut " + in + " /dev/null " + out + " +" + seconds + " >/dev/null"
+            : by != By::kOutput ? "ffmpeg -v error -y -ss " + seconds + " -i " + in + " -c copy " +
+                                      kExact + serial + " " + out
+                                : "ffmpeg -v error -y -i " + in + " -ss " + seconds + " -c copy " +
+                                      kExact + serial + " " + out;
         if (!SoundTest::Run(command)) return Piece{};
         Piece p{SoundTest::Slurp(out), {}, source.rate, source.frameBytes};
         // vcut numbers its output at random.
@@ -1092,10 +1111,9 @@ TEST_F(VorbisPlugIn, ALaterSetupHeaderPastTheWalkIsNamedAndNotPlayed) {
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
 // 0, 100 or near 2^63 (then one at 0), a last one at 2^63 - 1 (also of a link 2 not played), a
 // later position near 2^63, one out of order; and a page removed from the middle (a hole). The
-// length told is what plays, and a seek lands on the sample of what plays from the start, or,
-// where the positions contradict the packets too much to find the frame, answers 1; never
-// elsewhere (the library's seek reading on into link 2 is failed). After reading to the end a
-// seek to 0 lands, so a looping sound loops.
+// length told is what plays, and a seek lands on the sample of what plays from the start (also
+// just past the hole, and where the positions contradict the packets: there it reads on from
+// before them). After reading to the end a seek to 0 lands, so a looping sound loops.
 TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
     if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
         GTEST_SKIP() << "oggenc or sox is not installed";
@@ -1104,8 +1122,8 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
                                "a.wav synth 2.3 whitenoise vol 0.3"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 7 -o " + root + "a.ogg " + root + "a.wav"));
     ASSERT_TRUE(SoundTest::Run("oggenc -Q -q -1 -s 12 -o " + root + "b.ogg " + root + "a.wav"));
-    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q -1 --downmix -s 13 -o " + root + "c.ogg " + root +
-                               "a.wav"));
+    ASSERT_TRUE(
+        SoundTest::Run("oggenc -Q -q -1 --downmix -s 13 -o " + root + "c.ogg " + root + "a.wav"));
     const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
     const std::string mono = SoundTest::Slurp(root + "c.ogg");
     const std::vector<std::size_t> pages = PageStarts(a), bPages = PageStarts(b);
@@ -1122,31 +1140,29 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
     struct Case {
         std::string name;
         std::string file;
-        bool seeksMayFail; // a seek lands or answers 1
-        int hole = 0;      // where a page is lost in what plays, ms
     };
     const Case cases[] = {
-        {"first -2, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -2), max), false},
-        {"first -1, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -1), max), false},
-        {"first -1", edited(a, pages[2], -1), false},
+        {"first -2, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -2), max)},
+        {"first -1, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -1), max)},
+        {"first -1", edited(a, pages[2], -1)},
         // The positions after the first run ahead of it.
-        {"first 0, last 2^63 - 1", WithLastGranule(edited(a, pages[2], 0), max), false},
-        {"first 0", edited(a, pages[2], 0), false},
-        {"first 100", edited(a, pages[2], 100), false},
-        {"link 2 of first -2, last 2^63 - 1", a + bCrafted, false},
+        {"first 0, last 2^63 - 1", WithLastGranule(edited(a, pages[2], 0), max)},
+        {"first 0", edited(a, pages[2], 0)},
+        {"first 100", edited(a, pages[2], 100)},
+        {"link 2 of first -2, last 2^63 - 1", a + bCrafted},
         // Link 2's head ends at a position near 2^63.
         {"link 2 of first -2, then 2^63 - 10",
-         a + edited(edited(b, bPages[2], -2), bPages[3], std::int64_t(max - 10)), true},
+         a + edited(edited(b, bPages[2], -2), bPages[3], std::int64_t(max - 10))},
         // Link 2's count starts near 2^63 and the next position falls far behind it (the link
         // tells no frames).
         {"link 2 of first 2^63 - 10, then 0",
-         a + edited(edited(b, bPages[2], std::int64_t(max - 10)), bPages[3], 0), false},
+         a + edited(edited(b, bPages[2], std::int64_t(max - 10)), bPages[3], 0)},
         // Link 2 does not play; the library sums its length with link 1's in its seeks.
-        {"link 2 mono, last 2^63 - 1", a + WithLastGranule(mono, max), false},
+        {"link 2 mono, last 2^63 - 1", a + WithLastGranule(mono, max)},
         // The page seek lands on that page, and reading on to the frame runs into link 2.
-        {"a position out of order, then a link", edited(a, pages[6], 20000) + b, true},
+        {"a position out of order, then a link", edited(a, pages[6], 20000) + b},
         // 875 ms (38,592 frames) of link 1 play before the hole.
-        {"a page removed from the middle", a.substr(0, pages[4]) + a.substr(pages[5]), false, 875},
+        {"a page removed from the middle", a.substr(0, pages[4]) + a.substr(pages[5])},
     };
     std::string piece(4096, '\0');
     int n = 0;
@@ -1160,12 +1176,8 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         EXPECT_EQ(length, int(plays.size() / 4 * 1000 / 44100));
         EXPECT_GE(length, 1800);
         for (int ms = 0; ms < length; ms += 37) {
-            // The first packet after the hole decodes as it was read on to, not sought.
-            if (c.hole > 0 && ms >= c.hole && ms < c.hole + 30) continue;
             SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
-            const int answer = s->SetCurrentPos(ms);
-            if (answer == 1 && c.seeksMayFail) continue;
-            ASSERT_EQ(answer, 0);
+            ASSERT_EQ(s->SetCurrentPos(ms), 0);
             EXPECT_EQ(s->GetCurrentPos(), ms);
             const std::size_t at = std::size_t(ms) * 441 / 10 * 4;
             const std::string want = plays.substr(at, 4096);
@@ -1175,5 +1187,158 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         }
         ASSERT_EQ(s->SetCurrentPos(0), 0);
         EXPECT_TRUE(ReadOn(*s, 4096) == plays.substr(0, 4096));
+    }
+}
+
+// Files damaged as a disk or a transfer damages them, and edited: oggenc's with an audio page
+// lost, with a byte flipped in a page (its checksum then fails) or with a middle page's position
+// set back to 0; oggenc's 22,050 Hz mono file, and files of oggenc (44.1 kHz, 48 kHz) and ffmpeg
+// cut by `ffmpeg -ss N -c copy`, with a byte flipped; such links before or after an intact one.
+// What plays is what Reads from the start give, and the length told is its length. It holds the
+// audio after the damage: the intact file's from the end of the page after the damaged one on; a
+// page lost or damaged between a link's first and last audio pages is named. A seek every 37 ms
+// lands (none answers 1 here) and the next Read gives the frames of what plays from the frame
+// sought; after reading to the end a seek to 0 lands, so a looping sound loops.
+TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
+    for (const char* program : {"oggenc", "sox", "ffmpeg"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "a.wav synth 2.3 sine 300-3000 pinknoise vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "b.wav synth 1.2 square 440 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
+                               "m.wav synth 3.3 sine 150-9000 sine 300-7000 tremolo 3 30 gain -6"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "w.wav synth 2.3 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 48000 -c 2 -b 16 " + root +
+                               "h.wav synth 3 sine 200-5000 pinknoise vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 81 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 82 -o " + root + "b.ogg " + root + "b.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 5 -s 87 -o " + root + "w.ogg " + root + "w.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 3 -s 83 -o " + root + "m.ogg " + root + "m.wav"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 86 -o " + root + "h.ogg " + root + "h.wav"));
+    ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -i " + root + "a.wav -c:a libvorbis " + kExact +
+                               "84 " + root + "f.ogg"));
+    // Cut where the first audio page starts before the cut (22,050 Hz mono: below zero), at
+    // 44.1 kHz and 48 kHz; and whole 22,050 Hz mono.
+    const std::pair<const char*, const char*> cuts[] = {
+        {"m", "1.5"}, {"m", "2"}, {"a", "1"}, {"a", "1.5"}, {"f", "1.5"}, {"h", "1.5"}, {"h", "2"}};
+    for (const auto& [source, at] : cuts)
+        ASSERT_TRUE(SoundTest::Run("ffmpeg -v error -y -ss " + std::string(at) + " -i " + root +
+                                   source + ".ogg -c copy " + kExact + "85 " + root + source + at +
+                                   ".ogg"));
+    const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    // Two header pages, nine audio pages of 11,264 frames, the last page.
+    ASSERT_EQ(PageStarts(a).size(), 12u);
+    ASSERT_GE(PageStarts(b).size(), 6u);
+    auto removed = [](const std::string& file, std::size_t page) {
+        const std::size_t at = PageStarts(file)[page];
+        return file.substr(0, at) + file.substr(at + PageSize(file, at));
+    };
+    // The byte `byte` of the page's body (its last where the body is shorter) flipped.
+    auto flipped = [](std::string file, std::size_t page, std::size_t byte) {
+        const std::size_t at = PageStarts(file)[page];
+        const std::size_t body = at + 27 + std::size_t(std::uint8_t(file[at + 26]));
+        file[std::min(body + byte, at + PageSize(file, at) - 1)] ^= 0x10;
+        return file;
+    };
+    auto zeroed = [](const std::string& file, std::size_t page) {
+        return WithGranule(file, PageStarts(file)[page], 0);
+    };
+    auto granule = [](const std::string& file, std::size_t page) {
+        std::uint64_t g = 0;
+        const std::size_t at = PageStarts(file)[page];
+        for (std::size_t i = 0; i < 8; ++i)
+            g |= std::uint64_t(std::uint8_t(file[at + 6 + i])) << 8 * i;
+        return std::int64_t(g);
+    };
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string intact;
+        // The frames of what the intact file plays up to the end of the page after the damaged
+        // one (none where that is the last).
+        std::int64_t upTo;
+        bool hole; // a page lost or damaged between the link's first audio page and its last
+    };
+    std::vector<Case> cases;
+    // A row: the intact file plays `before` frames before the damaged link, `link` alone, whose
+    // page `page` is damaged (its bytes `lost`, or its position edited).
+    auto add = [&](std::string name, std::string file, const std::string& intact,
+                   std::int64_t before, const std::string& link, std::size_t page, bool lost) {
+        const std::size_t pages = PageStarts(link).size();
+        cases.push_back({std::move(name), std::move(file), intact,
+                         page + 2 >= pages ? -1 : before + granule(link, page + 1),
+                         lost && page > 2 && page + 1 < pages});
+    };
+    for (std::size_t page = 2; page < 12; ++page) {
+        const std::string n = std::to_string(page);
+        add("oggenc's, page " + n + " lost", removed(a, page), a, 0, a, page, true);
+        add("oggenc's, a byte of page " + n + " flipped", flipped(a, page, 2000), a, 0, a, page,
+            true);
+        if (page > 2 && page < 11)
+            add("oggenc's, page " + n + " at 0", zeroed(a, page), a, 0, a, page, false);
+    }
+    const std::string w = SoundTest::Slurp(root + "w.ogg");
+    ASSERT_GE(PageStarts(w).size(), 8u);
+    add("white noise, its fourth audio page lost", removed(w, 5), w, 0, w, 5, true);
+    std::vector<std::pair<std::string, std::string>> pieces = {
+        {"m whole", SoundTest::Slurp(root + "m.ogg")}};
+    for (const auto& [source, at] : cuts)
+        pieces.emplace_back(std::string(source) + " cut at " + at + " s",
+                            SoundTest::Slurp(root + source + at + ".ogg"));
+    for (const auto& [what, cut] : pieces) {
+        const std::size_t pages = PageStarts(cut).size();
+        ASSERT_GE(pages, 4u);
+        for (std::size_t page = 2; page < pages; ++page)
+            add(what + ", a byte of page " + std::to_string(page) + " flipped",
+                flipped(cut, page, 1000), cut, 0, cut, page, true);
+    }
+    const std::int64_t aFrames = granule(a, 11);
+    for (std::size_t page : {3, 4}) {
+        const std::string n = std::to_string(page);
+        add("link 2's page " + n + " lost", a + removed(b, page), a + b, aFrames, b, page, true);
+        add("a byte of link 2's page " + n + " flipped", a + flipped(b, page, 1000), a + b, aFrames,
+            b, page, true);
+        add("link 2's page " + n + " at 0", a + zeroed(b, page), a + b, aFrames, b, page, false);
+        add("link 1's page " + n + " at 0, then a link", zeroed(a, page) + b, a + b, 0, a, page,
+            false);
+        add("link 1's page " + n + " lost, then a link", removed(a, page) + b, a + b, 0, a, page,
+            true);
+    }
+    std::string piece(4096, '\0');
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir.Loose("d" + std::to_string(n) + ".ogg", c.file);
+        const std::string intact = Decode(dir.Loose("i" + std::to_string(n++) + ".ogg", c.intact));
+        DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+        if (s->GetFormat() == nullptr) {
+            ADD_FAILURE() << "refused";
+            continue;
+        }
+        const std::size_t bytes = s->GetFormat()->nBlockAlign;
+        const std::size_t rate = s->GetFormat()->nSamplesPerSec;
+        const std::string plays = Decode(name);
+        const int length = s->GetLength();
+        EXPECT_EQ(length, int(plays.size() / bytes * 1000 / rate));
+        EXPECT_EQ(std::string(s->GetFailure()).find("does not reach"), std::string::npos)
+            << s->GetFailure();
+        const std::size_t tail =
+            c.upTo >= 0 ? intact.size() - std::min(std::size_t(c.upTo) * bytes, intact.size()) : 0;
+        EXPECT_TRUE(plays.size() >= tail &&
+                    plays.compare(plays.size() - tail, tail, intact, intact.size() - tail) == 0)
+            << plays.size() / bytes << " frames play, of the last " << tail / bytes << " intact";
+        const auto [failed, wrong] = SeeksOffWhatPlays(*s, plays);
+        EXPECT_EQ(failed, "") << "seeks that fail, ms";
+        EXPECT_EQ(wrong, "") << "seeks that land elsewhere, ms";
+        while (s->Read(piece.data(), 4096) - 1 < 4096) {
+        }
+        if (c.hole) {
+            EXPECT_STREQ(s->GetFailure(), "a hole in the data was skipped");
+        }
+        EXPECT_EQ(s->SetCurrentPos(0), 0) << "after the end";
+        EXPECT_TRUE(ReadOn(*s, 4096) == plays.substr(0, 4096)) << "after the end";
     }
 }

@@ -16,6 +16,7 @@ bool CLinkHead::Start(COggFile& file, ogg_int64_t from, ogg_int64_t to, int seri
     m_end = end;
     m_decoded = 0;
     m_headers = 0;
+    m_hole = false;
     ogg_sync_init(&m_sync);
     ogg_stream_init(&m_stream, serial);
     vorbis_info_init(&m_info);
@@ -80,7 +81,10 @@ bool CLinkHead::Feed() {
     for (;;) {
         ogg_packet packet;
         const int out = ogg_stream_packetout(&m_stream, &packet);
-        if (out < 0) continue; // a hole
+        if (out < 0) { // a hole
+            m_hole = m_hole || m_headers == 3;
+            continue;
+        }
         if (out > 0 && m_headers < 3) {
             if (vorbis_synthesis_headerin(&m_info, &m_comment, &packet) != 0) return false;
             if (++m_headers < 3) continue;

@@ -30,6 +30,8 @@ public:
     ogg_int64_t Left() const { return m_running && m_end > m_at ? m_end - m_at : 0; }
     // Up to `frames` frames into out: how many (fewer where the data ends or does not decode).
     ogg_int64_t Read(char* out, ogg_int64_t frames);
+    // Whether a hole in the link's audio (a page lost, or one whose checksum fails) was passed.
+    bool PassedHole() const { return m_hole; }
     void Stop();
 
 private:
@@ -42,6 +44,7 @@ private:
     ogg_int64_t m_at = 0;      // the next frame to give
     ogg_int64_t m_end = 0;     // and the first not to
     int m_headers = 0;
+    bool m_hole = false;
     bool m_running = false;  // the states below are set up
     bool m_decoding = false; // and the decoder
     ogg_sync_state m_sync{};

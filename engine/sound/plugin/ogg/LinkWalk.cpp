@@ -493,6 +493,9 @@ SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
     bool cut = false;
     // A hole: the frames that play up to it; the next position tells how many it lost.
     ogg_int64_t hole = -1;
+    // The end of the last page taken, while no damage is seen.
+    ogg_int64_t pageEnd = vorbis.offsets[link];
+    bool damaged = false;
     for (ogg_int64_t at = vorbis.offsets[link]; at < to;) {
         const size_t want = size_t(std::min<ogg_int64_t>(to - at, 65536));
         char* into = ogg_sync_buffer(&sync, long(want));
@@ -504,11 +507,14 @@ SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
         at += ogg_int64_t(n);
         ogg_page page;
         for (int r; (r = ogg_sync_pageout(&sync, &page)) != 0;) {
+            damaged = damaged || r < 0;
+            if (r > 0) pageEnd += page.header_len + page.body_len;
             if (r < 0 || ogg_page_serialno(&page) != int(vorbis.serialnos[link]) ||
                 ogg_stream_pagein(&stream, &page) != 0)
                 continue;
             ogg_packet packet;
             for (int out; (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
+                damaged = damaged || out < 0;
                 if (out < 0 && last > 0 && headEnds && hole < 0)
                     hole = reach.frames - std::min(reach.skip, reach.frames);
                 const long block = out > 0 ? vorbis_packet_blocksize(info, &packet) : 0;
@@ -550,6 +556,19 @@ SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
                 if (fits && ahead > now)
                     reach.aheadSteps.emplace_back(hole >= 0 ? hole : played, ahead);
                 hole = -1;
+                damaged = damaged || !fits || ahead != reach.ahead;
+                if (!damaged) {
+                    reach.holds = played;
+                    reach.holdsTo = pageEnd;
+                }
+            }
+            if (ogg_page_eos(&page) && headEnds && firstPage) {
+                // The library counts on from the page before to the end the last position cuts.
+                if (!damaged) {
+                    reach.holds = reach.frames - std::min(reach.skip, reach.frames);
+                    reach.holdsTo = pageEnd;
+                }
+                damaged = true; // nothing of the link's follows its last page
             }
             ogg_int64_t past = 0; // what the last page may give by its position
             if (ogg_page_eos(&page) && granule != -1 && firstPage && before != -1 &&

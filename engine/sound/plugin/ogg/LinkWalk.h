@@ -102,6 +102,12 @@ struct SLinkFrames {
     // Audio packets end on a page before the first with a granule position (which marks a
     // page where none ends): a damaged or crafted file.
     bool unmarked = false;
+    // Up to the first damage seen (bytes lost or out of place, a position that does not hold
+    // against the packets), the library's count holds: the frames that play from the link's
+    // start up to the end of the last page whose position holds, and where that page ends in
+    // what the library is shown.
+    ogg_int64_t holds = 0;
+    ogg_int64_t holdsTo = 0;
 };
 
 // The frames the library's link decodes to when no granule position cuts it: each audio

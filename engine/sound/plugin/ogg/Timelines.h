@@ -32,6 +32,10 @@ public:
         // (past a hole, or a crafted position that does not follow on from the one before).
         std::vector<std::pair<ogg_int64_t, ogg_int64_t>> aheadSteps;
         bool unmarked; // audio packets end on pages before its first granule position
+        // What plays from its start before the first damage, where the library's count holds,
+        // and where the last page of that ends in what the library is shown.
+        ogg_int64_t holds;
+        ogg_int64_t holdsTo;
     };
 
     // A frame of what plays: the link it plays in (the last one past the end), where that link
@@ -82,6 +86,20 @@ public:
     bool InHead(const SAt& at) const {
         const SLink& l = m_links[at.link];
         return at.inLink < std::min(l.head, l.frames);
+    }
+    // Whether the library's page seek to the frame finds it by a count that holds: in the head,
+    // or before the link's first damage.
+    bool CountHolds(const SAt& at) const {
+        const SLink& l = m_links[at.link];
+        return at.inLink < std::min(std::max(l.head, l.holds), l.frames);
+    }
+
+    // The last frame of what plays up to the link's frame `inLink` (its last where past it) that
+    // the library's page seek finds by a count that holds, or the link's start where none.
+    ogg_int64_t BeforeDamage(size_t link, ogg_int64_t inLink) const {
+        const SLink& l = m_links[link];
+        const ogg_int64_t holds = std::min(std::max(l.head, l.holds), l.frames);
+        return LinkStart(link) + std::max<ogg_int64_t>(std::min(inLink, holds - 1), 0);
     }
 
     // The frame in the library's count (past its link's head).

@@ -56,12 +56,7 @@ public:
         if (result != 0) return result;
         if (!ended && m_failure.empty()) m_failure = "the file ends inside the stream";
         SetFormat();
-        // Fresh from the open, the library can start a chain whose links differ in block size
-        // at its second link: the stream is placed at its start.
-        if (!Place(0)) {
-            ov_raw_seek(&m_vorbis, 0);
-            PlaceAt(0);
-        }
+        PlaceStart();
         return 0;
     }
 
@@ -74,6 +69,7 @@ public:
         m_timelines.Clear();
         m_decodable = kWhole;
         PlaceAt(0);
+        m_onTimeline = false;
         m_format = WAVEFORMATEX{};
         return 0;
     }
@@ -84,11 +80,12 @@ public:
                                          0x7FFFFFFF));
     }
 
-    // 0; 1 nothing open or the seek failed; 2 at or past the end.
+    // 0, and the next Read starts at the frame of what plays; 1 nothing open or the seek failed;
+    // 2 at or past the end.
     int SetCurrentPos(int ms) override {
         if (!m_vorbisOpen || ms < 0) return 1;
         if (ms > 0 && ms >= GetLength()) return 2;
-        return Place(ogg_int64_t(m_format.nSamplesPerSec) * ms / 1000) ? 0 : 1;
+        return Seek(ogg_int64_t(m_format.nSamplesPerSec) * ms / 1000) ? 0 : 1;
     }
 
     int GetCurrentPos() override {
@@ -262,12 +259,13 @@ private:
             m_failure = "link " + std::to_string(FileLink(link)) + " decodes to " +
                         std::to_string((reach.frames - reach.skip - told) * 1000 / rate) +
                         " ms more than its granule positions tell, which is not played";
-        // The library's count runs `ahead` of what plays past the head. Where it runs outside
-        // the link (a crafted position up to 2^63 - 1), it cannot place the library there, and
-        // no sum of counts is to overflow: the link plays its head, named.
+        // The library's count runs `ahead` of what plays past the head (past a hole in the head,
+        // by the frames lost). Where it runs outside the library's count of the link (a crafted
+        // position up to 2^63 - 1), it cannot place the library there, and no sum of counts is
+        // to overflow: the link plays its head, named.
         const ogg_int64_t head = std::min(reach.head, told);
         ogg_int64_t ahead = reach.ahead;
-        if (ahead > told || ahead < -head) {
+        if (ahead > frames - told || ahead < -head) {
             if (head < told && m_failure.empty())
                 m_failure = "link " + std::to_string(FileLink(link)) +
                             " has granule positions its audio does not reach: the last " +
@@ -290,7 +288,8 @@ private:
         // length as it plays, in its own count.
         const ogg_int64_t library = std::min(frames, told + last);
         if (library < frames) m_vorbis.pcmlengths[2 * link + 1] = library;
-        return {told, library, reach.skip, head, ahead, steps, reach.unmarked};
+        return {told,  library,        reach.skip,  head,         ahead,
+                steps, reach.unmarked, reach.holds, reach.holdsTo};
     }
 
     void SetFormat() {
@@ -322,6 +321,65 @@ private:
         int n = link + 1;
         for (int passed : m_passedLinks) n += passed <= n ? 1 : 0;
         return n;
+    }
+
+    // Seeks to the frame of what plays. The library's page seek finds it where the library's
+    // count holds; past damage (bytes lost or out of place, a position that does not hold),
+    // where that count may place it anywhere, the stream is placed at a frame before it that
+    // the page seek finds (or the start of its link, or of the stream) and reads on to it as
+    // Read does, dropping what it reads. Where it already is before the frame and past there, it
+    // reads on from where it is.
+    bool Seek(ogg_int64_t frame) {
+        if (m_timelines.Empty()) return false;
+        const CTimelines::SAt at = m_timelines.At(frame);
+        if (PlaceByCount(frame)) return true;
+        const ogg_int64_t before = m_timelines.BeforeDamage(at.link, at.inLink);
+        if (!m_onTimeline || m_position > frame || m_position < before) {
+            // The nearest such frame: in its link, or the last in a link before it.
+            bool placed = PlaceByCount(before);
+            for (size_t link = at.link; !placed && link-- > 0;)
+                placed =
+                    PlaceByCount(m_timelines.BeforeDamage(link, m_timelines.Link(link).frames));
+            if (!placed) PlaceStart();
+        }
+        return ReadOnTo(frame);
+    }
+
+    // Places the stream at the frame where what the library's page seek finds is what plays:
+    // in a link's head (decoded from the link's start, as Read does), or before the link's first
+    // damage, found on a page there.
+    bool PlaceByCount(ogg_int64_t frame) {
+        const CTimelines::SAt at = m_timelines.At(frame);
+        const ogg_int64_t frames = m_timelines.Link(at.link).frames;
+        if (at.inLink < frames && !m_timelines.CountHolds(at)) return false;
+        m_landed = false;
+        m_onTimeline = Place(frame) && (at.inLink >= frames || m_timelines.InHead(at) || m_landed);
+        return m_onTimeline;
+    }
+
+    // Places the stream at the start of what plays, as the open does: fresh from the open, the
+    // library can start a chain whose links differ in block size at its second link.
+    void PlaceStart() {
+        if (!Place(0)) {
+            ov_raw_seek(&m_vorbis, 0);
+            PlaceAt(0);
+        }
+        m_onTimeline = true;
+    }
+
+    // Reads on from where the stream is to the frame of what plays, as Read gives it, dropping
+    // what it reads: false where what plays ends before it.
+    bool ReadOnTo(ogg_int64_t frame) {
+        char scratch[4096]; // whole frames of 2 or 4 bytes
+        ogg_int64_t read = m_position;
+        while (m_onTimeline && read < frame) {
+            const ogg_int64_t left = (frame - read) * m_format.nBlockAlign;
+            const DWORD n = Read(scratch, DWORD(std::min<ogg_int64_t>(left, sizeof scratch)));
+            if (n == 0 || n == DWORD(-1)) break;
+            read += n / m_format.nBlockAlign;
+        }
+        m_onTimeline = m_onTimeline && read == frame && m_position == frame;
+        return m_onTimeline;
     }
 
     // Places the stream so that the next Read starts at the frame of what plays: the library
@@ -362,9 +420,10 @@ private:
     bool SeekTo(ogg_int64_t frame, ogg_int64_t headEnd, const CTimelines::SAt& to) {
         if (ov_pcm_seek_page(&m_vorbis, frame == headEnd ? frame + 1 : frame) != 0) return false;
         ogg_int64_t at = ov_pcm_tell(&m_vorbis);
-        const int link = m_vorbis.current_link;
-        if (at == to.libraryStart && m_timelines.Link(to.link).unmarked &&
-            size_t(link) == to.link) {
+        // Reading on to the frame in another link than the one sought would count it there.
+        const int link = int(to.link);
+        if (m_vorbis.current_link != link) return false;
+        if (at == to.libraryStart && m_timelines.Link(to.link).unmarked) {
             // Landed before the link's first granule position, the library starts from the
             // page that carries it, passing over the audio pages before it (where packets end
             // with no position: damaged): it is placed at the link's first audio page instead.
@@ -372,6 +431,8 @@ private:
             if (ov_raw_seek(&m_vorbis, m_vorbis.dataoffsets[link]) != 0) return false;
         }
         if (at < 0 || at < headEnd || at > frame) return false;
+        // Landed on a page before the link's first damage, it counts on to the frame right.
+        m_landed = ov_raw_tell(&m_vorbis) <= m_timelines.Link(to.link).holdsTo;
         char scratch[4096]; // whole frames of 2 or 4 bytes
         while (at < frame) {
             const ogg_int64_t left = (frame - at) * m_format.nBlockAlign;
@@ -416,6 +477,7 @@ private:
     DWORD ReadHead(char* out, DWORD bytes) {
         const ogg_int64_t want = std::min<ogg_int64_t>(bytes / m_format.nBlockAlign, m_linkLeft);
         const ogg_int64_t n = m_head.Read(out, want);
+        if (m_head.PassedHole() && m_failure.empty()) m_failure = "a hole in the data was skipped";
         if (n < want && m_head.Left() > 0) {
             // What the head does not give is passed over: the library goes on past it.
             if (m_failure.empty()) m_failure = "the data does not decode";
@@ -457,6 +519,8 @@ private:
     size_t m_decodable = kWhole; // the first library link that did not decode: none plays past
     CLinkHead m_head;            // the head of the link read, while it gives frames
     bool m_libraryPlaced = true; // whether the library reads on from what plays
+    bool m_onTimeline = false;   // whether the next Read starts at m_position of what plays
+    bool m_landed = false;       // whether the last page seek landed before its link's damage
     ogg_int64_t m_position = 0;  // the frame of what plays the next Read starts at
     size_t m_link = 0;           // the link it is in
     ogg_int64_t m_linkLeft = 0;  // and that link's frames still to play
