@@ -360,10 +360,17 @@ std::string CFile::DescribeReadFailure(const std::string& name, int code) {
     default:
         break;
     }
-    const std::string full = MakeFullName(name);
+    std::string full = MakeFullName(name);
     if (full.size() > kMaxPathBytes) return "the name is longer than the path limit";
     struct stat st;
-    if (::lstat(full.c_str(), &st) != 0) return "not found";
+    if (::lstat(full.c_str(), &st) != 0) {
+        // The file layer matches names regardless of case: what it met under another case is
+        // described as it stands.
+        std::string matched;
+        if (!Platform::ResolveFile(full, matched) || ::lstat(matched.c_str(), &st) != 0)
+            return Platform::FolderExists(full) ? "a folder, not a file" : "not found";
+        full = matched;
+    }
     if (S_ISLNK(st.st_mode) && ::stat(full.c_str(), &st) != 0)
         return std::string("a link that leads nowhere: ") + std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "a folder, not a file";

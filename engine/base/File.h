@@ -110,7 +110,8 @@ public:
     // its archive.
     int Read(const std::string& name);
     // Why Read(name) answered code, in a few words for a message ("not found", "is a
-    // folder", the system's reason an existing file cannot be opened ...).
+    // folder", the system's reason an existing file cannot be opened ...). A file or folder
+    // the name matches only in another case is described as what stands there.
     static std::string DescribeReadFailure(const std::string& name, int code);
     // Uses size bytes at data as the loaded file, without copying; Close forgets them.
     // For the program's own blocks only: names never lead here.

@@ -89,7 +89,7 @@ public:
     // Reads a list file of names (numbered: a name and its id per line); 0 read (or not
     // enabled), 1 unreadable, 2 a numbered line without a number (entries before it stay).
     virtual int LoadListFile(const std::string& fileName, bool numbered);
-    // The file layer's answer (CFile::Read) when the last LoadListFile could not read its
+    // The list reader's answer (CListFile::Open) when the last LoadListFile could not read its
     // file; 0 otherwise.
     int GetListReadFailure() const { return m_listReadFailure; }
     // Makes the id's object when it is not loaded yet: 0 made or already loaded, 1 unknown

@@ -1,5 +1,6 @@
 #include "framework/definition/NameMap.h"
 
+#include "engine/base/ListFile.h"
 #include "platform/FileSystem.h"
 
 namespace Brim::Movie {
@@ -56,7 +57,7 @@ std::string CNameMap::MissHint(const std::string& name) const {
     if (stored.substr(storedBare.size()) != name.substr(nameBare.size()))
         why +=
             std::string(why.empty() ? "" : ", and ") + "blanks at the end of a name are part of it";
-    return "; the list has \"" + stored + "\" (" + why + ")";
+    return "; the list has " + Tamberlo::CListFile::Quote(stored) + " (" + why + ")";
 }
 
 int CNameMap::Find(const std::string& name) const {

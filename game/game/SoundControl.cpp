@@ -48,7 +48,7 @@ Brim::Movie::CNameMap& GetSeNameMap() {
 
 bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map, int* readFailure) {
     Tamberlo::CFile file;
-    const int read = file.Read(fileName);
+    const int read = Tamberlo::CListFile::Open(file, fileName, false);
     if (readFailure) *readFailure = read;
     if (read != 0) return false;
     std::string line;
@@ -58,14 +58,14 @@ bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map, int* 
 
 void CheckListPairing(const std::string& listFile, const std::string& nameFile) {
     Tamberlo::CFile nameText;
-    if (nameText.Read(nameFile) != 0) return;
+    if (Tamberlo::CListFile::Open(nameText, nameFile, false) != 0) return;
     std::vector<std::string> names;
     std::string line;
     while (nameText.ReadLine(line) == 0) names.push_back(line);
     while (!names.empty() && names.back().empty()) names.pop_back();
 
     Tamberlo::CFile list;
-    if (list.ReadWithSearchPath(listFile) != 0) return;
+    if (Tamberlo::CListFile::Open(list, listFile, true) != 0) return;
     // The entries as the list loader takes them: every piece it reads (a line longer than its
     // buffer gives two) that is no empty or "//" line.
     char piece[Tamberlo::CListFile::LINE_BUFFER];
@@ -85,14 +85,16 @@ void CheckListPairing(const std::string& listFile, const std::string& nameFile) 
     std::string text, file;
     if (entries > names.size()) {
         file = listFile;
-        text = listFile + ":" + std::to_string(firstUnnamedLine) + ": \"" + firstUnnamed +
-               "\" has no name: " + nameFile + " names " + std::to_string(names.size()) +
-               " of its " + std::to_string(entries) + " files (the two pair by line)";
+        text = listFile + ":" + std::to_string(firstUnnamedLine) + ": " +
+               Tamberlo::CListFile::Quote(firstUnnamed) + " has no name: " + nameFile + " names " +
+               std::to_string(names.size()) + " of its " + std::to_string(entries) +
+               " files (the two pair by line)";
     } else if (entries < names.size()) {
         file = nameFile;
-        text = nameFile + ":" + std::to_string(entries + 1) + ": \"" + names[entries] +
-               "\" names no file: " + listFile + " lists " + std::to_string(entries) + " for its " +
-               std::to_string(names.size()) + " names (the two pair by line)";
+        text = nameFile + ":" + std::to_string(entries + 1) + ": " +
+               Tamberlo::CListFile::Quote(names[entries]) + " names no file: " + listFile +
+               " lists " + std::to_string(entries) + " for its " + std::to_string(names.size()) +
+               " names (the two pair by line)";
     } else {
         return;
     }
@@ -101,7 +103,7 @@ void CheckListPairing(const std::string& listFile, const std::string& nameFile) 
 
 void ReportUnreadableList(const std::string& id, const std::string& file, int readFailure) {
     if (readFailure == 0 || file.empty()) return;
-    const std::string why = Tamberlo::CFile::DescribeReadFailure(file, readFailure);
+    const std::string why = Tamberlo::CListFile::DescribeReadFailure(file, readFailure);
     const char* what = id.rfind("SE", 0) == 0 ? "effect" : "music";
     // One key for the list's every read (the music names are read twice), one per id.
     Tamberlo::ReportOnceForFile("list", file, "config id " + id + ": " + why,

@@ -36,12 +36,13 @@ Brim::Movie::CNameMap& GetBgmNameMap();
 Brim::Movie::CNameMap& GetSeNameMap();
 
 // Reads one name a line into the map (id = line index, empty lines counted, the first of a
-// repeated name kept). A file that cannot be read adds nothing: false, with the file layer's
-// answer in readFailure when given (0 there for a file read).
+// repeated name kept). A file that cannot be read adds nothing: false, with the list reader's
+// answer (CListFile::Open: one saved as UTF-16 is not read) in readFailure when given (0 there
+// for a file read).
 bool LoadNameList(const std::string& fileName, Brim::Movie::CNameMap& map,
                   int* readFailure = nullptr);
 // Names a list file that the config index gives for id ("BGM", "BGM_ID", "SE", "SE_ID") and
-// that could not be read (readFailure: the file layer's answer, 0 when it was read), once per
+// that could not be read (readFailure: CListFile::Open's answer, 0 when it was read), once per
 // file, id and reason: "<file> (config id "<id>"): cannot be read (<why>), so no ... plays".
 // An id without a file (not in the index) names none.
 void ReportUnreadableList(const std::string& id, const std::string& file, int readFailure);

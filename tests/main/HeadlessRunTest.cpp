@@ -3,6 +3,7 @@
 // file behind; a script it cannot use ends the run at once.
 #include "engine/base/AppStartup.h"
 #include "support/FaultCases.h"
+#include "support/BrokenSoundList.h"
 #include "support/BuildPaths.h"
 #include "engine/base/Mutex.h"
 #include "platform/EndRequest.h"
@@ -151,6 +152,25 @@ TEST_F(HeadlessRun, SoundListsThatAreGoneAreNamedAtTheStart) {
         EXPECT_GE(at, after) << line << m_output;
         after = at;
     }
+}
+
+// The demo's four lists saved as a Windows editor saves "Unicode" (UTF-16LE with a mark, CR
+// LF): the game names each once, in one whole line with the hint definition files and scripts
+// get; nothing else names them, and no line is cut at a NUL byte.
+TEST_F(HeadlessRun, SoundListsSavedAsUtf16AreNamedAtTheStart) {
+    for (const SSoundList& list : kSoundLists)
+        ASSERT_TRUE(SaveAs(m_dir.Path(list.file), "UTF-16", false)) << list.file;
+    EXPECT_EQ(Run("260 ESC\n"), 0) << m_output;
+    EXPECT_EQ(m_output.find('\0'), std::string::npos) << m_output;
+    for (const SSoundList& list : kSoundLists) {
+        const std::string line =
+            "\n" + UnreadableListLine(list, list.file, EListFault::kUtf16) + "\n";
+        EXPECT_NE(("\n" + m_output).find(line), std::string::npos) << line << m_output;
+    }
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = m_output.find("data1/sound/", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, std::size(kSoundLists)) << m_output;
 }
 
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).

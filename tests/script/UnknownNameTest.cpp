@@ -97,8 +97,8 @@ TEST_F(ScriptWorld, NamesNoListOrSymbolFileHasAreReportedOnceAtTheirLine) {
 }
 
 // A name a list holds with other blanks at its end ("ROLL " for "ROLL") or in other case is
-// shown as the list has it, so that the blanks can be seen; names stored are matched exactly
-// as before.
+// shown as the list has it, so that the blanks can be seen (a tab, as every control byte of a
+// list's name, written "\x09"); names stored are matched exactly as before.
 TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndOrOtherCaseIsShownAsTheListHasIt) {
     CSavedNameLists saved;
     auto& se = Brim::Movie::GetSeNameMap();
@@ -114,7 +114,7 @@ TEST_F(ScriptWorld, ANameTheListHoldsWithOtherBlanksAtItsEndOrOtherCaseIsShownAs
                                                   hint},
         {"ctx.seStop(\"JUMP  \")",
          "seStop: no effect is named \"JUMP  \" in the effect name list (SE_ID); the list has "
-         "\"JUMP\t\"" +
+         "\"JUMP\\x09\"" +
              hint},
         {"ctx.IsSePlay(\"\x91\x96\x82\xE9\")", "IsSePlay: no effect is named \"\x91\x96\x82\xE9\" "
                                                "in the effect name list (SE_ID); the list "

@@ -1,12 +1,15 @@
 // The demo tree's four sound lists ("BGM", "BGM_ID", "SE", "SE_ID") as its config index names
 // them, and the ways a game maker's tree loses one: gone, misnamed in the index, a folder in
-// its place, or a file that refuses reading.
+// its place, a file that refuses reading (also named in another case), or saved as UTF-16
+// (iconv's output, as a Windows editor saves "Unicode").
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +31,21 @@ inline const SSoundList kSoundLists[] = {
     {"SE_ID", "data1/sound/se_id.txt", "effect"},
 };
 
-enum class EListFault { kMissing, kWrongName, kFolder, kUnreadable };
+enum class EListFault {
+    kMissing,
+    kWrongName,
+    kFolder,
+    kUnreadable,
+    kWrongCaseFolder,     // the index names it in capitals; a folder in its place
+    kWrongCaseUnreadable, // the index names it in capitals; it refuses reading
+    kUtf16,               // UTF-16 with a byte-order mark, little-endian (iconv's "UTF-16")
+    kUtf16Le,             // without a mark
+    kUtf16Be,             // without a mark
+    kUtf16BeMarked,       // with a mark
+};
+
+inline const EListFault kUtf16Faults[] = {EListFault::kUtf16, EListFault::kUtf16Le,
+                                          EListFault::kUtf16Be, EListFault::kUtf16BeMarked};
 
 inline const char* ListFaultName(EListFault fault) {
     switch (fault) {
@@ -40,6 +57,18 @@ inline const char* ListFaultName(EListFault fault) {
         return "a folder";
     case EListFault::kUnreadable:
         return "unreadable";
+    case EListFault::kWrongCaseFolder:
+        return "a folder, named in capitals";
+    case EListFault::kWrongCaseUnreadable:
+        return "unreadable, named in capitals";
+    case EListFault::kUtf16:
+        return "UTF-16 with a mark";
+    case EListFault::kUtf16Le:
+        return "UTF-16LE";
+    case EListFault::kUtf16Be:
+        return "UTF-16BE";
+    case EListFault::kUtf16BeMarked:
+        return "UTF-16BE with a mark";
     }
     return "";
 }
@@ -51,11 +80,58 @@ inline std::string ListFaultReason(EListFault fault) {
     case EListFault::kWrongName:
         return "not found";
     case EListFault::kFolder:
+    case EListFault::kWrongCaseFolder:
         return "a folder, not a file";
     case EListFault::kUnreadable:
+    case EListFault::kWrongCaseUnreadable:
         return std::strerror(EACCES);
+    case EListFault::kUtf16:
+    case EListFault::kUtf16Le:
+    case EListFault::kUtf16Be:
+    case EListFault::kUtf16BeMarked:
+        return "the file reads as UTF-16: save it as Shift-JIS";
     }
     return "";
+}
+
+// Names the list in the index as given (the whole text of the index read and written).
+inline bool RenameInIndex(const std::string& root, const std::string& file,
+                          const std::string& given) {
+    const std::string config = root + "/data1/config.xml";
+    std::ifstream in(config, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    const std::string quoted = "\"" + file + "\"";
+    const std::size_t at = text.find(quoted);
+    if (at == std::string::npos) return false;
+    text.replace(at, quoted.size(), "\"" + given + "\"");
+    std::ofstream(config, std::ios::binary) << text;
+    return true;
+}
+
+// The list's leaf name in capitals ("data1/sound/SE.TXT").
+inline std::string InCapitals(const std::string& file) {
+    std::string named = file;
+    for (std::size_t i = named.rfind('/') + 1; i < named.size(); ++i)
+        if (named[i] >= 'a' && named[i] <= 'z') named[i] = static_cast<char>(named[i] - 'a' + 'A');
+    return named;
+}
+
+// Saves the text file at path in the encoding iconv names, with a byte-order mark when marked
+// (iconv's "UTF-16" writes one itself); false when iconv failed.
+inline bool SaveAs(const std::string& path, const char* encoding, bool marked) {
+    const std::string source = path + ".utf8";
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        std::ofstream(source, std::ios::binary) << (marked ? "\xEF\xBB\xBF" : "") << text;
+    }
+    const std::string command =
+        std::string("iconv -f UTF-8 -t ") + encoding + " '" + source + "' > '" + path + "'";
+    const bool saved = std::system(command.c_str()) == 0;
+    std::remove(source.c_str());
+    return saved;
 }
 
 // The line naming the list file named (as the index gives it) for the fault.
@@ -77,19 +153,26 @@ inline std::string BreakSoundList(const std::string& root, const SSoundList& lis
         fs::remove(path, error);
         return error ? std::string() : list.file;
     case EListFault::kWrongName: {
-        const std::string config = root + "/data1/config.xml";
-        std::ifstream in(config, std::ios::binary);
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        in.close();
-        const std::string given = "\"" + std::string(list.file) + "\"";
-        const std::size_t at = text.find(given);
-        if (at == std::string::npos) return {};
         std::string wrong = list.file;
         wrong.replace(wrong.rfind(".txt"), 4, ".text");
-        text.replace(at, given.size(), "\"" + wrong + "\"");
-        std::ofstream(config, std::ios::binary) << text;
-        return wrong;
+        return RenameInIndex(root, list.file, wrong) ? wrong : std::string();
     }
+    case EListFault::kWrongCaseFolder:
+    case EListFault::kWrongCaseUnreadable: {
+        const bool folder = fault == EListFault::kWrongCaseFolder;
+        const std::string broken =
+            BreakSoundList(root, list, folder ? EListFault::kFolder : EListFault::kUnreadable, why);
+        const std::string named = InCapitals(list.file);
+        return !broken.empty() && RenameInIndex(root, list.file, named) ? named : std::string();
+    }
+    case EListFault::kUtf16:
+        return SaveAs(path, "UTF-16", false) ? list.file : std::string();
+    case EListFault::kUtf16Le:
+        return SaveAs(path, "UTF-16LE", false) ? list.file : std::string();
+    case EListFault::kUtf16Be:
+        return SaveAs(path, "UTF-16BE", false) ? list.file : std::string();
+    case EListFault::kUtf16BeMarked:
+        return SaveAs(path, "UTF-16BE", true) ? list.file : std::string();
     case EListFault::kFolder:
         fs::remove(path, error);
         fs::create_directory(path, error);

@@ -306,12 +306,15 @@ TEST(Defdump, ReportsClipSoundsNoNameListNames) {
 
 // A sound list the config index names that cannot be read is named as the game names it,
 // once, and defdump answers 1 as for any file it cannot read; one packed in its folder's
-// archive reads.
+// archive reads. A list saved as UTF-16 is one that cannot be read, with the hint.
 TEST(Defdump, NamesASoundListThatCannotBeReadOnce) {
     using TestSupport::EListFault;
     std::string skipped; // rows whose fault cannot be made here: the test then says it skipped
-    for (const EListFault fault : {EListFault::kMissing, EListFault::kWrongName,
-                                   EListFault::kFolder, EListFault::kUnreadable}) {
+    for (const EListFault fault :
+         {EListFault::kMissing, EListFault::kWrongName, EListFault::kFolder,
+          EListFault::kUnreadable, EListFault::kWrongCaseFolder, EListFault::kWrongCaseUnreadable,
+          EListFault::kUtf16, EListFault::kUtf16Le, EListFault::kUtf16Be,
+          EListFault::kUtf16BeMarked}) {
         for (const TestSupport::SSoundList& list : TestSupport::kSoundLists) {
             SCOPED_TRACE(std::string(list.id) + ", " + TestSupport::ListFaultName(fault));
             CTempDir dir;
@@ -346,6 +349,36 @@ TEST(Defdump, NamesASoundListThatCannotBeReadOnce) {
         const std::string out = TestSupport::RunCommand(
             {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
         EXPECT_EQ(code, 0) << out;
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
+}
+
+// The config listing marks a file it names that is not there "(missing)", and one that is
+// there but cannot be read with why, in the words the game's lines use.
+TEST(Defdump, TheConfigListingSaysWhyAListCannotBeRead) {
+    using TestSupport::EListFault;
+    const TestSupport::SSoundList& list = TestSupport::kSoundLists[2]; // "SE"
+    std::string skipped; // rows whose fault cannot be made here: the test then says it skipped
+    for (const EListFault fault :
+         {EListFault::kMissing, EListFault::kFolder, EListFault::kUnreadable,
+          EListFault::kWrongCaseFolder, EListFault::kWrongCaseUnreadable}) {
+        SCOPED_TRACE(TestSupport::ListFaultName(fault));
+        CTempDir dir;
+        ASSERT_TRUE(TestSupport::CopyDemoTree(dir.Root()));
+        std::string why;
+        const std::string named = TestSupport::BreakSoundList(dir.Root(), list, fault, why);
+        if (named.empty()) {
+            ASSERT_FALSE(why.empty());
+            skipped += std::string("\n") + TestSupport::ListFaultName(fault) + ": " + why;
+            continue;
+        }
+        int code = -1;
+        const std::string out = TestSupport::RunCommand(
+            {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
+        const std::string mark =
+            fault == EListFault::kMissing ? "missing" : TestSupport::ListFaultReason(fault);
+        const std::string line = "  SE = " + named + " (" + mark + ")\n";
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
     }
     if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;
 }

@@ -12,6 +12,7 @@
 // Exit status: 0 clean, 1 when something was reported, 2 usage.
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
+#include "engine/base/ListFile.h"
 #include "engine/graphics/FastDraw.h"
 #include "engine/graphics/PlaneFactory.h"
 #include "framework/definition/ConfigTable.h"
@@ -103,10 +104,14 @@ void DumpConfig(const std::string& file) {
     }
     Print("config " + file);
     for (const auto& [id, path] : table.GetEntries()) {
-        // Files the config names may come later in a tree's life: marked, not reported.
+        // Files the config names may come later in a tree's life: marked, not reported. One
+        // that is there but cannot be read is marked with why.
         std::string line = "  " + id + " = " + (path.empty() ? "(no path)" : path);
         Tamberlo::CFile probe;
-        if (!path.empty() && probe.ReadWithSearchPath(path) != 0) line += " (missing)";
+        if (const int r = path.empty() ? 0 : probe.ReadWithSearchPath(path); r != 0) {
+            const std::string why = Tamberlo::CFile::DescribeReadFailure(path, r);
+            line += " (" + (why == "not found" ? std::string("missing") : why) + ")";
+        }
         Print(line);
     }
 }
@@ -188,12 +193,13 @@ void LoadSoundNames() {
         const std::string file = GetConfigSrc(id);
         if (file.empty()) continue;
         int readFailure = 0;
+        Tamberlo::CFile probe;
         if (std::string(id) == "SE_ID")
             ArcBolt::Game::LoadNameList(file, ArcBolt::Game::GetSeNameMap(), &readFailure);
         else if (std::string(id) == "BGM_ID")
             ArcBolt::Game::LoadNameList(file, ArcBolt::Game::GetBgmNameMap(), &readFailure);
         else
-            readFailure = Tamberlo::CFile().ReadWithSearchPath(file);
+            readFailure = Tamberlo::CListFile::Open(probe, file, true);
         ArcBolt::Game::ReportUnreadableList(id, file, readFailure);
     }
 }

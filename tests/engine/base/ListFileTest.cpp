@@ -1,8 +1,11 @@
 #include "engine/base/ListFile.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,4 +93,120 @@ TEST(ListFile, LoadsFromAFile) {
         0);
     EXPECT_EQ(got, (Entries{{0, "jump.wav"}, {1, "hit.wav"}}));
     EXPECT_EQ(CListFile::Load(dir.Path("missing.txt"), false, nullptr), 1);
+}
+
+// A list saved as UTF-16 (iconv's output: either byte order, with a mark or without) is no
+// list: Load answers 1 with the list reader's own answer, and nothing is read from it (read as
+// bytes, its names stopped at their first NUL byte and named no file: nothing that played is
+// lost). The same names in UTF-8, with a mark or without, with CR LF or LF, read as they
+// always did.
+TEST(ListFile, AFileSavedAsUtf16IsNoList) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::string text = "data1\\sound\\ok.wav\r\n// old\r\n\r\ndata1\\sound\\jump.wav\r\n";
+    const Entries names{{0, "data1\\sound\\ok.wav"}, {1, "data1\\sound\\jump.wav"}};
+    const struct {
+        const char* to;
+        const char* mark; // a U+FEFF before the text, in UTF-8
+        bool crlf;
+        bool utf16;
+    } cases[] = {
+        {"UTF-16", "", true, true},
+        {"UTF-16LE", "", true, true},
+        {"UTF-16BE", "", true, true},
+        {"UTF-16BE", "\xEF\xBB\xBF", true, true},
+        {"UTF-16LE", "\xEF\xBB\xBF", false, true},
+        {"UTF-8", "", true, false},
+        {"UTF-8", "\xEF\xBB\xBF", true, false},
+        {"UTF-8", "", false, false},
+        {"UTF-8", "\xEF\xBB\xBF", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.to) + (*c.mark ? " with a mark" : "") +
+                     (c.crlf ? ", CR LF" : ", LF"));
+        std::string source = c.mark;
+        for (const char ch : text)
+            if (ch != '\r' || c.crlf) source += ch;
+        dir.Write("source.txt", source);
+        const std::string command = std::string("iconv -f UTF-8 -t ") + c.to + " '" +
+                                    dir.Path("source.txt") + "' > '" + dir.Path("se.txt") + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        Entries got;
+        int failure = -1;
+        TestSupport::CLogCapture log;
+        EXPECT_EQ(CListFile::Load(
+                      dir.Path("se.txt"), false,
+                      [&](int id, const std::string& n) { got.emplace_back(id, n); }, &failure),
+                  c.utf16 ? 1 : 0);
+        EXPECT_EQ(failure, c.utf16 ? CListFile::kReadsAsUtf16 : 0);
+        EXPECT_EQ(got, c.utf16 ? Entries{} : names);
+        EXPECT_TRUE(log.Failures().empty()) << log.Failures().front();
+        if (c.utf16) {
+            EXPECT_EQ(" (" + CListFile::DescribeReadFailure(dir.Path("se.txt"), failure) + ")",
+                      " (the file reads as UTF-16: save it as Shift-JIS)");
+        }
+    }
+}
+
+// Names shown in messages: control bytes written "\xNN" (so that a NUL cuts nothing), the
+// rest as it stands, Shift-JIS and "\" among it.
+TEST(ListFile, QuoteShowsEveryByteOfAName) {
+    const std::pair<std::string_view, const char*> cases[] = {
+        {std::string_view("RO\0LL", 5), "\"RO\\x00LL\""},
+        {std::string_view("\0", 1), "\"\\x00\""},
+        {"a\tb\r\x1F\x7F", "\"a\\x09b\\x0D\\x1F\\x7F\""},
+        {"data1\\sound\\a.wav ", "\"data1\\sound\\a.wav \""},
+        {"\x95\x5C.wav", "\"\x95\x5C.wav\""},
+        {"", "\"\""},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(CListFile::Quote(name), shown) << shown;
+}
+
+// An absolute name ("/" or "\" first, or a drive letter) is named once with its list and line
+// and the name as written, whatever "/" does to it; the entry stays as read. Relative names,
+// comments and names cut at "//" say nothing of it.
+TEST(ListFile, AnAbsoluteNameIsNamedWithItsListLineAndName) {
+    const struct {
+        const char* line;
+        const char* written; // "" when nothing is said
+        const char* entry;
+    } cases[] = {
+        {"C:\\Users\\me\\Desktop\\roll.wav", "C:\\Users\\me\\Desktop\\roll.wav",
+         "C:\\Users\\me\\Desktop\\roll.wav"},
+        {"  d:\\sound\\a b.wav  , 3", "d:\\sound\\a b.wav", "d:\\sound\\a b.wav  "},
+        {"C:/Users/me/roll.wav", "C:/Users/me/roll.wav", "C:"},
+        {"/home/me/roll.wav // old", "/home/me/roll.wav", ""},
+        {"\\\\server\\share\\roll.wav", "\\\\server\\share\\roll.wav",
+         "\\\\server\\share\\roll.wav"},
+        {"\\sound\\a.wav", "\\sound\\a.wav", "\\sound\\a.wav"},
+        {"data1\\sound\\a.wav", "", "data1\\sound\\a.wav"},
+        {"a.wav // C:\\old.wav", "", "a.wav "},
+        {"// C:\\old.wav", "", nullptr},
+        {"1:a.wav", "", "1:a.wav"},
+    };
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // A list of its own for each: the once-only keys hold the file's name.
+        const std::string list = dir.Write("list" + std::to_string(&c - cases) + ".txt",
+                                           std::string("ok.wav\r\n") + c.line + "\r\n");
+        TestSupport::CLogCapture log;
+        for (int i = 0; i < 2; ++i) {
+            Entries got;
+            ASSERT_EQ(
+                CListFile::Load(list, false,
+                                [&](int id, const std::string& n) { got.emplace_back(id, n); }),
+                0);
+            Entries expected{{0, "ok.wav"}};
+            if (c.entry) expected.emplace_back(1, c.entry);
+            EXPECT_EQ(got, expected);
+        }
+        std::vector<std::string> said;
+        if (*c.written)
+            said.push_back(list + ":2: \"" + c.written +
+                           "\" is an absolute name, where a list names its files from the "
+                           "game's folder (\"data1\\sound\\a.wav\")");
+        EXPECT_EQ(log.Failures(), said);
+    }
 }

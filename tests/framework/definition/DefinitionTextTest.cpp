@@ -213,6 +213,12 @@ TEST(NameMap, TheHintSaysHowTheStoredNameDiffers) {
         {"JUMPS", ""},
     };
     for (const auto& [asked, hint] : cases) EXPECT_EQ(map.MissHint(asked), hint) << asked;
+    // A stored name holding control bytes (a name list with a NUL byte, a tab) is shown with
+    // them written "\xNN": the hint is not cut at the NUL.
+    map.Insert(std::string("ST\0EP\t", 6), 2);
+    EXPECT_EQ(map.MissHint(std::string("st\0ep", 5)),
+              "; the list has \"ST\\x00EP\\x09\" (names are case-sensitive, and blanks at the "
+              "end of a name are part of it)");
 }
 
 } // namespace

@@ -190,6 +190,93 @@ TEST(StartUpLists, AListThatRefusesReadingIsNamedWithTheSystemsReason) {
     ExpectNamedOnce(TestSupport::EListFault::kUnreadable);
 }
 
+// The file layer matches names regardless of case: a list the index names in capitals is
+// described as what stands under its name, as for the right case.
+TEST(StartUpLists, AListNamedInAnotherCaseThatRefusesReadingIsNamedWithTheSystemsReason) {
+    ExpectNamedOnce(TestSupport::EListFault::kWrongCaseUnreadable);
+}
+
+TEST(StartUpLists, AFolderNamedInAnotherCaseIsNamedAsAFolder) {
+    ExpectNamedOnce(TestSupport::EListFault::kWrongCaseFolder);
+}
+
+// A list saved as UTF-16 (either byte order, with a mark or without) is named once in one line
+// with the hint definition files and scripts get, and read as no list: nothing else is said of
+// it (no pairing line with its name cut at a NUL byte).
+TEST(StartUpLists, AListSavedAsUtf16IsNamedOnceWithTheHint) {
+    for (const TestSupport::EListFault fault : TestSupport::kUtf16Faults) ExpectNamedOnce(fault);
+}
+
+// Lists in UTF-8 (the demo's are ASCII) with a byte-order mark or without, with CR LF or LF
+// line ends, read as the demo's own and say nothing.
+TEST(StartUpLists, ListsInUtf8ReadAsBefore) {
+    SCounts intact;
+    {
+        TestSupport::CDemoTreeCopy tree;
+        ASSERT_TRUE(tree.IsValid());
+        std::vector<std::string> said;
+        intact = LoadTheLists(said);
+    }
+    for (const bool marked : {false, true}) {
+        for (const bool crlf : {false, true}) {
+            SCOPED_TRACE(std::string(marked ? "with a mark" : "without a mark") +
+                         (crlf ? ", CR LF" : ", LF"));
+            TestSupport::CDemoTreeCopy tree;
+            ASSERT_TRUE(tree.IsValid());
+            for (const TestSupport::SSoundList& list : TestSupport::kSoundLists) {
+                const std::string path = tree.Path(list.file);
+                std::string text = marked ? "\xEF\xBB\xBF" : "";
+                for (const char c : ReadText(path)) {
+                    if (c == '\r') continue;
+                    if (c == '\n' && crlf) text += '\r';
+                    text += c;
+                }
+                WriteText(path, text);
+            }
+            std::vector<std::string> said;
+            EXPECT_EQ(LoadTheLists(said), intact);
+            EXPECT_TRUE(said.empty()) << said.front();
+        }
+    }
+}
+
+// A list line holding an absolute name (a path copied from a file manager) is named once at
+// start-up with the list, its line and the name as written, in the effect list and the music
+// list alike; the entry stays as read.
+TEST(StartUpLists, AnAbsoluteNameInAListIsNamedWithItsListAndLine) {
+    for (const char* file : {"data1/sound/se.txt", "data1/sound/bgm.txt"}) {
+        for (const char* name : {"C:\\Users\\me\\Desktop\\roll.wav", "/home/me/roll.wav"}) {
+            SCOPED_TRACE(std::string(file) + ", " + name);
+            TestSupport::CDemoTreeCopy tree;
+            ASSERT_TRUE(tree.IsValid());
+            std::string text = ReadText(tree.Path(file));
+            const std::size_t second = text.find('\n') + 1;
+            text.replace(second, text.find('\r', second) - second, name);
+            WriteText(tree.Path(file), text);
+            std::vector<std::string> said;
+            LoadTheLists(said);
+            EXPECT_EQ(said, std::vector<std::string>{
+                                std::string(file) + ":2: \"" + name +
+                                "\" is an absolute name, where a list names its files from the "
+                                "game's folder (\"data1\\sound\\a.wav\")"});
+        }
+    }
+}
+
+// A name that holds a NUL byte (or another control byte) is shown with it written "\x00": the
+// pairing line is not cut there.
+TEST(StartUpLists, ANameHoldingANulByteIsShownWhole) {
+    TestSupport::CDemoTreeCopy tree;
+    ASSERT_TRUE(tree.IsValid());
+    WriteText(tree.Path("data1/sound/se_id.txt"),
+              ReadText(tree.Path("data1/sound/se_id.txt")) + std::string("RO\0LL\tX\r\n", 9));
+    std::vector<std::string> said;
+    LoadTheLists(said);
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "data1/sound/se_id.txt:6: \"RO\\x00LL\\x09X\" names no file: "
+                        "data1/sound/se.txt lists 5 for its 6 names (the two pair by line)"});
+}
+
 // Lists that read keep reading as before and say nothing: one packed in its folder's archive
 // (also beside a folder of its name), and an empty effect list keeps its pairing line.
 TEST(StartUpLists, ListsThatReadSayNothingNew) {
