@@ -410,6 +410,104 @@ TEST_F(VorbisPlugIn, LinksJoinedWithTheSameSerialNumberEachPlayWhole) {
     }
 }
 
+// Files of one serial number joined with `cat` whose second link has lost its first pages (or
+// its first page's checksum does not match): the first link plays whole, as it decodes alone
+// (the library took the second link's pages for more of the first and played it up to their
+// last position only), a third link plays after it, and the line names the lost pages. The
+// length told is what plays, and a seek every 37 ms, or to 0 after the end, lands on it.
+TEST_F(VorbisPlugIn, AJoinedLinkOfTheSameSerialNumberThatLostItsFirstPagesIsNamed) {
+    for (const char* program : {"oggenc", "sox"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    auto sox = [&](const std::string& name, const std::string& source) {
+        return SoundTest::Run("sox -R -n -r 44100 -c 2 " + root + name + ".ogg " + source)
+                   ? SoundTest::Slurp(root + name + ".ogg")
+                   : std::string();
+    };
+    auto oggenc = [&](const std::string& name, const std::string& source) {
+        const std::string wav = root + name + ".wav";
+        return SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + wav + " " + source) &&
+                       SoundTest::Run("oggenc -Q -s 7 -o " + root + name + ".ogg " + wav)
+                   ? SoundTest::Slurp(root + name + ".ogg")
+                   : std::string();
+    };
+    const std::string s15 = sox("s15", "synth 1.5 sine 440 pinknoise vol 0.4");
+    const std::string s08 = sox("s08", "synth 0.8 square 300 whitenoise vol 0.3");
+    const std::string t15 = oggenc("t15", "synth 1.5 sine 440 pinknoise vol 0.4");
+    const std::string t08 = oggenc("t08", "synth 0.8 square 300 whitenoise vol 0.3");
+    for (const std::string* f : {&s15, &s08, &t15, &t08}) ASSERT_GT(f->size(), 4000u);
+    ASSERT_EQ(s15.substr(14, 4), s08.substr(14, 4));
+    struct Case {
+        const char* name;
+        std::vector<const std::string*> links;
+        int lost;                              // of the second link's first pages
+        bool checksum;                         // its first page's checksum is bad instead
+        std::vector<const std::string*> plays; // whole, in order
+        const char* failure;                   // or none checked
+        std::size_t more = 0;                  // frames that play after them
+    };
+    const char* const notPlayed = "a link after link 1 has lost its first pages and is not played";
+    const Case cases[] = {
+        {"sox, 1.5 s then 0.8 s", {&s15, &s08}, 1, false, {&s15}, notPlayed},
+        {"sox, 1.5 s then 0.8 s, two pages lost", {&s15, &s08}, 2, false, {&s15}, notPlayed},
+        {"oggenc, 1.5 s then 0.8 s", {&t15, &t08}, 1, false, {&t15}, notPlayed},
+        {"sox, 0.8 s joined to itself", {&s08, &s08}, 1, false, {&s08}, notPlayed},
+        {"sox, three links",
+         {&s15, &s08, &s15},
+         1,
+         false,
+         {&s15, &s15},
+         "a link after link 1 has lost its first pages and is passed over"},
+        {"sox, 1.5 s then 0.8 s, a bad checksum",
+         {&s15, &s08},
+         0,
+         true,
+         {&s15},
+         "link 2 on is cut inside its Vorbis headers and not played"},
+        // The library plays the second link's pages on from the first link's end, up to their
+        // last position, which lies past that end: not less than that plays (the line, of
+        // frames decoded past the positions, is the library's count).
+        {"sox, 0.8 s then 1.5 s", {&s08, &s15}, 1, false, {&s08}, nullptr, 66150 - 35280},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        std::string file, expected;
+        for (std::size_t i = 0; i < c.links.size(); ++i) {
+            std::string link = *c.links[i];
+            if (i == 1) {
+                const std::vector<std::size_t> pages = PageStarts(link);
+                // A byte of the bitrates the identification header holds.
+                if (c.checksum) link[PageSize(link, 0) - 10] ^= 0x20;
+                link.erase(0, pages[std::size_t(c.lost)]);
+            }
+            file += link;
+        }
+        for (const std::string* p : c.plays)
+            expected += Decode(dir.Loose("alone" + tag + ".ogg", *p));
+        for (const std::string& name :
+             {dir.Loose("lost" + tag + ".ogg", file), dir.Member("lost" + tag, "j.ogg", file)}) {
+            SCOPED_TRACE(name);
+            DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+            ASSERT_NE(s->GetFormat(), nullptr);
+            const std::size_t frame = s->GetFormat()->nBlockAlign;
+            const std::size_t rate = s->GetFormat()->nSamplesPerSec;
+            if (c.failure) {
+                EXPECT_STREQ(s->GetFailure(), c.failure);
+            }
+            const std::string plays = Decode(name);
+            EXPECT_EQ(plays.size() / frame, expected.size() / frame + c.more);
+            EXPECT_TRUE(plays.substr(0, expected.size()) == expected);
+            EXPECT_EQ(s->GetLength(), int(plays.size() / frame * 1000 / rate));
+            EXPECT_EQ(SeeksOffWhatPlays(*s, plays), std::make_pair(std::string(), std::string()));
+            ReadOn(*s, plays.size());
+            ASSERT_EQ(s->SetCurrentPos(0), 0);
+            EXPECT_TRUE(ReadOn(*s, 4096) == plays.substr(0, 4096));
+        }
+    }
+}
+
 // A Vorbis link of oggenc followed by links the library cannot open (Opus and FLAC in Ogg as
 // ffmpeg writes them, a Vorbis link of sox or ffmpeg cut inside its headers, at the file's end
 // or with a whole link or zeros after the cut): the Vorbis links before them play as they do

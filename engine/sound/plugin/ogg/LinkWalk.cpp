@@ -91,6 +91,7 @@ private:
                            m_linkSerials.end()) {
                 m_orphans = m_at;
             }
+            if (!m_page.bos) TakeAfterEnd();
             m_lastBos = m_page.bos;
             TakeRepeatedSerial();
             if (!PageIsWhole()) {
@@ -98,9 +99,33 @@ private:
                 break; // a cut page holds no packet
             }
             if (m_vorbis && m_page.serial == m_serial) TakeVorbisPage();
+            if (m_vorbis && m_page.serial == m_serial && (m_page.h[5] & 4) != 0 && !m_ended &&
+                Granule() != -1 && ChecksumMatches(m_at, m_page.h, m_page.segments, m_page.body)) {
+                m_ended = true;
+                m_endGranule = Granule();
+            }
             m_at = m_page.end;
         }
         if (m_link > 0) EndLink(kNothing);
+    }
+
+    ogg_int64_t Granule() const {
+        std::uint64_t g = 0;
+        for (int i = 13; i >= 6; --i) g = g << 8 | m_page.h[i];
+        return ogg_int64_t(g);
+    }
+
+    // Pages of the link's Vorbis stream after its last (from a whole one with a matching
+    // checksum): a later link of the same serial number whose first pages are lost, as in two
+    // files of one serial number joined. The library takes them for more of this link, and
+    // plays it up to their last granule position.
+    void TakeAfterEnd() {
+        if (!m_ended || m_page.serial != m_serial) return;
+        if (m_afterEnd == kWhole) {
+            if (!ChecksumMatches(m_at, m_page.h, m_page.segments, m_page.body)) return;
+            m_afterEnd = m_at;
+        }
+        if (Granule() != -1) m_afterEndGranule = std::max(m_afterEndGranule, Granule());
     }
 
     // A page of a serial number the link repeats from a link shown before is shown with a
@@ -167,8 +192,9 @@ private:
             ++m_link;
             m_start = m_at;
             m_packets = 0;
-            m_vorbis = m_audio = m_damaged = false;
-            m_orphans = kWhole;
+            m_vorbis = m_audio = m_damaged = m_ended = false;
+            m_orphans = m_afterEnd = kWhole;
+            m_afterEndGranule = -1;
             m_linkSerials.clear();
             m_linkRepeats = m_repeats.size();
             m_codec = CodecName(id, idBytes);
@@ -223,6 +249,10 @@ private:
     // it are not shown (the cut's place is set), true when it is shown or passed over.
     bool EndLink(ENext next) {
         const bool headers = m_vorbis && m_packets >= 3 && !m_damaged;
+        // Pages after the link's last are not shown where the library, which plays the link up
+        // to their last position, would play less of it than its own last page tells.
+        if (m_afterEnd != kWhole && m_afterEndGranule <= m_endGranule)
+            m_orphans = std::min(m_orphans, m_afterEnd);
         const std::string number = "link " + std::to_string(m_link);
         if (m_link < 2 || (headers && (m_audio || next == kNothing || next == kOther))) {
             m_shownSerials.insert(m_linkSerials.begin(), m_linkSerials.end());
@@ -366,8 +396,12 @@ private:
     int m_link = 0;     // the link's number in the file (from 1)
     int m_packets = 0;  // of the link's Vorbis stream
     bool m_vorbis = false, m_audio = false, m_damaged = false;
-    bool m_lastBos = false;     // the page before was a stream's first
-    std::uint32_t m_serial = 0; // of the link's Vorbis stream
+    bool m_ended = false;               // the link's Vorbis stream's last page was read
+    ogg_int64_t m_endGranule = 0;       // that page's granule position
+    size_t m_afterEnd = kWhole;         // the first page of that stream after it
+    ogg_int64_t m_afterEndGranule = -1; // the largest granule position from there on
+    bool m_lastBos = false;             // the page before was a stream's first
+    std::uint32_t m_serial = 0;         // of the link's Vorbis stream
     CHeaders m_decoded;
     std::vector<unsigned char> m_body;
     std::string m_codec;       // of the link's first stream

@@ -75,7 +75,9 @@ private:
 // over (the library is shown the links on either side); followed by anything else, the links
 // from it are not shown, but for a link cut in its audio, which the library takes at the end.
 // Pages of serials not the link's own (of a link whose first pages are lost) are passed over
-// up to the next link, and not shown at the end. A link (a stream's first page after another
+// up to the next link, and not shown at the end; so are pages of the link's Vorbis serial
+// after its last page (a later link of the same serial that lost its first pages), unless
+// their last granule position lies past that page's. A link (a stream's first page after another
 // link) that repeats a serial number of a link shown before is shown with a serial number no
 // page of the file has: the library finds links where the serial number changes.
 SLinkCut FindLinkCut(COggFile& file);
