@@ -329,17 +329,18 @@ TEST_F(DefinitionParserTest, AFileSavedAsUtf16IsNamedSoInOneLine) {
         "-->\r\n<symbol><movieclip name=\"m\">\r\n";
     for (const char* to : {"UTF-16LE", "UTF-16BE", "CP932"}) {
         for (const bool crlf : {true, false}) {
-            SCOPED_TRACE(std::string("story.xml ") + to + (crlf ? ", CR LF" : ", LF"));
+            // A file of its own each: a file is named once for each text it reads.
+            const std::string file = std::string("story-") + to + (crlf ? "-crlf" : "-lf") + ".xml";
+            SCOPED_TRACE(file);
             std::string lines;
             for (const char c : story)
                 if (c != '\r' || crlf) lines += c;
             Put("source.txt", lines);
             const std::string command = std::string("iconv -f CP932 -t ") + to + " '" +
-                                        m_dir.Path("source.txt") + "' > '" +
-                                        m_dir.Path("story.xml") + "'";
+                                        m_dir.Path("source.txt") + "' > '" + m_dir.Path(file) + "'";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
             TestSupport::CLogCapture log;
-            EXPECT_EQ(CSymbolDB().Load("story.xml"), kLoadSyntaxError);
+            EXPECT_EQ(CSymbolDB().Load(file), kLoadSyntaxError);
             const auto failures = log.Failures();
             ASSERT_EQ(failures.size(), 1u);
             EXPECT_EQ(failures[0].ends_with(hint), std::string(to) != "CP932") << failures[0];
