@@ -130,15 +130,15 @@ namespace {
 
 // Text in UTF-16 of the byte order whose high byte comes second (little) or first, without a
 // byte-order mark and whatever its characters: Shift-JIS and UTF-8 text holds no NUL byte, nor
-// a 0x0A or 0x0D byte but in a line end, while the line ends of UTF-16 text are units 0x000A
-// and 0x000D. So: no unit is 0x0000 (NUL padding), at least two NUL bytes (one alone may be a
-// stray byte in Shift-JIS text), and more such units than other 0x0A and 0x0D bytes (of
-// characters such as U+4E0A, or of line ends beside no NUL byte). A lone last byte is no unit.
+// a 0x0A byte but its line feeds, while the line ends of UTF-16 text are units 0x000A and
+// 0x000D. So: no unit is 0x0000 (NUL padding), at least two NUL bytes (one alone may be a stray
+// byte in Shift-JIS text), and line-end units not outnumbered by the other 0x0A bytes (the line
+// feeds of Shift-JIS text beside no NUL byte, or characters such as U+4E0A). A lone last byte
+// is no unit.
 bool ReadsAsUnits(std::string_view text, bool little) {
-    auto isLineEnd = [](unsigned byte) { return byte == 0x0A || byte == 0x0D; };
     std::size_t nuls = 0;
     std::size_t lineEnds = 0;
-    std::size_t otherLineEnds = 0;
+    std::size_t otherLineFeeds = 0;
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
         const auto first = static_cast<unsigned char>(text[i]);
         const auto second = static_cast<unsigned char>(text[i + 1]);
@@ -146,12 +146,12 @@ bool ReadsAsUnits(std::string_view text, bool little) {
         const unsigned low = little ? first : second;
         if (high == 0 && low == 0) return false;
         nuls += (high == 0 ? 1 : 0) + (low == 0 ? 1 : 0);
-        if (high == 0 && isLineEnd(low))
+        if (high == 0 && (low == 0x0A || low == 0x0D))
             ++lineEnds;
         else
-            otherLineEnds += (isLineEnd(high) ? 1 : 0) + (isLineEnd(low) ? 1 : 0);
+            otherLineFeeds += (high == 0x0A ? 1 : 0) + (low == 0x0A ? 1 : 0);
     }
-    return nuls >= 2 && lineEnds > otherLineEnds;
+    return nuls >= 2 && lineEnds > 0 && lineEnds >= otherLineFeeds;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ bool IsUtf8(std::string_view text);
 // NUL byte beside a byte that is none, in the same half of at least a quarter of its first
 // byte pairs (the ASCII of a text in UTF-16), which no Shift-JIS text has (NUL padding has
 // both halves NUL); or, read as units of either byte order, its line ends: no unit 0x0000,
-// two NUL bytes or more, and more units 0x000A and 0x000D than other 0x0A and 0x0D bytes (text
+// two NUL bytes or more, and units 0x000A and 0x000D not outnumbered by other 0x0A bytes (text
 // of Japanese characters, which holds hardly a NUL byte but those of its line ends).
 bool IsUtf16(std::string_view text);
 // Added to the message of a text file that fails to read when IsUtf16 holds for it.

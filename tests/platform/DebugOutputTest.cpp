@@ -53,8 +53,10 @@ TEST(DebugOutputTest, SystemTextIsLeftAsItIs) {
 }
 
 // UTF-16 text without a byte-order mark is known by its line ends when it holds hardly any
-// ASCII (Japanese names): units 0x000A and 0x000D, no unit 0x0000. Shift-JIS text with a stray
-// NUL byte, even one beside a line feed, and text padded with NUL bytes are none.
+// ASCII (Japanese names): units 0x000A and 0x000D, no unit 0x0000, also where each line holds
+// a character with a 0x0A byte. Shift-JIS text with a stray NUL byte, even one beside a line
+// feed, or two beside fewer line feeds than its others, and text padded with NUL bytes are
+// none.
 TEST(DebugOutputTest, IsUtf16KnowsJapaneseTextByItsLineEnds) {
     auto units = [](std::initializer_list<char16_t> text, bool little) {
         std::string out;
@@ -82,6 +84,7 @@ TEST(DebugOutputTest, IsUtf16KnowsJapaneseTextByItsLineEnds) {
         {"BE, CR LF", units(jump, false) + units(jump, false), true},
         {"LE, LF", units(jumpLf, true) + units(last, true) + units(jumpLf, true), true},
         {"BE, LF", units(jumpLf, false) + units(last, false) + units(jumpLf, false), true},
+        {"LE, LF, U+4E0A in every line", units(last, true) + units(last, true), true},
         {"LE, one line", units(jump, true), true},
         {"LE, the last line without its end", units(jump, true) + units({0x4E00, 0x9762}, true),
          true},
@@ -90,7 +93,7 @@ TEST(DebugOutputTest, IsUtf16KnowsJapaneseTextByItsLineEnds) {
         {"Shift-JIS, a NUL after a line feed", sjisJump + std::string("\n\0", 2) + "ab\n", false},
         {"UTF-8", "\xE4\xB8\x80\xE9\x9D\xA2\r\n\xE4\xB8\x8A\n", false},
         {"Shift-JIS, two NULs before line feeds",
-         std::string("abcdefghij\0\nklmnopqrst\0\nuv\nwx\n", 30), false},
+         std::string("abcdefghij\0\nklmnopqrst\0\nuvw\nxyz\nabc\n", 36), false},
         {"padded with NUL bytes", sjisJump + "\r\n" + std::string(64, '\0'), false},
     };
     for (const auto& c : cases) EXPECT_EQ(Platform::IsUtf16(c.bytes), c.utf16) << c.what;
