@@ -10,8 +10,8 @@ namespace Tamberlo {
 
 class CSoundFailureLog {
 public:
-    // Reports "サウンドファイル "name": reason" (Name) to the failure log unless the file was named
-    // before; true when it reported.
+    // Reports "サウンドファイル "name": reason" (Name) to the failure log unless the file
+    // was named before; true when it reported.
     static bool Report(const std::string& fileName, const std::string& reason);
     // Reports text, a line of its own about the file, unless the file was named before; the
     // file counts as named after. A line about no file (empty: a sound that holds none) is
