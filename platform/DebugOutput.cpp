@@ -126,6 +126,36 @@ void OutputDebugStringA(const char* text) {
     std::fflush(stderr);
 }
 
+namespace {
+
+// Text in UTF-16 of the byte order whose high byte comes second (little) or first, without a
+// byte-order mark and whatever its characters: Shift-JIS and UTF-8 text holds no NUL byte, nor
+// a 0x0A byte but its line feeds, while the line ends of UTF-16 text are units 0x000A and
+// 0x000D. So: no unit is 0x0000 (NUL padding), at least two NUL bytes (one alone may be a stray
+// byte in Shift-JIS text), and line-end units not outnumbered by the other 0x0A bytes (the line
+// feeds of Shift-JIS text beside no NUL byte, or characters such as U+4E0A). A lone last byte
+// is no unit.
+bool ReadsAsUnits(std::string_view text, bool little) {
+    std::size_t nuls = 0;
+    std::size_t lineEnds = 0;
+    std::size_t otherLineFeeds = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(text[i]);
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        const unsigned high = little ? second : first;
+        const unsigned low = little ? first : second;
+        if (high == 0 && low == 0) return false;
+        nuls += (high == 0 ? 1 : 0) + (low == 0 ? 1 : 0);
+        if (high == 0 && (low == 0x0A || low == 0x0D))
+            ++lineEnds;
+        else
+            otherLineFeeds += (high == 0x0A ? 1 : 0) + (low == 0x0A ? 1 : 0);
+    }
+    return nuls >= 2 && lineEnds > 0 && lineEnds >= otherLineFeeds;
+}
+
+} // namespace
+
 bool Platform::IsUtf16(std::string_view text) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     if (text.size() >= 2 &&
@@ -140,5 +170,6 @@ bool Platform::IsUtf16(std::string_view text) {
         first += low && !high ? 1 : 0;
         second += high && !low ? 1 : 0;
     }
-    return pairs > 0 && std::max(first, second) * 4 >= pairs;
+    if (pairs > 0 && std::max(first, second) * 4 >= pairs) return true;
+    return ReadsAsUnits(text, true) || ReadsAsUnits(text, false);
 }

@@ -21,7 +21,9 @@ bool IsUtf8(std::string_view text);
 // Text saved as UTF-16: a byte-order mark (FF FE or FE FF) at its start, or, without one, a
 // NUL byte beside a byte that is none, in the same half of at least a quarter of its first
 // byte pairs (the ASCII of a text in UTF-16), which no Shift-JIS text has (NUL padding has
-// both halves NUL). Looks at 256 pairs at most.
+// both halves NUL); or, read as units of either byte order, its line ends: no unit 0x0000,
+// two NUL bytes or more, and units 0x000A and 0x000D not outnumbered by other 0x0A bytes (text
+// of Japanese characters, which holds hardly a NUL byte but those of its line ends).
 bool IsUtf16(std::string_view text);
 // Added to the message of a text file that fails to read when IsUtf16 holds for it.
 inline constexpr std::string_view kUtf16Hint =

@@ -1,7 +1,6 @@
 #include "engine/sound/WaveStaticSound.h"
 
 #include "engine/base/DebugLog.h"
-#include "engine/base/File.h"
 #include "engine/base/UnusableFile.h"
 #include "engine/sound/SoundFailureLog.h"
 #include "engine/sound/WaveOutput.h"
@@ -135,10 +134,7 @@ int CWaveStaticSound::Play() {
     // every press, and one whose file was named at its load holds nothing to play.
     CSoundFailureLog::ReportLine(m_requested,
                                  "CWaveStaticSound::Play GetBuffer()->Play()に失敗！ (" +
-                                     (m_requested.empty()
-                                          ? std::string("ファイルなし")
-                                          : "サウンドファイル " + CFile::ShownName(m_requested)) +
-                                     ")");
+                                     CSoundFailureLog::Name(m_requested) + ")");
     return 1;
 }
 

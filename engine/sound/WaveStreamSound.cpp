@@ -1,7 +1,6 @@
 #include "engine/sound/WaveStreamSound.h"
 
 #include "engine/base/DebugLog.h"
-#include "engine/base/File.h"
 #include "engine/sound/NullWaveStream.h"
 #include "engine/sound/SoundFailureLog.h"
 #include "engine/sound/WaveOutput.h"
@@ -258,10 +257,8 @@ int CWaveStreamSound::InitBuffer() {
     std::string name;
     // Each failure names the file it was for.
     auto fail = [&](const char* what, int code) {
-        const std::string file =
-            name.empty() ? "ファイルなし" : "サウンドファイル " + CFile::ShownName(name);
         CSoundFailureLog::ReportLine(name, std::string("CWaveStreamSound::InitBuffer ") + what +
-                                               " (" + file + ")");
+                                               " (" + CSoundFailureLog::Name(name) + ")");
         return code;
     };
     DTL::CRefPtr<IWaveStream> stream;

@@ -155,22 +155,32 @@ TEST_F(HeadlessRun, SoundListsThatAreGoneAreNamedAtTheStart) {
 }
 
 // The demo's four lists saved as a Windows editor saves "Unicode" (UTF-16LE with a mark, CR
-// LF): the game names each once, in one whole line with the hint definition files and scripts
-// get; nothing else names them, and no line is cut at a NUL byte.
+// LF), or holding Japanese names saved as UTF-16 without a mark: the game names each once, in
+// one whole line with the hint definition files and scripts get; nothing else names them, and
+// no line is cut at a NUL byte.
 TEST_F(HeadlessRun, SoundListsSavedAsUtf16AreNamedAtTheStart) {
-    for (const SSoundList& list : kSoundLists)
-        ASSERT_TRUE(SaveAs(m_dir.Path(list.file), "UTF-16", false)) << list.file;
-    EXPECT_EQ(Run("260 ESC\n"), 0) << m_output;
-    EXPECT_EQ(m_output.find('\0'), std::string::npos) << m_output;
-    for (const SSoundList& list : kSoundLists) {
-        const std::string line =
-            "\n" + UnreadableListLine(list, list.file, EListFault::kUtf16) + "\n";
-        EXPECT_NE(("\n" + m_output).find(line), std::string::npos) << line << m_output;
+    std::map<std::string, std::string> demo;
+    for (const SSoundList& list : kSoundLists) demo[list.file] = m_dir.Read(list.file);
+    for (const EListFault fault : {EListFault::kUtf16, EListFault::kJapaneseUtf16Le,
+                                   EListFault::kJapaneseUtf16Be, EListFault::kJapaneseUtf16LeLf}) {
+        SCOPED_TRACE(ListFaultName(fault));
+        for (const SSoundList& list : kSoundLists) {
+            m_dir.Write(list.file, demo[list.file]);
+            std::string why;
+            ASSERT_EQ(BreakSoundList(m_dir.Root(), list, fault, why), list.file) << why;
+        }
+        EXPECT_EQ(Run("260 ESC\n"), 0) << m_output;
+        EXPECT_EQ(m_output.find('\0'), std::string::npos) << m_output;
+        for (const SSoundList& list : kSoundLists) {
+            const std::string line = "\n" + UnreadableListLine(list, list.file, fault) + "\n";
+            EXPECT_NE(("\n" + m_output).find(line), std::string::npos) << line << m_output;
+        }
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = m_output.find("data1/sound/", at)) != std::string::npos;
+             ++at)
+            ++lines;
+        EXPECT_EQ(lines, std::size(kSoundLists)) << m_output;
     }
-    std::size_t lines = 0;
-    for (std::size_t at = 0; (at = m_output.find("data1/sound/", at)) != std::string::npos; ++at)
-        ++lines;
-    EXPECT_EQ(lines, std::size(kSoundLists)) << m_output;
 }
 
 // RLIMIT_AS does not hold under the sanitizers (their shadow memory takes the address space).

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -312,7 +313,9 @@ TEST_F(CompileFile, AKeptLiteralIsNamedWhereItIsWritten) {
 }
 
 // A script saved as UTF-16, with a byte-order mark or without (either byte order), fails at its
-// first bytes; the message then says the file is UTF-16. A Shift-JIS file does not get it.
+// first bytes; the message then says the file is UTF-16, also when it opens with lines of
+// Japanese (iconv's output without a mark: hardly any ASCII in its first lines). A Shift-JIS
+// file does not get it.
 TEST_F(CompileFile, AScriptSavedAsUtf16IsNamedSo) {
     const std::string hint = " (the file reads as UTF-16: save it as Shift-JIS)";
     auto utf16 = [](const std::string& ascii, bool little, bool mark) {
@@ -323,13 +326,39 @@ TEST_F(CompileFile, AScriptSavedAsUtf16IsNamedSo) {
         return out;
     };
     const std::string script = "// stage\r\nx: 1;\r\nprintln(x);\r\n";
+    // Shift-JIS, as this file is compiled.
+    const std::string japanese =
+        "// 一面のステージの敵を動かすスクリプト：最後に現れるボスの動き\r\n"
+        "// 上から落ちてくる岩を避けながら、敵は左右に往復を続ける\r\n"
+        "// 作った人の名前と日付を書いておく決まりがあるので書いておく\r\n"
+        "// 効果音の名前はステージの名前リストに書いてあるものを使う\r\n"
+        "// 動きを変えたときは、ここに変えたところを書き足していく\r\n"
+        "// 敵が画面の外に出たときは、もう一度はじめから動かし直す\r\n"
+        "// 岩の数はステージが進むごとに少しずつ増えるようにしてある\r\n"
+        "x: 1;\r\nprintln(x);\r\n";
+    auto viaIconv = [&](const std::string& text, const char* to, bool crlf) {
+        std::string lines;
+        for (const char c : text)
+            if (c != '\r' || crlf) lines += c;
+        dir.Write("source.txt", lines);
+        const std::string command = std::string("iconv -f CP932 -t ") + to + " '" +
+                                    dir.Path("source.txt") + "' > '" + dir.Path("out.txt") + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return dir.Read("out.txt");
+    };
     const struct {
         std::string source;
         bool named;
     } cases[] = {
-        {utf16(script, true, true), true},       {utf16(script, false, true), true},
-        {utf16(script, true, false), true},      {utf16(script, false, false), true},
+        {utf16(script, true, true), true},
+        {utf16(script, false, true), true},
+        {utf16(script, true, false), true},
+        {utf16(script, false, false), true},
         {"println(\"\x82\xA0\x82\");\n", false},
+        {viaIconv(japanese, "UTF-16LE", true), true},
+        {viaIconv(japanese, "UTF-16BE", true), true},
+        {viaIconv(japanese, "UTF-16LE", false), true},
+        {japanese + "println(\"\x82\xA0\x82\");\n", false},
     };
     int n = 0;
     for (const auto& c : cases) {

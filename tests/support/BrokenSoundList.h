@@ -1,7 +1,7 @@
 // The demo tree's four sound lists ("BGM", "BGM_ID", "SE", "SE_ID") as its config index names
 // them, and the ways a game maker's tree loses one: gone, misnamed in the index, a folder in
 // its place, a file that refuses reading (also named in another case), or saved as UTF-16
-// (iconv's output, as a Windows editor saves "Unicode").
+// (iconv's output, as a Windows editor saves "Unicode"), its own lines or Japanese names.
 #pragma once
 
 #include <fcntl.h>
@@ -42,10 +42,27 @@ enum class EListFault {
     kUtf16Le,             // without a mark
     kUtf16Be,             // without a mark
     kUtf16BeMarked,       // with a mark
+    // Japanese names in place of its lines (no NUL byte but those of the line ends), without a
+    // mark:
+    kJapaneseUtf16Le,   // CR LF
+    kJapaneseUtf16Be,   // CR LF
+    kJapaneseUtf16LeLf, // LF
 };
 
-inline const EListFault kUtf16Faults[] = {EListFault::kUtf16, EListFault::kUtf16Le,
-                                          EListFault::kUtf16Be, EListFault::kUtf16BeMarked};
+inline const EListFault kUtf16Faults[] = {EListFault::kUtf16,
+                                          EListFault::kUtf16Le,
+                                          EListFault::kUtf16Be,
+                                          EListFault::kUtf16BeMarked,
+                                          EListFault::kJapaneseUtf16Le,
+                                          EListFault::kJapaneseUtf16Be,
+                                          EListFault::kJapaneseUtf16LeLf};
+
+// Names of effects and music as a Japanese game maker writes them (Shift-JIS, as this file is
+// compiled), among them characters whose UTF-16 holds a NUL byte (一 U+4E00, 最 U+6700) or a
+// 0x0A byte (上 U+4E0A).
+inline const char* const kJapaneseNames[] = {"ジャンプの効果音",     "一面のステージの曲",
+                                             "上昇するリフトの音",   "ボスを倒した時の音",
+                                             "メニューで決定した音", "最後の敵が現れる曲"};
 
 inline const char* ListFaultName(EListFault fault) {
     switch (fault) {
@@ -69,6 +86,12 @@ inline const char* ListFaultName(EListFault fault) {
         return "UTF-16BE";
     case EListFault::kUtf16BeMarked:
         return "UTF-16BE with a mark";
+    case EListFault::kJapaneseUtf16Le:
+        return "Japanese names, UTF-16LE";
+    case EListFault::kJapaneseUtf16Be:
+        return "Japanese names, UTF-16BE";
+    case EListFault::kJapaneseUtf16LeLf:
+        return "Japanese names, UTF-16LE with LF";
     }
     return "";
 }
@@ -89,6 +112,9 @@ inline std::string ListFaultReason(EListFault fault) {
     case EListFault::kUtf16Le:
     case EListFault::kUtf16Be:
     case EListFault::kUtf16BeMarked:
+    case EListFault::kJapaneseUtf16Le:
+    case EListFault::kJapaneseUtf16Be:
+    case EListFault::kJapaneseUtf16LeLf:
         return "the file reads as UTF-16: save it as Shift-JIS";
     }
     return "";
@@ -134,6 +160,27 @@ inline bool SaveAs(const std::string& path, const char* encoding, bool marked) {
     return saved;
 }
 
+// Writes as many of kJapaneseNames as the text file at path has lines in its place, in the
+// encoding iconv names, without a mark; false when iconv failed.
+inline bool SaveJapaneseNamesAs(const std::string& path, const char* encoding, bool crlf) {
+    std::size_t lines = 0;
+    {
+        std::ifstream in(path, std::ios::binary);
+        for (std::string line; std::getline(in, line);) ++lines;
+    }
+    const std::string source = path + ".sjis";
+    {
+        std::ofstream out(source, std::ios::binary);
+        for (std::size_t i = 0; i < lines; ++i)
+            out << kJapaneseNames[i % std::size(kJapaneseNames)] << (crlf ? "\r\n" : "\n");
+    }
+    const std::string command =
+        std::string("iconv -f CP932 -t ") + encoding + " '" + source + "' > '" + path + "'";
+    const bool saved = std::system(command.c_str()) == 0;
+    std::remove(source.c_str());
+    return saved;
+}
+
 // The line naming the list file named (as the index gives it) for the fault.
 inline std::string UnreadableListLine(const SSoundList& list, const std::string& named,
                                       EListFault fault) {
@@ -173,6 +220,12 @@ inline std::string BreakSoundList(const std::string& root, const SSoundList& lis
         return SaveAs(path, "UTF-16BE", false) ? list.file : std::string();
     case EListFault::kUtf16BeMarked:
         return SaveAs(path, "UTF-16BE", true) ? list.file : std::string();
+    case EListFault::kJapaneseUtf16Le:
+        return SaveJapaneseNamesAs(path, "UTF-16LE", true) ? list.file : std::string();
+    case EListFault::kJapaneseUtf16Be:
+        return SaveJapaneseNamesAs(path, "UTF-16BE", true) ? list.file : std::string();
+    case EListFault::kJapaneseUtf16LeLf:
+        return SaveJapaneseNamesAs(path, "UTF-16LE", false) ? list.file : std::string();
     case EListFault::kFolder:
         fs::remove(path, error);
         fs::create_directory(path, error);

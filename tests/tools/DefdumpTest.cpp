@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -314,7 +316,8 @@ TEST(Defdump, NamesASoundListThatCannotBeReadOnce) {
          {EListFault::kMissing, EListFault::kWrongName, EListFault::kFolder,
           EListFault::kUnreadable, EListFault::kWrongCaseFolder, EListFault::kWrongCaseUnreadable,
           EListFault::kUtf16, EListFault::kUtf16Le, EListFault::kUtf16Be,
-          EListFault::kUtf16BeMarked}) {
+          EListFault::kUtf16BeMarked, EListFault::kJapaneseUtf16Le, EListFault::kJapaneseUtf16Be,
+          EListFault::kJapaneseUtf16LeLf}) {
         for (const TestSupport::SSoundList& list : TestSupport::kSoundLists) {
             SCOPED_TRACE(std::string(list.id) + ", " + TestSupport::ListFaultName(fault));
             CTempDir dir;
@@ -354,22 +357,30 @@ TEST(Defdump, NamesASoundListThatCannotBeReadOnce) {
 }
 
 // The config listing marks a file it names that is not there "(missing)", and one that is
-// there but cannot be read with why, in the words the game's lines use.
+// there but cannot be read with why, in the words the game's lines use: a list saved as UTF-16
+// (each of the four) with the hint.
 TEST(Defdump, TheConfigListingSaysWhyAListCannotBeRead) {
     using TestSupport::EListFault;
-    const TestSupport::SSoundList& list = TestSupport::kSoundLists[2]; // "SE"
-    std::string skipped; // rows whose fault cannot be made here: the test then says it skipped
+    std::vector<std::pair<EListFault, const TestSupport::SSoundList*>> rows;
     for (const EListFault fault :
          {EListFault::kMissing, EListFault::kFolder, EListFault::kUnreadable,
-          EListFault::kWrongCaseFolder, EListFault::kWrongCaseUnreadable}) {
-        SCOPED_TRACE(TestSupport::ListFaultName(fault));
+          EListFault::kWrongCaseFolder, EListFault::kWrongCaseUnreadable})
+        rows.emplace_back(fault, &TestSupport::kSoundLists[2]); // "SE"
+    for (const EListFault fault : TestSupport::kUtf16Faults)
+        for (const TestSupport::SSoundList& list : TestSupport::kSoundLists)
+            rows.emplace_back(fault, &list);
+    std::string skipped; // rows whose fault cannot be made here: the test then says it skipped
+    for (const auto& [fault, soundList] : rows) {
+        const TestSupport::SSoundList& list = *soundList;
+        SCOPED_TRACE(std::string(list.id) + ", " + TestSupport::ListFaultName(fault));
         CTempDir dir;
         ASSERT_TRUE(TestSupport::CopyDemoTree(dir.Root()));
         std::string why;
         const std::string named = TestSupport::BreakSoundList(dir.Root(), list, fault, why);
         if (named.empty()) {
             ASSERT_FALSE(why.empty());
-            skipped += std::string("\n") + TestSupport::ListFaultName(fault) + ": " + why;
+            skipped +=
+                std::string("\n") + list.id + ", " + TestSupport::ListFaultName(fault) + ": " + why;
             continue;
         }
         int code = -1;
@@ -377,7 +388,7 @@ TEST(Defdump, TheConfigListingSaysWhyAListCannotBeRead) {
             {TestSupport::BinaryDir() + "/defdump", dir.Root()}, {}, &code, 60000);
         const std::string mark =
             fault == EListFault::kMissing ? "missing" : TestSupport::ListFaultReason(fault);
-        const std::string line = "  SE = " + named + " (" + mark + ")\n";
+        const std::string line = "  " + std::string(list.id) + " = " + named + " (" + mark + ")\n";
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     }
     if (!skipped.empty()) GTEST_SKIP() << "rows skipped:" << skipped;

@@ -49,6 +49,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kConfig = "data1/config.xml";
+// The ids of the sound lists: read by the list reader, which reads no file saved as UTF-16.
+const char* const kSoundLists[] = {"BGM", "BGM_ID", "SE", "SE_ID"};
 
 // Writes failure messages to stderr and counts them.
 class CCountingSink : public Tamberlo::ILogSink {
@@ -105,11 +107,17 @@ void DumpConfig(const std::string& file) {
     Print("config " + file);
     for (const auto& [id, path] : table.GetEntries()) {
         // Files the config names may come later in a tree's life: marked, not reported. One
-        // that is there but cannot be read is marked with why.
+        // that is there but cannot be read is marked with why, a sound list as the list
+        // reader reads it.
         std::string line = "  " + id + " = " + (path.empty() ? "(no path)" : path);
+        const bool list = std::any_of(std::begin(kSoundLists), std::end(kSoundLists),
+                                      [&](const char* listId) { return id == listId; });
         Tamberlo::CFile probe;
-        if (const int r = path.empty() ? 0 : probe.ReadWithSearchPath(path); r != 0) {
-            const std::string why = Tamberlo::CFile::DescribeReadFailure(path, r);
+        const int r = path.empty() ? 0
+                      : list       ? Tamberlo::CListFile::Open(probe, path, true)
+                                   : probe.ReadWithSearchPath(path);
+        if (r != 0) {
+            const std::string why = Tamberlo::CListFile::DescribeReadFailure(path, r);
             line += " (" + (why == "not found" ? std::string("missing") : why) + ")";
         }
         Print(line);
@@ -189,7 +197,7 @@ void DumpSymbols(const CSymbolDB& db) {
 void LoadSoundNames() {
     Brim::Movie::InitConfigTable();
     if (Brim::Movie::LoadConfig(kConfig) != 0) return;
-    for (const char* id : {"BGM", "BGM_ID", "SE", "SE_ID"}) {
+    for (const char* id : kSoundLists) {
         const std::string file = GetConfigSrc(id);
         if (file.empty()) continue;
         int readFailure = 0;

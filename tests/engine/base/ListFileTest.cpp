@@ -1,4 +1,5 @@
 #include "engine/base/ListFile.h"
+#include "support/BrokenSoundList.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -98,38 +99,53 @@ TEST(ListFile, LoadsFromAFile) {
 // A list saved as UTF-16 (iconv's output: either byte order, with a mark or without) is no
 // list: Load answers 1 with the list reader's own answer, and nothing is read from it (read as
 // bytes, its names stopped at their first NUL byte and named no file: nothing that played is
-// lost). The same names in UTF-8, with a mark or without, with CR LF or LF, read as they
-// always did.
+// lost). So is one of Japanese names only, which holds no ASCII but its line ends. The same
+// names in UTF-8 or Shift-JIS, with a mark or without, with CR LF or LF, read as they always
+// did.
 TEST(ListFile, AFileSavedAsUtf16IsNoList) {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
-    const std::string text = "data1\\sound\\ok.wav\r\n// old\r\n\r\ndata1\\sound\\jump.wav\r\n";
-    const Entries names{{0, "data1\\sound\\ok.wav"}, {1, "data1\\sound\\jump.wav"}};
+    const std::string ascii = "data1\\sound\\ok.wav\r\n// old\r\n\r\ndata1\\sound\\jump.wav\r\n";
+    const Entries asciiNames{{0, "data1\\sound\\ok.wav"}, {1, "data1\\sound\\jump.wav"}};
+    std::string japanese; // Shift-JIS
+    Entries japaneseNames;
+    for (const char* name : TestSupport::kJapaneseNames) {
+        japanese += std::string(name) + "\r\n";
+        japaneseNames.emplace_back(static_cast<int>(japaneseNames.size()), name);
+    }
     const struct {
         const char* to;
         const char* mark; // a U+FEFF before the text, in UTF-8
         bool crlf;
+        bool inJapanese;
         bool utf16;
     } cases[] = {
-        {"UTF-16", "", true, true},
-        {"UTF-16LE", "", true, true},
-        {"UTF-16BE", "", true, true},
-        {"UTF-16BE", "\xEF\xBB\xBF", true, true},
-        {"UTF-16LE", "\xEF\xBB\xBF", false, true},
-        {"UTF-8", "", true, false},
-        {"UTF-8", "\xEF\xBB\xBF", true, false},
-        {"UTF-8", "", false, false},
-        {"UTF-8", "\xEF\xBB\xBF", false, false},
+        {"UTF-16", "", true, false, true},
+        {"UTF-16LE", "", true, false, true},
+        {"UTF-16BE", "", true, false, true},
+        {"UTF-16BE", "\xEF\xBB\xBF", true, false, true},
+        {"UTF-16LE", "\xEF\xBB\xBF", false, false, true},
+        {"UTF-8", "", true, false, false},
+        {"UTF-8", "\xEF\xBB\xBF", true, false, false},
+        {"UTF-8", "", false, false, false},
+        {"UTF-8", "\xEF\xBB\xBF", false, false, false},
+        {"UTF-16LE", "", true, true, true},
+        {"UTF-16BE", "", true, true, true},
+        {"UTF-16LE", "", false, true, true},
+        {"UTF-16BE", "", false, true, true},
+        {"CP932", "", true, true, false},
+        {"CP932", "", false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.to) + (*c.mark ? " with a mark" : "") +
-                     (c.crlf ? ", CR LF" : ", LF"));
+                     (c.crlf ? ", CR LF" : ", LF") + (c.inJapanese ? ", Japanese names" : ""));
         std::string source = c.mark;
-        for (const char ch : text)
+        for (const char ch : c.inJapanese ? japanese : ascii)
             if (ch != '\r' || c.crlf) source += ch;
         dir.Write("source.txt", source);
-        const std::string command = std::string("iconv -f UTF-8 -t ") + c.to + " '" +
-                                    dir.Path("source.txt") + "' > '" + dir.Path("se.txt") + "'";
+        const std::string command = std::string("iconv -f ") + (c.inJapanese ? "CP932" : "UTF-8") +
+                                    " -t " + c.to + " '" + dir.Path("source.txt") + "' > '" +
+                                    dir.Path("se.txt") + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         Entries got;
         int failure = -1;
@@ -139,7 +155,7 @@ TEST(ListFile, AFileSavedAsUtf16IsNoList) {
                       [&](int id, const std::string& n) { got.emplace_back(id, n); }, &failure),
                   c.utf16 ? 1 : 0);
         EXPECT_EQ(failure, c.utf16 ? CListFile::kReadsAsUtf16 : 0);
-        EXPECT_EQ(got, c.utf16 ? Entries{} : names);
+        EXPECT_EQ(got, c.utf16 ? Entries{} : c.inJapanese ? japaneseNames : asciiNames);
         EXPECT_TRUE(log.Failures().empty()) << log.Failures().front();
         if (c.utf16) {
             EXPECT_EQ(" (" + CListFile::DescribeReadFailure(dir.Path("se.txt"), failure) + ")",

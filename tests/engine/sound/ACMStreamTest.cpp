@@ -722,7 +722,7 @@ TEST(ACMStream, ToolWrittenMpeg2AndFreeFormatAreRefusedAsWhatTheyAre) {
             EXPECT_EQ(stream->GetFormat(), nullptr);
             ASSERT_EQ(log.Failures().size(), 1u);
             EXPECT_NE(ConvertCp932ToUtf8(log.Failures()[0])
-                          .find(ConvertCp932ToUtf8(path + ": " + c.why)),
+                          .find(ConvertCp932ToUtf8(path + "\": " + c.why)),
                       std::string::npos)
                 << log.Failures()[0];
         }

@@ -326,6 +326,6 @@ TEST(MIDIOutputAlone, WithoutAHolderNothingLoadsAndNothingBreaks) {
     EXPECT_EQ(sound.Load("missing.mid"), 1);
     ASSERT_EQ(log.Failures().size(), 1u);
     EXPECT_EQ(ConvertCp932ToUtf8(log.Failures()[0]),
-              ConvertCp932ToUtf8("サウンドファイル " + CFile::MakeFullName("missing.mid") +
-                                 ": ファイルが読めない"));
+              ConvertCp932ToUtf8("サウンドファイル \"" + CFile::MakeFullName("missing.mid") +
+                                 "\": ファイルが読めない"));
 }

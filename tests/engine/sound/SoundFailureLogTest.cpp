@@ -5,6 +5,8 @@
 
 #include "engine/base/ObjectCreater.h"
 #include "engine/sound/ACMStream.h"
+#include "engine/sound/MIDIOutputDM.h"
+#include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundFactory.h"
 #include "engine/sound/WaveOutputOption.h"
 #include "engine/sound/WaveStaticSound.h"
@@ -277,7 +279,7 @@ TEST_F(SoundFailureLog, UnplayableFilesAreNamedWithThePartNotPlayed) {
         if (!c.reason) continue;
         for (const std::string& f : failures) {
             if (f.find(full) != std::string::npos) {
-                EXPECT_EQ(f, ConvertCp932ToUtf8("サウンドファイル " + full + ": " + c.reason));
+                EXPECT_EQ(f, ConvertCp932ToUtf8("サウンドファイル \"" + full + "\": " + c.reason));
             }
         }
     }
@@ -304,9 +306,46 @@ TEST(SoundFailureLogPath, TheFolderIsShownAsItIs) {
     const std::vector<std::string> failures = log.Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(ConvertCp932ToUtf8(failures[0])
-                  .find(ConvertCp932ToUtf8("サウンドファイル ") + shown + ": "),
+                  .find(ConvertCp932ToUtf8("サウンドファイル \"") + shown + "\": "),
               0u)
         << ConvertCp932ToUtf8(failures[0]);
+}
+
+// A name holding control bytes, or blanks at its end, stands in quotes with each control byte
+// written "\xNN", as a list's names are shown: a NUL byte cuts nothing, a tab can be seen. So
+// for an effect, a stream, a MIDI file and the effects of a list, whose names end at a NUL
+// byte (the list reader reads zero-terminated lines: the quotes show where the name ends).
+TEST(SoundFailureLogPath, ANameHoldingControlBytesIsShownWhole) {
+    CLaunchDir dir;
+    const std::string root = CFile::GetLaunchDir();
+    SoundTest::CPullOutput out;
+    DTL::CRefPtr<CSoundFactory> factory(new CSoundFactory);
+    TestSupport::CLogCapture log;
+    {
+        CWaveStaticSound effect(&out.output);
+        effect.Load(std::string("ro\0ll.wav", 9));
+        CWaveStreamSound music(&out.output);
+        music.Load("ro\x01ll.wav");
+        CMIDIOutputDM midi(nullptr, nullptr);
+        EXPECT_EQ(midi.Load("roll.mid  \t"), 1);
+        CSoundCache effects;
+        effects.SetSoundFactory(DTL::CRefPtr<ISoundFactory>(factory));
+        ASSERT_EQ(
+            effects.LoadListFile(dir.Loose("se.txt", "se\\ro\x01ll.wav  \t\r\n" +
+                                                         std::string("se\\ro\0ll.wav\r\n", 14)),
+                                 false),
+            0);
+        effects.Load(0);
+        effects.Load(1);
+    }
+    std::vector<std::string> shown;
+    for (const std::string& f : log.Failures()) shown.push_back(ConvertCp932ToUtf8(f));
+    const std::string reason = ConvertCp932ToUtf8("\": ファイルが読めない");
+    const std::string file = ConvertCp932ToUtf8("サウンドファイル \"") + root;
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         file + "ro\\x00ll.wav" + reason, file + "ro\\x01ll.wav" + reason,
+                         file + "roll.mid  \\x09" + reason,
+                         file + "se/ro\\x01ll.wav  \\x09" + reason, file + "se/ro" + reason}));
 }
 
 // Without the Ogg plug-in the game says once that the extension's class is missing, and names
@@ -342,8 +381,8 @@ TEST(SoundFailureLogPlugIn, AMissingPlugInIsToldOnceAndEachFileWithIt) {
                 shown.size() == 3 &&
                 shown[0] == ConvertCp932ToUtf8("CWaveStreamFactory 拡張子oggのクラスCVorbisStream"
                                                "が無い(プラグインが読み込まれていない)") &&
-                shown[1] == ConvertCp932ToUtf8("サウンドファイル ") + root + "a.ogg" + reason &&
-                shown[2] == ConvertCp932ToUtf8("サウンドファイル ") + root + "b.ogg" + reason;
+                shown[1] == ConvertCp932ToUtf8("サウンドファイル \"") + root + "a.ogg\"" + reason &&
+                shown[2] == ConvertCp932ToUtf8("サウンドファイル \"") + root + "b.ogg\"" + reason;
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

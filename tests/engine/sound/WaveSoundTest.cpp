@@ -157,12 +157,12 @@ TEST(WaveStaticSound, AnEffectThatCannotPlayNamesItsFileOnce) {
     }
     const std::vector<std::string> failures = log.Failures();
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]), ConvertCp932ToUtf8("サウンドファイル ") +
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]), ConvertCp932ToUtf8("サウンドファイル \"") +
                                                    CFile::MakeFullName("gone-a.wav") +
-                                                   ConvertCp932ToUtf8(": ファイルが読めない"));
-    EXPECT_EQ(ConvertCp932ToUtf8(failures[1]), ConvertCp932ToUtf8("サウンドファイル ") +
+                                                   ConvertCp932ToUtf8("\": ファイルが読めない"));
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[1]), ConvertCp932ToUtf8("サウンドファイル \"") +
                                                    CFile::MakeFullName("gone-b.wav") +
-                                                   ConvertCp932ToUtf8(": ファイルが読めない"));
+                                                   ConvertCp932ToUtf8("\": ファイルが読めない"));
 }
 
 TEST(WaveStaticSound, WaveOutputKeepsStaticSoundsAndMutesThemWithoutFocus) {

@@ -279,9 +279,9 @@ TEST(WaveStreamSound, CallsBeforeAnyTrackAreSafe) {
     EXPECT_FALSE(sound.IsPlay());
     const std::vector<std::string> failures = log.Failures();
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(ConvertCp932ToUtf8(failures[1]), ConvertCp932ToUtf8("サウンドファイル ") +
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[1]), ConvertCp932ToUtf8("サウンドファイル \"") +
                                                    CFile::MakeFullName("missing.wav") +
-                                                   ConvertCp932ToUtf8(": ファイルが読めない"));
+                                                   ConvertCp932ToUtf8("\": ファイルが読めない"));
 }
 
 TEST(WaveStreamSound, VolumeIsKeptAndGivenToEachNewRing) {

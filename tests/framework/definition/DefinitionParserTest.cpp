@@ -271,8 +271,10 @@ TEST_F(DefinitionParserTest, AnUnknownKeywordIsNamedWithTheWordsItsPlaceTakes) {
 
 // A definition file saved as UTF-16 (iconv's output: with a byte-order mark or without, either
 // byte order) is named in one line, in every dialect, with what the script loader says of a
-// script saved so. A Shift-JIS file padded with NUL bytes is none: it reads as before, and its
-// own syntax error gets no such words.
+// script saved so; also one that opens with a comment in Japanese, without a mark (hardly any
+// ASCII in its first lines). A Shift-JIS file padded with NUL bytes is none: it reads as before,
+// and its own syntax error gets no such words, nor does the file with the Japanese comment,
+// cut short, in Shift-JIS.
 TEST_F(DefinitionParserTest, AFileSavedAsUtf16IsNamedSoInOneLine) {
     const std::string hint = " (the file reads as UTF-16: save it as Shift-JIS)";
     const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n";
@@ -314,6 +316,34 @@ TEST_F(DefinitionParserTest, AFileSavedAsUtf16IsNamedSoInOneLine) {
             EXPECT_TRUE(failures[0].ends_with(hint)) << failures[0];
             // A whole file: its first NUL byte is not its end.
             EXPECT_EQ(failures[0].find("end of the file"), std::string::npos) << failures[0];
+        }
+    }
+    // Shift-JIS, as this file is compiled.
+    const std::string story =
+        "<!--\r\n"
+        "一面のステージで使うシンボルとムービークリップの定義をまとめたファイル\r\n"
+        "敵の動きに合わせて、上から落ちてくる岩のクリップもここに置いておく\r\n"
+        "最後に現れるボスのクリップは大きいので、別のファイルに分けてある\r\n"
+        "画像の名前はスプライトの定義ファイルに書いてあるものをそのまま使う\r\n"
+        "効果音の名前は効果音の名前リストに書いてあるものだけを使うこと\r\n"
+        "-->\r\n<symbol><movieclip name=\"m\">\r\n";
+    for (const char* to : {"UTF-16LE", "UTF-16BE", "CP932"}) {
+        for (const bool crlf : {true, false}) {
+            // A file of its own each: a file is named once for each text it reads.
+            const std::string file = std::string("story-") + to + (crlf ? "-crlf" : "-lf") + ".xml";
+            SCOPED_TRACE(file);
+            std::string lines;
+            for (const char c : story)
+                if (c != '\r' || crlf) lines += c;
+            Put("source.txt", lines);
+            const std::string command = std::string("iconv -f CP932 -t ") + to + " '" +
+                                        m_dir.Path("source.txt") + "' > '" + m_dir.Path(file) + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            TestSupport::CLogCapture log;
+            EXPECT_EQ(CSymbolDB().Load(file), kLoadSyntaxError);
+            const auto failures = log.Failures();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].ends_with(hint), std::string(to) != "CP932") << failures[0];
         }
     }
     const std::string padding(600, '\0');
