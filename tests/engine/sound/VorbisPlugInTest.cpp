@@ -247,6 +247,81 @@ TEST_F(VorbisPlugIn, OggMemberOfAnArchivePlaysThroughTheFactory) {
     }
 }
 
+// oggenc's and sox's files, alone and chained, followed by bytes that are no Ogg page (an ID3v1
+// tag as some taggers append it, zero padding, a line of text): they play whole, as oggdec
+// decodes them, with their length, every seek lands, and nothing is named (the bytes after the
+// stream are not played). A file cut inside its last page (also with such bytes after the cut,
+// which its page's length runs into) or before its last page still plays only part, named.
+TEST_F(VorbisPlugIn, BytesAfterTheLastPageAreNotPlayedAndNotNamed) {
+    for (const char* program : {"oggenc", "oggdec", "sox"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "e.wav synth 1.3 sine 300-3000 pinknoise vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 21 -o " + root + "e.ogg " + root + "e.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 " + root +
+                               "s.ogg synth 0.9 square 440 whitenoise vol 0.3"));
+    const std::string enc = SoundTest::Slurp(root + "e.ogg");
+    const std::string sox = SoundTest::Slurp(root + "s.ogg");
+    const std::string encPcm = SoundTest::RawDecode("oggdec -Q -R -o " + root + "e.raw " + root +
+                                                        "e.ogg",
+                                                    root + "e.raw");
+    const std::string soxPcm = SoundTest::RawDecode("oggdec -Q -R -o " + root + "s.raw " + root +
+                                                        "s.ogg",
+                                                    root + "s.raw");
+    ASSERT_EQ(encPcm.size(), 44100u * 13u / 10u * 4u);
+    ASSERT_EQ(soxPcm.size(), 44100u * 9u / 10u * 4u);
+    // Title, artist, album (30 bytes each), year, comment (30), genre.
+    std::string id3 = "TAG" + std::string("Stage 1") + std::string(23, '\0');
+    id3 += std::string("Arcbolt") + std::string(23, '\0') + std::string(30, '\0') + "2024";
+    id3 += std::string(30, '\0') + "\x0C";
+    ASSERT_EQ(id3.size(), 128u);
+    const std::pair<const char*, std::string> after[] = {
+        {"an ID3v1 tag", id3},
+        {"zero padding", std::string(1500, '\0')},
+        {"a line of text", "encoded for the stage music\n"},
+    };
+    const std::vector<std::size_t> encPages = PageStarts(enc);
+    const std::string cutIn = enc.substr(0, enc.size() - 100);
+    const std::string cutBefore = enc.substr(0, encPages.back());
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string expected; // what plays, or empty where not checked
+        const char* failure;
+    };
+    std::vector<Case> cases;
+    for (const auto& [what, bytes] : after) {
+        cases.push_back({std::string("oggenc's, ") + what, enc + bytes, encPcm, ""});
+        cases.push_back({std::string("sox's, ") + what, sox + bytes, soxPcm, ""});
+        cases.push_back({std::string("a chain, ") + what, enc + sox + bytes, encPcm + soxPcm, ""});
+        cases.push_back({std::string("cut inside its last page, ") + what, cutIn + bytes, "",
+                         "the file ends inside the stream"});
+        cases.push_back({std::string("cut before its last page, ") + what, cutBefore + bytes, "",
+                         "the file ends inside the stream"});
+    }
+    cases.push_back({"cut inside its last page", cutIn, "", "the file ends inside the stream"});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        for (const std::string& name :
+             {dir.Loose("after" + tag + ".ogg", c.file), dir.Member("after" + tag, "a.ogg", c.file)}) {
+            SCOPED_TRACE(name);
+            DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+            ASSERT_NE(s->GetFormat(), nullptr);
+            EXPECT_STREQ(s->GetFailure(), c.failure);
+            const std::string plays = Decode(name);
+            EXPECT_EQ(s->GetLength(), int(plays.size() / 4 * 1000 / 44100));
+            if (c.expected.empty()) continue;
+            EXPECT_EQ(plays.size() / 4, c.expected.size() / 4);
+            EXPECT_TRUE(plays == c.expected);
+            EXPECT_EQ(SeeksOffWhatPlays(*s, plays), std::make_pair(std::string(), std::string()));
+            EXPECT_STREQ(s->GetFailure(), "");
+        }
+    }
+}
+
 // oggenc's links chained in one file, the second of another rate and channel count: what plays
 // is the first link, and the length is that of the first link.
 TEST_F(VorbisPlugIn, AChainedLinkOfAnotherFormatEndsWhatPlaysAndItsLength) {

@@ -497,12 +497,20 @@ bool EndsWithLastPage(COggFile& file) {
     if (file.ReadAt(size - n, tail.data(), n) != n) return true;
     const size_t at = tail.rfind("OggS");
     if (at == std::string::npos || tail.size() - at < 27) return false;
-    const auto* h = reinterpret_cast<const unsigned char*>(tail.data() + at);
+    auto* h = reinterpret_cast<unsigned char*>(tail.data() + at);
     const size_t segments = h[26];
     if (tail.size() - at < 27 + segments) return false;
     size_t body = 0;
     for (size_t i = 0; i < segments; ++i) body += h[27 + i];
-    return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
+    const size_t end = at + 27 + segments + body;
+    if ((h[5] & 4) == 0 || end > tail.size()) return false;
+    if (end == tail.size()) return true;
+    // Bytes after it that are no page (an ID3v1 tag, padding, text) are not of the stream, but
+    // a page cut short would run on into them: the page counts where its checksum matches.
+    const std::uint32_t checksum = std::uint32_t(h[22]) | std::uint32_t(h[23]) << 8 |
+                                   std::uint32_t(h[24]) << 16 | std::uint32_t(h[25]) << 24;
+    std::memset(h + 22, 0, 4); // the checksum counts itself as zeros
+    return PageCrc(0, h, end - at) == checksum;
 }
 
 SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {

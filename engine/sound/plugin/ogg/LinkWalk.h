@@ -86,7 +86,8 @@ SLinkCut FindLinkCut(COggFile& file);
 // decode and set up a decoder.
 bool HeadersSetUpDecoder(COggFile& file, ogg_int64_t from, ogg_int64_t to, std::uint32_t serial);
 
-// Whether the file's last page is whole and ends the stream (a cut file does not end so).
+// Whether the file's last page is whole and ends the stream (a cut file does not end so), with
+// nothing after it or only bytes that are no page (a tag, padding or text some tools append).
 bool EndsWithLastPage(COggFile& file);
 
 // What a link's audio packets decode to, counted from its first audio packet, and where the
