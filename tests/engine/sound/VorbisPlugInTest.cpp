@@ -1282,7 +1282,8 @@ TEST_F(VorbisPlugIn, ALaterSetupHeaderPastTheWalkIsNamedAndNotPlayed) {
 
 // oggenc's files with granule positions edited (their pages' checksums made good), alone and as
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
-// 0, 100 or near 2^63 (then one at 0), a last one at 2^63 - 1 (also of a link 2 not played), a
+// 0, 100 or near 2^63 (then one at 0), a last one at 2^63 - 1 (also of a link 2 not played, and
+// right after a first one below zero, of a copy joined to its file or before another link), a
 // later position near 2^63, one out of order; and a page removed from the middle (a hole). The
 // length told is what plays, and a seek lands on the sample of what plays from the start (also
 // just past the hole, and where the positions contradict the packets: there it reads on from
@@ -1308,11 +1309,22 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         return WithGranule(std::move(file), page, std::uint64_t(g));
     };
     ASSERT_EQ(Decode(dir.Loose("intact.ogg", a)).size(), 101430u * 4u);
+    // Two audio pages: the first and the last.
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "s.wav synth 1.5 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q -1 -s 14 -o " + root + "s.ogg " + root + "s.wav"));
+    const std::string two = SoundTest::Slurp(root + "s.ogg");
+    const std::vector<std::size_t> twoPages = PageStarts(two);
+    ASSERT_EQ(twoPages.size(), 4u);
+    auto shortJoined = [&](std::int64_t first) {
+        return two + WithLastGranule(edited(two, twoPages[2], first), max);
+    };
     // b's first audio page at -2, its last at 2^63 - 1.
     const std::string bCrafted = WithLastGranule(edited(b, bPages[2], -2), max);
     struct Case {
         std::string name;
         std::string file;
+        int least = 1800; // ms that play at least
     };
     const Case cases[] = {
         {"first -2, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -2), max)},
@@ -1330,6 +1342,20 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         // tells no frames).
         {"link 2 of first 2^63 - 10, then 0",
          a + edited(edited(b, bPages[2], std::int64_t(max - 10)), bPages[3], 0)},
+        // Joined to a copy of itself (one serial number) whose first audio page, below zero, is
+        // followed by its last, at 2^63 - 1: the library's count of link 2 runs ahead of what
+        // plays by nearly 2^63. Link 2 skips all it decodes where its first position lies
+        // further below zero than that.
+        {"joined to itself, first -2, last 2^63 - 1", shortJoined(-2), 1500 + 600},
+        {"joined to itself, first -2^31, last 2^63 - 1", shortJoined(-(std::int64_t(1) << 31)),
+         1500},
+        {"joined to itself, first -2^32, last 2^63 - 1", shortJoined(-(std::int64_t(1) << 32)),
+         1500},
+        {"joined to itself, first -2^62, last 2^63 - 1", shortJoined(-(std::int64_t(1) << 62)),
+         1500},
+        // Such a link first, then an intact one: the library counts link 2 after it.
+        {"first -2, last 2^63 - 1, then a link",
+         WithLastGranule(edited(two, twoPages[2], -2), max) + a, 600 + 2300},
         // Link 2 does not play; the library sums its length with link 1's in its seeks.
         {"link 2 mono, last 2^63 - 1", a + WithLastGranule(mono, max)},
         // The page seek lands on that page, and reading on to the frame runs into link 2.
@@ -1347,7 +1373,7 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         const std::string plays = Decode(name);
         const int length = s->GetLength();
         EXPECT_EQ(length, int(plays.size() / 4 * 1000 / 44100));
-        EXPECT_GE(length, 1800);
+        EXPECT_GE(length, c.least);
         for (int ms = 0; ms < length; ms += 37) {
             SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
             ASSERT_EQ(s->SetCurrentPos(ms), 0);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -262,10 +263,15 @@ private:
         // The library's count runs `ahead` of what plays past the head (past a hole in the head,
         // by the frames lost). Where it runs outside the library's count of the link (a crafted
         // position up to 2^63 - 1), it cannot place the library there, and no sum of counts is
-        // to overflow: the link plays its head, named.
-        const ogg_int64_t head = std::min(reach.head, told);
+        // to overflow, nor is the sum of the links' counts (`room` is what the links before
+        // leave): the link plays its head, named. A link that plays its head alone is decoded
+        // by the stream, never by the library, and counts no more than it plays.
+        const ogg_int64_t room =
+            std::numeric_limits<ogg_int64_t>::max() - m_timelines.LibraryFrames();
+        ogg_int64_t head = std::min(reach.head, told);
         ogg_int64_t ahead = reach.ahead;
-        if (ahead > frames - told || ahead < -head) {
+        if (head == told || ahead > frames - told || ahead < -head || ahead > room - told) {
+            head = std::min(head, room);
             if (head < told && m_failure.empty())
                 m_failure = "link " + std::to_string(FileLink(link)) +
                             " has granule positions its audio does not reach: the last " +
@@ -278,14 +284,14 @@ private:
         ogg_int64_t last = ahead;
         std::vector<std::pair<ogg_int64_t, ogg_int64_t>> steps;
         for (const auto& [from, further] : reach.aheadSteps)
-            if (from < told && further >= last && further <= told) {
+            if (from < told && further >= last && further <= told && further <= room - told) {
                 steps.emplace_back(from, further);
                 last = further;
             }
         // The library counts the link as long as its last granule position tells, and sums
         // those counts over the links in its seeks and positions: a position past what plays
         // (up to 2^63 - 1) makes its sums overflow, and every seek fail. It is told the link's
-        // length as it plays, in its own count.
+        // length as it plays, in its own count (within `room`).
         const ogg_int64_t library = std::min(frames, told + last);
         if (library < frames) m_vorbis.pcmlengths[2 * link + 1] = library;
         return {told,  library,        reach.skip,  head,         ahead,
