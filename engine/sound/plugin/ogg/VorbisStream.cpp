@@ -3,11 +3,12 @@
 // built without the program's character set). Files are read through the program's
 // file layer (the class "CFile" it offers), so loose files and archive members both play.
 //
-// The stream is here; the file's bytes are in OggFile, the walks over its pages in LinkWalk,
-// the decoder of a link's head in LinkHead and the timelines frames are counted on in
-// Timelines.
+// The stream is here; the file's bytes are in OggFile, the walk over its pages in LinkWalk,
+// the count of a link's frames in LinkFrames, the decoder of a link's head in LinkHead and the
+// timelines frames are counted on in Timelines.
 #include "engine/base/ObjectCreater.h"
 #include "engine/sound/WaveStream.h"
+#include "engine/sound/plugin/ogg/LinkFrames.h"
 #include "engine/sound/plugin/ogg/LinkHead.h"
 #include "engine/sound/plugin/ogg/LinkWalk.h"
 #include "engine/sound/plugin/ogg/OggFile.h"
@@ -358,8 +359,9 @@ private:
         const CTimelines::SAt at = m_timelines.At(frame);
         const ogg_int64_t frames = m_timelines.Link(at.link).frames;
         if (at.inLink < frames && !m_timelines.CountHolds(at)) return false;
-        m_landed = false;
-        m_onTimeline = Place(frame) && (at.inLink >= frames || m_timelines.InHead(at) || m_landed);
+        m_landedBeforeDamage = false;
+        m_onTimeline =
+            Place(frame) && (at.inLink >= frames || m_timelines.InHead(at) || m_landedBeforeDamage);
         return m_onTimeline;
     }
 
@@ -374,7 +376,8 @@ private:
     }
 
     // Reads on from where the stream is to the frame of what plays, as Read gives it, dropping
-    // what it reads: false where what plays ends before it.
+    // what it reads: false where the stream is not placed on what plays (its placing failed), or
+    // where the reads end before the frame (what plays ends there, or does not decode).
     bool ReadOnTo(ogg_int64_t frame) {
         char scratch[4096]; // whole frames of 2 or 4 bytes
         ogg_int64_t read = m_position;
@@ -438,7 +441,7 @@ private:
         }
         if (at < 0 || at < headEnd || at > frame) return false;
         // Landed on a page before the link's first damage, it counts on to the frame right.
-        m_landed = ov_raw_tell(&m_vorbis) <= m_timelines.Link(to.link).holdsTo;
+        m_landedBeforeDamage = ov_raw_tell(&m_vorbis) <= m_timelines.Link(to.link).holdsTo;
         char scratch[4096]; // whole frames of 2 or 4 bytes
         while (at < frame) {
             const ogg_int64_t left = (frame - at) * m_format.nBlockAlign;
@@ -526,10 +529,11 @@ private:
     CLinkHead m_head;            // the head of the link read, while it gives frames
     bool m_libraryPlaced = true; // whether the library reads on from what plays
     bool m_onTimeline = false;   // whether the next Read starts at m_position of what plays
-    bool m_landed = false;       // whether the last page seek landed before its link's damage
-    ogg_int64_t m_position = 0;  // the frame of what plays the next Read starts at
-    size_t m_link = 0;           // the link it is in
-    ogg_int64_t m_linkLeft = 0;  // and that link's frames still to play
+    // Whether the last page seek landed before its link's damage.
+    bool m_landedBeforeDamage = false;
+    ogg_int64_t m_position = 0; // the frame of what plays the next Read starts at
+    size_t m_link = 0;          // the link it is in
+    ogg_int64_t m_linkLeft = 0; // and that link's frames still to play
     WAVEFORMATEX m_format{};
     std::string m_failure;
 };
