@@ -18,6 +18,9 @@
 //                            good): a codebook that does not decode
 //   chain-damaged-setup.ogg  e, then damaged-setup.ogg with a serial of its own
 //   failed-open-chain.ogg    a chain the library fails to open, losing a link's headers
+// and, from a 2 s sox noise at 8000 Hz mono by `oggenc -q 0 -s 41` (f: two audio pages):
+//   joined-first-below-zero.ogg  f, then f with its first audio page's granule position at -2
+//                                and its last at 2^63 - 1 (checksums made good)
 // and two the library opens and the plug-in refuses:
 //   three-channels.ogg  a 0.5 s sox tone at 8000 Hz in 3 channels by `oggenc -q 0 -s 31`
 //   bad-rate.ogg        short.ogg with the rate in its identification header made 99 Hz (its

@@ -112,6 +112,7 @@ TEST_F(SoundFailureLog, EachDamagedOrMissingSoundFileIsNamedOnce) {
     } cases[] = {
         {"good.wav", pcm, false},
         {"good.ogg", ogg, false},
+        {"tagged.ogg", ogg + "TAG" + std::string(125, ' '), false}, // an ID3v1 tag after it
         {"cut.mid", tune.substr(0, tune.size() / 2), true},
         {"tracks.mid", manyTracks, true},
         {"tempo0.mid", tempo0, true},

@@ -247,6 +247,81 @@ TEST_F(VorbisPlugIn, OggMemberOfAnArchivePlaysThroughTheFactory) {
     }
 }
 
+// oggenc's and sox's files, alone and chained, followed by bytes that are no Ogg page (an ID3v1
+// tag as some taggers append it, zero padding, a line of text): they play whole, as oggdec
+// decodes them, with their length, every seek lands, and nothing is named (the bytes after the
+// stream are not played). A file cut inside its last page (also with such bytes after the cut,
+// which its page's length runs into) or before its last page still plays only part, named.
+TEST_F(VorbisPlugIn, BytesAfterTheLastPageAreNotPlayedAndNotNamed) {
+    for (const char* program : {"oggenc", "oggdec", "sox"})
+        if (!TestSupport::HasProgram(program)) GTEST_SKIP() << program << " is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "e.wav synth 1.3 sine 300-3000 pinknoise vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -s 21 -o " + root + "e.ogg " + root + "e.wav"));
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 " + root +
+                               "s.ogg synth 0.9 square 440 whitenoise vol 0.3"));
+    const std::string enc = SoundTest::Slurp(root + "e.ogg");
+    const std::string sox = SoundTest::Slurp(root + "s.ogg");
+    const std::string encPcm = SoundTest::RawDecode("oggdec -Q -R -o " + root + "e.raw " + root +
+                                                        "e.ogg",
+                                                    root + "e.raw");
+    const std::string soxPcm = SoundTest::RawDecode("oggdec -Q -R -o " + root + "s.raw " + root +
+                                                        "s.ogg",
+                                                    root + "s.raw");
+    ASSERT_EQ(encPcm.size(), 44100u * 13u / 10u * 4u);
+    ASSERT_EQ(soxPcm.size(), 44100u * 9u / 10u * 4u);
+    // Title, artist, album (30 bytes each), year, comment (30), genre.
+    std::string id3 = "TAG" + std::string("Stage 1") + std::string(23, '\0');
+    id3 += std::string("Arcbolt") + std::string(23, '\0') + std::string(30, '\0') + "2024";
+    id3 += std::string(30, '\0') + "\x0C";
+    ASSERT_EQ(id3.size(), 128u);
+    const std::pair<const char*, std::string> after[] = {
+        {"an ID3v1 tag", id3},
+        {"zero padding", std::string(1500, '\0')},
+        {"a line of text", "encoded for the stage music\n"},
+    };
+    const std::vector<std::size_t> encPages = PageStarts(enc);
+    const std::string cutIn = enc.substr(0, enc.size() - 100);
+    const std::string cutBefore = enc.substr(0, encPages.back());
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string expected; // what plays, or empty where not checked
+        const char* failure;
+    };
+    std::vector<Case> cases;
+    for (const auto& [what, bytes] : after) {
+        cases.push_back({std::string("oggenc's, ") + what, enc + bytes, encPcm, ""});
+        cases.push_back({std::string("sox's, ") + what, sox + bytes, soxPcm, ""});
+        cases.push_back({std::string("a chain, ") + what, enc + sox + bytes, encPcm + soxPcm, ""});
+        cases.push_back({std::string("cut inside its last page, ") + what, cutIn + bytes, "",
+                         "the file ends inside the stream"});
+        cases.push_back({std::string("cut before its last page, ") + what, cutBefore + bytes, "",
+                         "the file ends inside the stream"});
+    }
+    cases.push_back({"cut inside its last page", cutIn, "", "the file ends inside the stream"});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        for (const std::string& name :
+             {dir.Loose("after" + tag + ".ogg", c.file), dir.Member("after" + tag, "a.ogg", c.file)}) {
+            SCOPED_TRACE(name);
+            DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+            ASSERT_NE(s->GetFormat(), nullptr);
+            EXPECT_STREQ(s->GetFailure(), c.failure);
+            const std::string plays = Decode(name);
+            EXPECT_EQ(s->GetLength(), int(plays.size() / 4 * 1000 / 44100));
+            if (c.expected.empty()) continue;
+            EXPECT_EQ(plays.size() / 4, c.expected.size() / 4);
+            EXPECT_TRUE(plays == c.expected);
+            EXPECT_EQ(SeeksOffWhatPlays(*s, plays), std::make_pair(std::string(), std::string()));
+            EXPECT_STREQ(s->GetFailure(), "");
+        }
+    }
+}
+
 // oggenc's links chained in one file, the second of another rate and channel count: what plays
 // is the first link, and the length is that of the first link.
 TEST_F(VorbisPlugIn, AChainedLinkOfAnotherFormatEndsWhatPlaysAndItsLength) {
@@ -1207,7 +1282,8 @@ TEST_F(VorbisPlugIn, ALaterSetupHeaderPastTheWalkIsNamedAndNotPlayed) {
 
 // oggenc's files with granule positions edited (their pages' checksums made good), alone and as
 // link 2 after an intact link: a first audio page at -2, -1 (packets end on it with no position),
-// 0, 100 or near 2^63 (then one at 0), a last one at 2^63 - 1 (also of a link 2 not played), a
+// 0, 100 or near 2^63 (then one at 0), a last one at 2^63 - 1 (also of a link 2 not played, and
+// right after a first one below zero, of a copy joined to its file or before another link), a
 // later position near 2^63, one out of order; and a page removed from the middle (a hole). The
 // length told is what plays, and a seek lands on the sample of what plays from the start (also
 // just past the hole, and where the positions contradict the packets: there it reads on from
@@ -1233,11 +1309,22 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         return WithGranule(std::move(file), page, std::uint64_t(g));
     };
     ASSERT_EQ(Decode(dir.Loose("intact.ogg", a)).size(), 101430u * 4u);
+    // Two audio pages: the first and the last.
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 44100 -c 2 -b 16 " + root +
+                               "s.wav synth 1.5 whitenoise vol 0.3"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q -1 -s 14 -o " + root + "s.ogg " + root + "s.wav"));
+    const std::string two = SoundTest::Slurp(root + "s.ogg");
+    const std::vector<std::size_t> twoPages = PageStarts(two);
+    ASSERT_EQ(twoPages.size(), 4u);
+    auto shortJoined = [&](std::int64_t first) {
+        return two + WithLastGranule(edited(two, twoPages[2], first), max);
+    };
     // b's first audio page at -2, its last at 2^63 - 1.
     const std::string bCrafted = WithLastGranule(edited(b, bPages[2], -2), max);
     struct Case {
         std::string name;
         std::string file;
+        int least = 1800; // ms that play at least
     };
     const Case cases[] = {
         {"first -2, last 2^63 - 1", WithLastGranule(edited(a, pages[2], -2), max)},
@@ -1255,6 +1342,20 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         // tells no frames).
         {"link 2 of first 2^63 - 10, then 0",
          a + edited(edited(b, bPages[2], std::int64_t(max - 10)), bPages[3], 0)},
+        // Joined to a copy of itself (one serial number) whose first audio page, below zero, is
+        // followed by its last, at 2^63 - 1: the library's count of link 2 runs ahead of what
+        // plays by nearly 2^63. Link 2 skips all it decodes where its first position lies
+        // further below zero than that.
+        {"joined to itself, first -2, last 2^63 - 1", shortJoined(-2), 1500 + 600},
+        {"joined to itself, first -2^31, last 2^63 - 1", shortJoined(-(std::int64_t(1) << 31)),
+         1500},
+        {"joined to itself, first -2^32, last 2^63 - 1", shortJoined(-(std::int64_t(1) << 32)),
+         1500},
+        {"joined to itself, first -2^62, last 2^63 - 1", shortJoined(-(std::int64_t(1) << 62)),
+         1500},
+        // Such a link first, then an intact one: the library counts link 2 after it.
+        {"first -2, last 2^63 - 1, then a link",
+         WithLastGranule(edited(two, twoPages[2], -2), max) + a, 600 + 2300},
         // Link 2 does not play; the library sums its length with link 1's in its seeks.
         {"link 2 mono, last 2^63 - 1", a + WithLastGranule(mono, max)},
         // The page seek lands on that page, and reading on to the frame runs into link 2.
@@ -1272,7 +1373,7 @@ TEST_F(VorbisPlugIn, EditedGranulePositionsPlayAsToldAndSeekOnTheSample) {
         const std::string plays = Decode(name);
         const int length = s->GetLength();
         EXPECT_EQ(length, int(plays.size() / 4 * 1000 / 44100));
-        EXPECT_GE(length, 1800);
+        EXPECT_GE(length, c.least);
         for (int ms = 0; ms < length; ms += 37) {
             SCOPED_TRACE("seek to " + std::to_string(ms) + " ms");
             ASSERT_EQ(s->SetCurrentPos(ms), 0);

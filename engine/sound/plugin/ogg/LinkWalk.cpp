@@ -8,8 +8,6 @@ namespace Tamberlo::OggPlugIn {
 
 namespace {
 
-constexpr ogg_int64_t kMaxSkip = ogg_int64_t(1) << 62;
-
 std::uint32_t PageSerial(const unsigned char* h) {
     return std::uint32_t(h[14]) | std::uint32_t(h[15]) << 8 | std::uint32_t(h[16]) << 16 |
            std::uint32_t(h[17]) << 24;
@@ -86,10 +84,10 @@ private:
                 if (!TakeStreamStart()) return;
             } else if (m_lastBos && !m_vorbis && m_link >= 2 && !EndLink(kNothing)) {
                 return;
-            } else if (m_orphans == kWhole && m_link > 0 &&
+            } else if (m_lostLinkAt == kWhole && m_link > 0 &&
                        std::find(m_linkSerials.begin(), m_linkSerials.end(), m_page.serial) ==
                            m_linkSerials.end()) {
-                m_orphans = m_at;
+                m_lostLinkAt = m_at;
             }
             if (!m_page.bos) TakeAfterEnd();
             m_lastBos = m_page.bos;
@@ -193,7 +191,7 @@ private:
             m_start = m_at;
             m_packets = 0;
             m_vorbis = m_audio = m_damaged = m_ended = false;
-            m_orphans = m_afterEnd = kWhole;
+            m_lostLinkAt = m_afterEnd = kWhole;
             m_afterEndGranule = -1;
             m_linkSerials.clear();
             m_linkRepeats = m_repeats.size();
@@ -252,20 +250,20 @@ private:
         // Pages after the link's last are not shown where the library, which plays the link up
         // to their last position, would play less of it than its own last page tells.
         if (m_afterEnd != kWhole && m_afterEndGranule <= m_endGranule)
-            m_orphans = std::min(m_orphans, m_afterEnd);
+            m_lostLinkAt = std::min(m_lostLinkAt, m_afterEnd);
         const std::string number = "link " + std::to_string(m_link);
         if (m_link < 2 || (headers && (m_audio || next == kNothing || next == kOther))) {
             m_shownSerials.insert(m_linkSerials.begin(), m_linkSerials.end());
-            if (m_orphans == kWhole) return true;
+            if (m_lostLinkAt == kWhole) return true;
             // Pages of a link whose first pages are lost: the library takes them for the end
             // of this link and a link it cannot open.
             const std::string what = "a link after " + number + " has lost its first pages";
             if (next == kNothing) {
-                m_cut.at = m_orphans;
+                m_cut.at = m_lostLinkAt;
                 if (m_cut.why.empty()) m_cut.why = what + " and is not played";
                 return false;
             }
-            Pass(m_orphans);
+            Pass(m_lostLinkAt);
             if (m_cut.why.empty()) m_cut.why = what + " and is passed over";
             return true;
         }
@@ -404,8 +402,10 @@ private:
     std::uint32_t m_serial = 0;         // of the link's Vorbis stream
     CHeaders m_decoded;
     std::vector<unsigned char> m_body;
-    std::string m_codec;       // of the link's first stream
-    size_t m_orphans = kWhole; // the first page of the link's serials that are not its own
+    std::string m_codec; // of the link's first stream
+    // Where pages of a later link that lost its first pages start: the first page of a serial
+    // not the link's own, or of its Vorbis serial after its last page.
+    size_t m_lostLinkAt = kWhole;
     std::vector<std::uint32_t> m_linkSerials;
     std::unordered_set<std::uint32_t> m_shownSerials; // of the links shown
     std::unordered_set<std::uint32_t> m_allSerials;   // of every page read
@@ -497,132 +497,20 @@ bool EndsWithLastPage(COggFile& file) {
     if (file.ReadAt(size - n, tail.data(), n) != n) return true;
     const size_t at = tail.rfind("OggS");
     if (at == std::string::npos || tail.size() - at < 27) return false;
-    const auto* h = reinterpret_cast<const unsigned char*>(tail.data() + at);
+    auto* h = reinterpret_cast<unsigned char*>(tail.data() + at);
     const size_t segments = h[26];
     if (tail.size() - at < 27 + segments) return false;
     size_t body = 0;
     for (size_t i = 0; i < segments; ++i) body += h[27 + i];
-    return (h[5] & 4) != 0 && at + 27 + segments + body == tail.size();
-}
-
-SLinkFrames CountLinkFrames(COggFile& file, OggVorbis_File& vorbis, int link) {
-    SLinkFrames reach;
-    vorbis_info* info = ov_info(&vorbis, link);
-    if (!info || link >= vorbis.links || !vorbis.offsets) return reach;
-    reach.block = vorbis_info_blocksize(info, 1) / 2;
-    // The library keeps where each later link starts; the last one runs to the end.
-    const size_t shown = file.Shown();
-    const ogg_int64_t to = link + 1 < vorbis.links ? vorbis.offsets[link + 1] : ogg_int64_t(shown);
-    ogg_sync_state sync;
-    ogg_stream_state stream;
-    ogg_sync_init(&sync);
-    ogg_stream_init(&stream, int(vorbis.serialnos[link]));
-    file.WidenWindow();
-    long last = 0;
-    bool firstPage = false, headEnds = true;
-    // The decoder takes each granule position it reads for its count and, at the last page,
-    // cuts what the last packet gives past that page's position: the page before it (its
-    // position and the frames up to it), and what the latest packet gave.
-    ogg_int64_t before = 0, framesBefore = 0, lastGives = 0;
-    bool cut = false;
-    // A hole: the frames that play up to it; the next position tells how many it lost.
-    ogg_int64_t hole = -1;
-    // The end of the last page taken, while no damage is seen.
-    ogg_int64_t pageEnd = vorbis.offsets[link];
-    bool damaged = false;
-    for (ogg_int64_t at = vorbis.offsets[link]; at < to;) {
-        const size_t want = size_t(std::min<ogg_int64_t>(to - at, 65536));
-        char* into = ogg_sync_buffer(&sync, long(want));
-        const size_t n = into && at < ogg_int64_t(shown)
-                             ? file.ReadShown(size_t(at), into, std::min(want, shown - size_t(at)))
-                             : 0;
-        if (n == 0) break;
-        ogg_sync_wrote(&sync, long(n));
-        at += ogg_int64_t(n);
-        ogg_page page;
-        for (int r; (r = ogg_sync_pageout(&sync, &page)) != 0;) {
-            damaged = damaged || r < 0;
-            if (r > 0) pageEnd += page.header_len + page.body_len;
-            if (r < 0 || ogg_page_serialno(&page) != int(vorbis.serialnos[link]) ||
-                ogg_stream_pagein(&stream, &page) != 0)
-                continue;
-            ogg_packet packet;
-            for (int out; (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
-                damaged = damaged || out < 0;
-                if (out < 0 && last > 0 && headEnds && hole < 0)
-                    hole = reach.frames - std::min(reach.skip, reach.frames);
-                const long block = out > 0 ? vorbis_packet_blocksize(info, &packet) : 0;
-                if (block <= 0) continue; // a hole, a header or a packet that does not decode
-                lastGives = last > 0 ? last / 4 + block / 4 : 0;
-                reach.frames += lastGives;
-                last = block;
-            }
-            const ogg_int64_t granule = ogg_page_granulepos(&page);
-            if (!firstPage && last > 0 && granule == -1) reach.unmarked = true;
-            if (!firstPage && last > 0 && granule != -1) {
-                firstPage = true;
-                if (!ogg_page_eos(&page) && granule < reach.frames) {
-                    // A crafted position far below zero skips all there is.
-                    reach.skip = granule > -kMaxSkip ? reach.frames - granule : kMaxSkip;
-                    headEnds = false;
-                }
-            }
-            if (!headEnds && granule >= 0) {
-                // What plays up to there, and how far the library's count, which that position
-                // sets, runs ahead of it (none where the positions agree with the packets).
-                headEnds = true;
-                reach.head = reach.frames - std::min(reach.skip, reach.frames);
-                reach.ahead = granule - reach.head;
-            }
-            if (headEnds && firstPage && granule >= 0 && !ogg_page_eos(&page)) {
-                // The library's count at the page's end (its position less the link's start
-                // offset) runs further ahead of what plays: past a hole, by the frames lost in
-                // it; past a page whose position does not follow on from the one before it, from
-                // that page's end, where the library takes the position (a crafted first one).
-                // A count out of range (a first position near 2^63 sets it) is far behind.
-                const ogg_int64_t played = reach.frames - std::min(reach.skip, reach.frames);
-                ogg_int64_t ahead = 0;
-                const bool fits =
-                    !__builtin_sub_overflow(granule, vorbis.pcmlengths[2 * link], &ahead) &&
-                    !__builtin_sub_overflow(ahead, played, &ahead);
-                const ogg_int64_t now =
-                    reach.aheadSteps.empty() ? reach.ahead : reach.aheadSteps.back().second;
-                if (fits && ahead > now)
-                    reach.aheadSteps.emplace_back(hole >= 0 ? hole : played, ahead);
-                hole = -1;
-                damaged = damaged || !fits || ahead != reach.ahead;
-                if (!damaged) {
-                    reach.holds = played;
-                    reach.holdsTo = pageEnd;
-                }
-            }
-            if (ogg_page_eos(&page) && headEnds && firstPage) {
-                // The library counts on from the page before to the end the last position cuts.
-                if (!damaged) {
-                    reach.holds = reach.frames - std::min(reach.skip, reach.frames);
-                    reach.holdsTo = pageEnd;
-                }
-                damaged = true; // nothing of the link's follows its last page
-            }
-            ogg_int64_t past = 0; // what the last page may give by its position
-            if (ogg_page_eos(&page) && granule != -1 && firstPage && before != -1 &&
-                framesBefore > 0 && !__builtin_sub_overflow(granule, before, &past) &&
-                past < reach.frames - framesBefore) {
-                reach.end = std::max(reach.frames - lastGives,
-                                     framesBefore + std::max<ogg_int64_t>(past, 0));
-                cut = true;
-            }
-            if (firstPage && granule != -1) {
-                before = granule;
-                framesBefore = reach.frames;
-            }
-        }
-    }
-    if (!cut) reach.end = reach.frames;
-    ogg_stream_clear(&stream);
-    ogg_sync_clear(&sync);
-    file.NarrowWindow();
-    return reach;
+    const size_t end = at + 27 + segments + body;
+    if ((h[5] & 4) == 0 || end > tail.size()) return false;
+    if (end == tail.size()) return true;
+    // Bytes after it that are no page (an ID3v1 tag, padding, text) are not of the stream, but
+    // a page cut short would run on into them: the page counts where its checksum matches.
+    const std::uint32_t checksum = std::uint32_t(h[22]) | std::uint32_t(h[23]) << 8 |
+                                   std::uint32_t(h[24]) << 16 | std::uint32_t(h[25]) << 24;
+    std::memset(h + 22, 0, 4); // the checksum counts itself as zeros
+    return PageCrc(0, h, end - at) == checksum;
 }
 
 } // namespace Tamberlo::OggPlugIn

@@ -50,16 +50,23 @@ public:
     void Clear() {
         m_links.clear();
         m_frames = 0;
+        m_libraryFrames = 0;
     }
+    // Takes a link whose count in the library (`libraryFrames`, and `ahead` and its steps past
+    // the head) fits in what the links before leave of 2^63 - 1, LibraryFrames() less (the
+    // sums here and the library's own sums of the links do not overflow).
     void Add(const SLink& link) {
         m_links.push_back(link);
         m_frames += link.frames;
+        m_libraryFrames += link.libraryFrames;
     }
     bool Empty() const { return m_links.empty(); }
     size_t Links() const { return m_links.size(); }
     const SLink& Link(size_t link) const { return m_links[link]; }
     // What plays, in all.
     ogg_int64_t Frames() const { return m_frames; }
+    // The library's count of the links, in all.
+    ogg_int64_t LibraryFrames() const { return m_libraryFrames; }
 
     // Where a frame of what plays lies.
     SAt At(ogg_int64_t frame) const {
@@ -127,6 +134,7 @@ public:
 private:
     std::vector<SLink> m_links;
     ogg_int64_t m_frames = 0;
+    ogg_int64_t m_libraryFrames = 0;
 };
 
 } // namespace Tamberlo::OggPlugIn

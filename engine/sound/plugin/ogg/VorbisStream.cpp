@@ -3,11 +3,12 @@
 // built without the program's character set). Files are read through the program's
 // file layer (the class "CFile" it offers), so loose files and archive members both play.
 //
-// The stream is here; the file's bytes are in OggFile, the walks over its pages in LinkWalk,
-// the decoder of a link's head in LinkHead and the timelines frames are counted on in
-// Timelines.
+// The stream is here; the file's bytes are in OggFile, the walk over its pages in LinkWalk,
+// the count of a link's frames in LinkFrames, the decoder of a link's head in LinkHead and the
+// timelines frames are counted on in Timelines.
 #include "engine/base/ObjectCreater.h"
 #include "engine/sound/WaveStream.h"
+#include "engine/sound/plugin/ogg/LinkFrames.h"
 #include "engine/sound/plugin/ogg/LinkHead.h"
 #include "engine/sound/plugin/ogg/LinkWalk.h"
 #include "engine/sound/plugin/ogg/OggFile.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -262,10 +264,15 @@ private:
         // The library's count runs `ahead` of what plays past the head (past a hole in the head,
         // by the frames lost). Where it runs outside the library's count of the link (a crafted
         // position up to 2^63 - 1), it cannot place the library there, and no sum of counts is
-        // to overflow: the link plays its head, named.
-        const ogg_int64_t head = std::min(reach.head, told);
+        // to overflow, nor is the sum of the links' counts (`room` is what the links before
+        // leave): the link plays its head, named. A link that plays its head alone is decoded
+        // by the stream, never by the library, and counts no more than it plays.
+        const ogg_int64_t room =
+            std::numeric_limits<ogg_int64_t>::max() - m_timelines.LibraryFrames();
+        ogg_int64_t head = std::min(reach.head, told);
         ogg_int64_t ahead = reach.ahead;
-        if (ahead > frames - told || ahead < -head) {
+        if (head == told || ahead > frames - told || ahead < -head || ahead > room - told) {
+            head = std::min(head, room);
             if (head < told && m_failure.empty())
                 m_failure = "link " + std::to_string(FileLink(link)) +
                             " has granule positions its audio does not reach: the last " +
@@ -278,14 +285,14 @@ private:
         ogg_int64_t last = ahead;
         std::vector<std::pair<ogg_int64_t, ogg_int64_t>> steps;
         for (const auto& [from, further] : reach.aheadSteps)
-            if (from < told && further >= last && further <= told) {
+            if (from < told && further >= last && further <= told && further <= room - told) {
                 steps.emplace_back(from, further);
                 last = further;
             }
         // The library counts the link as long as its last granule position tells, and sums
         // those counts over the links in its seeks and positions: a position past what plays
         // (up to 2^63 - 1) makes its sums overflow, and every seek fail. It is told the link's
-        // length as it plays, in its own count.
+        // length as it plays, in its own count (within `room`).
         const ogg_int64_t library = std::min(frames, told + last);
         if (library < frames) m_vorbis.pcmlengths[2 * link + 1] = library;
         return {told,  library,        reach.skip,  head,         ahead,
@@ -352,8 +359,9 @@ private:
         const CTimelines::SAt at = m_timelines.At(frame);
         const ogg_int64_t frames = m_timelines.Link(at.link).frames;
         if (at.inLink < frames && !m_timelines.CountHolds(at)) return false;
-        m_landed = false;
-        m_onTimeline = Place(frame) && (at.inLink >= frames || m_timelines.InHead(at) || m_landed);
+        m_landedBeforeDamage = false;
+        m_onTimeline =
+            Place(frame) && (at.inLink >= frames || m_timelines.InHead(at) || m_landedBeforeDamage);
         return m_onTimeline;
     }
 
@@ -368,7 +376,8 @@ private:
     }
 
     // Reads on from where the stream is to the frame of what plays, as Read gives it, dropping
-    // what it reads: false where what plays ends before it.
+    // what it reads: false where the stream is not placed on what plays (its placing failed), or
+    // where the reads end before the frame (what plays ends there, or does not decode).
     bool ReadOnTo(ogg_int64_t frame) {
         char scratch[4096]; // whole frames of 2 or 4 bytes
         ogg_int64_t read = m_position;
@@ -432,7 +441,7 @@ private:
         }
         if (at < 0 || at < headEnd || at > frame) return false;
         // Landed on a page before the link's first damage, it counts on to the frame right.
-        m_landed = ov_raw_tell(&m_vorbis) <= m_timelines.Link(to.link).holdsTo;
+        m_landedBeforeDamage = ov_raw_tell(&m_vorbis) <= m_timelines.Link(to.link).holdsTo;
         char scratch[4096]; // whole frames of 2 or 4 bytes
         while (at < frame) {
             const ogg_int64_t left = (frame - at) * m_format.nBlockAlign;
@@ -520,10 +529,11 @@ private:
     CLinkHead m_head;            // the head of the link read, while it gives frames
     bool m_libraryPlaced = true; // whether the library reads on from what plays
     bool m_onTimeline = false;   // whether the next Read starts at m_position of what plays
-    bool m_landed = false;       // whether the last page seek landed before its link's damage
-    ogg_int64_t m_position = 0;  // the frame of what plays the next Read starts at
-    size_t m_link = 0;           // the link it is in
-    ogg_int64_t m_linkLeft = 0;  // and that link's frames still to play
+    // Whether the last page seek landed before its link's damage.
+    bool m_landedBeforeDamage = false;
+    ogg_int64_t m_position = 0; // the frame of what plays the next Read starts at
+    size_t m_link = 0;          // the link it is in
+    ogg_int64_t m_linkLeft = 0; // and that link's frames still to play
     WAVEFORMATEX m_format{};
     std::string m_failure;
 };
