@@ -287,17 +287,16 @@ TEST_F(CompileFile, AnUnreadableFileIsNamedWithTheReasonAndTheLineThatNamesIt) {
     const bool ran = TestSupport::RunAsUnprivileged(run, &answer);
     world.ctx.SetScriptLoader(&world.loader);
     if (!ran) GTEST_SKIP() << answer;
-    EXPECT_EQ(answer, "\n"
-                      "test.xtal:2: compileWithCFile: " +
-                          missing + " 読み込み失敗！ (not found)\n" +
-                          "test.xtal:5: compileWithCFile: " + dir.Path("folder.xtal") +
-                          " 読み込み失敗！ (a folder, not a file)\n" +
-                          "test.xtal:6: compileWithCFile: " + dir.Path("action.xtal") +
-                          " 読み込み失敗！ (not found)\n" +
-                          "test.xtal:7: compileWithCFile: " + locked +
-                          " 読み込み失敗！ (Permission denied)\n" +
-                          "compileWithCFile: " + dir.Path("host.xtal") +
-                          " 読み込み失敗！ (not found)\n");
+    const std::vector<std::string> expected = {
+        "test.xtal:2: compileWithCFile: " + missing + " 読み込み失敗！ (not found)",
+        "test.xtal:5: compileWithCFile: " + dir.Path("folder.xtal") +
+            " 読み込み失敗！ (a folder, not a file)",
+        "test.xtal:6: compileWithCFile: " + dir.Path("action.xtal") + " 読み込み失敗！ (not found)",
+        "test.xtal:7: compileWithCFile: " + locked + " 読み込み失敗！ (Permission denied)",
+        "compileWithCFile: " + dir.Path("host.xtal") + " 読み込み失敗！ (not found)"};
+    std::string lines = "\n"; // the run's error: none
+    for (const std::string& line : expected) lines += line + "\n";
+    EXPECT_EQ(answer, lines);
     ::chmod(locked.c_str(), 0600);
 }
 

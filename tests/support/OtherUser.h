@@ -3,9 +3,9 @@
 // anyone else runs it as itself, in a child all the same.
 #pragma once
 
+#include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,9 +41,8 @@ inline bool RunAsUnprivileged(const std::function<std::string()>& check, std::st
     }
     if (pid == 0) {
         ::close(fds[0]);
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
-             ::setuid(kUnprivilegedId) != 0 || ::geteuid() != kUnprivilegedId))
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+                                 ::setuid(kUnprivilegedId) != 0 || ::geteuid() != kUnprivilegedId))
             ::_exit(2);
         const std::string out = check();
         for (std::size_t done = 0; done < out.size();) {

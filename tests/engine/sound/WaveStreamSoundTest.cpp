@@ -278,7 +278,8 @@ TEST(WaveStreamSound, CallsBeforeAnyTrackAreSafe) {
             const std::vector<std::string> messages = log.Messages();
             const bool ok =
                 played == 1 && messages.size() == 1 &&
-                messages[0] == "CWaveStreamSound::InitBuffer ファイルが読み込めてない (ファイルなし)";
+                messages[0] ==
+                    "CWaveStreamSound::InitBuffer ファイルが読み込めてない (ファイルなし)";
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
