@@ -32,7 +32,8 @@ namespace {
 // script's background job) or held back hands that on to every child it forks and program it
 // starts, and the program's own handlers, set once a process and never over an ignored signal,
 // would leave them so in every later test: a signal a test sends would end nothing. The tests
-// start from their default action, let through.
+// start from their default action, let through (set as the program loads: each test program
+// that signals a child links these process helpers).
 [[maybe_unused]] const bool g_endingSignalsDefault = [] {
     sigset_t ending;
     sigemptyset(&ending);
