@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/OtherUser.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -133,13 +134,27 @@ TEST_F(FileSystemTest, WholeFileWritesLeaveNoTemporaries) {
     EXPECT_EQ(Platform::WriteWholeFile(m_root + "d", "a", 1), 1);
 }
 
-// An unwritable folder: the temporary file cannot be made, the old file stays.
+// An unwritable folder: the temporary file cannot be made, the old file stays, though the file
+// itself could be written. The folder and the file are the writing user's own.
 TEST_F(FileSystemTest, AWholeFileWriteInAnUnwritableFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
     Put("ro/keep.txt", "kept");
-    ::chmod((m_root + "ro").c_str(), 0555);
-    EXPECT_EQ(Platform::WriteWholeFile(m_root + "ro/keep.txt", "lost", 4), 1);
+    ASSERT_EQ(::chmod(m_dir.Root().c_str(), 0755), 0);
+    for (const char* mine : {"ro", "ro/keep.txt"})
+        ASSERT_TRUE(TestSupport::GiveToUnprivileged(m_root + mine)) << mine;
+    ASSERT_EQ(::chmod((m_root + "ro").c_str(), 0555), 0);
+    std::string answer;
+    if (!TestSupport::RunAsUnprivileged(
+            [&] {
+                int error = 0;
+                const int result =
+                    Platform::WriteWholeFile(m_root + "ro/keep.txt", "lost", 4, &error);
+                return std::to_string(result) + " " + std::to_string(error);
+            },
+            &answer))
+        GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "1 " + std::to_string(EACCES));
     EXPECT_EQ(Get("ro/keep.txt"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root + "ro"), fs::directory_iterator()), 1);
     ::chmod((m_root + "ro").c_str(), 0755);
 }
 

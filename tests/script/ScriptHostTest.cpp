@@ -7,6 +7,7 @@
 #include "script/StageScript.h"
 #include "support/BuildPaths.h"
 #include "support/LogCapture.h"
+#include "support/OtherUser.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -250,44 +251,53 @@ TEST_F(CompileFile, FailuresAreReportedWithTheFileName) {
 
 // A script file that cannot be read is named with the system's reason and, when a script asked
 // for it, the script line that names it (here through an actor's OnInit too); once per file.
+// Run by a user the locked file's mode refuses (not root, who reads every file).
 TEST_F(CompileFile, AnUnreadableFileIsNamedWithTheReasonAndTheLineThatNamesIt) {
+    ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);
     dir.Write("folder.xtal/inside", "");
     const std::string locked = dir.Write("locked.xtal", "x: 1;\n");
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-    const bool rootReads = ::access(locked.c_str(), R_OK) == 0; // root reads it anyway
     const std::string missing = dir.Path("action_rollr.xtal");
     world.ctx.createAction(7, 0, "");
     ArcBolt::Script::CScriptActionLoader loader(host);
     world.ctx.SetScriptLoader(&loader);
-    TestSupport::CLogCapture log;
-    ASSERT_EQ(Run("fun f(){\n"
-                  "    compileWithCFile(\"" +
-                  missing +
-                  "\", false);\n"
-                  "}\n"
-                  "f(); f();\n"
-                  "compileWithCFile(\"" +
-                  dir.Path("folder.xtal") +
-                  "\", false);\n"
-                  "ctx.getAction(7).OnInit(\"" +
-                  dir.Path("act") +
-                  "\" ~ \"ion.xtal\", ctx);\n"
-                  "compileWithCFile(\"" +
-                  locked + "\", false);\n"),
-              "")
-        << errorText;
-    EXPECT_TRUE(host.CompileWithCFile(dir.Path("host.xtal"), false).isNull());
-    std::vector<std::string> expected = {
+    // Answers the run's error (none: an empty line), then each failure said, one a line.
+    auto run = [&] {
+        TestSupport::CLogCapture log;
+        std::string answer = Run("fun f(){\n"
+                                 "    compileWithCFile(\"" +
+                                 missing +
+                                 "\", false);\n"
+                                 "}\n"
+                                 "f(); f();\n"
+                                 "compileWithCFile(\"" +
+                                 dir.Path("folder.xtal") +
+                                 "\", false);\n"
+                                 "ctx.getAction(7).OnInit(\"" +
+                                 dir.Path("act") +
+                                 "\" ~ \"ion.xtal\", ctx);\n"
+                                 "compileWithCFile(\"" +
+                                 locked + "\", false);\n");
+        answer += (answer.empty() ? "" : " " + errorText) + "\n";
+        if (!host.CompileWithCFile(dir.Path("host.xtal"), false).isNull())
+            answer += "host.xtal compiled\n";
+        for (const std::string& failure : log.Failures()) answer += failure + "\n";
+        return answer;
+    };
+    std::string answer;
+    const bool ran = TestSupport::RunAsUnprivileged(run, &answer);
+    world.ctx.SetScriptLoader(&world.loader);
+    if (!ran) GTEST_SKIP() << answer;
+    const std::vector<std::string> expected = {
         "test.xtal:2: compileWithCFile: " + missing + " 読み込み失敗！ (not found)",
         "test.xtal:5: compileWithCFile: " + dir.Path("folder.xtal") +
             " 読み込み失敗！ (a folder, not a file)",
         "test.xtal:6: compileWithCFile: " + dir.Path("action.xtal") + " 読み込み失敗！ (not found)",
+        "test.xtal:7: compileWithCFile: " + locked + " 読み込み失敗！ (Permission denied)",
         "compileWithCFile: " + dir.Path("host.xtal") + " 読み込み失敗！ (not found)"};
-    if (!rootReads)
-        expected.insert(expected.begin() + 3, "test.xtal:7: compileWithCFile: " + locked +
-                                                  " 読み込み失敗！ (Permission denied)");
-    EXPECT_EQ(log.Failures(), expected);
-    world.ctx.SetScriptLoader(&world.loader);
+    std::string lines = "\n"; // the run's error: none
+    for (const std::string& line : expected) lines += line + "\n";
+    EXPECT_EQ(answer, lines);
     ::chmod(locked.c_str(), 0600);
 }
 

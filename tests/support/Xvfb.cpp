@@ -28,6 +28,22 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace TestSupport {
 namespace {
 
+// A test program started with SIGHUP, SIGINT, SIGQUIT and SIGTERM ignored (under nohup, as a
+// script's background job) or held back hands that on to every child it forks and program it
+// starts, and the program's own handlers, set once a process and never over an ignored signal,
+// would leave them so in every later test: a signal a test sends would end nothing. The tests
+// start from their default action, let through (set as the program loads: each test program
+// that signals a child links these process helpers).
+[[maybe_unused]] const bool g_endingSignalsDefault = [] {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        signal(sig, SIG_DFL);
+        sigaddset(&ending, sig);
+    }
+    return sigprocmask(SIG_UNBLOCK, &ending, nullptr) == 0;
+}();
+
 long NowMs() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Tamberlo;
 using SoundTest::CLaunchDir;
 using SoundTest::CPullOutput;
@@ -246,7 +249,9 @@ TEST(WaveStreamSound, SetCurrentPosRestartsAPlayingSoundAndMovesAStoppedOne) {
     EXPECT_EQ(h.sound.GetCurrentPos(), 1500);
 }
 
+// The Play without a file is checked in a process of its own: its line is said once a process.
 TEST(WaveStreamSound, CallsBeforeAnyTrackAreSafe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     CLaunchDir dir;
     CPullOutput out;
     CManualSound sound(&out.output);
@@ -264,22 +269,33 @@ TEST(WaveStreamSound, CallsBeforeAnyTrackAreSafe) {
     EXPECT_EQ(sound.Restore(), 0);
     EXPECT_EQ(out.output.GetSoundList().size(), 0u); // streaming sounds are not kept
 
-    TestSupport::CLogCapture log;
+    EXPECT_EXIT(
+        {
+            TestSupport::CLogCapture log;
+            const int played = sound.Play();
+            std::fprintf(stderr, "Play %d\n", played);
+            for (const std::string& m : log.Messages()) std::fprintf(stderr, "%s\n", m.c_str());
+            const std::vector<std::string> messages = log.Messages();
+            const bool ok =
+                played == 1 && messages.size() == 1 &&
+                messages[0] ==
+                    "CWaveStreamSound::InitBuffer ファイルが読み込めてない (ファイルなし)";
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(sound.Play(), 1);
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0],
-              "CWaveStreamSound::InitBuffer ファイルが読み込めてない (ファイルなし)");
 
     // A file no stream opens loads (0), named with its reason, and fails at Play, which names
     // it no more.
+    TestSupport::CLogCapture log;
     EXPECT_EQ(sound.Load("missing.wav"), 0);
     EXPECT_EQ(sound.GetFileName(), "missing.wav");
     EXPECT_EQ(sound.Play(), 1);
     EXPECT_EQ(sound.Play(), 1);
     EXPECT_FALSE(sound.IsPlay());
     const std::vector<std::string> failures = log.Failures();
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(ConvertCp932ToUtf8(failures[1]), ConvertCp932ToUtf8("サウンドファイル \"") +
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(ConvertCp932ToUtf8(failures[0]), ConvertCp932ToUtf8("サウンドファイル \"") +
                                                    CFile::MakeFullName("missing.wav") +
                                                    ConvertCp932ToUtf8("\": ファイルが読めない"));
 }

@@ -6,9 +6,11 @@
 #include "framework/definition/IncludeStack.h"
 #include "framework/definition/NameMap.h"
 #include "platform/DebugOutput.h"
+#include "support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,9 +65,10 @@ TEST(DefinitionText, ReadsThroughTheFileLayerAndAnswersOneForAMissingFile) {
 
 class DefinitionFileTest : public DefinitionFixture {};
 
-// A definition file that cannot be read is named once in the failure messages, with why.
+// A definition file that cannot be read is named once in the failure messages, with why. The
+// unreadable file is read by a user its mode refuses (not root, who reads every file).
 TEST_F(DefinitionFileTest, AFileThatCannotBeReadIsNamedOnceWithTheReason) {
-    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(m_dir.Root().c_str(), 0755), 0);
     struct Case {
         const char* name;
         const char* make; // "none", "deleted", "folder", "self link", "unreadable"
@@ -78,10 +81,10 @@ TEST_F(DefinitionFileTest, AFileThatCannotBeReadIsNamedOnceWithTheReason) {
         {"locked.xml", "unreadable", "Permission denied"},
         {"lead\x81", "none", "not found"}, // a name ending in a lone lead byte
     };
+    std::string skipped;
     for (const auto& c : cases) {
         const std::string make = c.make;
         const std::string path = m_dir.Path(c.name);
-        if (make == "unreadable" && root) continue; // root reads every file
         if (make == "deleted") {
             Put(c.name, "<config></config>");
             ASSERT_EQ(::unlink(path.c_str()), 0);
@@ -93,22 +96,40 @@ TEST_F(DefinitionFileTest, AFileThatCannotBeReadIsNamedOnceWithTheReason) {
             Put(c.name, "<config></config>");
             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
         }
-        const std::size_t before = Messages().size();
-        for (int i = 0; i < 2; ++i) {
-            CDefinitionText text;
-            EXPECT_EQ(text.Read(c.name), 1) << c.name;
+        // Reads the file twice: answers what each read answered, then the messages that came of
+        // them, one a line.
+        auto readTwice = [&] {
+            const std::size_t before = Messages().size();
+            std::string answer;
+            for (int i = 0; i < 2; ++i) {
+                CDefinitionText text;
+                answer += std::to_string(text.Read(c.name));
+            }
+            answer += "\n";
+            const auto messages = Messages();
+            for (std::size_t i = before; i < messages.size(); ++i) answer += messages[i] + "\n";
+            return answer;
+        };
+        std::string answer;
+        if (make != "unreadable") {
+            answer = readTwice();
+        } else if (!TestSupport::RunAsUnprivileged(readTwice, &answer)) {
+            skipped = std::string(c.name) + ": " + answer;
+            continue;
         }
-        const auto messages = Messages();
-        ASSERT_EQ(messages.size(), before + 1) << c.name << "\n" << AllMessages();
+        EXPECT_EQ(answer.substr(0, 3), "11\n") << c.name; // each read answers 1
+        const std::string message = answer.substr(std::min<std::size_t>(answer.size(), 3));
+        ASSERT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << c.name << "\n" << answer;
         const std::string full = Tamberlo::CFile::MakeFullName(c.name);
         // As shown: a path as the system has it; one that is no UTF-8 (the lone lead byte of a
         // name from the data) read as Shift-JIS.
-        EXPECT_NE(ConvertCp932ToUtf8(messages.back())
+        EXPECT_NE(ConvertCp932ToUtf8(message)
                       .find("\"" + ConvertCp932ToUtf8(full) + "\" could not be used"),
                   std::string::npos)
-            << messages.back();
-        EXPECT_NE(messages.back().find(c.reason), std::string::npos) << messages.back();
+            << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(DefinitionPath, ResolvesNamesInsideTheTreeAndRefusesTheRest) {
