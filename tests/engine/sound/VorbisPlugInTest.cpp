@@ -1541,3 +1541,64 @@ TEST_F(VorbisPlugIn, ASeekIntoDamagedAudioReadsTheFrameSought) {
         EXPECT_TRUE(ReadOn(*s, 4096) == plays.substr(0, 4096)) << "after the end";
     }
 }
+
+// Link 1 is oggenc's file with its first audio page cut after its first packet (the rest of the
+// page an unfinished packet, its position 0), its second page lost, its third only the end of a
+// packet at 300 ms, and its last page at 300 ms too; link 2 is intact. Past the hole, right after
+// link 1's first packet, the library's count of the link runs ahead by all it counts for the link:
+// its page seek to the link's first frame finds link 2's first page, where its count is that same
+// frame. Link 1 plays its 300 ms from its start (the stream is placed there at the open and by a
+// seek to 0), then link 2 whole; a seek lands on the frame of what plays.
+TEST_F(VorbisPlugIn, ALinkCountedToItsEndFromItsFirstPacketPlaysFromItsStart) {
+    if (!TestSupport::HasProgram("oggenc") || !TestSupport::HasProgram("sox"))
+        GTEST_SKIP() << "oggenc or sox is not installed";
+    const std::string root = CFile::GetLaunchDir();
+    ASSERT_TRUE(SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root +
+                               "a.wav synth 5 pinknoise vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 2 -s 61 -o " + root + "a.ogg " + root + "a.wav"));
+    ASSERT_TRUE(
+        SoundTest::Run("sox -R -n -r 22050 -c 1 -b 16 " + root + "b.wav synth 1 sine 500 vol 0.4"));
+    ASSERT_TRUE(SoundTest::Run("oggenc -Q -q 2 -s 62 -o " + root + "b.ogg " + root + "b.wav"));
+    const std::string a = SoundTest::Slurp(root + "a.ogg"), b = SoundTest::Slurp(root + "b.ogg");
+    const std::vector<std::size_t> pages = PageStarts(a);
+    // Two header pages, five audio pages of 19,968 frames or so, and the last page.
+    ASSERT_EQ(pages.size(), 8u);
+    const std::uint64_t end = 22050 * 3 / 10;
+    // The first audio page with its first packet whole and the rest unfinished.
+    const std::size_t first = pages[2], segments = std::uint8_t(a[first + 26]);
+    std::size_t packet = 0, lacing = 0;
+    while (lacing < segments && std::uint8_t(a[first + 27 + lacing]) == 255)
+        packet += 255, ++lacing;
+    packet += std::uint8_t(a[first + 27 + lacing++]);
+    const std::size_t body = PageSize(a, first) - 27 - segments, rest = (body - packet + 254) / 255;
+    std::string cut = a.substr(first, 27) + a.substr(first + 27, lacing) +
+                      std::string(rest, '\xFF') + a.substr(first + 27 + segments, body) +
+                      std::string(rest * 255 - (body - packet), '\0');
+    cut[26] = char(lacing + rest);
+    cut = WithGranule(cut, 0, 0);
+    // The third audio page: the end of a packet (continued), one byte.
+    std::string tail = a.substr(pages[4], 27) + '\x01' + '\0';
+    tail[5] = char(tail[5] | 1);
+    tail[26] = 1;
+    tail = WithGranule(tail, 0, end);
+    const std::string link =
+        WithLastGranule(a.substr(0, first) + cut + tail + a.substr(pages[5]), end);
+    const std::string bPlays = Decode(dir.Loose("b-alone.ogg", b));
+    ASSERT_EQ(bPlays.size(), 22050u * 2u);
+    const std::string name = dir.Loose("jump.ogg", link + b);
+    DTL::CRefPtr<IWaveStream> s = factory.Create(name);
+    ASSERT_NE(s->GetFormat(), nullptr);
+    EXPECT_EQ(s->GetLength(), 1300);
+    EXPECT_STREQ(
+        s->GetFailure(),
+        "link 1 decodes to 2021 ms more than its granule positions tell, which is not played");
+    // A seek to the start reads link 1, not link 2.
+    ASSERT_EQ(s->SetCurrentPos(0), 0);
+    EXPECT_FALSE(ReadOn(*s, 4096) == bPlays.substr(0, 4096));
+    const std::string plays = Decode(name);
+    ASSERT_EQ(plays.size(), (end + 22050u) * 2u);
+    EXPECT_TRUE(plays.compare(end * 2, bPlays.size(), bPlays) == 0);
+    const auto [failed, wrong] = SeeksOffWhatPlays(*s, plays);
+    EXPECT_EQ(failed, "") << "seeks that fail, ms";
+    EXPECT_EQ(wrong, "") << "seeks that land elsewhere, ms";
+}
