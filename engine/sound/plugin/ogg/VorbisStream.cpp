@@ -429,7 +429,8 @@ private:
     bool SeekTo(ogg_int64_t frame, ogg_int64_t headEnd, const CTimelines::SAt& to) {
         if (ov_pcm_seek_page(&m_vorbis, frame == headEnd ? frame + 1 : frame) != 0) return false;
         ogg_int64_t at = ov_pcm_tell(&m_vorbis);
-        // Reading on to the frame in another link than the one sought would count it there.
+        // Landed in another link than the one sought (on the next link's first page where a
+        // link's count jumps to its end past a hole), the next read would play that link.
         const int link = int(to.link);
         if (m_vorbis.current_link != link) return false;
         if (at == to.libraryStart && m_timelines.Link(to.link).unmarked) {
