@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -309,21 +310,48 @@ TEST(EndRequest, TheBackstopWaitsForWritesOnlyWhileTheyGoOn) {
     }
 }
 
+// A signal sent while every thread of the process holds it back, then another end met.
+struct SSentSignalCase {
+    const char* name;
+    int signal;
+    bool ignored;   // the program ignores it: no handler of the end's
+    void (*then)(); // another end met before the handler runs
+    int request;
+};
+
+// Watches the end requests, sends the signal and meets the other end; ends with 0 when the
+// request is the case's before the handler ran and stays once it did, else 10 to 13.
+[[noreturn]] void SendWhileHeldBack(const SSentSignalCase& c) {
+    sigset_t held, pending;
+    sigemptyset(&held);
+    sigaddset(&held, c.signal);
+    // Before the watcher's thread starts: it holds the signal back too.
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    if (c.ignored) signal(c.signal, SIG_IGN);
+    Platform::WatchEndRequests();
+    kill(getpid(), c.signal);
+    c.then();
+    if (Platform::GetEndRequest() != c.request) _exit(10);
+    if (sigpending(&pending) != 0 || sigismember(&pending, c.signal) != 1) _exit(11);
+    // Let through on this thread alone: handled as it comes back.
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    if (sigpending(&pending) != 0 || sigismember(&pending, c.signal) != 0) _exit(12);
+    _exit(Platform::GetEndRequest() == c.request ? 0 : 13);
+}
+
 // A signal sent is an end request before its handler runs (on a busy machine the thread the
 // kernel picked for it may run only after the game's thread met another end): asked for, it is
 // there, and it comes before the display's loss or a shortage met meanwhile; one the program does
 // not handle (ignored) asks for nothing. Nothing takes the signal: let through, it is handled
-// and the request stays. Each in a child whose threads all hold the signal back, so its handler
-// cannot run first.
+// and the request stays. Each in a process of its own, started afresh (the handlers are set once
+// a process, and a child forked from this one has those of the tests before it), whose threads
+// all hold the signal back, so its handler cannot run first.
 TEST(EndRequest, ASignalSentIsARequestBeforeItsHandlerRuns) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto lost = [] { Platform::RequestEnd(Platform::kEndDisplayLost); };
-    const struct {
-        const char* name;
-        int signal;
-        bool ignored;   // the program ignores it: no handler of the end's
-        void (*then)(); // another end met before the handler runs
-        int request;
-    } cases[] = {
+    const SSentSignalCase cases[] = {
         {"SIGTERM, asked for", SIGTERM, false, [] {}, SIGTERM},
         {"SIGHUP, then the display's loss", SIGHUP, false, lost, SIGHUP},
         {"SIGINT, then a shortage", SIGINT, false, [] { Platform::NoteShortage(); }, SIGINT},
@@ -332,32 +360,11 @@ TEST(EndRequest, ASignalSentIsARequestBeforeItsHandlerRuns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            sigset_t held, pending;
-            sigemptyset(&held);
-            sigaddset(&held, c.signal);
-            // Before the watcher's thread starts: it holds the signal back too.
-            pthread_sigmask(SIG_BLOCK, &held, nullptr);
-            if (c.ignored) signal(c.signal, SIG_IGN);
-            Platform::WatchEndRequests();
-            kill(getpid(), c.signal);
-            c.then();
-            if (Platform::GetEndRequest() != c.request) _exit(10);
-            if (sigpending(&pending) != 0 || sigismember(&pending, c.signal) != 1) _exit(11);
-            // Let through on this thread alone: handled as it comes back.
-            pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
-            pthread_sigmask(SIG_BLOCK, &held, nullptr);
-            if (sigpending(&pending) != 0 || sigismember(&pending, c.signal) != 0) _exit(12);
-            _exit(Platform::GetEndRequest() == c.request ? 0 : 13);
-        }
-        const int status = WaitForChild(pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not the request; 11: the signal was taken; "
-                                             "12: not handled once let through; 13: the request "
-                                             "changed as it was handled";
+        EXPECT_EXIT(SendWhileHeldBack(c), testing::ExitedWithCode(0), "")
+            << "10: not the request; 11: the signal was taken; 12: not handled once let through; "
+               "13: the request changed as it was handled";
     }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The child of the vfork in the test below, on the parent's memory and a stack of its own
@@ -374,54 +381,53 @@ TEST(EndRequest, ASignalSentIsARequestBeforeItsHandlerRuns) {
     return 0;
 }
 
+// In a process whose end requests are watched and whose threads let the end signals through:
+// the first thread (the kernel's pick for a signal sent to the process) parked in a vfork,
+// another sends SIGTERM and asks for the request at once. Says the request it got (-1: the
+// vfork's child never ran) and ends.
+[[noreturn]] void AskWhileTheFirstThreadIsParked() {
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ends, sig);
+    // Let through on every thread (the watcher's and the asker's start from this mask).
+    pthread_sigmask(SIG_UNBLOCK, &ends, nullptr);
+    Platform::WatchEndRequests();
+    int started[2], release[2];
+    if (pipe(started) != 0 || pipe(release) != 0) _exit(3);
+    int request = -1;
+    std::thread asker([&] {
+        // The vfork's child runs: the first thread is parked in the vfork until the child ends.
+        char byte = 0;
+        pollfd p{started[0], POLLIN, 0};
+        if (poll(&p, 1, 120000) == 1 && read(started[0], &byte, 1) == 1) {
+            kill(getpid(), SIGTERM);
+            request = Platform::GetEndRequest();
+        }
+        if (write(release[1], &byte, 1) != 1) _exit(5);
+    });
+    int childFds[2] = {started[1], release[0]};
+    alignas(64) static char stack[64 << 10];
+    const pid_t child =
+        clone(ParkVforkParent, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, childFds);
+    // No child: the asker stops waiting for it.
+    if (child < 0) close(started[1]);
+    asker.join();
+    if (child > 0) waitpid(child, nullptr, 0);
+    std::fprintf(stderr, "request %d\n", request);
+    _exit(0);
+}
+
 // The thread the kernel picked for a signal may be held up in the kernel (parked in a vfork)
 // while another thread, which lets the end signals through, sent it and asks for the request
-// at once: the signal waits for the first one, and is the request all the same.
+// at once: the signal waits for the first one, and is the request all the same. In a process of
+// its own, started afresh: a child forked from this one has the handlers of the tests before.
 TEST(EndRequest, ASignalSentIsARequestWhileItsPickedHandlerIsParked) {
-    int result[2];
-    ASSERT_EQ(pipe(result), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(result[0]);
-        sigset_t ends;
-        sigemptyset(&ends);
-        for (int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&ends, sig);
-        // Let through on every thread (the watcher's and the asker's start from this mask).
-        pthread_sigmask(SIG_UNBLOCK, &ends, nullptr);
-        Platform::WatchEndRequests();
-        int started[2], release[2];
-        if (pipe(started) != 0 || pipe(release) != 0) _exit(3);
-        std::thread asker([&] {
-            // The vfork's child runs: the first thread (the kernel's pick for a signal sent to
-            // the process) is parked in the vfork until the child ends.
-            int request = -1;
-            char byte = 0;
-            pollfd p{started[0], POLLIN, 0};
-            if (poll(&p, 1, 120000) == 1 && read(started[0], &byte, 1) == 1) {
-                kill(getpid(), SIGTERM);
-                request = Platform::GetEndRequest();
-            }
-            if (write(result[1], &request, sizeof request) != sizeof request) _exit(4);
-            if (write(release[1], &byte, 1) != 1) _exit(5);
-        });
-        int childFds[2] = {started[1], release[0]};
-        alignas(64) static char stack[64 << 10];
-        const pid_t child = clone(ParkVforkParent, stack + sizeof stack,
-                                  CLONE_VM | CLONE_VFORK | SIGCHLD, childFds);
-        // No child: the asker stops waiting for it.
-        if (child < 0) close(started[1]);
-        asker.join();
-        if (child > 0) waitpid(child, nullptr, 0);
-        _exit(0);
-    }
-    close(result[1]);
-    int request = -2;
-    const ssize_t got = read(result[0], &request, sizeof request);
-    close(result[0]);
-    const int status = WaitForChild(pid);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof request)) << "no answer; status " << status;
-    EXPECT_EQ(request, SIGTERM) << "-1: the vfork's child never ran";
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(AskWhileTheFirstThreadIsParked(), testing::ExitedWithCode(0),
+                "request " + std::to_string(SIGTERM) + "\n")
+        << "request -1: the vfork's child never ran";
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The X server's connection as the server ends: writes after the other end closed. They must

@@ -18,6 +18,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -47,10 +49,33 @@ int EndingSignal(pid_t pid) {
 constexpr char kAbortNotSaved[] =
     "ArcBolt crashed (SIGABRT): the game ends without writing the save file\n";
 
+// Runs body(save path) as Fork does, from a process started afresh (a child forked from the test
+// program has the handlers the tests before it set: the socket file's takes SIGABRT), and ends
+// that process with 0 when body's process ended with signal, said said and left save (nothing:
+// ""); it says what it saw.
+template <class Body>
+[[noreturn]] void CheckEndFromAFreshProcess(Body body, int signal, const std::string& said,
+                                            const std::string& save) {
+    int status = 1;
+    {
+        CTempDir dir;
+        const std::string path = dir.Path("save");
+        const int ended = dir.IsValid() ? EndingSignal(Fork(dir.Path("err"), [&] { body(path); }))
+                                        : -2;
+        const std::string err = TestSupport::ReadFileText(dir.Path("err"));
+        const std::string file = TestSupport::ReadFileText(path);
+        std::fprintf(stderr, "signal %d\nsaid: %s\nsave: %s\n", ended, err.c_str(), file.c_str());
+        if (ended == signal && err == said && file == save) status = 0;
+    }
+    std::_Exit(status);
+}
+
 // A fault on the first thread while another thread's write goes on: the handler waits for
 // the write; that thread's end after it (EndProcess: a quit's, a signal's, a lost display's)
 // waits for the handler's, and the process ends with the fault's signal and its line.
 TEST(FatalSignal, AnEndWhileTheHandlerRunsWaitsForTheFaultsEnd) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char* name;
         int request; // the end asked for before
@@ -60,13 +85,9 @@ TEST(FatalSignal, AnEndWhileTheHandlerRunsWaitsForTheFaultsEnd) {
         {"SIGTERM", SIGTERM, 0},
         {"a lost display", Platform::kEndDisplayLost, 1},
     };
-    constexpr std::size_t kCount = std::size(cases);
-    CTempDir dirs[kCount];
-    pid_t pids[kCount];
-    for (std::size_t i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(dirs[i].IsValid());
-        const auto& c = cases[i];
-        pids[i] = Fork(dirs[i].Path("err"), [&c] {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto body = [&c](const std::string&) {
             Platform::HandleFatalSignals();
             Platform::RequestEnd(c.request);
             const pthread_t first = pthread_self();
@@ -85,14 +106,11 @@ TEST(FatalSignal, AnEndWhileTheHandlerRunsWaitsForTheFaultsEnd) {
                 Platform::EndProcess(c.status);
             }).detach();
             for (;;) pause();
-        });
-        ASSERT_GT(pids[i], 0);
+        };
+        EXPECT_EXIT(CheckEndFromAFreshProcess(body, SIGABRT, kAbortNotSaved, ""),
+                    testing::ExitedWithCode(0), "");
     }
-    for (std::size_t i = 0; i < kCount; ++i) {
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(EndingSignal(pids[i]), SIGABRT);
-        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("err")), kAbortNotSaved);
-    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Short writes on a thread of their own, one every millisecond, for ever: the writes' last
@@ -115,6 +133,8 @@ void RaiseAbort() {
 // thread's short writes come and go without end: a handler that waited for a write of no
 // thread would wait for ever.
 TEST(FatalSignal, TheHandlerWaitsForNoWriteThatNoThreadMakes) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char* name;
         bool endsWrite; // the end's write's thread faults after it; else the first thread
@@ -125,32 +145,23 @@ TEST(FatalSignal, TheHandlerWaitsForNoWriteThatNoThreadMakes) {
         {"the end's write, ended on its thread", true,
          "ArcBolt crashed (SIGABRT): the game ends after writing the save file\n", "new"},
     };
-    constexpr std::size_t kCount = std::size(cases);
-    CTempDir dirs[kCount];
-    pid_t pids[kCount];
-    for (std::size_t i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(dirs[i].IsValid());
-        const std::string path = dirs[i].Path("save");
-        const bool endsWrite = cases[i].endsWrite;
-        pids[i] = Fork(dirs[i].Path("err"), [&path, endsWrite] {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto body = [&c](const std::string& path) {
             Platform::HandleFatalSignals();
             StartShortWrites();
-            if (endsWrite) {
+            if (c.endsWrite) {
                 Platform::KeepFile(path, "new", 3);
                 if (!Platform::StartKeptFileWrite(&RaiseAbort)) _exit(7);
                 for (;;) pause();
             }
             Platform::CWriteInProgress write;
             RaiseAbort();
-        });
-        ASSERT_GT(pids[i], 0);
+        };
+        EXPECT_EXIT(CheckEndFromAFreshProcess(body, SIGABRT, c.said, c.save),
+                    testing::ExitedWithCode(0), "");
     }
-    for (std::size_t i = 0; i < kCount; ++i) {
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(EndingSignal(pids[i]), SIGABRT);
-        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("err")), cases[i].said);
-        EXPECT_EQ(TestSupport::ReadFileText(dirs[i].Path("save")), cases[i].save);
-    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Takes a kilobyte of the stack for each call, far more often than any stack holds.
